@@ -1,0 +1,178 @@
+/*
+ * beaconcore.h - the flat C interface of libbeaconcore, the DGPS beacon decoder.
+ *
+ * The application loads libbeaconcore.so at run time by path and looks every
+ * function up by name.  Only this header crosses the boundary: no C++ type,
+ * no exception, no ownership of caller memory beyond what is stated below.
+ *
+ * Conventions
+ *  - Every function returns int64_t; a result that carries no meaning is 0.
+ *  - Integers are 32-bit signed unless stated; indexes out of range, null
+ *    pointers and negative capacities are ignored (nothing written, result 0).
+ *  - Times are Unix seconds (UTC), unsigned 32-bit, except process_audio_demod.
+ *  - Frequencies: kHz for stations and audio channels, Hz for the I/Q band.
+ *  - Blocks: caller memory, valid for the duration of the call.  A feed block
+ *    is copied before the feed returns.  The station table block handed to
+ *    set_station_list stays valid (and at the same address) until replaced.
+ *
+ * The library never throws across this boundary, never exits and never
+ * prints to stdout.
+ */
+#ifndef BEACONCORE_H
+#define BEACONCORE_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(BEACONCORE_BUILDING)
+#define BEACONCORE_API __attribute__((visibility("default")))
+#else
+#define BEACONCORE_API
+#endif
+
+/* ---- Shared station table ------------------------------------------------ */
+
+#define BEACONCORE_TABLE_BYTES 140000 /* whole StationTableBlock */
+#define BEACONCORE_RECORD_BYTES 152   /* one StationRecord */
+#define BEACONCORE_HEADER_BYTES 8     /* numStations + reserved */
+#define BEACONCORE_MAX_STATIONS 921   /* 8 + 921 * 152 = 140000 */
+
+/* One catalogue entry with its decode statistics; native byte order. */
+typedef struct StationRecord {
+    float frequency;        /*   0: kHz                                   */
+    int32_t id;             /*   4: transmitting station ID               */
+    int32_t refID1;         /*   8: reference station ID 1                */
+    int32_t refID2;         /*  12: reference station ID 2                */
+    float baud;             /*  16: 100 or 200                            */
+    char city[50];          /*  20: NUL-terminated, at most 49 bytes      */
+    char country[50];       /*  70: NUL-terminated, at most 49 bytes      */
+    float lat;              /* 120: degrees, south negative               */
+    float lon;              /* 124: degrees, west negative                */
+    uint8_t reserved1[8];   /* 128: untouched                             */
+    uint32_t count;         /* 136: decodes; library writes, app clears   */
+    uint32_t maxCount;      /* 140: >= length of the station's time list  */
+    uint32_t lastTimestamp; /* 144: Unix seconds of the latest decode     */
+    uint8_t reserved2[4];   /* 148: untouched                             */
+} StationRecord;
+
+typedef struct StationTableBlock {
+    int32_t numStations; /* 0: records in use */
+    int32_t reserved;    /* 4: stays zero     */
+    StationRecord records[BEACONCORE_MAX_STATIONS];
+} StationTableBlock;
+
+/* One unidentified-station event handed out by get_unid_stations. */
+typedef struct UnidRecord {
+    uint32_t id;        /*  0: 10-bit header station ID   */
+    float frequency;    /*  4: channel in kHz             */
+    uint32_t baud;      /*  8: 100 or 200                 */
+    uint32_t timestamp; /* 12: Unix seconds of the decode */
+} UnidRecord;
+
+#define BEACONCORE_UNID_BLOCK_BYTES 200000
+#define BEACONCORE_SPECTRUM_BINS 1024   /* get_dgps_spectrum: 1024 uint32 rows */
+#define BEACONCORE_SPECTRUM_HEIGHT 292  /* pixel rows of the spectrum view     */
+#define BEACONCORE_TEXT_BLOCK_BYTES 1024
+
+/* ---- Settings ------------------------------------------------------------ */
+/* Largest accepted |Z-count - expected| in seconds (default 15). */
+BEACONCORE_API int64_t set_max_zcount_error(int32_t seconds);
+/* Seconds added to the decode time before the Z-count test (GPS-UTC, default 24). */
+BEACONCORE_API int64_t set_zcount_offset(int32_t seconds);
+/* 1: count every message type; 0: only types 6 and 9. */
+BEACONCORE_API int64_t set_decodeAllMsgTypes(int32_t all);
+/* Search offsets minusHz, minusHz+stepHz, ... <= plusHz around every channel. */
+BEACONCORE_API int64_t set_decodeSteps(int32_t minusHz, int32_t plusHz, int32_t stepHz,
+                                       int32_t searchStep);
+
+/* ---- Stations ------------------------------------------------------------ */
+BEACONCORE_API int64_t set_station_list(void *stationTableBlock);
+/* Writes at most capacity times, oldest first (the newest ones when capped). */
+BEACONCORE_API int64_t get_timestamps_for_station(int32_t index, uint32_t *times,
+                                                  int32_t capacity);
+/* The station's list becomes the given times; count = n, lastTimestamp = latest. */
+BEACONCORE_API int64_t set_timestamps_for_station(int32_t index, uint32_t *times, int32_t count);
+BEACONCORE_API int64_t get_first_timestamp_for_station(int32_t index);
+BEACONCORE_API int64_t get_last_timestamp_for_station(int32_t index);
+/* Hands out undelivered events oldest first, at most maxRecords; returns how many. */
+BEACONCORE_API int64_t get_unid_stations(void *unidBlock, int32_t maxRecords);
+
+/* ---- I/Q band ------------------------------------------------------------ */
+/* Channel plan 283..325 kHz on the 1 kHz grid (plus x.5 when halfKHz > 0). */
+BEACONCORE_API int64_t setDemodObjects(int32_t halfKHz, double centreHz, double rateHz);
+/* 1 when another second of signal fits, else 0. */
+BEACONCORE_API int64_t ready_for_more_data(void);
+/* frames of interleaved I,Q; unixSecond is the time of frame 0. */
+BEACONCORE_API int64_t feed_new_data_16_bits(int32_t frames, void *block, uint32_t unixSecond);
+BEACONCORE_API int64_t feed_new_data_24_bits(int32_t frames, void *block, uint32_t unixSecond);
+BEACONCORE_API int64_t feed_new_data_32_bits(int32_t frames, void *block, uint32_t unixSecond);
+/* Decodes everything already fed, then returns idle. */
+BEACONCORE_API int64_t stop_demod_tasks(void);
+
+/* ---- Audio (USB-tuned receiver, 44100 samples/s, 16-bit mono) ------------- */
+BEACONCORE_API int64_t clear_audio_demods(void);
+BEACONCORE_API int64_t set_up_audio_demod(int32_t baud, double tunedKHz, double channelKHz);
+/* > 0 when another second of audio fits. */
+BEACONCORE_API int64_t ready_for_more_data_audio_tasks(void);
+BEACONCORE_API int64_t process_audio_demod(int32_t samples, int16_t *block, int64_t unixSecond);
+
+/* ---- Network receiver (ASCP UDP I/Q) -------------------------------------- */
+/* 0 on success, 200 socket-option failure, 201 bind failure. */
+BEACONCORE_API int64_t start_dgps_udp_listening(int32_t port);
+BEACONCORE_API int64_t stop_dgps_udp_listening(void);
+BEACONCORE_API int64_t readMaxVal(void);
+/* Writes 1024 uint32 pixel rows (0..292) into a 4096-byte block. */
+BEACONCORE_API int64_t get_dgps_spectrum(void *spectrumBlock);
+
+/* ---- SDRplay ---------------------------------------------------------------- */
+BEACONCORE_API int64_t GetSdrPlayDevice(char *infoBlock, char *nameBlock);
+BEACONCORE_API int64_t start_dgps_sdrplay_listening(int32_t enable);
+BEACONCORE_API int64_t start_sdrplay_receive(int64_t unused);
+BEACONCORE_API int64_t SdrPlayReInit(int64_t mode, int64_t lna, int64_t gainReduction);
+BEACONCORE_API int64_t SdrPlaySetAgc(int64_t agc, int64_t setPoint, int64_t lna);
+BEACONCORE_API int64_t SdrPlay_get_gRdB(void);
+BEACONCORE_API int64_t SdrPlay_get_lnaGRdB(void);
+
+/* ---- Live sound input -------------------------------------------------------- */
+BEACONCORE_API int64_t BuildSoundDeviceList(void);
+/* info: six uint32 at offsets 0..20 of a 1024-byte block; name: NUL-terminated. */
+BEACONCORE_API int64_t GetSoundDeviceInfo(int64_t index, void *infoBlock, char *nameBlock);
+BEACONCORE_API int64_t CreateDgpsBackgroundThread(void);
+BEACONCORE_API int64_t StartSoundInput(int64_t inputPosition);
+BEACONCORE_API int64_t StopSoundInput(void);
+BEACONCORE_API int64_t GetCurrentInputVolume(void);
+BEACONCORE_API int64_t check_not_done_processing_audio(void);
+BEACONCORE_API int64_t QuitDgpsStuff(void);
+
+#ifdef __cplusplus
+} /* extern "C" */
+
+static_assert(sizeof(StationRecord) == BEACONCORE_RECORD_BYTES, "StationRecord is 152 bytes");
+static_assert(offsetof(StationRecord, frequency) == 0, "frequency at 0");
+static_assert(offsetof(StationRecord, id) == 4, "id at 4");
+static_assert(offsetof(StationRecord, refID1) == 8, "refID1 at 8");
+static_assert(offsetof(StationRecord, refID2) == 12, "refID2 at 12");
+static_assert(offsetof(StationRecord, baud) == 16, "baud at 16");
+static_assert(offsetof(StationRecord, city) == 20, "city at 20");
+static_assert(offsetof(StationRecord, country) == 70, "country at 70");
+static_assert(offsetof(StationRecord, lat) == 120, "lat at 120");
+static_assert(offsetof(StationRecord, lon) == 124, "lon at 124");
+static_assert(offsetof(StationRecord, reserved1) == 128, "reserved at 128");
+static_assert(offsetof(StationRecord, count) == 136, "count at 136");
+static_assert(offsetof(StationRecord, maxCount) == 140, "maxCount at 140");
+static_assert(offsetof(StationRecord, lastTimestamp) == 144, "lastTimestamp at 144");
+static_assert(offsetof(StationRecord, reserved2) == 148, "reserved at 148");
+static_assert(sizeof(StationTableBlock) == BEACONCORE_TABLE_BYTES, "table block is 140000 bytes");
+static_assert(offsetof(StationTableBlock, records) == BEACONCORE_HEADER_BYTES, "records at 8");
+static_assert(sizeof(UnidRecord) == 16, "UnidRecord is 16 bytes");
+static_assert(offsetof(UnidRecord, id) == 0, "id at 0");
+static_assert(offsetof(UnidRecord, frequency) == 4, "frequency at 4");
+static_assert(offsetof(UnidRecord, baud) == 8, "baud at 8");
+static_assert(offsetof(UnidRecord, timestamp) == 12, "timestamp at 12");
+#endif
+
+#endif /* BEACONCORE_H */

@@ -1,0 +1,45 @@
+// ChannelDemodulator: one beacon channel at one baud and one search offset.
+// Takes the channel's complex baseband (DC = the channel's nominal frequency,
+// already band-limited by the channel bank to about +/-400 Hz) and delivers
+// every RTCM SC-104 message whose words pass parity to a MessageSink.
+//
+// A pure kernel: no threads, clocks or globals.  Owned by whoever runs the
+// channel (the band runner, the audio decoder, tests); process() is called
+// from one thread at a time with the stream in order, in chunks of any size.
+#pragma once
+
+#include "core/message.h"
+
+#include <complex>
+#include <cstddef>
+#include <memory>
+
+namespace bc {
+
+class ChannelDemodulator {
+public:
+    // inputRateHz: complex samples per second of the channel stream, 1000..8000
+    //              (need not be a multiple of the baud).
+    // baud:        100 or 200.
+    // channelKHz:  nominal channel, reported in every message.
+    // offsetHz:    search offset; the demodulator listens at channel + offset.
+    ChannelDemodulator(double inputRateHz, int baud, double channelKHz, double offsetHz);
+    ~ChannelDemodulator();
+    ChannelDemodulator(ChannelDemodulator &&) noexcept;
+    ChannelDemodulator &operator=(ChannelDemodulator &&) noexcept;
+
+    // x: n samples continuing the stream; t0: Unix time of x[0] (from the stream).
+    void process(const std::complex<float> *x, std::size_t n, double t0, MessageSink &sink);
+    // Forget all state (carrier, timing, word sync); the next sample starts afresh.
+    void reset();
+
+    int baud() const;
+    double channelKHz() const;
+    double offsetHz() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace bc

@@ -1,0 +1,102 @@
+// BeaconCore: the application's only way into libbeaconcore.
+//
+// Every call looks its function up by name in the library file immediately
+// before calling it, so a library swapped on disk or a missing symbol shows
+// at the call that needs it.  A missing file or function raises
+// FunctionNotFoundException naming the function; nothing here catches it.
+//
+// One process-wide instance (instance()) bound to AppPaths::libraryPath();
+// tests may bind another path with setLibraryPath().  Called from the UI
+// thread and from the network window's poll (never at the same time).
+#pragma once
+
+#include "beaconcore.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+class FunctionNotFoundException : public std::runtime_error {
+public:
+    FunctionNotFoundException(const QString &function, const QString &detail);
+    QString function() const { return m_function; }
+
+private:
+    QString m_function;
+};
+
+class BeaconCore {
+public:
+    explicit BeaconCore(const QString &libraryPath);
+    ~BeaconCore();
+    BeaconCore(const BeaconCore &) = delete;
+    BeaconCore &operator=(const BeaconCore &) = delete;
+
+    // The instance bound to the application's library (AppPaths::libraryPath()).
+    static BeaconCore &instance();
+    // Rebind the shared instance to another file (tests, tools).
+    static void setLibraryPath(const QString &path);
+
+    QString libraryPath() const { return m_path; }
+
+    // Settings
+    int64_t set_max_zcount_error(int32_t seconds);
+    int64_t set_zcount_offset(int32_t seconds);
+    int64_t set_decodeAllMsgTypes(int32_t all);
+    int64_t set_decodeSteps(int32_t minusHz, int32_t plusHz, int32_t stepHz, int32_t searchStep);
+    // Stations
+    int64_t set_station_list(void *block);
+    int64_t get_timestamps_for_station(int32_t index, uint32_t *times, int32_t capacity);
+    int64_t set_timestamps_for_station(int32_t index, uint32_t *times, int32_t count);
+    int64_t get_first_timestamp_for_station(int32_t index);
+    int64_t get_last_timestamp_for_station(int32_t index);
+    int64_t get_unid_stations(void *block, int32_t maxRecords);
+    // I/Q
+    int64_t setDemodObjects(int32_t halfKHz, double centreHz, double rateHz);
+    int64_t ready_for_more_data();
+    int64_t feed_new_data_16_bits(int32_t frames, void *block, uint32_t unixSecond);
+    int64_t feed_new_data_24_bits(int32_t frames, void *block, uint32_t unixSecond);
+    int64_t feed_new_data_32_bits(int32_t frames, void *block, uint32_t unixSecond);
+    int64_t stop_demod_tasks();
+    // Audio
+    int64_t clear_audio_demods();
+    int64_t set_up_audio_demod(int32_t baud, double tunedKHz, double channelKHz);
+    int64_t ready_for_more_data_audio_tasks();
+    int64_t process_audio_demod(int32_t samples, int16_t *block, int64_t unixSecond);
+    // Network
+    int64_t start_dgps_udp_listening(int32_t port);
+    int64_t stop_dgps_udp_listening();
+    int64_t readMaxVal();
+    int64_t get_dgps_spectrum(void *block);
+    // SDRplay
+    int64_t GetSdrPlayDevice(char *infoBlock, char *nameBlock);
+    int64_t start_dgps_sdrplay_listening(int32_t enable);
+    int64_t start_sdrplay_receive(int64_t unused);
+    int64_t SdrPlayReInit(int64_t mode, int64_t lna, int64_t gainReduction);
+    int64_t SdrPlaySetAgc(int64_t agc, int64_t setPoint, int64_t lna);
+    int64_t SdrPlay_get_gRdB();
+    int64_t SdrPlay_get_lnaGRdB();
+    // Sound
+    int64_t BuildSoundDeviceList();
+    int64_t GetSoundDeviceInfo(int64_t index, void *infoBlock, char *nameBlock);
+    int64_t CreateDgpsBackgroundThread();
+    int64_t StartSoundInput(int64_t inputPosition);
+    int64_t StopSoundInput();
+    int64_t GetCurrentInputVolume();
+    int64_t check_not_done_processing_audio();
+    int64_t QuitDgpsStuff();
+
+private:
+    void *resolve(const char *name);
+    template <typename Fn, typename... Args>
+    int64_t call(const char *name, Args... args)
+    {
+        auto fn = reinterpret_cast<Fn *>(resolve(name));
+        return fn(args...);
+    }
+
+    QString m_path;
+    void *m_handle = nullptr;
+};
