@@ -1,0 +1,10 @@
+// Signal generator for DGPS beacon recordings with ground truth.
+#ifndef DGPSGEN_DGPSGEN_H
+#define DGPSGEN_DGPSGEN_H
+
+#include "dgpsgen/band.h"
+#include "dgpsgen/msk.h"
+#include "dgpsgen/rtcm.h"
+#include "dgpsgen/writers.h"
+
+#endif
