@@ -1,0 +1,237 @@
+// Readers of the recordings recognised by their file names: SDRSharp's I/Q
+// and baseband recorders and KiwiSDR's browser and KiwiRecorder names.  The
+// start time and centre frequency come from the name, the sample format from
+// fixed places of a RIFF WAVE header.
+#include "recording/RecordingFileClass.h"
+
+#include "model/TextNumber.h"
+#include "recording/RecordingSupport.h"
+
+#include <QLocale>
+#include <QStringList>
+
+using namespace Recording;
+
+namespace {
+QString num(int64_t v) { return QString::number(v); }
+
+QString longDateTime(const QDateTime &d)
+{
+    const QLocale l = QLocale::system();
+    return l.toString(d.date(), QLocale::LongFormat) + QStringLiteral("  ")
+           + l.toString(d.time(), QLocale::LongFormat);
+}
+} // namespace
+
+namespace {
+// The five header values every name-chosen reader takes, and the lines
+// about them.
+struct NamedHeader {
+    uint64_t filelength;
+    int64_t rate;
+    int64_t byteRate;
+    int64_t bits;
+};
+
+NamedHeader readNamedHeader(const QByteArray &h)
+{
+    return {u32At(h, 4), u32At(h, 24), u32At(h, 28), u16At(h, 34)};
+}
+
+void headerLines(const QByteArray &h, const NamedHeader &v, uint64_t dataLen)
+{
+    WriteDebugMessage(QStringLiteral("waveformatID:") + textAt(h, 8, 8));
+    WriteDebugMessage(QStringLiteral("chunkID:") + textAt(h, 36, 4));
+    WriteDebugMessage(QStringLiteral("len:") + num(u32At(h, 42)));
+    WriteDebugMessage(QStringLiteral("filelength:") + QString::number(v.filelength));
+    WriteDebugMessage(QStringLiteral("samples_per_sec:") + num(v.rate));
+    WriteDebugMessage(QStringLiteral("avg_bytes_per_sec:") + num(v.byteRate));
+    WriteDebugMessage(QStringLiteral("bits_per_sample:") + num(v.bits));
+    WriteDebugMessage(QStringLiteral("data_len:") + QString::number(dataLen));
+}
+
+void timeLines(int64_t y, int64_t mo, int64_t d, int64_t hr, int64_t mn, int64_t sc)
+{
+    WriteDebugMessage(QStringLiteral("y:") + num(y));
+    WriteDebugMessage(QStringLiteral("m:") + num(mo));
+    WriteDebugMessage(QStringLiteral("d:") + num(d));
+    WriteDebugMessage(QStringLiteral("hr:") + num(hr));
+    WriteDebugMessage(QStringLiteral("mn:") + num(mn));
+    WriteDebugMessage(QStringLiteral("sc:") + num(sc));
+}
+} // namespace
+
+void RecordingFileClass::OpenSdrSharpFile(const QByteArray &h, const QString &name)
+{
+    WriteDebugMessage(QStringLiteral("OpenSdrSharpFile"));
+    const NamedHeader v = readNamedHeader(h);
+    if (!acceptRate(v.rate))
+        return;
+    filelength = v.filelength;
+    samples_per_sec = v.rate;
+    avg_bytes_per_sec = v.byteRate;
+    bits_per_sample = v.bits;
+    data_len = u32At(h, 42);
+    headerLines(h, v, data_len);
+
+    const int64_t y = pieceNumber(name, 10, 4);
+    const int64_t mo = pieceNumber(name, 14, 2);
+    const int64_t d = pieceNumber(name, 16, 2);
+    const int64_t hr = pieceNumber(name, 19, 2);
+    const int64_t mn = pieceNumber(name, 21, 2);
+    const int64_t sc = pieceNumber(name, 23, 2);
+    timeLines(y, mo, d, hr, mn, sc);
+    CenterFreq = pieceNumber(name, 27, name.size() - 35);
+    WriteDebugMessage(QStringLiteral("freq:") + num(CenterFreq));
+
+    numberSeconds = wholeSeconds(static_cast<double>(filelength), static_cast<double>(avg_bytes_per_sec));
+    WriteDebugMessage(QStringLiteral("numberSeconds:") + num(numberSeconds));
+    Bandwidth = samples_per_sec;
+    const int64_t start = calendarSeconds(y, mo, d, hr, mn, sc);
+    setStartEnd(start, start + numberSeconds);
+    WriteDebugMessage(QStringLiteral("dt1:") + longDateTime(dt1));
+    WriteDebugMessage(QStringLiteral("dt2:") + longDateTime(dt2));
+
+    seekStream(46);
+    SetTitleInfo(QStringLiteral("SDRSharp"));
+}
+
+void RecordingFileClass::OpenSdrSharpBasebandRecorderFile(const QByteArray &h, const QString &name,
+                                                          const QString &path)
+{
+    WriteDebugMessage(QStringLiteral("OpenSdrSharpBasebandRecorderFile"));
+    const NamedHeader v = readNamedHeader(h);
+    if (!acceptRate(v.rate))
+        return;
+    filelength = v.filelength;
+    samples_per_sec = v.rate;
+    avg_bytes_per_sec = v.byteRate;
+    bits_per_sample = v.bits;
+    data_len = u32At(h, 40);
+    headerLines(h, v, data_len);
+
+    // The name holds only the time of day; the day is the one on which the
+    // file was created, by the local calendar.
+    const QDate created = fileCreationDate(path).date();
+    const int64_t hr = pieceNumber(name, 1, 2);
+    const int64_t mn = pieceNumber(name, 4, 2);
+    const int64_t sc = pieceNumber(name, 7, 2);
+    CenterFreq = pieceNumber(name, 10, name.size() - 15);
+    WriteDebugMessage(QStringLiteral("freq:") + num(CenterFreq));
+
+    numberSeconds = wholeSeconds(static_cast<double>(filelength), static_cast<double>(avg_bytes_per_sec));
+    WriteDebugMessage(QStringLiteral("numberSeconds:") + num(numberSeconds));
+    Bandwidth = samples_per_sec;
+    const int64_t start = created.isValid()
+                              ? calendarSeconds(created.year(), created.month(), created.day(), hr, mn, sc)
+                              : calendarSeconds(1970, 1, 1, hr, mn, sc);
+    setStartEnd(start, start + numberSeconds);
+    WriteDebugMessage(QStringLiteral("dt1:") + longDateTime(dt1));
+    WriteDebugMessage(QStringLiteral("dt2:") + longDateTime(dt2));
+
+    seekStream(44);
+    SetTitleInfo(QStringLiteral("SDRSharpBaseband"));
+}
+
+bool RecordingFileClass::OpenKiwiSdrFileBrowser(const QByteArray &h, const QString &name)
+{
+    WriteDebugMessage(QStringLiteral("OpenKiwiSdrFileBrowser"));
+    const NamedHeader v = readNamedHeader(h);
+    filelength = v.filelength;
+    samples_per_sec = v.rate;
+    avg_bytes_per_sec = v.byteRate;
+    bits_per_sample = v.bits;
+    data_len = u32At(h, 42);
+
+    const QStringList pieces = name.split(QLatin1Char('_'), Qt::KeepEmptyParts);
+    if (pieces.size() != 6)
+        return false;
+    const QStringList dateTime = pieces[1].split(QLatin1Char('T'), Qt::KeepEmptyParts);
+    if (dateTime.size() != 2)
+        return false;
+    const QStringList date = dateTime[0].split(QLatin1Char('-'), Qt::KeepEmptyParts);
+    if (date.size() != 3)
+        return false;
+
+    // The name is this reader's: a refused rate ends the recognition here.
+    if (!acceptRate(v.rate))
+        return true;
+
+    const int64_t y = TextNumber::leadingInteger(date[0]);
+    const int64_t mo = TextNumber::leadingInteger(date[1]);
+    const int64_t d = TextNumber::leadingInteger(date[2]);
+    const int64_t hr = TextNumber::leadingInteger(dateTime[1]);
+    const int64_t mn = TextNumber::leadingInteger(pieces[2]);
+    const int64_t sc = TextNumber::leadingInteger(pieces[3]);
+    CenterFreq = truncToInt64(TextNumber::leadingDouble(pieces[4]) * 1000.0);
+    headerLines(h, v, data_len);
+    timeLines(y, mo, d, hr, mn, sc);
+    WriteDebugMessage(QStringLiteral("freq:") + num(CenterFreq));
+
+    numberSeconds = wholeSeconds(static_cast<double>(filelength), static_cast<double>(avg_bytes_per_sec));
+    WriteDebugMessage(QStringLiteral("numberSeconds:") + num(numberSeconds));
+    Bandwidth = samples_per_sec;
+    const int64_t start = calendarSeconds(y, mo, d, hr, mn, sc);
+    setStartEnd(start, start + numberSeconds);
+    WriteDebugMessage(QStringLiteral("dt1:") + longDateTime(dt1));
+    WriteDebugMessage(QStringLiteral("dt2:") + longDateTime(dt2));
+
+    seekStream(46);
+    SetTitleInfo(QStringLiteral("KiwiSDR"));
+    return true;
+}
+
+bool RecordingFileClass::OpenKiwiSdrFileKiwiRecorder(const QByteArray &h, const QString &name)
+{
+    WriteDebugMessage(QStringLiteral("OpenKiwiSdrFileKiwiRecorder"));
+    const NamedHeader v = readNamedHeader(h);
+    filelength = v.filelength;
+    samples_per_sec = v.rate;
+    avg_bytes_per_sec = v.byteRate;
+    bits_per_sample = v.bits;
+    data_len = u32At(h, 44);
+    if (data_len == 0)
+        data_len = filelength >= 100 ? filelength - 100 : 0;
+
+    const QStringList pieces = name.split(QLatin1Char('_'), Qt::KeepEmptyParts);
+    WriteDebugMessage(num(pieces.size() - 1));
+    if (pieces.size() != 3)
+        return false;
+    const QStringList dateTime = pieces[0].split(QLatin1Char('T'), Qt::KeepEmptyParts);
+    WriteDebugMessage(num(dateTime.size() - 1));
+    if (dateTime.size() != 2)
+        return false;
+    const QString &datePiece = dateTime[0];
+    const QString &timePiece = dateTime[1];
+    WriteDebugMessage(num(datePiece.size()));
+    WriteDebugMessage(num(timePiece.size()));
+    if (datePiece.size() != 8 || timePiece.size() != 7)
+        return false;
+
+    if (!acceptRate(v.rate))
+        return true;
+
+    const int64_t y = pieceNumber(datePiece, 1, 4);
+    const int64_t mo = pieceNumber(datePiece, 5, 2);
+    const int64_t d = pieceNumber(datePiece, 7, 2);
+    const int64_t hr = pieceNumber(timePiece, 1, 2);
+    const int64_t mn = pieceNumber(timePiece, 3, 2);
+    const int64_t sc = pieceNumber(timePiece, 5, 2);
+    CenterFreq = TextNumber::leadingInteger(pieces[1]);
+    headerLines(h, v, data_len);
+    timeLines(y, mo, d, hr, mn, sc);
+    WriteDebugMessage(QStringLiteral("freq:") + num(CenterFreq));
+
+    numberSeconds = wholeSeconds(static_cast<double>(filelength), static_cast<double>(avg_bytes_per_sec));
+    WriteDebugMessage(QStringLiteral("numberSeconds:") + num(numberSeconds));
+    Bandwidth = samples_per_sec;
+    const int64_t start = calendarSeconds(y, mo, d, hr, mn, sc);
+    setStartEnd(start, start + numberSeconds);
+    WriteDebugMessage(QStringLiteral("dt1:") + longDateTime(dt1));
+    WriteDebugMessage(QStringLiteral("dt2:") + longDateTime(dt2));
+
+    seekStream(48);
+    WriteDebugMessage(QStringLiteral("ReadStream.Position  ") + num(streamPosition()));
+    SetTitleInfo(QStringLiteral("KiwiRecorder"));
+    return true;
+}

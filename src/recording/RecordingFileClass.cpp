@@ -1,0 +1,230 @@
+#include "recording/RecordingFileClass.h"
+
+#include "model/Prompts.h"
+#include "recording/RecordingSupport.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Recording;
+
+namespace {
+constexpr int64_t kHeaderBlockSize = 3000;
+constexpr int64_t kDumpLastByte = 2100;
+constexpr uint32_t kMaxChunkLengthToFollow = 1500;
+} // namespace
+
+void RecordingFileClass::OpenFile(const QString &path)
+{
+    data_len = 0;
+    filelength = 0;
+    theFIle = path;
+
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        Prompts::instance().message(info.absoluteFilePath() + QStringLiteral(" does not exist"));
+        return;
+    }
+
+    ReadStream.reset();
+    auto stream = std::make_unique<QFile>(path);
+    if (!stream->open(QIODevice::ReadOnly)) {
+        Prompts::instance().message(QStringLiteral("Can't Open File"));
+        return;
+    }
+    ReadStream = std::move(stream);
+
+    const QByteArray header = ReadStream->read(kHeaderBlockSize);
+    if (header.size() < kHeaderBlockSize)
+        return;
+
+    const QString name = info.fileName();
+
+    if (startsWithNoCase(name, QStringLiteral("SDRSharp_"))) {
+        OpenSdrSharpFile(header, name);
+        return;
+    }
+    if (endsWithNoCase(name, QStringLiteral("Hz.wav")) && !startsWithNoCase(name, QStringLiteral("SDRuno"))
+        && !startsWithNoCase(name, QStringLiteral("Studio1"))) {
+        OpenSdrSharpBasebandRecorderFile(header, name, path);
+        return;
+    }
+    if (endsWithNoCase(name, QStringLiteral("_iq.wav"))) {
+        if (OpenKiwiSdrFileBrowser(header, name)) {
+            WriteDebugMessage(QStringLiteral("Did use OpenKiwiSdrFileBrowser"));
+            return;
+        }
+        if (OpenKiwiSdrFileKiwiRecorder(header, name)) {
+            WriteDebugMessage(QStringLiteral("Did use OpenKiwiSdrFileKiwiRecorder"));
+            return;
+        }
+    }
+
+    if (!chunkIs(header, 0, "RIFF")) {
+        Prompts::instance().message(QStringLiteral("No RIFF Field"));
+        return;
+    }
+    if (!equalsNoCase(textAt(header, 8, 8), QStringLiteral("WAVEfmt "))) {
+        Prompts::instance().message(QStringLiteral("No WAVEfmt Field: _") + textAt(header, 8, 8)
+                                    + QStringLiteral("_"));
+        return;
+    }
+
+    // The chunk after an 18-byte format chunk.
+    const bool auxiAfter18 = chunkIs(header, 38, "auxi");
+    const uint32_t L = u32At(header, 42);
+    if (auxiAfter18 && L >= 1414) {
+        qCDebug(lcRecording).noquote() << "Open file of type sdr radio";
+        OpenSdrRadioFile(header, L);
+        return;
+    }
+    if (auxiAfter18 && (L == 72 || L == 68)) {
+        qCDebug(lcRecording).noquote() << "Open file of type rf space 2";
+        OpenRfSpaceFile(header, 2);
+        return;
+    }
+
+    // The chunk after a 16-byte format chunk, and the one after it.
+    const QString B = textAt(header, 36, 4);
+    const int64_t n = std::min(u32At(header, 40), kMaxChunkLengthToFollow);
+    const bool cIsElad = chunkIs(header, n + 44, "elad");
+    const int64_t m = std::min(u32At(header, n + 48), kMaxChunkLengthToFollow);
+    const bool bData = equalsNoCase(B, QStringLiteral("data"));
+    const bool bAuxi = equalsNoCase(B, QStringLiteral("auxi"));
+    const bool bRcvr = equalsNoCase(B, QStringLiteral("rcvr"));
+
+    if (bData) {
+        qCDebug(lcRecording).noquote() << "Open file of type rf space 1";
+        OpenRfSpaceFile(header, 1);
+    } else if (bAuxi && cIsElad) {
+        qCDebug(lcRecording).noquote() << "Open file of type elad";
+        OpenEladFile(header, n, m);
+    } else if (bRcvr && n == 34) {
+        qCDebug(lcRecording).noquote() << "Open file of type perseus";
+        OpenPerseusFile(header);
+    } else if (bRcvr || (bAuxi && n == 38)) {
+        qCDebug(lcRecording).noquote() << "Open file of type studio 1";
+        OpenStudio1File(header, n);
+    } else if (bAuxi && n == 164) {
+        qCDebug(lcRecording).noquote() << "Open file of type studio 1 format 2";
+        OpenStudio1Format2(header, n);
+    } else {
+        dumpUnknownHeader(header, B);
+    }
+}
+
+void RecordingFileClass::dumpUnknownHeader(const QByteArray &header, const QString &chunkB) const
+{
+    if (lcRecording().isDebugEnabled()) {
+        for (int64_t i = 0; i <= kDumpLastByte; ++i) {
+            const uint8_t b = static_cast<uint8_t>(header.at(static_cast<qsizetype>(i)));
+            qCDebug(lcRecording).noquote()
+                << QString::number(i) + QLatin1Char(' ') + QString::number(b) + QLatin1Char(' ')
+                       + QChar(b);
+        }
+    }
+    qCDebug(lcRecording).noquote() << QStringLiteral("formatID:'") + textAt(header, 0, 4) + QLatin1Char('\'');
+    qCDebug(lcRecording).noquote() << QStringLiteral("waveformatID:'") + textAt(header, 8, 8)
+                                          + QLatin1Char('\'');
+    qCDebug(lcRecording).noquote() << QStringLiteral("Unknown file format:'") + chunkB + QLatin1Char('\'');
+}
+
+QByteArray RecordingFileClass::ReadBytes(int64_t count)
+{
+    QByteArray block;
+    if (ReadStream && count > 0) {
+        const int64_t remaining = std::max<int64_t>(0, ReadStream->size() - ReadStream->pos());
+        const int64_t want = std::min(count, remaining);
+        if (want > 0) {
+            block.resize(static_cast<qsizetype>(want));
+            const int64_t got = ReadStream->read(block.data(), want);
+            block.resize(static_cast<qsizetype>(std::max<int64_t>(0, got)));
+        }
+    }
+    mb = block;
+    return block;
+}
+
+QByteArray RecordingFileClass::ReadBytesAtPosition(int64_t count, int64_t position)
+{
+    if (ReadStream)
+        seekStream(position);
+    return ReadBytes(count);
+}
+
+int64_t RecordingFileClass::ReadBytesInto(char *buffer, int64_t maxCount)
+{
+    if (!ReadStream || !buffer || maxCount <= 0)
+        return 0;
+    const int64_t got = ReadStream->read(buffer, maxCount);
+    return std::max<int64_t>(0, got);
+}
+
+int64_t RecordingFileClass::SkipBytes(int64_t count)
+{
+    if (!ReadStream || count <= 0)
+        return 0;
+    const int64_t from = ReadStream->pos();
+    const int64_t to = from + std::min(count, std::max<int64_t>(0, ReadStream->size() - from));
+    ReadStream->seek(to);
+    return ReadStream->pos() - from;
+}
+
+bool RecordingFileClass::AtEndofFile() const
+{
+    return !ReadStream || ReadStream->atEnd();
+}
+
+void RecordingFileClass::seekStream(int64_t position)
+{
+    if (ReadStream)
+        ReadStream->seek(std::max<int64_t>(0, position));
+}
+
+int64_t RecordingFileClass::streamPosition() const
+{
+    return ReadStream ? ReadStream->pos() : 0;
+}
+
+bool RecordingFileClass::acceptRate(int64_t rate)
+{
+    if (rate >= 1 && rate <= kMaxSampleRate)
+        return true;
+    data_len = 0;
+    Prompts::instance().message(QStringLiteral("Bad sample rate: ") + QString::number(rate));
+    return false;
+}
+
+void RecordingFileClass::setStartEnd(int64_t startSecs, int64_t endSecs)
+{
+    dt1 = dateFromUnix(startSecs);
+    dt2 = dateFromUnix(endSecs);
+    startTimestamp = static_cast<uint32_t>(static_cast<uint64_t>(startSecs));
+    endTimestsamp = static_cast<uint32_t>(static_cast<uint64_t>(endSecs));
+}
+
+QString RecordingFileClass::titleText(const QString &type) const
+{
+    const double centre = static_cast<double>(CenterFreq);
+    const double halfBand = static_cast<double>(Bandwidth) / 2.0;
+    const int64_t lowKHz = truncToInt64(centre - halfBand) / 1000;
+    const int64_t highKHz = truncToInt64(centre + halfBand) / 1000;
+    const int64_t rateKHz = truncToInt64(std::floor(static_cast<double>(samples_per_sec) / 1000.0));
+
+    const QDateTime start = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(startTimestamp), Qt::UTC);
+    const QLocale locale = QLocale::system();
+
+    return type + QLatin1Char(' ') + QString::number(lowKHz) + QLatin1Char('-') + QString::number(highKHz)
+           + QLatin1Char(' ') + QString::number(rateKHz) + QStringLiteral("kHz ")
+           + QString::number(bits_per_sample) + QStringLiteral("bits ") + QString::number(streamPosition())
+           + QStringLiteral("pos ") + locale.toString(start.date(), QLocale::ShortFormat) + QLatin1Char(' ')
+           + locale.toString(start.time(), QLocale::LongFormat);
+}
+
+void RecordingFileClass::SetTitleInfo(const QString &type)
+{
+    setMainWindowTitle(titleText(type));
+}

@@ -1,0 +1,86 @@
+// RecordingFileClass: one I/Q recording file opened for decoding.  OpenFile
+// reads the first 3000 bytes (the header block), recognises the format by the
+// file's name and then by its RIFF chunks, and lets that format's reader fill
+// the header fields, leave ReadStream at the first sample byte and put a
+// summary into the main window's title.  The I/Q feed then reads the samples
+// in order.  Owned by its caller (the main window's queue or feed); used on
+// the UI thread only, by one caller at a time.
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+
+class RecordingFileClass {
+public:
+    // Highest sample rate a header may state (frames per second); above it,
+    // or at 0 or below, the reader refuses the recording.
+    static constexpr int64_t kMaxSampleRate = 100000000;
+
+    std::unique_ptr<QFile> ReadStream;   // null until OpenFile opened the file
+    uint64_t filelength = 0;             // RIFF size field as the reader takes it
+    int64_t samples_per_sec = 0;         // I/Q frames per second
+    int64_t avg_bytes_per_sec = 0;
+    int64_t bits_per_sample = 0;         // bits of one I or Q sample
+    uint64_t data_len = 0;               // 0: no reader accepted the file
+    int64_t CenterFreq = 0;              // Hz
+    int64_t Bandwidth = 0;               // Hz, for the title
+    uint32_t startTimestamp = 0;         // Unix seconds of the first frame
+    uint32_t endTimestsamp = 0;          // Unix seconds of the end
+    int64_t numberSeconds = 0;
+    QDateTime dt1;                       // start (UTC calendar fields)
+    QDateTime dt2;                       // end
+    QByteArray mb;                       // block of the latest ReadBytes
+    int64_t dataStartPositon = 0;        // first sample byte (RIFF-chunk readers)
+    QString theFIle;                     // path given to the latest OpenFile
+
+    // Recognises and reads the recording at path; data_len > 0 when accepted.
+    void OpenFile(const QString &path);
+
+    // The next count bytes from the current position (fewer at the end of
+    // the file, none for count <= 0); also kept in mb.  Never allocates more
+    // than remains in the file.
+    QByteArray ReadBytes(int64_t count);
+    // Seeks to position, then as ReadBytes.
+    QByteArray ReadBytesAtPosition(int64_t count, int64_t position);
+    // Reads at most maxCount bytes straight into buffer; returns the number
+    // read (0 at the end, for maxCount <= 0 or without a stream).  mb is untouched.
+    int64_t ReadBytesInto(char *buffer, int64_t maxCount);
+    // Moves the stream forward by count bytes, no further than the end of
+    // the file; returns the bytes skipped.
+    int64_t SkipBytes(int64_t count);
+    // True when the stream is at the end of the file (or there is none).
+    bool AtEndofFile() const;
+
+    // Puts the recording's summary into the main window's title.
+    void SetTitleInfo(const QString &type);
+    // The summary SetTitleInfo shows.
+    QString titleText(const QString &type) const;
+
+    // Format readers, called by OpenFile with the header block.
+    void OpenRfSpaceFile(const QByteArray &header, int64_t type);
+    void OpenPerseusFile(const QByteArray &header);
+    void OpenEladFile(const QByteArray &header, int64_t auxiLength, int64_t eladLength);
+    void OpenStudio1File(const QByteArray &header, int64_t chunkLength);
+    void OpenSdrRadioFile(const QByteArray &header, int64_t auxiLength);
+    void OpenStudio1Format2(const QByteArray &header, int64_t chunkLength);
+    void OpenSdrSharpFile(const QByteArray &header, const QString &name);
+    bool OpenKiwiSdrFileBrowser(const QByteArray &header, const QString &name);
+    bool OpenKiwiSdrFileKiwiRecorder(const QByteArray &header, const QString &name);
+    void OpenSdrSharpBasebandRecorderFile(const QByteArray &header, const QString &name,
+                                          const QString &path);
+
+private:
+    // Refuses a header rate outside 1..kMaxSampleRate ("Bad sample rate: ");
+    // true when the rate is acceptable.
+    bool acceptRate(int64_t rate);
+    void seekStream(int64_t position);
+    int64_t streamPosition() const;
+    // Sets the start and end from Unix seconds (dt1/dt2 and the 32-bit fields).
+    void setStartEnd(int64_t startSecs, int64_t endSecs);
+    void dumpUnknownHeader(const QByteArray &header, const QString &chunkB) const;
+};

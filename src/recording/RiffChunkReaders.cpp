@@ -1,0 +1,231 @@
+// Readers of the recordings recognised by their RIFF chunks: RFSpace,
+// Perseus, ELAD, Studio1 (two layouts) and SDR-Radio.
+#include "recording/RecordingFileClass.h"
+
+#include "model/Prompts.h"
+#include "model/TextNumber.h"
+#include "recording/RecordingSupport.h"
+
+#include <algorithm>
+
+using namespace Recording;
+
+namespace {
+constexpr int64_t kHeaderBlockSize = 3000;
+
+// Unix seconds of a Windows SYSTEMTIME at offset (day of week and
+// milliseconds are not read).
+int64_t systemTimeAt(const QByteArray &h, int64_t offset)
+{
+    return calendarSeconds(u16At(h, offset), u16At(h, offset + 2), u16At(h, offset + 6), u16At(h, offset + 8),
+                           u16At(h, offset + 10), u16At(h, offset + 12));
+}
+
+// Bytes of one I/Q frame for the feed's widths; 1 for any other width.
+int64_t feedFrameBytes(int64_t bits)
+{
+    switch (bits) {
+    case 16: return 4;
+    case 24: return 6;
+    case 32: return 8;
+    default: return 1;
+    }
+}
+
+// Bytes of one I/Q frame of any width, at least 1.
+int64_t frameBytes(int64_t bits)
+{
+    if (bits <= 0 || bits > 64)
+        return 1;
+    return 2 * ((bits + 7) / 8);
+}
+
+void badDataChunk() { Prompts::instance().message(QStringLiteral("Bad data chunk ID")); }
+} // namespace
+
+void RecordingFileClass::OpenRfSpaceFile(const QByteArray &h, int64_t type)
+{
+    if (!acceptRate(u32At(h, 24)))
+        return;
+
+    filelength = u32At(h, 4);
+    if (filelength == 0 && ReadStream)
+        filelength = static_cast<uint64_t>(ReadStream->size());
+    samples_per_sec = u32At(h, 24);
+    avg_bytes_per_sec = u32At(h, 28);
+    bits_per_sample = u16At(h, 34);
+    data_len = u32At(h, 40);
+    if (data_len == 0)
+        data_len = filelength >= 100 ? filelength - 100 : 0;
+
+    setStartEnd(systemTimeAt(h, 46), systemTimeAt(h, 62));
+    CenterFreq = u32At(h, 78);
+    Bandwidth = u32At(h, 90);
+
+    if (endTimestsamp > startTimestamp)
+        numberSeconds = endTimestsamp - startTimestamp;
+    else
+        numberSeconds = avg_bytes_per_sec > 0 ? static_cast<int64_t>(data_len / static_cast<uint64_t>(avg_bytes_per_sec)) : 0;
+
+    // The samples are read from a fixed place well past the header; start at
+    // the first whole frame at or after it, counted from the data payload, so
+    // that I and Q stay paired.  Type 2 keeps its data chunk right after the
+    // "auxi" chunk at byte 38.
+    int64_t named = 161;
+    if (bits_per_sample == 24)
+        named = type == 2 ? 156 : 158;
+    const int64_t payload = type == 2 ? 54 + static_cast<int64_t>(u32At(h, 42)) : 44;
+    const int64_t frame = frameBytes(bits_per_sample);
+    int64_t start = named;
+    if (payload <= named)
+        start = payload + ((named - payload + frame - 1) / frame) * frame;
+    seekStream(start);
+    dataStartPositon = start;
+
+    qCDebug(lcRecording).noquote() << QStringLiteral(" bits_per_sample  ") + QString::number(bits_per_sample);
+    SetTitleInfo(QStringLiteral("RFSpace"));
+}
+
+void RecordingFileClass::OpenPerseusFile(const QByteArray &h)
+{
+    if (!chunkIs(h, 78, "data")) {
+        badDataChunk();
+        return;
+    }
+    filelength = u32At(h, 4);
+    bits_per_sample = u16At(h, 34);
+    CenterFreq = u32At(h, 44);
+    switch (u32At(h, 48)) {
+    case 1: samples_per_sec = 250000; Bandwidth = 200000; break;
+    case 2: samples_per_sec = 500000; Bandwidth = 400000; break;
+    case 3: samples_per_sec = 1000000; Bandwidth = 800000; break;
+    case 4: samples_per_sec = 2000000; Bandwidth = 1600000; break;
+    default: samples_per_sec = 125000; Bandwidth = 100000; break;
+    }
+    const int64_t start = u32At(h, 52);
+    data_len = u32At(h, 82);
+    avg_bytes_per_sec = samples_per_sec * (bits_per_sample == 16 ? 4 : 6);
+    numberSeconds = static_cast<int64_t>(data_len / static_cast<uint64_t>(avg_bytes_per_sec));
+    setStartEnd(start, start + numberSeconds);
+
+    seekStream(86);
+    dataStartPositon = 86;
+    SetTitleInfo(QStringLiteral("Perseus"));
+}
+
+void RecordingFileClass::OpenEladFile(const QByteArray &h, int64_t auxiLength, int64_t eladLength)
+{
+    const int64_t d = auxiLength + eladLength + 52;
+    if (d + 8 > kHeaderBlockSize || !chunkIs(h, d, "data")) {
+        badDataChunk();
+        return;
+    }
+    if (!acceptRate(u32At(h, 24)))
+        return;
+
+    filelength = u32At(h, 4);
+    samples_per_sec = u32At(h, 24);
+    bits_per_sample = u16At(h, 34);
+    data_len = u32At(h, d + 4);
+    setStartEnd(systemTimeAt(h, 44), systemTimeAt(h, 60));
+    CenterFreq = u32At(h, 76);
+    Bandwidth = u32At(h, 88);
+    numberSeconds = static_cast<uint32_t>(endTimestsamp - startTimestamp);
+
+    seekStream(d + 8);
+    dataStartPositon = d + 8;
+    avg_bytes_per_sec = samples_per_sec * (bits_per_sample == 16 ? 4 : 6);
+    SetTitleInfo(QStringLiteral("ELAD"));
+}
+
+void RecordingFileClass::OpenStudio1File(const QByteArray &h, int64_t)
+{
+    if (!acceptRate(u32At(h, 24)))
+        return;
+
+    filelength = u32At(h, 4);
+    samples_per_sec = u32At(h, 24);
+    avg_bytes_per_sec = u32At(h, 28);
+    bits_per_sample = u16At(h, 34);
+    if (bits_per_sample == 32)
+        bits_per_sample = 24;
+    data_len = u32At(h, 86);
+    CenterFreq = u32At(h, 44);
+    const int64_t start = u32At(h, 52);
+    Bandwidth = 0;
+    numberSeconds = avg_bytes_per_sec > 0 ? static_cast<int64_t>(data_len / static_cast<uint64_t>(avg_bytes_per_sec)) : 0;
+    setStartEnd(start, start + numberSeconds);
+
+    seekStream(90);
+    dataStartPositon = 90;
+    SetTitleInfo(QStringLiteral("Studio1"));
+}
+
+void RecordingFileClass::OpenStudio1Format2(const QByteArray &h, int64_t)
+{
+    if (!chunkIs(h, 208, "data")) {
+        badDataChunk();
+        return;
+    }
+    if (!acceptRate(u32At(h, 24)))
+        return;
+
+    filelength = u32At(h, 4);
+    samples_per_sec = u32At(h, 24);
+    bits_per_sample = u16At(h, 34);
+    data_len = u32At(h, 212);
+    setStartEnd(systemTimeAt(h, 44), systemTimeAt(h, 60));
+    CenterFreq = u32At(h, 76);
+    Bandwidth = truncToInt64(static_cast<double>(samples_per_sec) * 0.8);
+    numberSeconds = static_cast<uint32_t>(endTimestsamp - startTimestamp);
+
+    seekStream(216);
+    dataStartPositon = 216;
+    avg_bytes_per_sec = samples_per_sec * (bits_per_sample == 16 ? 4 : 6);
+    SetTitleInfo(QStringLiteral("Studio1-Format2"));
+}
+
+void RecordingFileClass::OpenSdrRadioFile(const QByteArray &h, int64_t auxiLength)
+{
+    const int64_t n = auxiLength;
+    if (n + 54 > kHeaderBlockSize || !chunkIs(h, n + 46, "data")) {
+        badDataChunk();
+        return;
+    }
+
+    // The "auxi" payload is a UTF-16LE text of key=value settings.
+    QString text;
+    text.reserve(static_cast<qsizetype>(n / 2));
+    for (int64_t at = 46; at + 1 < 46 + n; at += 2)
+        text.append(QChar(u16At(h, at)));
+
+    const int64_t skip = n > 1414 ? 1 : 0;
+    auto value = [&](const QString &key) -> int64_t {
+        const qsizetype at = text.indexOf(key, 0, Qt::CaseSensitive);
+        if (at < 0)
+            return 0;
+        return TextNumber::leadingInteger(text.mid(at + key.size() + skip, 15));
+    };
+    const int64_t bits = value(QStringLiteral("BitsPerSample="));
+    const int64_t bytesPerSecond = value(QStringLiteral("BytesPerSecond="));
+    const int64_t centre = value(QStringLiteral("RadioCenterFreq="));
+    const int64_t rate = value(QStringLiteral("SampleRate="));
+    const int64_t utcSeconds = value(QStringLiteral("UTCSeconds="));
+
+    if (!acceptRate(rate))
+        return;
+
+    bits_per_sample = bits;
+    avg_bytes_per_sec = bytesPerSecond;
+    CenterFreq = centre;
+    samples_per_sec = rate;
+    startTimestamp = static_cast<uint32_t>(static_cast<uint64_t>(utcSeconds));
+    dt1 = dateFromUnix(utcSeconds);
+    data_len = u32At(h, n + 50);
+    numberSeconds = static_cast<int64_t>(data_len / static_cast<uint64_t>(samples_per_sec * feedFrameBytes(bits)));
+
+    // The samples start at the data chunk's payload.
+    seekStream(n + 54);
+    dataStartPositon = n + 54;
+    SetTitleInfo(QStringLiteral("SDR-Radio"));
+}
