@@ -1,0 +1,368 @@
+#include "dsp/channel_bank.h"
+
+#include "dsp/bank_fftw.h"
+#include "dsp/bank_filter.h"
+
+#include <fftw3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace bc {
+
+namespace {
+
+using cf = std::complex<float>;
+using cd = std::complex<double>;
+
+constexpr int kMixTableBits = 13;
+constexpr int kMixTableSize = 1 << kMixTableBits; // front mixer period, samples
+constexpr std::size_t kChunk = 1 << 15;           // front end works in chunks this long
+
+bool smooth7(long n)
+{
+    for (long p : {2L, 3L, 5L, 7L})
+        while (n % p == 0)
+            n /= p;
+    return n == 1;
+}
+
+long floorMod(long long a, long long m)
+{
+    long long r = a % m;
+    return static_cast<long>(r < 0 ? r + m : r);
+}
+
+struct FftwFree {
+    void operator()(void *p) const { fftwf_free(p); }
+};
+using FftwBuf = std::unique_ptr<fftwf_complex[], FftwFree>;
+
+FftwBuf fftwBuffer(std::size_t n)
+{
+    auto *p = static_cast<fftwf_complex *>(fftwf_malloc(sizeof(fftwf_complex) * std::max<std::size_t>(n, 1)));
+    std::memset(p, 0, sizeof(fftwf_complex) * std::max<std::size_t>(n, 1));
+    return FftwBuf(p);
+}
+
+// Sum of taps[t] * (re[t], im[t]) over t; several accumulators so the compiler
+// can keep it in vector registers.
+inline void dotComplex(const float *taps, const float *re, const float *im, int n, float &outRe,
+                       float &outIm)
+{
+    float ar[8] = {}, ai[8] = {};
+    int t = 0;
+    for (; t + 8 <= n; t += 8) {
+        for (int k = 0; k < 8; ++k) {
+            ar[k] += taps[t + k] * re[t + k];
+            ai[k] += taps[t + k] * im[t + k];
+        }
+    }
+    float sr = 0.0f, si = 0.0f;
+    for (; t < n; ++t) {
+        sr += taps[t] * re[t];
+        si += taps[t] * im[t];
+    }
+    for (int k = 0; k < 8; ++k) {
+        sr += ar[k];
+        si += ai[k];
+    }
+    outRe = sr;
+    outIm = si;
+}
+
+} // namespace
+
+struct ChannelBank::Impl {
+    ChannelBankConfig cfg;
+
+    // Front end: mix by -frontShift, low-pass, keep every R-th sample.
+    int R = 1;
+    std::vector<float> frontTaps; // symmetric, T taps
+    std::vector<cf> mixTable;     // exp(-j 2 pi mixBin k / kMixTableSize)
+    double frontShiftHz = 0.0;
+    std::uint64_t inCount = 0;    // wideband samples fed
+    std::vector<float> are, aim;  // mixed samples from index abase on
+    long long abase = 0;          // mixed-sample index of are[0]
+    long long anext = 0;          // index of the newest sample of the next front output
+
+    // Bank: overlap-save over the front end's output at rate1.
+    double rate1 = 0.0;
+    int D = 1;        // decimation of the bank
+    int M = 1;        // channel filter taps at rate1
+    int N = 0;        // forward FFT size
+    int Ns = 0;       // inverse FFT size
+    int O = 0;        // overlap (samples of rate1), multiple of D
+    int L = 0;        // new samples per block
+    int firstValid = 0; // O / D
+    FftwBuf block, spectrum, narrowIn, narrowOut;
+    fftwf_plan forward = nullptr, inverse = nullptr;
+    std::vector<cf> response; // Ns bins of the channel filter, index q = frequency q (mod Ns)
+    int fill = 0;
+    long long blockIndex = 0;
+
+    struct Chan {
+        long bin = 0;        // k0 in [0, N)
+        double rho = 0.0;    // residual, cycles per output sample
+        double lag = 0.0;    // phase owed to the front end's delay, radians
+    };
+    std::vector<Chan> chans;
+
+    explicit Impl(const ChannelBankConfig &c) : cfg(c) { design(); }
+
+    ~Impl()
+    {
+        std::lock_guard<std::mutex> lock(fftwPlanLock());
+        if (forward)
+            fftwf_destroy_plan(forward);
+        if (inverse)
+            fftwf_destroy_plan(inverse);
+    }
+
+    void design()
+    {
+        const double fs = cfg.inputRateHz;
+        double lo = 0.0, hi = 0.0;
+        if (!cfg.channelHz.empty()) {
+            lo = *std::min_element(cfg.channelHz.begin(), cfg.channelHz.end());
+            hi = *std::max_element(cfg.channelHz.begin(), cfg.channelHz.end());
+        }
+        // Front end: worth it only when the stream is several times wider than the band.
+        const double mid = 0.5 * (lo + hi);
+        const long mixBin = std::lround(mid / fs * kMixTableSize);
+        const double shift = static_cast<double>(mixBin) * fs / kMixTableSize;
+        const double halfWidth = std::max(std::fabs(hi - shift), std::fabs(lo - shift)) + 2000.0;
+        R = static_cast<int>(std::floor(fs / (4.0 * halfWidth)));
+        if (R >= 2) {
+            frontShiftHz = shift;
+            const double r1 = fs / R;
+            const int taps = kaiserTapCount(fs, r1 - 2.0 * halfWidth, 80.0);
+            frontTaps = kaiserLowPass(taps, fs, 0.5 * r1, 80.0);
+            mixTable.resize(kMixTableSize);
+            for (int k = 0; k < kMixTableSize; ++k) {
+                const double ph = -2.0 * M_PI * static_cast<double>((mixBin * k) % kMixTableSize) / kMixTableSize;
+                mixTable[k] = cf(static_cast<float>(std::cos(ph)), static_cast<float>(std::sin(ph)));
+            }
+        } else {
+            R = 1;
+        }
+        rate1 = fs / R;
+
+        // Bank decimation: a 7-smooth D giving 2000..4000 S/s, nearest the wish.
+        const double want = std::clamp(cfg.targetOutputRateHz, 2000.0, 4000.0);
+        long dLo = std::max(1L, static_cast<long>(std::ceil(rate1 / 4000.0)));
+        long dHi = std::max(dLo, static_cast<long>(std::floor(rate1 / 2000.0)));
+        D = static_cast<int>(dLo);
+        double best = 1e300;
+        for (long d = dLo; d <= dHi; ++d) {
+            if (!smooth7(d))
+                continue;
+            const double cost = std::fabs(rate1 / d - want);
+            if (cost < best) {
+                best = cost;
+                D = static_cast<int>(d);
+            }
+        }
+        M = kaiserTapCount(rate1, cfg.stopHz - cfg.passHz, cfg.stopDb);
+        O = ((M - 1 + D - 1) / D) * D;
+        Ns = 256;
+        while (O > Ns * D / 2)
+            Ns *= 2;
+        N = Ns * D;
+        L = N - O;
+        firstValid = O / D;
+
+        // Channel filter's response on the narrow grid.
+        std::vector<float> h = kaiserLowPass(M, rate1, 0.5 * (cfg.passHz + cfg.stopHz), cfg.stopDb);
+        block = fftwBuffer(N);
+        spectrum = fftwBuffer(N);
+        narrowIn = fftwBuffer(Ns);
+        narrowOut = fftwBuffer(Ns);
+        {
+            std::lock_guard<std::mutex> lock(fftwPlanLock());
+            FftwBuf tmpIn = fftwBuffer(N), tmpOut = fftwBuffer(N);
+            fftwf_plan p = fftwf_plan_dft_1d(N, tmpIn.get(), tmpOut.get(), FFTW_FORWARD, FFTW_ESTIMATE);
+            for (int i = 0; i < M; ++i) {
+                tmpIn[i][0] = h[i];
+                tmpIn[i][1] = 0.0f;
+            }
+            fftwf_execute(p);
+            fftwf_destroy_plan(p);
+            response.resize(Ns);
+            for (int q = 0; q < Ns; ++q) {
+                const int f = q < Ns / 2 ? q : q - Ns;
+                const int k = floorMod(f, N);
+                response[q] = cf(tmpOut[k][0], tmpOut[k][1]) / static_cast<float>(N);
+            }
+            forward = fftwf_plan_dft_1d(N, block.get(), spectrum.get(), FFTW_FORWARD, FFTW_MEASURE);
+            inverse = fftwf_plan_dft_1d(Ns, narrowIn.get(), narrowOut.get(), FFTW_BACKWARD, FFTW_MEASURE);
+        }
+        // FFTW_MEASURE scribbles on the buffers.
+        std::memset(block.get(), 0, sizeof(fftwf_complex) * N);
+
+        const double rate2 = rate1 / D;
+        chans.resize(cfg.channelHz.size());
+        for (std::size_t c = 0; c < chans.size(); ++c) {
+            const double f = cfg.channelHz[c] - frontShiftHz;
+            const long k = std::lround(f * N / rate1);
+            chans[c].bin = floorMod(k, N);
+            chans[c].rho = (f - static_cast<double>(k) * rate1 / N) / rate2;
+            // The bank mixes front-end output j as if it were wideband sample
+            // j * R; it stands for (T - 1) / 2 samples earlier.
+            const double frontDelay = R > 1 ? (frontTaps.size() - 1) / 2.0 : 0.0;
+            chans[c].lag = 2.0 * M_PI * std::fmod(f * frontDelay / fs, 1.0);
+        }
+        resetState();
+    }
+
+    void resetState()
+    {
+        inCount = 0;
+        const int t = static_cast<int>(frontTaps.size());
+        are.assign(t > 0 ? t - 1 : 0, 0.0f);
+        aim.assign(are.size(), 0.0f);
+        abase = -static_cast<long long>(are.size());
+        anext = 0;
+        std::memset(block.get(), 0, sizeof(fftwf_complex) * N);
+        fill = O;
+        blockIndex = 0;
+    }
+
+    // Both filters are causal and linear-phase: each delays by half its length.
+    double delay() const
+    {
+        const double front = R > 1 ? (frontTaps.size() - 1) / 2.0 : 0.0;
+        return front + R * (M - 1) / 2.0;
+    }
+
+    void push1(cf v, std::vector<std::vector<cf>> &out)
+    {
+        block[fill][0] = v.real();
+        block[fill][1] = v.imag();
+        if (++fill == N)
+            runBlock(out);
+    }
+
+    void runBlock(std::vector<std::vector<cf>> &out)
+    {
+        fftwf_execute(forward);
+        const long long s = blockIndex * L - O; // rate1 index of block[0]
+        const long long m0 = blockIndex * (L / D);
+        const int count = Ns - firstValid;
+        const auto *X = reinterpret_cast<const cf *>(spectrum.get());
+        auto *in = reinterpret_cast<cf *>(narrowIn.get());
+        const auto *z = reinterpret_cast<const cf *>(narrowOut.get());
+        for (std::size_t c = 0; c < chans.size(); ++c) {
+            const Chan &ch = chans[c];
+            for (int q = 0; q < Ns; ++q) {
+                const int f = q < Ns / 2 ? q : q - Ns;
+                long k = ch.bin + f;
+                if (k < 0)
+                    k += N;
+                else if (k >= N)
+                    k -= N;
+                in[q] = X[k] * response[q];
+            }
+            fftwf_execute(inverse);
+            // Bring the bin's mixing back to the stream's own time origin, then
+            // remove the residual between channel and bin.
+            const long ph = floorMod(static_cast<long long>(ch.bin) * (s % N), N);
+            const double a0 = -2.0 * M_PI * static_cast<double>(ph) / N;
+            // The residual is removed at the time the output stands for (the
+            // filter's delay earlier), like the mixing before the filter.
+            const double at = ch.rho * (static_cast<double>(m0) - (M - 1) / (2.0 * D));
+            const double frac = at - std::floor(at);
+            const double a1 = -2.0 * M_PI * frac;
+            cd rot = std::polar(1.0, a0 + a1 + ch.lag);
+            const cd step = std::polar(1.0, -2.0 * M_PI * ch.rho);
+            std::vector<cf> &o = out[c];
+            const std::size_t base = o.size();
+            o.resize(base + count);
+            for (int p = 0; p < count; ++p) {
+                const cf v = z[firstValid + p];
+                o[base + p] = cf(static_cast<float>(v.real() * rot.real() - v.imag() * rot.imag()),
+                                 static_cast<float>(v.real() * rot.imag() + v.imag() * rot.real()));
+                rot *= step;
+            }
+        }
+        ++blockIndex;
+        std::memmove(block.get(), block.get() + (N - O), sizeof(fftwf_complex) * O);
+        fill = O;
+    }
+
+    void process(const cf *x, std::size_t n, std::vector<std::vector<cf>> &out)
+    {
+        if (out.size() != chans.size())
+            out.resize(chans.size());
+        if (R == 1) {
+            for (std::size_t i = 0; i < n; ++i)
+                push1(x[i], out);
+            inCount += n;
+            return;
+        }
+        const int T = static_cast<int>(frontTaps.size());
+        while (n > 0) {
+            const std::size_t len = std::min(n, kChunk);
+            const std::size_t old = are.size();
+            are.resize(old + len);
+            aim.resize(old + len);
+            float *pr = are.data() + old, *pi = aim.data() + old;
+            std::size_t idx = static_cast<std::size_t>(inCount & (kMixTableSize - 1));
+            for (std::size_t i = 0; i < len; ++i) {
+                const cf m = mixTable[idx];
+                idx = (idx + 1) & (kMixTableSize - 1);
+                const float xr = x[i].real(), xi = x[i].imag();
+                pr[i] = xr * m.real() - xi * m.imag();
+                pi[i] = xr * m.imag() + xi * m.real();
+            }
+            inCount += len;
+            const long long last = abase + static_cast<long long>(are.size()) - 1;
+            while (anext <= last) {
+                const std::size_t start = static_cast<std::size_t>(anext - T + 1 - abase);
+                float yr, yi;
+                dotComplex(frontTaps.data(), are.data() + start, aim.data() + start, T, yr, yi);
+                push1(cf(yr, yi), out);
+                anext += R;
+            }
+            const std::size_t keep = static_cast<std::size_t>(anext - T + 1 - abase);
+            if (keep > 0) {
+                are.erase(are.begin(), are.begin() + static_cast<std::ptrdiff_t>(std::min(keep, are.size())));
+                aim.erase(aim.begin(), aim.begin() + static_cast<std::ptrdiff_t>(std::min(keep, aim.size())));
+                abase += static_cast<long long>(keep);
+            }
+            x += len;
+            n -= len;
+        }
+    }
+};
+
+ChannelBank::ChannelBank(const ChannelBankConfig &config) : d(std::make_unique<Impl>(config)) {}
+ChannelBank::~ChannelBank() = default;
+
+std::size_t ChannelBank::channelCount() const { return d->chans.size(); }
+double ChannelBank::outputRateHz() const { return d->rate1 / d->D; }
+long ChannelBank::decimation() const { return static_cast<long>(d->R) * d->D; }
+double ChannelBank::delaySamples() const { return d->delay(); }
+std::size_t ChannelBank::tailSamples() const
+{
+    // The filters' delays and one whole block.
+    return static_cast<std::size_t>(d->frontTaps.size()) +
+           static_cast<std::size_t>(d->R) * static_cast<std::size_t>(d->N + d->M);
+}
+std::uint64_t ChannelBank::outputCount() const
+{
+    return static_cast<std::uint64_t>(d->blockIndex) * static_cast<std::uint64_t>(d->L / d->D);
+}
+void ChannelBank::process(const std::complex<float> *x, std::size_t n,
+                          std::vector<std::vector<std::complex<float>>> &out)
+{
+    d->process(x, n, out);
+}
+void ChannelBank::reset() { d->resetState(); }
+int ChannelBank::frontDecimation() const { return d->R; }
+int ChannelBank::frontTaps() const { return static_cast<int>(d->frontTaps.size()); }
+int ChannelBank::fftSize() const { return d->N; }
+int ChannelBank::narrowSize() const { return d->Ns; }
+
+} // namespace bc

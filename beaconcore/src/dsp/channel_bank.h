@@ -1,0 +1,72 @@
+// ChannelBank: turns one wideband complex stream into many narrow channel
+// streams at once.  A front end mixes the beacon band to the middle and
+// decimates it with one polyphase low-pass (only when the stream is much
+// wider than the band), then an overlap-save FFT bank picks every channel:
+// one forward FFT per block, and per channel the bins around it times the
+// channel filter's response and a small inverse FFT, which yields the
+// channel decimated to outputRateHz().  The residual between a channel and
+// its nearest bin is rotated out of the narrow output, with the phase kept
+// continuous from block to block, so every channel is centred exactly.
+//
+// A pure kernel: no threads or clocks.  Owned by one runner; process() is
+// called from one thread at a time with the stream in order, in chunks of any
+// size.  FFTW plans are made in the constructor under fftwPlanLock().
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace bc {
+
+struct ChannelBankConfig {
+    double inputRateHz = 0.0;        // complex samples per second of the wideband stream
+    std::vector<double> channelHz;   // channel centres relative to the stream's DC, Hz
+    double passHz = 300.0;           // channel filter flat to +/-passHz
+    double stopHz = 500.0;           // and down by stopDb from +/-stopHz on
+    double stopDb = 74.0;
+    double targetOutputRateHz = 2500.0; // wished channel rate; the bank picks 2000..4000 S/s
+};
+
+class ChannelBank {
+public:
+    explicit ChannelBank(const ChannelBankConfig &config);
+    ~ChannelBank();
+    ChannelBank(const ChannelBank &) = delete;
+    ChannelBank &operator=(const ChannelBank &) = delete;
+
+    std::size_t channelCount() const;
+    // Complex samples per second of every channel output.
+    double outputRateHz() const;
+    // Wideband samples per channel output sample.
+    long decimation() const;
+    // Channel output sample m (counted from the first sample fed) stands for
+    // wideband sample m * decimation() - delaySamples().
+    double delaySamples() const;
+    // Zero samples to feed after the last real one so that its channel output
+    // is out (used when flushing).
+    std::size_t tailSamples() const;
+    // Channel outputs produced since construction or reset().
+    std::uint64_t outputCount() const;
+
+    // Appends each channel's new output samples to out[c]; out is resized to
+    // channelCount() when needed.  All channels grow by the same count.
+    void process(const std::complex<float> *x, std::size_t n,
+                 std::vector<std::vector<std::complex<float>>> &out);
+    // Back to the state of a new bank (history zero, counters 0).
+    void reset();
+
+    // Design figures, for tests and the benchmark.
+    int frontDecimation() const;   // R of the front end (1 = no front end)
+    int frontTaps() const;
+    int fftSize() const;           // N of the bank's forward FFT
+    int narrowSize() const;        // size of each channel's inverse FFT
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace bc
