@@ -1,13 +1,25 @@
 // Entry point of Merivane DGPS.
-#include <QApplication>
-#include <QMainWindow>
+#include "app/AppObject.h"
+#include "app/FileTypes.h"
+#include "app/MerivaneApplication.h"
+#include "app/QtPrompts.h"
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Merivane DGPS"));
-    window.resize(900, 600);
-    window.show();
-    return app.exec();
+    FileTypes1::_Initialize();
+    FileTypes::_Initialize();
+
+    MerivaneApplication qapp(argc, argv);
+    QtPrompts prompts;
+    Prompts::install(&prompts);
+
+    int rc = 0;
+    {
+        AppObject app;
+        app.start();
+        rc = qapp.exec();
+        app.shutdown();
+    }
+    Prompts::install(nullptr);
+    return rc;
 }

@@ -1,0 +1,176 @@
+#include "app/AppObject.h"
+
+#include "app/AppWindows.h"
+#include "app/MainMenuBar.h"
+#include "app/UnhandledError.h"
+#include "engine/BeaconCore.h"
+#include "mainwindow/Window1.h"
+#include "model/Prompts.h"
+#include "model/PreferencesCodec.h"
+#include "model/PreferencesFile.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QUrl>
+#include <QWidget>
+
+namespace {
+AppObject *g_app = nullptr;
+} // namespace
+
+AppObject &App()
+{
+    Q_ASSERT(g_app);
+    return *g_app;
+}
+
+QString AppObject::ShortVersion() { return QStringLiteral("1.4.0b1"); }
+QString AppObject::LongVersion() { return QStringLiteral("1.4.0b1"); }
+QString AppObject::productWebPage() { return QStringLiteral("https://merivane-dgps.example.org/"); }
+
+AppObject::AppObject()
+{
+    Q_ASSERT(!g_app);
+    g_app = this;
+}
+
+AppObject::~AppObject()
+{
+    if (QCoreApplication::instance())
+        MainMenuBar::instance().clearAppHandlers();
+    if (g_app == this)
+        g_app = nullptr;
+}
+
+bool AppObject::exists() { return g_app != nullptr; }
+
+void AppObject::start()
+{
+    QCoreApplication::setApplicationName(QStringLiteral("Merivane DGPS"));
+    QCoreApplication::setApplicationVersion(ShortVersion());
+
+    // The shared bar is built now; each window shows it in its own bar.
+    MainMenuBar &bar = MainMenuBar::instance();
+    bar.bindAppHandler(QStringLiteral("EditPreferences"), [this] { return _EditPreferences_Action(); });
+    bar.bindAppHandler(QStringLiteral("EditAboutMerivaneDGPS"), [this] { return _EditAboutMerivaneDGPS_Action(); });
+    bar.bindAppHandler(QStringLiteral("HelpShowHelp"), [this] { return _HelpShowHelp_Action(); });
+    bar.bindAppHandler(QStringLiteral("FileStationMap"), [this] { return _FileStationMap_Action(); });
+    bar.bindAppHandler(QStringLiteral("FileNetworkInterface"), [this] { return _FileNetworkInterface_Action(); });
+    bar.bindAppHandler(QStringLiteral("FileSDRInterface"), [this] { return _FileSDRInterface_Action(); });
+    bar.bindAppHandler(QStringLiteral("FileStationsOnAFrequency"),
+                       [this] { return _FileStationsOnAFrequency_Action(); });
+    bar.bindAppHandler(QStringLiteral("EditStationsToIgnore"), [this] { return _EditStationsToIgnore_Action(); });
+    bar.setAppEnableHandler([this] { Event_EnableMenuItems(); });
+
+    runGuarded([this] { Event_Open(); });
+    // The main window is the default window; its opening relies on the
+    // settings just read.
+    runGuarded([] { Window1::instance(); });
+    bar.refresh();
+}
+
+void AppObject::shutdown()
+{
+    // Windows store their settings when they close; only then is the file written.
+    QApplication::closeAllWindows();
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog)
+            w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    runGuarded([this] { Event_Close(); });
+}
+
+void AppObject::Event_Open()
+{
+    SleepDisableHandle = ProcessActivity::begin(ProcessActivity::UserInitiatedOptions, QStringLiteral("Sync running"));
+    audioFileSettings = AudioFileSettingsClass();
+    audioFileSettings.startTimesecs = AudioFileSettingsClass::nowLocalSecondsSince1904();
+    ReadPrefs();
+    prefsSearchStep = 1;
+    if (!noUpdateCheck)
+        CheckForTheLatestVersion();
+}
+
+void AppObject::Event_Close() { WritePrefs(); }
+
+void AppObject::Event_EnableMenuItems()
+{
+    MainMenuBar &bar = MainMenuBar::instance();
+    bar.item(QStringLiteral("FileCorrelateFromDecodes"))->setEnabled(false);
+    bar.item(QStringLiteral("FileCountDecodesInDirectory"))->setEnabled(false);
+    bar.item(QStringLiteral("FileSDRInterface"))->setEnabled(true);
+}
+
+bool AppObject::Event_UnhandledException(std::exception_ptr error)
+{
+    reportUnhandledError(error);
+    return true;
+}
+
+bool AppObject::_EditPreferences_Action()
+{
+    AppWindows::showPreferencesWindow();
+    return true;
+}
+
+bool AppObject::_EditAboutMerivaneDGPS_Action()
+{
+    const Prompts::Answer answer = Prompts::instance().ask(QStringLiteral("Merivane DGPS ") + ShortVersion(),
+                                                           QString(), QStringLiteral("OK"), QString(),
+                                                           QStringLiteral("Visit Website"));
+    if (answer == Prompts::Alternate)
+        QDesktopServices::openUrl(QUrl(productWebPage()));
+    return true;
+}
+
+bool AppObject::_HelpShowHelp_Action()
+{
+    AppWindows::showHelpWindow();
+    return true;
+}
+
+bool AppObject::_FileStationMap_Action()
+{
+    AppWindows::showDGPSStationsWindow();
+    return true;
+}
+
+bool AppObject::_FileNetworkInterface_Action()
+{
+    AppWindows::showNetworkWindow();
+    return true;
+}
+
+bool AppObject::_FileSDRInterface_Action()
+{
+    AppWindows::showSdrWindow();
+    return true;
+}
+
+bool AppObject::_FileStationsOnAFrequency_Action()
+{
+    AppWindows::showStationsOnFrequencyWindow();
+    return true;
+}
+
+bool AppObject::_EditStationsToIgnore_Action()
+{
+    AppWindows::showIgnoreWindow();
+    return true;
+}
+
+void AppObject::ReadPrefs()
+{
+    if (const std::optional<QByteArray> data = PreferencesFile::load())
+        PreferencesCodec::read(*data, *this);
+    else
+        PreferencesCodec::setDefaults(*this);
+
+    BeaconCore &core = BeaconCore::instance();
+    core.set_max_zcount_error(qint32(maxZCountError));
+    core.set_zcount_offset(qint32(zCountOffset));
+    core.set_decodeAllMsgTypes(allMsgTypes ? 1 : 0);
+}
+
+void AppObject::WritePrefs() { PreferencesFile::save(PreferencesCodec::write(*this)); }

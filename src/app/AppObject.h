@@ -1,0 +1,81 @@
+// AppObject: the one application object of the process, reached everywhere
+// through App().
+//
+// It carries the version data, owns every setting (the PreferencesRecord it
+// derives from: App().ourLat, App().prefsSdrPort ...) and the shared state
+// that is not persisted, reads the preferences file at start and writes it
+// at quit, serves the menu commands that open the single-instance windows and
+// the About box, and reports every error that no handler caught.
+//
+// main() creates it beside the MerivaneApplication, calls start() and, when
+// the event loop has ended, shutdown().  Tests create and destroy one per
+// case.  UI thread only; the settings have no lock and send no notification.
+#pragma once
+
+#include "app/ProcessActivity.h"
+#include "model/PreferencesRecord.h"
+#include "model/UnidClass.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <memory>
+
+class AppObject : public QObject, public PreferencesRecord {
+    Q_OBJECT
+public:
+    static constexpr int MajorVersion = 1;
+    static constexpr int MinorVersion = 4;
+    static constexpr int BugVersion = 0;
+    static constexpr int StageCode = 2; // beta
+    static constexpr int NonReleaseVersion = 1;
+    static QString ShortVersion(); // "1.4.0b1"
+    static QString LongVersion();  // "1.4.0b1"
+    // The product's web page (About box, update check).
+    static QString productWebPage();
+
+    AppObject();
+    ~AppObject() override;
+    static bool exists();
+
+    // From the application object's creation to the main window: menu bar,
+    // handlers, Event_Open, then Window1 as the default window.
+    void start();
+    // At quit, after the event loop: every window closes (and so stores its
+    // settings), then Event_Close writes the preferences file.
+    void shutdown();
+
+    void Event_Open();
+    void Event_Close();
+    void Event_EnableMenuItems();
+    // Shows the error with its stack; the program goes on.  Returns true.
+    bool Event_UnhandledException(std::exception_ptr error);
+
+    bool _EditPreferences_Action();
+    bool _EditAboutMerivaneDGPS_Action();
+    bool _HelpShowHelp_Action();
+    bool _FileStationMap_Action();
+    bool _FileNetworkInterface_Action();
+    bool _FileSDRInterface_Action();
+    bool _FileStationsOnAFrequency_Action();
+    bool _EditStationsToIgnore_Action();
+
+    void ReadPrefs();
+    void WritePrefs();
+    // Sends one request for the latest version; the answer comes later.
+    void CheckForTheLatestVersion();
+    // Diagnostic lines of the recording readers: discarded.
+    void WriteDebugMessage(const QString &) {}
+
+    // Shared state that is not persisted.
+    std::unique_ptr<ProcessActivity> SleepDisableHandle;
+    QList<std::shared_ptr<UnidClass>> unids;
+    double currentTimeStamp = 0.0; // signal time, seconds since 1904
+    qint64 dataOffset = 0;         // bytes skipped after opening each I/Q recording
+    QString defaultSoundInputDevice;
+};
+
+// The application object; only valid while one exists.
+AppObject &App();

@@ -1,0 +1,41 @@
+#include "app/AppWindows.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+namespace {
+
+// A window not built yet: one instance per name, forgotten when closed.
+QWidget *showPlaceholder(const QString &name, const QString &title)
+{
+    static QHash<QString, QPointer<QWidget>> windows;
+    QPointer<QWidget> &w = windows[name];
+    if (!w) {
+        w = new QWidget;
+        w->setObjectName(name);
+        w->setAttribute(Qt::WA_DeleteOnClose);
+        w->setWindowTitle(title);
+        w->resize(480, 320);
+    }
+    w->show();
+    w->raise();
+    w->activateWindow();
+    return w;
+}
+
+} // namespace
+
+namespace AppWindows {
+QWidget *showPreferencesWindow() { return showPlaceholder(QStringLiteral("PreferencesWindow"), QStringLiteral("Preferences")); }
+QWidget *showHelpWindow() { return showPlaceholder(QStringLiteral("HelpWindow"), QStringLiteral("Help")); }
+QWidget *showDGPSStationsWindow() { return showPlaceholder(QStringLiteral("DGPSStationsWindow"), QStringLiteral("DGPS Stations")); }
+QWidget *showNetworkWindow() { return showPlaceholder(QStringLiteral("NetworkWindow"), QStringLiteral("Network Interface")); }
+QWidget *showSdrWindow() { return showPlaceholder(QStringLiteral("SdrWindow"), QStringLiteral("SDR Interface")); }
+QWidget *showStationsOnFrequencyWindow()
+{
+    return showPlaceholder(QStringLiteral("StationsOnFrequencyWindow"), QStringLiteral("Stations On Frequency"));
+}
+QWidget *showIgnoreWindow() { return showPlaceholder(QStringLiteral("IgnoreWindow"), QStringLiteral("Stations To Ignore")); }
+} // namespace AppWindows

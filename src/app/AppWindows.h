@@ -1,0 +1,18 @@
+// The single-instance windows that the application object's menu handlers
+// show.  Each show*() takes the window's one instance (creating it on first
+// use), makes it visible and brings it to the front; a second call makes no
+// second window.  Until a window is built by its own subsystem, a plain
+// placeholder of that title stands in for it.  UI thread.
+#pragma once
+
+class QWidget;
+
+namespace AppWindows {
+QWidget *showPreferencesWindow();
+QWidget *showHelpWindow();
+QWidget *showDGPSStationsWindow();
+QWidget *showNetworkWindow();
+QWidget *showSdrWindow();
+QWidget *showStationsOnFrequencyWindow();
+QWidget *showIgnoreWindow();
+} // namespace AppWindows

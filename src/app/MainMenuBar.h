@@ -1,0 +1,115 @@
+// MainMenuBar: the program's one menu bar (File, Edit, Help), shared by every
+// window that shows a menu bar.
+//
+// It owns one QAction per item, found by the item's name (item("FileQuit")),
+// and the three menus that hold them; installOn() gives a window its own
+// QMenuBar showing those same menus.  Handlers are bound by item name, per
+// window or for the application object: choosing an item runs the front
+// window's handler when it has one that takes the command, else the
+// application's.  Enabling is recomputed by refresh(): an item is enabled
+// when the front window or the application has a handler for it (the
+// standard editing commands: when the focused text field can carry them
+// out), then the front window's and the application's enable handlers adjust
+// single items.  Qt has no enabling pass before a shortcut fires, so refresh()
+// runs whenever the focus or the active window changes, before a menu opens
+// and before a chosen item runs; code whose state an item depends on calls
+// refresh() itself.  Shortcuts use Ctrl for every item.
+//
+// Created on first use (after the QApplication) and kept for the rest of the
+// run.  UI thread only.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <vector>
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class QMenuBar;
+class QWidget;
+
+class MainMenuBar : public QObject {
+    Q_OBJECT
+public:
+    enum class Role { Plain, Separator, Quit, Preferences, About, StandardEdit };
+
+    // One entry of the bar as it is built: menu title or item.
+    struct ItemSpec {
+        const char *menu;     // FileMenu, EditMenu, HelpMenu
+        const char *name;     // item name, the key of handlers
+        const char *caption;  // "&" marks the access key; "-" a separator
+        const char *shortcut; // "Cmd+O" ... or "" (Cmd stands for Ctrl here)
+        Role role;
+        int index;            // member of an indexed set, or -1
+    };
+    struct MenuSpec {
+        const char *name;
+        const char *caption;
+    };
+
+    // Returns true when it took the command; false passes it on to the
+    // application object's handler.
+    using Handler = std::function<bool()>;
+    using EnableHandler = std::function<void()>;
+
+    static MainMenuBar &instance();
+    static const std::vector<MenuSpec> &menuTable();
+    static const std::vector<ItemSpec> &itemTable();
+    // "Cmd+O" -> "Ctrl+O"; "" -> "".
+    static QString qtShortcut(const char *cmdShortcut);
+
+    QAction *item(const QString &name) const;
+    QMenu *menu(const QString &name) const;
+    QStringList itemNames(const QString &menuName) const;
+
+    // Gives window a menu bar of its own showing the shared menus.
+    QMenuBar *installOn(QMainWindow *window);
+
+    void bindAppHandler(const QString &name, Handler handler);
+    void setAppEnableHandler(EnableHandler handler);
+    void clearAppHandlers();
+    // Handlers of a window (its top-level widget); forgotten when it is destroyed.
+    void bindWindowHandler(QWidget *window, const QString &name, Handler handler);
+    void setWindowEnableHandler(QWidget *window, EnableHandler handler);
+
+    // The window in front: the active window, else the one active last.
+    QWidget *frontWindow() const;
+
+    // Recomputes every item's enabled state.
+    void refresh();
+    // What choosing the item does: refresh, then run its handler if enabled.
+    // Errors that escape a handler are reported and do not propagate.
+    // Returns true when a handler took the command.
+    bool choose(const QString &name);
+
+    ~MainMenuBar() override;
+
+private:
+    MainMenuBar();
+    void build();
+    void forgetWindow(QObject *window);
+    bool runStandardEdit(const QString &name);
+    bool standardEditAvailable(const QString &name) const;
+    bool windowHandles(QWidget *window, const QString &name) const;
+
+    struct WindowHandlers {
+        QHash<QString, Handler> handlers;
+        EnableHandler enable;
+    };
+
+    QHash<QString, QAction *> m_items;
+    QHash<QString, QMenu *> m_menus;
+    QList<QMenu *> m_menuOrder;
+    QHash<QString, Handler> m_appHandlers;
+    EnableHandler m_appEnable;
+    std::map<QObject *, WindowHandlers> m_windows;
+    QPointer<QWidget> m_lastActive;
+    bool m_refreshing = false;
+};

@@ -1,0 +1,15 @@
+#include "app/MerivaneApplication.h"
+
+#include "app/UnhandledError.h"
+
+MerivaneApplication::MerivaneApplication(int &argc, char **argv) : QApplication(argc, argv) {}
+
+bool MerivaneApplication::notify(QObject *receiver, QEvent *event)
+{
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (...) {
+        handleUnhandledException(std::current_exception());
+        return true;
+    }
+}

@@ -1,0 +1,73 @@
+#include "app/QtPrompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+void makePlain(QMessageBox &box)
+{
+    box.setTextFormat(Qt::PlainText);
+    // The informative text has a label of its own that would guess at markup.
+    for (QLabel *label : box.findChildren<QLabel *>())
+        label->setTextFormat(Qt::PlainText);
+}
+
+QWidget *dialogParent() { return QApplication::activeWindow(); }
+} // namespace
+
+void QtPrompts::message(const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
+                    dialogParent());
+    box.setWindowModality(Qt::ApplicationModal);
+    makePlain(box);
+    box.exec();
+}
+
+Prompts::Answer QtPrompts::ask(const QString &message, const QString &explanation, const QString &actionCaption,
+                               const QString &cancelCaption, const QString &alternateCaption)
+{
+    QMessageBox box(dialogParent());
+    box.setWindowTitle(QApplication::applicationDisplayName());
+    box.setIcon(QMessageBox::Information);
+    box.setText(message);
+    box.setInformativeText(explanation);
+    box.setWindowModality(Qt::ApplicationModal);
+    QPushButton *action = box.addButton(actionCaption.isEmpty() ? QStringLiteral("OK") : actionCaption,
+                                        QMessageBox::AcceptRole);
+    QPushButton *cancel = cancelCaption.isEmpty() ? nullptr : box.addButton(cancelCaption, QMessageBox::RejectRole);
+    QPushButton *alternate =
+        alternateCaption.isEmpty() ? nullptr : box.addButton(alternateCaption, QMessageBox::ActionRole);
+    box.setDefaultButton(action);
+    if (cancel)
+        box.setEscapeButton(cancel);
+    makePlain(box);
+    box.exec();
+    QAbstractButton *clicked = box.clickedButton();
+    if (clicked == action)
+        return Action;
+    if (alternate && clicked == alternate)
+        return Alternate;
+    return Cancel;
+}
+
+QStringList QtPrompts::openFiles(const QString &title, const QString &filter, bool multiple)
+{
+    if (multiple)
+        return QFileDialog::getOpenFileNames(dialogParent(), title, QString(), filter);
+    const QString file = QFileDialog::getOpenFileName(dialogParent(), title, QString(), filter);
+    return file.isEmpty() ? QStringList() : QStringList{file};
+}
+
+QString QtPrompts::saveFile(const QString &title, const QString &suggestedName, const QString &filter)
+{
+    return QFileDialog::getSaveFileName(dialogParent(), title, suggestedName, filter);
+}
+
+QString QtPrompts::selectFolder(const QString &title)
+{
+    return QFileDialog::getExistingDirectory(dialogParent(), title);
+}

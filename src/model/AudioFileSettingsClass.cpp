@@ -1,0 +1,10 @@
+#include "model/AudioFileSettingsClass.h"
+
+#include <QDateTime>
+
+double AudioFileSettingsClass::nowLocalSecondsSince1904()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 localSeconds = now.toSecsSinceEpoch() + now.offsetFromUtc();
+    return double(localSeconds + EpochOffset);
+}

@@ -1,0 +1,275 @@
+#include "model/PreferencesCodec.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+
+// Big-endian reader that yields 0 / False / "" for anything past the end.
+class Reader {
+public:
+    explicit Reader(const QByteArray &data) : m_data(data) {}
+
+    qint64 remaining() const { return m_data.size() - m_pos; }
+
+    quint32 u32()
+    {
+        if (remaining() < 4) {
+            m_pos = m_data.size();
+            return 0;
+        }
+        const quint32 v = qFromBigEndian<quint32>(m_data.constData() + m_pos);
+        m_pos += 4;
+        return v;
+    }
+    qint64 int32() { return qint64(qint32(u32())); }
+    qint64 uint32() { return qint64(u32()); }
+    double dbl()
+    {
+        if (remaining() < 8) {
+            m_pos = m_data.size();
+            return 0.0;
+        }
+        const quint64 bits = qFromBigEndian<quint64>(m_data.constData() + m_pos);
+        m_pos += 8;
+        double v;
+        std::memcpy(&v, &bits, sizeof v);
+        return v;
+    }
+    bool boolean()
+    {
+        if (remaining() < 1)
+            return false;
+        return m_data.at(m_pos++) != 0;
+    }
+    QString text()
+    {
+        if (remaining() < 1)
+            return QString();
+        const int n = quint8(m_data.at(m_pos++));
+        if (remaining() < n) {
+            m_pos = m_data.size();
+            return QString();
+        }
+        const QString s = QString::fromUtf8(m_data.constData() + m_pos, n);
+        m_pos += n;
+        return s;
+    }
+    void skip(qint64 n) { m_pos = remaining() < n ? m_data.size() : m_pos + n; }
+
+private:
+    const QByteArray &m_data;
+    qint64 m_pos = 0;
+};
+
+class Writer {
+public:
+    explicit Writer(QByteArray &out) : m_out(out) {}
+
+    void u32(quint32 v)
+    {
+        char b[4];
+        qToBigEndian(v, b);
+        m_out.append(b, 4);
+    }
+    void int32(qint64 v) { u32(quint32(qint32(v))); } // low 32 bits
+    void uint32(qint64 v) { u32(quint32(v)); }        // low 32 bits
+    void dbl(double v)
+    {
+        quint64 bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        char b[8];
+        qToBigEndian(bits, b);
+        m_out.append(b, 8);
+    }
+    void boolean(bool v) { m_out.append(char(v ? 1 : 0)); }
+    void text(const QString &s)
+    {
+        const QByteArray bytes = PreferencesCodec::storedText(s);
+        m_out.append(char(quint8(bytes.size())));
+        m_out.append(bytes);
+    }
+    void zeros(int int32Count) { m_out.append(QByteArray(int32Count * 4, '\0')); }
+
+private:
+    QByteArray &m_out;
+};
+
+} // namespace
+
+void PreferencesCodec::setDefaults(PreferencesRecord &r)
+{
+    r.ourLat = 40.0;
+    r.ourLon = -77.0;
+    r.maxZCountError = 15;
+    r.zCountOffset = 24;
+    r.Use500HzSteps = 0;
+    r.noUpdateCheck = false;
+    r.allMsgTypes = false;
+    r.audioFileSettings.tunedFreq = 300.0;
+    r.audioFileSettings.bandwidth = 4.0;
+    r.audioFileSettings.deviceNumber = 0;
+    r.prefsMinusFreq = 0;
+    r.prefsPlusFreq = 0;
+    r.prefsStepSize = 1;
+    r.prefsSearchStep = 1;
+    r.minimumCountsToDisplay = 1;
+    r.prefsSdrIpAddress = QStringLiteral("127.0.0.1");
+    r.prefsSdrPort = 50000;
+}
+
+void PreferencesCodec::read(const QByteArray &data, PreferencesRecord &r)
+{
+    Reader in(data);
+    in.skip(HeaderInt32s * 4);
+    in.text(); // reserved
+    in.text(); // reserved
+
+    r.ourLat = in.dbl();
+    r.ourLon = in.dbl();
+    r.maxZCountError = in.int32();
+    r.zCountOffset = in.int32();
+    r.Use500HzSteps = in.int32();
+    r.noUpdateCheck = in.boolean();
+    r.lastUpdateCheckVersion = in.uint32();
+    r.allMsgTypes = in.boolean();
+    r.audioFileSettings.tunedFreq = in.dbl();
+    r.audioFileSettings.bandwidth = in.dbl();
+    r.audioFileSettings.deviceNumber = in.uint32();
+    r.minimumCountsToDisplay = in.uint32();
+    if (r.minimumCountsToDisplay == 0)
+        r.minimumCountsToDisplay = 1;
+    r.useSdrDx = in.boolean();
+    r.sdrDxPort = in.uint32();
+    if (r.sdrDxPort == 0)
+        r.sdrDxPort = 58083;
+    r.autoSave = in.boolean();
+    r.prefsAMZoom = in.uint32();
+    r.prefsMapHeight = in.uint32(); // height comes before width
+    r.prefsMapWidth = in.uint32();
+    r.prefsMapLatCenter = in.dbl();
+    r.prefsMapLonCenter = in.dbl();
+    r.prefsShowCountsInMap = in.boolean();
+    r.prefsShowAllStationsInMap = in.boolean();
+    r.prefsTCPSocketSDRAddress = in.text();
+    r.prefsSdrDxUdpPort = in.uint32();
+    r.prefsTCPSocketSDRPort = in.uint32();
+    r.prefsUDPSocketPort = in.uint32();
+    r.prefsMinusFreq = in.int32();
+    r.prefsPlusFreq = in.uint32();
+    r.prefsStepSize = in.uint32();
+    if (r.prefsStepSize == 0)
+        r.prefsStepSize = 1;
+    r.prefsSearchStep = in.uint32();
+    r.prefsIqMonitorDirectory = in.text();
+    r.prefsFileWaitTime = in.uint32();
+    if (r.prefsFileWaitTime < 3)
+        r.prefsFileWaitTime = 3;
+    r.prefsSdrIpAddress = in.text();
+    if (r.prefsSdrIpAddress.isEmpty())
+        r.prefsSdrIpAddress = QStringLiteral("127.0.0.1");
+    r.prefsSdrPort = in.uint32();
+    if (r.prefsSdrPort == 0)
+        r.prefsSdrPort = 50000;
+    r.prefsSdrIfGain = in.uint32(); // IF gain comes before RF gain
+    r.prefsSdrRfGain = in.uint32();
+    r.prefsSdrSampleRateIndex = in.uint32();
+
+    // Each entry takes at least its length byte, so the bytes left bound
+    // the count of a damaged file.
+    const quint32 ignoreCount = in.u32();
+    r.prefsIgnoreStations.clear();
+    for (quint32 i = 0; i < ignoreCount && in.remaining() > 0; ++i)
+        r.prefsIgnoreStations.append(in.text());
+
+    r.prefsIqDirectory = in.text();
+    r.prefsDecodesDirectory = in.text();
+    in.int32(); // reserved
+
+    const quint32 hideCount = in.u32();
+    r.unidsToHide.clear();
+    for (quint32 i = 0; i < hideCount && in.remaining() >= 4; ++i)
+        r.unidsToHide.append(in.uint32());
+
+    r.prefsSdrWatchdog = in.boolean();
+    // The trailer is not read.
+}
+
+QByteArray PreferencesCodec::write(const PreferencesRecord &r)
+{
+    QByteArray bytes;
+    bytes.reserve(HeaderInt32s * 4 + TrailerInt32s * 4 + 1024);
+    Writer out(bytes);
+    out.zeros(HeaderInt32s);
+    out.text(QString()); // reserved
+    out.text(QString()); // reserved
+
+    out.dbl(r.ourLat);
+    out.dbl(r.ourLon);
+    out.int32(r.maxZCountError);
+    out.int32(r.zCountOffset);
+    out.int32(r.Use500HzSteps);
+    out.boolean(r.noUpdateCheck);
+    out.uint32(r.lastUpdateCheckVersion);
+    out.boolean(r.allMsgTypes);
+    out.dbl(r.audioFileSettings.tunedFreq);
+    out.dbl(r.audioFileSettings.bandwidth);
+    out.uint32(r.audioFileSettings.deviceNumber);
+    out.uint32(r.minimumCountsToDisplay);
+    out.boolean(r.useSdrDx);
+    out.uint32(r.sdrDxPort);
+    out.boolean(r.autoSave);
+    out.uint32(r.prefsAMZoom);
+    out.uint32(r.prefsMapHeight);
+    out.uint32(r.prefsMapWidth);
+    out.dbl(r.prefsMapLatCenter);
+    out.dbl(r.prefsMapLonCenter);
+    out.boolean(r.prefsShowCountsInMap);
+    out.boolean(r.prefsShowAllStationsInMap);
+    out.text(r.prefsTCPSocketSDRAddress);
+    out.uint32(r.prefsSdrDxUdpPort);
+    out.uint32(r.prefsTCPSocketSDRPort);
+    out.uint32(r.prefsUDPSocketPort);
+    out.int32(r.prefsMinusFreq);
+    out.uint32(r.prefsPlusFreq);
+    out.uint32(r.prefsStepSize);
+    out.uint32(r.prefsSearchStep);
+    out.text(r.prefsIqMonitorDirectory);
+    out.uint32(r.prefsFileWaitTime);
+    out.text(r.prefsSdrIpAddress);
+    out.uint32(r.prefsSdrPort);
+    out.uint32(r.prefsSdrIfGain);
+    out.uint32(r.prefsSdrRfGain);
+    out.uint32(r.prefsSdrSampleRateIndex);
+
+    out.u32(quint32(r.prefsIgnoreStations.size()));
+    for (const QString &entry : r.prefsIgnoreStations)
+        out.text(entry);
+
+    out.text(r.prefsIqDirectory);
+    out.text(r.prefsDecodesDirectory);
+    out.int32(0); // reserved
+
+    out.u32(quint32(r.unidsToHide.size()));
+    for (qint64 key : r.unidsToHide)
+        out.uint32(key);
+
+    out.boolean(r.prefsSdrWatchdog);
+    out.zeros(TrailerInt32s);
+    return bytes;
+}
+
+QByteArray PreferencesCodec::storedText(const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    if (bytes.size() <= MaxTextBytes)
+        return bytes;
+    // Cut before the character that would cross the limit: back off over
+    // UTF-8 continuation bytes (10xxxxxx) to the start of that character.
+    int n = MaxTextBytes;
+    while (n > 0 && (quint8(bytes.at(n)) & 0xC0) == 0x80)
+        --n;
+    bytes.truncate(n);
+    return bytes;
+}

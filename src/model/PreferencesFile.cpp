@@ -1,0 +1,74 @@
+#include "model/PreferencesFile.h"
+
+#include "model/AppPaths.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+// A file larger than this is not a preferences file any more: read only its
+// start, which holds every field (the rest would be trailer or damage).
+constexpr qint64 MaxBytesRead = 64 * 1024 * 1024;
+} // namespace
+
+PreferencesFileError::PreferencesFileError(const QString &message, int number)
+    : std::runtime_error(message.toStdString()), m_number(number)
+{
+}
+
+const QString &PreferencesFile::fileName()
+{
+    static const QString name = QStringLiteral("MerivaneDGPS Prefs");
+    return name;
+}
+
+QString PreferencesFile::pathToRead()
+{
+    const QString beside = QDir(AppPaths::applicationFolder()).filePath(fileName());
+    if (QFileInfo::exists(beside))
+        return beside;
+    const QString configured = pathToWrite();
+    if (QFileInfo::exists(configured))
+        return configured;
+    return QString();
+}
+
+QString PreferencesFile::pathToWrite() { return QDir(AppPaths::configFolder()).filePath(fileName()); }
+
+std::optional<QByteArray> PreferencesFile::load()
+{
+    const QString path = pathToRead();
+    if (path.isEmpty())
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw PreferencesFileError(
+            QStringLiteral("Can't open \"%1\": %2").arg(path, file.errorString()), int(file.error()));
+    QByteArray data = file.read(MaxBytesRead);
+    if (file.error() != QFileDevice::NoError)
+        throw PreferencesFileError(
+            QStringLiteral("Can't read \"%1\": %2").arg(path, file.errorString()), int(file.error()));
+    return data;
+}
+
+void PreferencesFile::save(const QByteArray &data)
+{
+    const QString folder = AppPaths::configFolder();
+    const QString path = pathToWrite();
+    if (!QDir().mkpath(folder))
+        throw PreferencesFileError(QStringLiteral("Can't write \"%1\": the folder can't be created").arg(path),
+                                   int(QFileDevice::OpenError));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw PreferencesFileError(
+            QStringLiteral("Can't write \"%1\": %2").arg(path, file.errorString()), int(file.error()));
+    if (file.write(data) != data.size() || !file.commit()) {
+        const QString reason = file.errorString();
+        const int number = int(file.error());
+        file.cancelWriting();
+        throw PreferencesFileError(QStringLiteral("Can't write \"%1\": %2").arg(path, reason), number);
+    }
+}

@@ -1,0 +1,44 @@
+// PreferencesFile: where "MerivaneDGPS Prefs" is read from and written to.
+//
+// Read: the file beside the application (AppPaths::applicationFolder()) when
+// one is there, else the one in the configuration folder
+// (AppPaths::configFolder()); none at all means "use the defaults".
+// Write: always the configuration folder, through a temporary file in the
+// same folder that replaces the old file only once it is complete
+// (QSaveFile), so a failed write leaves the previous settings intact.
+// Failures raise PreferencesFileError.  UI thread.
+#pragma once
+
+#include "model/ErrorNumber.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+class PreferencesFileError : public std::runtime_error, public ErrorNumber {
+public:
+    PreferencesFileError(const QString &message, int number);
+    int errorNumber() const override { return m_number; }
+
+private:
+    int m_number;
+};
+
+class PreferencesFile {
+public:
+    static const QString &fileName(); // "MerivaneDGPS Prefs"
+
+    // Path of the file to read, or empty when there is none at either place.
+    static QString pathToRead();
+    // Path the file is written to.
+    static QString pathToWrite();
+
+    // The contents of the file to read; nullopt when there is no file.
+    // Raises PreferencesFileError when it exists but cannot be read.
+    static std::optional<QByteArray> load();
+    // Replaces the file in the configuration folder with data.
+    // Raises PreferencesFileError when that fails; the old file stays.
+    static void save(const QByteArray &data);
+};
