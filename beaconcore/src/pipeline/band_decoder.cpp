@@ -1,0 +1,319 @@
+#include "pipeline/band_decoder.h"
+
+#include "dsp/channel_bank.h"
+
+#include <algorithm>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace bc {
+
+namespace {
+
+using cf = std::complex<float>;
+
+// Fixed set of threads that run the tasks 0..count-1 of one job at a time.
+// start() hands out a job, wait() returns when all its tasks have run.  Both
+// are called from the owner's single thread.
+class WorkerPool {
+public:
+    explicit WorkerPool(int threads)
+    {
+        for (int i = 0; i < threads; ++i)
+            m_threads.emplace_back([this] { loop(); });
+    }
+
+    ~WorkerPool()
+    {
+        wait();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_work.notify_all();
+        for (std::thread &t : m_threads)
+            t.join();
+    }
+
+    int size() const { return static_cast<int>(m_threads.size()); }
+
+    void start(std::size_t count, std::function<void(std::size_t)> job)
+    {
+        wait();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_job = std::move(job);
+            m_count = count;
+            m_next = 0;
+            m_finished = 0;
+        }
+        m_work.notify_all();
+    }
+
+    void wait()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_done.wait(lock, [this] { return m_finished == m_count; });
+    }
+
+private:
+    void loop()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            m_work.wait(lock, [this] { return m_stop || m_next < m_count; });
+            if (m_stop)
+                return;
+            const std::size_t task = m_next++;
+            lock.unlock();
+            m_job(task);
+            lock.lock();
+            if (++m_finished == m_count)
+                m_done.notify_all();
+        }
+    }
+
+    std::vector<std::thread> m_threads;
+    std::mutex m_mutex;
+    std::condition_variable m_work, m_done;
+    std::function<void(std::size_t)> m_job;
+    std::size_t m_count = 0, m_next = 0, m_finished = 0;
+    bool m_stop = false;
+};
+
+constexpr double kBatchSeconds = 0.5;  // channel output handed to the pool at once
+constexpr double kChannelRoomHz = 1000.0; // a channel needs this much band either side
+
+// Where the stream's clock was given: wideband sample index -> Unix time.
+struct Anchor {
+    double index;
+    double time;
+};
+
+// A run of a batch with continuous time.
+struct Segment {
+    std::size_t begin;
+    double t0;
+};
+
+} // namespace
+
+std::vector<double> planChannels(const BandRequest &band)
+{
+    std::vector<double> out;
+    if (!(band.rateHz > 0.0) || !std::isfinite(band.rateHz) || !std::isfinite(band.centreHz))
+        return out;
+    for (int half = 566; half <= 650; ++half) { // 283.0 .. 325.0 kHz in 0.5 kHz steps
+        if (half % 2 != 0 && !band.halfKHz)
+            continue;
+        const double kHz = half / 2.0;
+        if (std::fabs(kHz * 1000.0 - band.centreHz) + kChannelRoomHz <= band.rateHz / 2.0)
+            out.push_back(kHz);
+    }
+    return out;
+}
+
+int bandWorkerCount()
+{
+    if (const char *env = std::getenv("BEACONCORE_THREADS")) {
+        const int n = std::atoi(env);
+        if (n >= 1 && n <= 256)
+            return n;
+    }
+    const unsigned hw = std::thread::hardware_concurrency();
+    return hw > 0 ? static_cast<int>(hw) : 2;
+}
+
+struct BandDecoder::Impl {
+    MessageSink &sink;
+    ChannelKernelFactory factory;
+    WorkerPool pool;
+
+    BandRequest band;
+    StepPlan steps;
+    std::unique_ptr<ChannelBank> bank;
+    std::vector<double> channelKHz;
+    std::vector<std::vector<std::unique_ptr<ChannelKernel>>> demods; // per channel
+    std::size_t demodCount = 0;
+
+    // Stream bookkeeping.
+    double inCount = 0.0;          // wideband samples fed since the start
+    std::deque<Anchor> anchors;
+    std::uint64_t batchFirst = 0;  // output index of front[*][0]
+    std::vector<std::vector<cf>> front, back; // filling / being demodulated
+    std::vector<Segment> backSegments;
+    std::size_t batchSamples = 0;
+
+    Impl(MessageSink &s, ChannelKernelFactory f, int workers)
+        : sink(s), factory(std::move(f)), pool(std::max(1, workers))
+    {
+    }
+
+    ~Impl() { pool.wait(); }
+
+    void build()
+    {
+        pool.wait();
+        bank.reset();
+        demods.clear();
+        demodCount = 0;
+        channelKHz = planChannels(band);
+        if (channelKHz.empty())
+            return;
+        ChannelBankConfig cfg;
+        cfg.inputRateHz = band.rateHz;
+        for (double k : channelKHz)
+            cfg.channelHz.push_back(k * 1000.0 - band.centreHz);
+        bank = std::make_unique<ChannelBank>(cfg);
+        const double rate = bank->outputRateHz();
+        std::vector<int> offsets = steps.offsetsHz.empty() ? std::vector<int>{0} : steps.offsetsHz;
+        demods.resize(channelKHz.size());
+        for (std::size_t c = 0; c < channelKHz.size(); ++c) {
+            for (int baud : {100, 200}) {
+                for (int off : offsets) {
+                    if (auto k = factory(rate, baud, channelKHz[c], off)) {
+                        demods[c].push_back(std::move(k));
+                        ++demodCount;
+                    }
+                }
+            }
+        }
+        batchSamples = static_cast<std::size_t>(kBatchSeconds * rate);
+        front.assign(channelKHz.size(), {});
+        back.assign(channelKHz.size(), {});
+        restart();
+    }
+
+    void restart()
+    {
+        inCount = 0.0;
+        anchors.clear();
+        batchFirst = 0;
+        for (auto &v : front)
+            v.clear();
+        if (bank)
+            bank->reset();
+    }
+
+    double timeOf(double index)
+    {
+        // The last anchor at or before index (the first one when none is).
+        std::size_t at = 0;
+        while (at + 1 < anchors.size() && anchors[at + 1].index <= index)
+            ++at;
+        const Anchor &a = anchors[at];
+        return a.time + (index - a.index) / band.rateHz;
+    }
+
+    void submit()
+    {
+        if (!bank || front.empty() || front[0].empty())
+            return;
+        pool.wait();
+        std::swap(front, back);
+        for (auto &v : front)
+            v.clear();
+        const std::size_t n = back[0].size();
+        const double dec = static_cast<double>(bank->decimation());
+        const double delay = bank->delaySamples();
+        const double rate2 = bank->outputRateHz();
+        auto indexOf = [&](double m) { return m * dec - delay; };
+
+        // Split where the given clock departs from the running one (a gap
+        // or jump in the stream's time).
+        backSegments.clear();
+        const double first = static_cast<double>(batchFirst);
+        backSegments.push_back({0, timeOf(indexOf(first))});
+        for (const Anchor &a : anchors) {
+            const double m = std::ceil((a.index + delay) / dec);
+            if (m <= first || m >= first + n)
+                continue;
+            const Segment &last = backSegments.back();
+            const double running = last.t0 + (m - first - static_cast<double>(last.begin)) / rate2;
+            const double given = timeOf(indexOf(m));
+            if (std::fabs(given - running) > 1e-3)
+                backSegments.push_back({static_cast<std::size_t>(m - first), given});
+        }
+        batchFirst += n;
+        // Anchors before the next batch's first sample are done with.
+        const double nextIndex = indexOf(static_cast<double>(batchFirst));
+        while (anchors.size() > 1 && anchors[1].index <= nextIndex)
+            anchors.pop_front();
+
+        pool.start(back.size(), [this](std::size_t c) { runChannel(c); });
+    }
+
+    void runChannel(std::size_t c)
+    {
+        const std::vector<cf> &x = back[c];
+        for (auto &k : demods[c]) {
+            for (std::size_t s = 0; s < backSegments.size(); ++s) {
+                const std::size_t b = backSegments[s].begin;
+                const std::size_t e = s + 1 < backSegments.size() ? backSegments[s + 1].begin : x.size();
+                if (e > b)
+                    k->process(x.data() + b, e - b, backSegments[s].t0, sink);
+            }
+        }
+    }
+
+    void process(const cf *x, std::size_t n, double t0)
+    {
+        if (!bank || n == 0)
+            return;
+        anchors.push_back({inCount, t0});
+        bank->process(x, n, front);
+        inCount += static_cast<double>(n);
+        if (front[0].size() >= batchSamples)
+            submit();
+    }
+
+    void flush()
+    {
+        if (bank && !anchors.empty()) {
+            std::vector<cf> zeros(std::min<std::size_t>(bank->tailSamples(), 1 << 16));
+            std::size_t left = bank->tailSamples();
+            while (left > 0) {
+                const std::size_t k = std::min(left, zeros.size());
+                bank->process(zeros.data(), k, front);
+                left -= k;
+            }
+            submit();
+        }
+        pool.wait();
+        // The next stream starts afresh.
+        for (auto &channel : demods)
+            for (auto &k : channel)
+                k->reset();
+        restart();
+    }
+};
+
+BandDecoder::BandDecoder(MessageSink &sink, ChannelKernelFactory factory, int workers)
+    : d(std::make_unique<Impl>(sink, std::move(factory), workers))
+{
+}
+
+BandDecoder::~BandDecoder() = default;
+
+void BandDecoder::configure(const BandRequest &band, const StepPlan &steps)
+{
+    d->pool.wait();
+    d->band = band;
+    d->steps = steps;
+    d->build();
+}
+
+void BandDecoder::process(const std::complex<float> *x, std::size_t n, double t0) { d->process(x, n, t0); }
+
+void BandDecoder::flush() { d->flush(); }
+
+std::size_t BandDecoder::channelCount() const { return d->channelKHz.size(); }
+std::size_t BandDecoder::demodulatorCount() const { return d->demodCount; }
+double BandDecoder::channelRateHz() const { return d->bank ? d->bank->outputRateHz() : 0.0; }
+int BandDecoder::workerCount() const { return d->pool.size(); }
+
+} // namespace bc
