@@ -38,6 +38,8 @@ public:
     // Adds amplitude * s[k] to out[k] for k < n (out is not cleared).  When the
     // queue runs dry, idle bits (alternating 1,0) are sent.  Returns n.
     size_t modulateAdd(std::complex<float>* out, size_t n, float amplitude = 1.0f);
+    // Same with a complex gain (amplitude and phase, e.g. a fading channel).
+    size_t modulateAdd(std::complex<float>* out, size_t n, std::complex<float> gain);
 
     // Same, writing (not adding) into out.
     size_t modulate(std::complex<float>* out, size_t n, float amplitude = 1.0f);
@@ -55,11 +57,15 @@ public:
 
 private:
     int nextBit();
+    template <bool Add>
+    size_t run(std::complex<float>* out, size_t n, std::complex<float> gain);
     double rate_, baud_, offsetHz_;
-    double bitsPerSample_;
+    double samplesPerBit_;
+    double bitPhase0_;        // bits already elapsed of bit 0 at sample 0
+    uint64_t sample_ = 0;     // index of the next sample
     uint64_t phaseAcc_;       // cycles * 2^64
-    int64_t incCarrier_;      // carrier advance per sample
-    int64_t incDev_;          // deviation advance per sample (baud/4)
+    uint64_t incCarrier_;     // carrier advance per sample (two's complement)
+    uint64_t incDev_;         // deviation advance per sample (baud/4)
     double bitPos_;           // position within the current bit, 0..1
     int currentBit_ = 0;
     int idleToggle_ = 1;
