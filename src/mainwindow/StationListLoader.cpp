@@ -10,7 +10,6 @@
 #include <QLoggingCategory>
 
 #include <cctype>
-#include <vector>
 
 Q_LOGGING_CATEGORY(lcStationList, "mdgps.mainwindow.stationlist")
 
