@@ -67,7 +67,7 @@ void PreferencesFile::save(const QByteArray &data)
             QStringLiteral("Can't write \"%1\": %2").arg(path, file.errorString()), int(file.error()));
     if (file.write(data) != data.size() || !file.commit()) {
         const QString reason = file.errorString();
-        const int number = int(file.error());
+        const int number = int(file.error() != QFileDevice::NoError ? file.error() : QFileDevice::WriteError);
         file.cancelWriting();
         throw PreferencesFileError(QStringLiteral("Can't write \"%1\": %2").arg(path, reason), number);
     }

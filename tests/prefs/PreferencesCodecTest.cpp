@@ -1,0 +1,217 @@
+#include "GoldenPrefsEncoder.h"
+#include "model/PreferencesCodec.h"
+
+#include <gtest/gtest.h>
+
+#include <QtEndian>
+
+namespace {
+
+PreferencesRecord everyFieldChanged()
+{
+    PreferencesRecord r;
+    r.ourLat = 51.4779;
+    r.ourLon = -0.0015;
+    r.maxZCountError = 9;
+    r.zCountOffset = -18;
+    r.Use500HzSteps = 1;
+    r.noUpdateCheck = true;
+    r.lastUpdateCheckVersion = 150;
+    r.allMsgTypes = true;
+    r.audioFileSettings.tunedFreq = 304.5;
+    r.audioFileSettings.bandwidth = 2.75;
+    r.audioFileSettings.deviceNumber = 3;
+    r.minimumCountsToDisplay = 4;
+    r.useSdrDx = true;
+    r.sdrDxPort = 58084;
+    r.autoSave = true;
+    r.prefsAMZoom = 2048;
+    r.prefsMapHeight = 610; // height and width differ: a swap shows
+    r.prefsMapWidth = 987;
+    r.prefsMapLatCenter = 44.25;
+    r.prefsMapLonCenter = -68.5;
+    r.prefsShowCountsInMap = true;
+    r.prefsShowAllStationsInMap = true;
+    r.prefsTCPSocketSDRAddress = QStringLiteral("192.168.1.40");
+    r.prefsSdrDxUdpPort = 7355;
+    r.prefsTCPSocketSDRPort = 7356;
+    r.prefsUDPSocketPort = 7357;
+    r.prefsMinusFreq = -40;
+    r.prefsPlusFreq = 30;
+    r.prefsStepSize = 5;
+    r.prefsSearchStep = 2;
+    r.prefsIqMonitorDirectory = QStringLiteral("/data/recordings/Ångström");
+    r.prefsFileWaitTime = 12;
+    r.prefsSdrIpAddress = QStringLiteral("10.0.0.7");
+    r.prefsSdrPort = 50001;
+    r.prefsSdrIfGain = -6; // IF and RF gains differ: a swap shows
+    r.prefsSdrRfGain = 20;
+    r.prefsSdrSampleRateIndex = 2;
+    r.prefsIgnoreStations = {QStringLiteral("Hagen"), QString(), QStringLiteral("Île Vierge")};
+    r.prefsIqDirectory = QStringLiteral("/data/iq/a.wav");
+    r.prefsDecodesDirectory = QStringLiteral("/data/decodes/b.dec");
+    r.unidsToHide = {0, 4294967295LL, 123456};
+    r.prefsSdrWatchdog = true;
+    return r;
+}
+
+quint32 be32At(const QByteArray &d, int offset) { return qFromBigEndian<quint32>(d.constData() + offset); }
+
+} // namespace
+
+TEST(PreferencesCodec, FileSizesAndDefaultsMatchTheLayout)
+{
+    const QByteArray defaults = PreferencesCodec::write(golden::startupDefaults());
+    EXPECT_EQ(defaults.size(), 40571);
+    EXPECT_EQ(defaults, golden::encode(golden::startupDefaults()));
+    EXPECT_EQ(PreferencesCodec::write(PreferencesRecord()).size(), 40562);
+    EXPECT_EQ(PreferencesCodec::write(PreferencesRecord()), QByteArray(40562, '\0'));
+
+    PreferencesRecord r;
+    PreferencesCodec::setDefaults(r);
+    r.prefsSearchStep = 1;
+    golden::expectSamePersisted(r, golden::startupDefaults());
+}
+
+TEST(PreferencesCodec, EveryFieldWrittenInItsPlaceAndReadBack)
+{
+    const PreferencesRecord original = everyFieldChanged();
+    const QByteArray bytes = PreferencesCodec::write(original);
+    ASSERT_EQ(bytes, golden::encode(original));
+    // The two pairs that are easy to swap, at their fixed offsets.
+    EXPECT_EQ(be32At(bytes, 470), 610u);
+    EXPECT_EQ(be32At(bytes, 474), 987u);
+
+    PreferencesRecord back;
+    PreferencesCodec::read(golden::encode(original), back);
+    PreferencesRecord expected = original;
+    expected.prefsSdrIfGain = 4294967290LL; // a UInt32 field: -6 comes back as 2^32 - 6
+    golden::expectSamePersisted(back, expected);
+}
+
+TEST(PreferencesCodec, AllZeroFileReadsAsZeroWithTheClamps)
+{
+    PreferencesRecord r = everyFieldChanged(); // everything must be overwritten
+    PreferencesCodec::read(QByteArray(40562, '\0'), r);
+
+    PreferencesRecord expected;
+    expected.minimumCountsToDisplay = 1;
+    expected.sdrDxPort = 58083;
+    expected.prefsStepSize = 1;
+    expected.prefsFileWaitTime = 3;
+    expected.prefsSdrIpAddress = QStringLiteral("127.0.0.1");
+    expected.prefsSdrPort = 50000;
+    golden::expectSamePersisted(r, expected);
+}
+
+TEST(PreferencesCodec, StoredValuesComeBackAsTheirFieldsKeepThem)
+{
+    struct Case {
+        const char *what;
+        void (*set)(PreferencesRecord &);
+        qint64 (*get)(const PreferencesRecord &);
+        qint64 expected;
+    };
+    const Case cases[] = {
+        {"wait 0", [](PreferencesRecord &r) { r.prefsFileWaitTime = 0; }, [](const PreferencesRecord &r) { return r.prefsFileWaitTime; }, 3},
+        {"wait 1", [](PreferencesRecord &r) { r.prefsFileWaitTime = 1; }, [](const PreferencesRecord &r) { return r.prefsFileWaitTime; }, 3},
+        {"wait 2", [](PreferencesRecord &r) { r.prefsFileWaitTime = 2; }, [](const PreferencesRecord &r) { return r.prefsFileWaitTime; }, 3},
+        {"wait 3", [](PreferencesRecord &r) { r.prefsFileWaitTime = 3; }, [](const PreferencesRecord &r) { return r.prefsFileWaitTime; }, 3},
+        {"wait 40", [](PreferencesRecord &r) { r.prefsFileWaitTime = 40; }, [](const PreferencesRecord &r) { return r.prefsFileWaitTime; }, 40},
+        {"RF gain -10", [](PreferencesRecord &r) { r.prefsSdrRfGain = -10; }, [](const PreferencesRecord &r) { return r.prefsSdrRfGain; }, 4294967286LL},
+        {"beyond 32 bits", [](PreferencesRecord &r) { r.prefsAMZoom = 0x100000005LL; }, [](const PreferencesRecord &r) { return r.prefsAMZoom; }, 5},
+        {"Int32 keeps sign", [](PreferencesRecord &r) { r.prefsMinusFreq = -300; }, [](const PreferencesRecord &r) { return r.prefsMinusFreq; }, -300},
+        {"Int32 low bits", [](PreferencesRecord &r) { r.zCountOffset = 0x1FFFFFFFFLL; }, [](const PreferencesRecord &r) { return r.zCountOffset; }, -1},
+        {"step -5 stays large", [](PreferencesRecord &r) { r.prefsStepSize = -5; }, [](const PreferencesRecord &r) { return r.prefsStepSize; }, 4294967291LL},
+        {"step 0", [](PreferencesRecord &r) { r.prefsStepSize = 0; }, [](const PreferencesRecord &r) { return r.prefsStepSize; }, 1},
+        {"min counts 0", [](PreferencesRecord &r) { r.minimumCountsToDisplay = 0; }, [](const PreferencesRecord &r) { return r.minimumCountsToDisplay; }, 1},
+        {"SdrDx port 0", [](PreferencesRecord &r) { r.sdrDxPort = 0; }, [](const PreferencesRecord &r) { return r.sdrDxPort; }, 58083},
+        {"SDR port 0", [](PreferencesRecord &r) { r.prefsSdrPort = 0; }, [](const PreferencesRecord &r) { return r.prefsSdrPort; }, 50000},
+    };
+    for (const Case &c : cases) {
+        PreferencesRecord r = everyFieldChanged();
+        c.set(r);
+        PreferencesRecord back;
+        PreferencesCodec::read(PreferencesCodec::write(r), back);
+        EXPECT_EQ(c.get(back), c.expected) << c.what;
+    }
+}
+
+TEST(PreferencesCodec, ReservedPartsAreIgnoredWhateverTheyHold)
+{
+    const PreferencesRecord original = everyFieldChanged();
+    const QByteArray clean = golden::encode(original);
+    // Header full of bytes, two reserved texts with content, reserved Int32 set.
+    QByteArray dirty(400, '\xAB');
+    dirty.append("\x03" "abc" "\x02" "de", 7);
+    dirty.append(clean.mid(402));
+    const int reservedInt = dirty.size() - 40000 - 1 - 4 * 3 - 4 - 4;
+    qToBigEndian<quint32>(0xDEADBEEF, dirty.data() + reservedInt);
+
+    PreferencesRecord back, expected;
+    PreferencesCodec::read(clean, expected);
+    PreferencesCodec::read(dirty, back);
+    golden::expectSamePersisted(back, expected);
+}
+
+TEST(PreferencesCodec, ShortFilesReadWhatTheyHoldAndZeroTheRest)
+{
+    const QByteArray full = golden::encode(everyFieldChanged());
+    // Every cut through the fields, and a few through the trailer.
+    for (int n = 0; n <= full.size(); n += (n < 800 ? 1 : 4999)) {
+        PreferencesRecord r = everyFieldChanged();
+        PreferencesCodec::read(full.left(n), r);
+        if (n < 410) {
+            EXPECT_EQ(r.ourLat, 0.0) << n;
+        }
+        EXPECT_GE(r.prefsFileWaitTime, 3) << n;
+        EXPECT_FALSE(r.prefsSdrIpAddress.isEmpty()) << n;
+        EXPECT_LE(r.prefsIgnoreStations.size(), 3) << n;
+        EXPECT_LE(r.unidsToHide.size(), 3) << n;
+    }
+    // Cut right after the map centre: what came before is kept.
+    PreferencesRecord r;
+    PreferencesCodec::read(full.left(494), r);
+    EXPECT_EQ(r.prefsMapWidth, 987);
+    EXPECT_EQ(r.prefsMapLonCenter, -68.5);
+    EXPECT_FALSE(r.prefsShowCountsInMap);
+    EXPECT_EQ(r.prefsSdrPort, 50000);
+    EXPECT_TRUE(r.prefsIgnoreStations.isEmpty());
+}
+
+TEST(PreferencesCodec, ListCountsAreBoundedByTheBytesLeft)
+{
+    PreferencesRecord defaults = golden::startupDefaults();
+    QByteArray bytes = golden::encode(defaults);
+    // The ignore-list count sits after the SDR port (540 with the defaults'
+    // texts), IF gain, RF gain and sample-rate index.
+    ASSERT_EQ(be32At(bytes, 540), 50000u);
+    const int countAt = 556;
+    qToBigEndian<quint32>(0xFFFFFFFF, bytes.data() + countAt);
+    PreferencesRecord r;
+    PreferencesCodec::read(bytes, r);
+    EXPECT_EQ(r.prefsIgnoreStations.size(), bytes.size() - countAt - 4); // one empty text per byte left
+    EXPECT_TRUE(r.unidsToHide.isEmpty());
+
+    // A hide-key count past a file that ends there.
+    QByteArray cut = golden::encode(defaults).left(bytes.size() - 40000 - 1 - 4);
+    cut.append("\xFF\xFF\xFF\xFF\x00\x00\x00\x07", 8);
+    PreferencesCodec::read(cut, r);
+    EXPECT_EQ(r.unidsToHide, QList<qint64>{7});
+}
+
+TEST(PreferencesCodec, LongTextsAreCutAtACharacterAndKeepTheLayout)
+{
+    PreferencesRecord r = everyFieldChanged();
+    r.prefsIqMonitorDirectory = QString(300, QChar(0x00E9)); // 600 bytes of UTF-8
+    r.prefsIgnoreStations = {QString(100, QLatin1Char('x')) + QString(100, QChar(0x20AC))}; // 400 bytes
+    const QByteArray bytes = PreferencesCodec::write(r);
+    PreferencesRecord back;
+    PreferencesCodec::read(bytes, back);
+    EXPECT_EQ(back.prefsIqMonitorDirectory, QString(127, QChar(0x00E9))); // 254 bytes
+    EXPECT_EQ(back.prefsIgnoreStations.value(0), QString(100, QLatin1Char('x')) + QString(51, QChar(0x20AC)));
+    EXPECT_EQ(back.prefsFileWaitTime, 12);
+    EXPECT_EQ(back.prefsSdrIpAddress, QStringLiteral("10.0.0.7"));
+    EXPECT_EQ(back.unidsToHide, r.unidsToHide);
+    EXPECT_TRUE(back.prefsSdrWatchdog);
+}
