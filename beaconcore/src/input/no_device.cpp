@@ -1,0 +1,35 @@
+#include "input/no_device.h"
+
+#include "beaconcore.h"
+
+#include <cstring>
+
+namespace bc::nodevice {
+
+void emptySpectrum(void *block)
+{
+    if (!block)
+        return;
+    uint32_t rows[BEACONCORE_SPECTRUM_BINS];
+    for (uint32_t &r : rows)
+        r = BEACONCORE_SPECTRUM_HEIGHT;
+    std::memcpy(block, rows, sizeof rows);
+}
+
+void noSdrPlayDevice(char *infoBlock, char *nameBlock)
+{
+    if (infoBlock)
+        infoBlock[0] = '\0';
+    if (nameBlock)
+        nameBlock[0] = '\0';
+}
+
+void noSoundDevice(void *infoBlock, char *nameBlock)
+{
+    if (infoBlock)
+        std::memset(infoBlock, 0, 6 * sizeof(uint32_t));
+    if (nameBlock)
+        nameBlock[0] = '\0';
+}
+
+} // namespace bc::nodevice

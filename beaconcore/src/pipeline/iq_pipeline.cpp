@@ -1,0 +1,110 @@
+#include "pipeline/iq_pipeline.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace bc {
+
+IqPipeline::IqPipeline(MessageSink &sink, Factory factory) : m_sink(sink), m_factory(std::move(factory)) {}
+
+IqPipeline::~IqPipeline() = default;
+
+void IqPipeline::configure(bool halfKHz, double centreHz, double rateHz, const StepPlan &steps)
+{
+    const bool valid = std::isfinite(centreHz) && std::isfinite(rateHz) && rateHz >= 1.0 && rateHz <= 1e9;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_configured = valid;
+        m_rate = valid ? rateHz : 0.0;
+    }
+    if (!valid)
+        return;
+    BandRequest band;
+    band.halfKHz = halfKHz;
+    band.centreHz = centreHz;
+    band.rateHz = rateHz;
+    m_worker.post({[this, band, steps] { runConfigure(band, steps); }, 0.0, false});
+}
+
+bool IqPipeline::ready() const
+{
+    return m_worker.pendingWeight() + 1.0 <= kQueueSeconds + 1e-9;
+}
+
+void IqPipeline::feed(int bits, int32_t frames, const void *block, uint32_t unixSecond)
+{
+    if (!block || frames <= 0)
+        return;
+    double rate;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_configured)
+            return;
+        rate = m_rate;
+    }
+    const SampleFormat format = bits == 16   ? SampleFormat::Int16
+                                : bits == 24 ? SampleFormat::Int24
+                                             : SampleFormat::Word32Unknown;
+    const std::size_t n = std::size_t(frames > kMaxFramesPerFeed ? kMaxFramesPerFeed : frames);
+    auto bytes = std::make_shared<std::vector<unsigned char>>(n * frameBytes(format));
+    std::memcpy(bytes->data(), block, bytes->size());
+    const double t0 = double(unixSecond);
+    SerialWorker::Job job;
+    job.run = [this, format, bytes, n, t0] { runData(format, *bytes, n, t0); };
+    job.weight = double(n) / rate;
+    job.droppable = true;
+    m_worker.post(std::move(job), kQueueSeconds);
+}
+
+void IqPipeline::stop()
+{
+    m_worker.post({[this] { runFlush(); }, 0.0, false});
+    m_worker.drain();
+}
+
+void IqPipeline::runConfigure(const BandRequest &band, const StepPlan &steps)
+{
+    if (m_decoder)
+        m_decoder->flush();
+    else
+        m_decoder = m_factory(m_sink);
+    m_word32 = SampleFormat::Word32Unknown;
+    if (m_decoder)
+        m_decoder->configure(band, steps);
+}
+
+void IqPipeline::runData(SampleFormat format, const std::vector<unsigned char> &bytes, std::size_t frames,
+                         double t0)
+{
+    if (!m_decoder)
+        return;
+    if (format == SampleFormat::Word32Unknown) {
+        if (m_word32 == SampleFormat::Word32Unknown)
+            m_word32 = looksLikeFloat32(bytes.data(), frames * 2) ? SampleFormat::Float32 : SampleFormat::Int32;
+        format = m_word32;
+    }
+    m_buffer.resize(frames);
+    switch (format) {
+    case SampleFormat::Int16:
+        convertInt16(bytes.data(), frames, m_buffer.data());
+        break;
+    case SampleFormat::Int24:
+        convertInt24(bytes.data(), frames, m_buffer.data());
+        break;
+    case SampleFormat::Int32:
+        convertInt32(bytes.data(), frames, m_buffer.data());
+        break;
+    default:
+        convertFloat32(bytes.data(), frames, m_buffer.data());
+        break;
+    }
+    m_decoder->process(m_buffer.data(), frames, t0);
+}
+
+void IqPipeline::runFlush()
+{
+    if (m_decoder)
+        m_decoder->flush();
+}
+
+} // namespace bc

@@ -1,0 +1,70 @@
+// IqPipeline: takes I/Q blocks from the C interface, copies them into a
+// bounded queue and returns at once; its feeder thread converts them to
+// complex float and hands them, in order, to the WidebandDecoder.
+//
+// Owned by the Engine.  The public calls come from the application's thread
+// (and from the network relay's feed, which never asks readiness); the
+// decoder runs only on the feeder thread.
+//
+// Flow control: ready() is true while another second fits within
+// kQueueSeconds (queued plus the block being decoded).  A feed that arrives
+// when the queue is full (a feeder that does not ask readiness) drops the
+// oldest queued seconds, which droppedBlocks()/droppedSeconds() count.
+#pragma once
+
+#include "pipeline/sample_convert.h"
+#include "pipeline/serial_worker.h"
+#include "pipeline/wideband_decoder.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace bc {
+
+class IqPipeline {
+public:
+    using Factory = std::function<std::unique_ptr<WidebandDecoder>(MessageSink &)>;
+    static constexpr double kQueueSeconds = 3.0;
+    static constexpr int32_t kMaxFramesPerFeed = 16 * 1024 * 1024; // larger feeds are cut
+
+    IqPipeline(MessageSink &sink, Factory factory);
+    ~IqPipeline();
+
+    // New recording or stream: queued blocks of the previous plan are decoded
+    // first, then the decoder is flushed and reconfigured.  An invalid rate or
+    // centre leaves the pipeline unconfigured: later feeds are ignored.
+    void configure(bool halfKHz, double centreHz, double rateHz, const StepPlan &steps);
+    bool ready() const;
+    // bits 16, 24 or 32; frames of 4, 6 or 8 bytes; t0 Unix second of frame 0.
+    void feed(int bits, int32_t frames, const void *block, uint32_t unixSecond);
+    // Decode everything fed, flush the decoder; returns when idle.
+    void stop();
+
+    bool idle() const { return m_worker.idle(); }
+    uint64_t droppedBlocks() const { return m_worker.droppedJobs(); }
+    double droppedSeconds() const { return m_worker.droppedWeight(); }
+
+private:
+    // State below m_worker's line is touched only by jobs on the feeder thread.
+    void runConfigure(const BandRequest &band, const StepPlan &steps);
+    void runData(SampleFormat format, const std::vector<unsigned char> &bytes, std::size_t frames,
+                 double t0);
+    void runFlush();
+
+    MessageSink &m_sink;
+    Factory m_factory;
+
+    mutable std::mutex m_mutex; // guards m_configured, m_rate
+    bool m_configured = false;
+    double m_rate = 0.0;
+
+    std::unique_ptr<WidebandDecoder> m_decoder;
+    SampleFormat m_word32 = SampleFormat::Word32Unknown; // choice for the current recording
+    std::vector<std::complex<float>> m_buffer;
+
+    SerialWorker m_worker; // last: its thread stops before the members above go
+};
+
+} // namespace bc

@@ -1,0 +1,153 @@
+#include "model/DGPSStationsClass.h"
+
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+constexpr int kHeader = 8;
+constexpr int kRecord = 152;
+constexpr int kFrequency = 0, kId = 4, kRefId1 = 8, kRefId2 = 12, kBaud = 16, kCity = 20, kCountry = 70,
+              kLat = 120, kLon = 124, kCount = 136, kMaxCount = 140, kLastTimestamp = 144;
+
+std::mutex g_pinnedMutex;
+std::vector<std::shared_ptr<StationTableMemory>> &pinned()
+{
+    static auto *blocks = new std::vector<std::shared_ptr<StationTableMemory>>; // never freed
+    return *blocks;
+}
+} // namespace
+
+StationTableMemory::StationTableMemory() : m_words(new uint64_t[kBytes / 8]()) {}
+
+std::shared_ptr<StationTableMemory> StationTableMemory::create()
+{
+    return std::shared_ptr<StationTableMemory>(new StationTableMemory);
+}
+
+int64_t DGPSStationsClass::numStations() const
+{
+    if (!mb)
+        return 0;
+    return int32_t(__atomic_load_n(reinterpret_cast<const uint32_t *>(mb->data()), __ATOMIC_RELAXED));
+}
+
+void DGPSStationsClass::setNumStations(int64_t n)
+{
+    if (mb)
+        __atomic_store_n(reinterpret_cast<uint32_t *>(mb->data()), uint32_t(n), __ATOMIC_RELAXED);
+}
+
+void *DGPSStationsClass::libraryAddress()
+{
+    if (!mb)
+        return nullptr;
+    std::lock_guard<std::mutex> lock(g_pinnedMutex);
+    auto &list = pinned();
+    bool known = false;
+    for (const auto &b : list)
+        known = known || b == mb;
+    if (!known)
+        list.push_back(mb);
+    return mb->data();
+}
+
+void DGPSStationsClass::SetMemoryBlock(std::shared_ptr<StationTableMemory> block)
+{
+    mb = std::move(block);
+    STRUCT_LEN = mb ? kRecord : 0;
+    MB_OFFSET = mb ? kHeader : 0;
+}
+
+void DGPSStationsClass::SetTimeStampsMemoryBlock(std::shared_ptr<StationTableMemory>) {}
+
+unsigned char *DGPSStationsClass::field(int64_t index, int offset) const
+{
+    if (!mb || index < 0 || index >= kMaxRecords)
+        return nullptr;
+    return mb->data() + kHeader + index * kRecord + offset;
+}
+
+uint32_t DGPSStationsClass::load(int64_t index, int offset) const
+{
+    const unsigned char *p = field(index, offset);
+    return p ? __atomic_load_n(reinterpret_cast<const uint32_t *>(p), __ATOMIC_RELAXED) : 0;
+}
+
+void DGPSStationsClass::store(int64_t index, int offset, uint32_t v)
+{
+    if (unsigned char *p = field(index, offset))
+        __atomic_store_n(reinterpret_cast<uint32_t *>(p), v, __ATOMIC_RELAXED);
+}
+
+void DGPSStationsClass::setFloat(int64_t index, int offset, double v)
+{
+    const float f = float(v);
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    store(index, offset, bits);
+}
+
+double DGPSStationsClass::getFloat(int64_t index, int offset) const
+{
+    const uint32_t bits = load(index, offset);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return double(f);
+}
+
+void DGPSStationsClass::setText(int64_t index, int offset, const QByteArray &text)
+{
+    unsigned char *p = field(index, offset);
+    if (!p)
+        return;
+    qsizetype n = text.size();
+    if (n > kTextField - 1) {
+        n = kTextField - 1;
+        // Cut before a UTF-8 continuation byte rather than inside a character.
+        while (n > 0 && (uchar(text[n]) & 0xC0) == 0x80)
+            --n;
+    }
+    std::memcpy(p, text.constData(), size_t(n));
+    p[n] = 0;
+}
+
+QByteArray DGPSStationsClass::getText(int64_t index, int offset) const
+{
+    const unsigned char *p = field(index, offset);
+    if (!p)
+        return QByteArray();
+    const void *nul = std::memchr(p, 0, kTextField);
+    const qsizetype n = nul ? static_cast<const unsigned char *>(nul) - p : kTextField;
+    return QByteArray(reinterpret_cast<const char *>(p), n);
+}
+
+void DGPSStationsClass::SetFrequency(int64_t index, double kHz) { setFloat(index, kFrequency, kHz); }
+double DGPSStationsClass::GetFrequency(int64_t index) const { return getFloat(index, kFrequency); }
+int64_t DGPSStationsClass::GetID(int64_t index) const { return int32_t(load(index, kId)); }
+void DGPSStationsClass::SetID(int64_t index, int64_t id) { store(index, kId, uint32_t(id)); }
+void DGPSStationsClass::SetRefID1(int64_t index, int64_t id) { store(index, kRefId1, uint32_t(id)); }
+int64_t DGPSStationsClass::GetRefID1(int64_t index) const { return int32_t(load(index, kRefId1)); }
+int64_t DGPSStationsClass::GetRefID2(int64_t index) const { return int32_t(load(index, kRefId2)); }
+void DGPSStationsClass::SetRefID2(int64_t index, int64_t id) { store(index, kRefId2, uint32_t(id)); }
+void DGPSStationsClass::SetBaud(int64_t index, double baud) { setFloat(index, kBaud, baud); }
+double DGPSStationsClass::GetBaud(int64_t index) const { return getFloat(index, kBaud); }
+void DGPSStationsClass::SetCity(int64_t index, const QByteArray &text) { setText(index, kCity, text); }
+QByteArray DGPSStationsClass::GetCity(int64_t index) const { return getText(index, kCity); }
+void DGPSStationsClass::SetCountry(int64_t index, const QByteArray &text) { setText(index, kCountry, text); }
+QByteArray DGPSStationsClass::GetCountry(int64_t index) const { return getText(index, kCountry); }
+void DGPSStationsClass::SetLat(int64_t index, double degrees) { setFloat(index, kLat, degrees); }
+void DGPSStationsClass::SetLon(int64_t index, double degrees) { setFloat(index, kLon, degrees); }
+double DGPSStationsClass::GetLon(int64_t index) const { return getFloat(index, kLon); }
+double DGPSStationsClass::GetLat(int64_t index) const { return getFloat(index, kLat); }
+int64_t DGPSStationsClass::GetCount(int64_t index) const { return int64_t(load(index, kCount)); }
+void DGPSStationsClass::SetCount(int64_t index, int64_t count) { store(index, kCount, uint32_t(count)); }
+int64_t DGPSStationsClass::GetMaxCount(int64_t index) const { return int64_t(load(index, kMaxCount)); }
+void DGPSStationsClass::SetMaxCount(int64_t index, int64_t maxCount) { store(index, kMaxCount, uint32_t(maxCount)); }
+
+double DGPSStationsClass::GetLastTimestamp(int64_t index) const
+{
+    if (!field(index, kLastTimestamp))
+        return 0.0;
+    return double(load(index, kLastTimestamp)) + EPOCH_OFFSET;
+}

@@ -1,0 +1,91 @@
+// DGPSStationsClass: typed access to the station table block that the
+// application shares with libbeaconcore (layout in beaconcore.h): the
+// catalogue written by the station-list loaders and the decode statistics
+// (count, maxCount, lastTimestamp) that the library keeps up to date.
+//
+// The main window owns the object; the object holds a counted reference to
+// its StationTableMemory.  Used on the UI thread while the library writes
+// the three statistics fields from its own threads: those fields, and
+// numStations, are read and written as single 32-bit atomic accesses.  An
+// index outside 0..920 reads 0 and writes nothing; texts are cut to 49 bytes
+// so that nothing ever reaches outside the block.
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <memory>
+
+// The zero-filled 140000-byte block itself.  It never moves: its address is
+// handed to the library, and once handed over (libraryAddress()) it stays
+// allocated until the program ends.
+class StationTableMemory {
+public:
+    static constexpr int kBytes = 140000;
+    static std::shared_ptr<StationTableMemory> create();
+
+    unsigned char *data() { return reinterpret_cast<unsigned char *>(m_words.get()); }
+    const unsigned char *data() const { return reinterpret_cast<const unsigned char *>(m_words.get()); }
+
+private:
+    StationTableMemory();
+    std::unique_ptr<uint64_t[]> m_words; // 8-byte aligned, so every 32-bit field is aligned
+};
+
+class DGPSStationsClass {
+public:
+    static constexpr int64_t kMaxRecords = 921;
+    static constexpr int kTextField = 50; // bytes, the last of them always a NUL
+    static constexpr double EPOCH_OFFSET = 2082844800.0;
+
+    DGPSStationsClass() = default;
+    virtual ~DGPSStationsClass() = default;
+
+    // Properties
+    std::shared_ptr<StationTableMemory> mb; // none until SetMemoryBlock
+    int64_t STRUCT_LEN = 0;
+    int64_t MB_OFFSET = 0;
+
+    int64_t numStations() const;
+    void setNumStations(int64_t n);
+
+    // The block's address for set_station_list; keeps the block alive until
+    // the program ends, because the library holds on to the address.
+    void *libraryAddress();
+
+    virtual void SetMemoryBlock(std::shared_ptr<StationTableMemory> block);
+    virtual void SetTimeStampsMemoryBlock(std::shared_ptr<StationTableMemory> block); // no effect
+    virtual void SetFrequency(int64_t index, double kHz);
+    virtual double GetFrequency(int64_t index) const;
+    virtual int64_t GetID(int64_t index) const;
+    virtual void SetID(int64_t index, int64_t id);
+    virtual void SetRefID1(int64_t index, int64_t id);
+    virtual int64_t GetRefID1(int64_t index) const;
+    virtual int64_t GetRefID2(int64_t index) const;
+    virtual void SetRefID2(int64_t index, int64_t id);
+    virtual void SetBaud(int64_t index, double baud);
+    virtual double GetBaud(int64_t index) const;
+    virtual void SetCity(int64_t index, const QByteArray &text);
+    virtual QByteArray GetCity(int64_t index) const;
+    virtual void SetCountry(int64_t index, const QByteArray &text);
+    virtual QByteArray GetCountry(int64_t index) const;
+    virtual void SetLat(int64_t index, double degrees);
+    virtual void SetLon(int64_t index, double degrees);
+    virtual double GetLon(int64_t index) const;
+    virtual double GetLat(int64_t index) const;
+    virtual int64_t GetCount(int64_t index) const;
+    virtual void SetCount(int64_t index, int64_t count);
+    virtual int64_t GetMaxCount(int64_t index) const;
+    virtual void SetMaxCount(int64_t index, int64_t maxCount);
+    // lastTimestamp as seconds since 1904-01-01 (Unix seconds + EPOCH_OFFSET).
+    virtual double GetLastTimestamp(int64_t index) const;
+
+private:
+    unsigned char *field(int64_t index, int offset) const; // null when out of reach
+    uint32_t load(int64_t index, int offset) const;
+    void store(int64_t index, int offset, uint32_t v);
+    void setFloat(int64_t index, int offset, double v);
+    double getFloat(int64_t index, int offset) const;
+    void setText(int64_t index, int offset, const QByteArray &text);
+    QByteArray getText(int64_t index, int offset) const;
+};

@@ -1,0 +1,60 @@
+// The shared library (and its recording stand-in) export exactly the
+// functions that beaconcore.h declares: nothing missing, nothing extra.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::set<std::string> declaredFunctions()
+{
+    std::ifstream in(BEACONCORE_HEADER);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string s = text.str();
+    std::set<std::string> names;
+    const std::regex decl(R"(BEACONCORE_API\s+int64_t\s+(\w+)\s*\()");
+    for (auto it = std::sregex_iterator(s.begin(), s.end(), decl); it != std::sregex_iterator(); ++it)
+        names.insert((*it)[1]);
+    return names;
+}
+
+std::set<std::string> exportedSymbols(const std::string &library)
+{
+    std::set<std::string> names;
+    const std::string cmd = "nm -D --defined-only '" + library + "'";
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p)
+        return names;
+    char line[1024];
+    while (std::fgets(line, sizeof line, p)) {
+        std::istringstream fields(line);
+        std::string address, kind, name;
+        if (fields >> address >> kind >> name)
+            names.insert(name);
+    }
+    EXPECT_EQ(pclose(p), 0) << cmd;
+    return names;
+}
+
+TEST(Exports, HeaderDeclaresThirtyNineFunctions)
+{
+    EXPECT_EQ(declaredFunctions().size(), 39u);
+}
+
+TEST(Exports, LibraryExportsExactlyTheHeaderFunctions)
+{
+    EXPECT_EQ(exportedSymbols(BEACONCORE_LIB), declaredFunctions());
+}
+
+TEST(Exports, ProbeExportsExactlyTheHeaderFunctions)
+{
+    EXPECT_EQ(exportedSymbols(BEACONCORE_PROBE_PATH), declaredFunctions());
+}
+
+} // namespace

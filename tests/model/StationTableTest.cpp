@@ -1,0 +1,263 @@
+// DGPSStationsClass over a real 140000-byte block: conversions, the layout
+// the library relies on, and that no index or text reaches outside its field.
+#include "model/DGPSStationsClass.h"
+
+#include "beaconcore.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int kRecordBase = 8;
+constexpr int kRecord = 152;
+constexpr std::size_t rec(int i, int offset = 0) { return std::size_t(kRecordBase + i * kRecord + offset); }
+
+uint32_t raw32(const unsigned char *b, std::size_t at)
+{
+    uint32_t v;
+    std::memcpy(&v, b + at, 4);
+    return v;
+}
+void putRaw32(unsigned char *b, std::size_t at, uint32_t v) { std::memcpy(b + at, &v, 4); }
+
+struct Range {
+    std::size_t from, to; // bytes [from, to) the action may change
+};
+
+struct Case {
+    const char *name;
+    std::function<void(unsigned char *)> prepare;  // raw writes, as the library would make them
+    std::function<void(DGPSStationsClass &)> act;
+    std::vector<Range> mayChange;
+    std::function<void(DGPSStationsClass &, const unsigned char *)> check;
+};
+
+void everySetter(DGPSStationsClass &s, int64_t i)
+{
+    s.SetFrequency(i, 300.0);
+    s.SetID(i, 1);
+    s.SetRefID1(i, 2);
+    s.SetRefID2(i, 3);
+    s.SetBaud(i, 200.0);
+    s.SetCity(i, "City");
+    s.SetCountry(i, "Country");
+    s.SetLat(i, 1.0);
+    s.SetLon(i, 2.0);
+    s.SetCount(i, 5);
+    s.SetMaxCount(i, 6);
+}
+
+void everyGetterIsZero(DGPSStationsClass &s, int64_t i)
+{
+    EXPECT_EQ(s.GetFrequency(i), 0.0);
+    EXPECT_EQ(s.GetID(i), 0);
+    EXPECT_EQ(s.GetRefID1(i), 0);
+    EXPECT_EQ(s.GetRefID2(i), 0);
+    EXPECT_EQ(s.GetBaud(i), 0.0);
+    EXPECT_TRUE(s.GetCity(i).isEmpty());
+    EXPECT_TRUE(s.GetCountry(i).isEmpty());
+    EXPECT_EQ(s.GetLat(i), 0.0);
+    EXPECT_EQ(s.GetLon(i), 0.0);
+    EXPECT_EQ(s.GetCount(i), 0);
+    EXPECT_EQ(s.GetMaxCount(i), 0);
+    EXPECT_EQ(s.GetLastTimestamp(i), 0.0);
+}
+
+const QByteArray k49(49, 'a');
+const QByteArray k60 = QByteArray(49, 'b') + QByteArray(11, 'X');
+
+std::vector<Case> cases()
+{
+    return {
+        {"frequency and baud become the nearest float", nullptr,
+         [](DGPSStationsClass &s) {
+             s.SetFrequency(3, 289.3);
+             s.SetFrequency(4, 304.5);
+             s.SetBaud(4, 200.0);
+         },
+         {{rec(3, 0), rec(3, 4)}, {rec(4, 0), rec(4, 4)}, {rec(4, 16), rec(4, 20)}},
+         [](DGPSStationsClass &s, const unsigned char *) {
+             EXPECT_EQ(s.GetFrequency(3), 289.29998779296875);
+             EXPECT_EQ(s.GetFrequency(4), 304.5);
+             EXPECT_EQ(s.GetBaud(4), 200.0);
+         }},
+        {"never-decoded station reads 1970 in the 1904 date form",
+         [](unsigned char *b) { putRaw32(b, rec(5, 144), 0); }, nullptr, {},
+         [](DGPSStationsClass &s, const unsigned char *) {
+             EXPECT_EQ(s.GetLastTimestamp(5), 2082844800.0);
+         }},
+        {"library fields are unsigned",
+         [](unsigned char *b) {
+             putRaw32(b, rec(6, 136), 0xFFFFFFFFu);
+             putRaw32(b, rec(6, 140), 0xFFFFFFFFu);
+             putRaw32(b, rec(6, 144), 0xFFFFFFFFu);
+         },
+         nullptr, {},
+         [](DGPSStationsClass &s, const unsigned char *) {
+             EXPECT_EQ(s.GetCount(6), 4294967295LL);
+             EXPECT_EQ(s.GetMaxCount(6), 4294967295LL);
+             EXPECT_EQ(s.GetLastTimestamp(6), 6377812095.0);
+         }},
+        {"IDs are signed and keep their low 32 bits", nullptr,
+         [](DGPSStationsClass &s) {
+             s.SetID(2, -1);
+             s.SetRefID1(2, 0x100000007LL);
+             s.SetRefID2(2, 1023);
+         },
+         {{rec(2, 4), rec(2, 16)}},
+         [](DGPSStationsClass &s, const unsigned char *) {
+             EXPECT_EQ(s.GetID(2), -1);
+             EXPECT_EQ(s.GetRefID1(2), 7);
+             EXPECT_EQ(s.GetRefID2(2), 1023);
+         }},
+        {"record 920 is the last, its reserved word ends the block", nullptr,
+         [](DGPSStationsClass &s) {
+             s.SetFrequency(920, 325.0);
+             s.SetCountry(920, k49);
+             s.SetCount(920, 77);
+         },
+         {{139848, 139852}, {rec(920, 70), rec(920, 120)}, {139984, 139988}},
+         [](DGPSStationsClass &s, const unsigned char *b) {
+             EXPECT_EQ(rec(920), 139848u);
+             float f;
+             std::memcpy(&f, b + 139848, 4);
+             EXPECT_EQ(f, 325.0f);
+             EXPECT_EQ(raw32(b, 139984), 77u);
+             EXPECT_EQ(s.GetCountry(920), k49);
+             EXPECT_EQ(b[rec(920, 119)], 0) << "49 bytes then the NUL in the field's last byte";
+             EXPECT_EQ(rec(920, 152), 140000u);
+         }},
+        {"record 920 lastTimestamp sits at 139992",
+         [](unsigned char *b) { putRaw32(b, 139992, 1700000000u); }, nullptr, {},
+         [](DGPSStationsClass &s, const unsigned char *) {
+             EXPECT_EQ(s.GetLastTimestamp(920), 1700000000.0 + 2082844800.0);
+         }},
+        {"a 60-byte city is cut and never touches country",
+         [](unsigned char *b) { std::memcpy(b + rec(7, 70), "Norway", 7); },
+         [](DGPSStationsClass &s) { s.SetCity(7, k60); }, {{rec(7, 20), rec(7, 70)}},
+         [](DGPSStationsClass &s, const unsigned char *b) {
+             EXPECT_EQ(s.GetCity(7), k60.left(49));
+             EXPECT_EQ(b[rec(7, 69)], 0);
+             EXPECT_EQ(s.GetCountry(7), QByteArray("Norway"));
+         }},
+        {"an over-long text is cut on a character boundary", nullptr,
+         [](DGPSStationsClass &s) { s.SetCountry(8, QByteArray(48, 'c') + "\xc3\xa9\xc3\xa9"); },
+         {{rec(8, 70), rec(8, 120)}},
+         [](DGPSStationsClass &s, const unsigned char *) { EXPECT_EQ(s.GetCountry(8), QByteArray(48, 'c')); }},
+        {"empty city is one NUL", nullptr, [](DGPSStationsClass &s) { s.SetCity(9, QByteArray()); },
+         {{rec(9, 20), rec(9, 21)}},
+         [](DGPSStationsClass &s, const unsigned char *b) {
+             EXPECT_EQ(b[rec(9, 20)], 0);
+             EXPECT_TRUE(s.GetCity(9).isEmpty());
+         }},
+        {"a field without NUL reads at most its 50 bytes",
+         [](unsigned char *b) { std::memset(b + rec(10, 20), 'z', 100); }, nullptr, {},
+         [](DGPSStationsClass &s, const unsigned char *) {
+             EXPECT_EQ(s.GetCity(10), QByteArray(50, 'z'));
+             EXPECT_EQ(s.GetCountry(10), QByteArray(50, 'z'));
+         }},
+        {"index -1 touches nothing", nullptr, [](DGPSStationsClass &s) { everySetter(s, -1); }, {},
+         [](DGPSStationsClass &s, const unsigned char *) { everyGetterIsZero(s, -1); }},
+        {"index 921 touches nothing", nullptr, [](DGPSStationsClass &s) { everySetter(s, 921); }, {},
+         [](DGPSStationsClass &s, const unsigned char *) { everyGetterIsZero(s, 921); }},
+        {"huge index touches nothing", nullptr,
+         [](DGPSStationsClass &s) { everySetter(s, int64_t(1) << 40); }, {},
+         [](DGPSStationsClass &s, const unsigned char *) { everyGetterIsZero(s, int64_t(1) << 40); }},
+        {"numStations is the signed header word", nullptr,
+         [](DGPSStationsClass &s) { s.setNumStations(-2); }, {{0, 4}},
+         [](DGPSStationsClass &s, const unsigned char *b) {
+             EXPECT_EQ(s.numStations(), -2);
+             EXPECT_EQ(raw32(b, 0), 0xFFFFFFFEu);
+         }},
+        {"lat and lon round trip as floats", nullptr,
+         [](DGPSStationsClass &s) {
+             s.SetLat(11, -33.85);
+             s.SetLon(11, 151.2);
+         },
+         {{rec(11, 120), rec(11, 128)}},
+         [](DGPSStationsClass &s, const unsigned char *) {
+             EXPECT_EQ(s.GetLat(11), double(float(-33.85)));
+             EXPECT_EQ(s.GetLon(11), double(float(151.2)));
+         }},
+    };
+}
+
+TEST(StationTable, EdgeCases)
+{
+    for (const Case &c : cases()) {
+        SCOPED_TRACE(c.name);
+        auto block = StationTableMemory::create();
+        unsigned char *b = block->data();
+        // A pattern everywhere shows any stray write; records 5 and 920 start zeroed as the loaders leave them.
+        std::memset(b, 0xA5, StationTableMemory::kBytes);
+        if (c.prepare)
+            c.prepare(b);
+        DGPSStationsClass s;
+        s.SetMemoryBlock(block);
+        const std::vector<unsigned char> before(b, b + StationTableMemory::kBytes);
+        if (c.act)
+            c.act(s);
+        for (std::size_t k = 0; k < before.size(); ++k) {
+            bool allowed = false;
+            for (const Range &r : c.mayChange)
+                allowed = allowed || (k >= r.from && k < r.to);
+            if (!allowed && b[k] != before[k]) {
+                ADD_FAILURE() << "byte " << k << " changed";
+                break;
+            }
+        }
+        c.check(s, b);
+    }
+}
+
+TEST(StationTable, WithoutBlock)
+{
+    DGPSStationsClass s;
+    EXPECT_EQ(s.STRUCT_LEN, 0);
+    EXPECT_EQ(s.MB_OFFSET, 0);
+    everySetter(s, 0);
+    s.setNumStations(5);
+    EXPECT_EQ(s.numStations(), 0);
+    everyGetterIsZero(s, 0);
+    EXPECT_EQ(s.libraryAddress(), nullptr);
+}
+
+TEST(StationTable, AttachingKeepsContentsAndSetsLayout)
+{
+    auto block = StationTableMemory::create();
+    const unsigned char *b = block->data();
+    for (int k = 0; k < StationTableMemory::kBytes; ++k)
+        ASSERT_EQ(b[k], 0) << "created zero-filled";
+    DGPSStationsClass s;
+    s.SetMemoryBlock(block);
+    EXPECT_EQ(s.STRUCT_LEN, 152);
+    EXPECT_EQ(s.MB_OFFSET, 8);
+    s.SetCity(0, "Bremen");
+    EXPECT_EQ(reinterpret_cast<const StationTableBlock *>(b)->records[0].city, std::string("Bremen"));
+    DGPSStationsClass other;
+    other.SetMemoryBlock(block);
+    EXPECT_EQ(other.GetCity(0), QByteArray("Bremen"));
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 8, 0u);
+}
+
+TEST(StationTable, HandedOverBlockOutlivesItsObject)
+{
+    void *address = nullptr;
+    std::weak_ptr<StationTableMemory> weak;
+    {
+        DGPSStationsClass s;
+        s.SetMemoryBlock(StationTableMemory::create());
+        weak = s.mb;
+        address = s.libraryAddress();
+        EXPECT_EQ(address, s.libraryAddress());
+    }
+    ASSERT_FALSE(weak.expired());
+    EXPECT_EQ(weak.lock()->data(), address);
+}
+
+} // namespace
