@@ -61,6 +61,9 @@ void RecordingFileClass::OpenFile(const QString &path)
             WriteDebugMessage(QStringLiteral("Did use OpenKiwiSdrFileKiwiRecorder"));
             return;
         }
+        // The rejecting readers took a data length from the header; only a
+        // reader that accepts the file may leave one.
+        data_len = 0;
     }
 
     if (!chunkIs(header, 0, "RIFF")) {
