@@ -1,0 +1,228 @@
+// The update check against a fake update server on 127.0.0.1: the query it
+// sends, which replies offer a new version, and what each answer does.
+#include "app/VersionCheck.h"
+#include "model/Prompts.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Answers every request with one canned HTTP reply and remembers the paths asked for.
+class FakeUpdateServer : public QObject {
+public:
+    FakeUpdateServer()
+    {
+        EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
+        QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = m_server.nextPendingConnection()) {
+                ++connections;
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
+                    m_pending[s] += s->readAll();
+                    if (!m_pending[s].contains("\r\n\r\n"))
+                        return;
+                    const QByteArray requestLine = m_pending[s].left(m_pending[s].indexOf("\r\n"));
+                    paths << QString::fromLatin1(requestLine.split(' ').value(1));
+                    QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: "
+                        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+                    s->write(reply);
+                    s->disconnectFromHost();
+                });
+                QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+    }
+    QString address() const { return QStringLiteral("127.0.0.1:%1").arg(m_server.serverPort()); }
+
+    int status = 200;
+    QByteArray body = "LATEST";
+    QStringList paths;
+    int connections = 0;
+
+private:
+    QTcpServer m_server;
+    QHash<QTcpSocket *, QByteArray> m_pending;
+};
+
+struct Fixture : ::testing::Test {
+    void SetUp() override
+    {
+        previous = Prompts::install(&prompts);
+        savedHook = VersionCheck::openUrlHook();
+        VersionCheck::openUrlHook() = [this](const QUrl &u) { opened << u.toString(); };
+    }
+    void TearDown() override
+    {
+        Prompts::install(previous);
+        VersionCheck::openUrlHook() = savedHook;
+    }
+
+    // Runs one check of version 1.4.0 on OS 10.15 against `server` (or `address`).
+    bool runCheck(const QString &address)
+    {
+        auto *check = new VersionCheck(1, 4, 0, {[this] { return skipped; }, [this](int64_t v) { skipped = v; }});
+        check->setServer(address);
+        check->setOsVersion({10, 15});
+        QEventLoop loop;
+        bool ended = false;
+        QObject::connect(check, &VersionCheck::finished, &loop, [&] {
+            ended = true;
+            loop.quit();
+        });
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        check->CheckForLatestVersion(27, QStringLiteral("https://www.example.com/dl/"));
+        loop.exec();
+        return ended;
+    }
+
+    ScriptedPrompts prompts;
+    Prompts *previous = nullptr;
+    std::function<void(const QUrl &)> savedHook;
+    QStringList opened;
+    int64_t skipped = 0;
+};
+
+TEST_F(Fixture, QueryForVersion140OnOs1015)
+{
+    FakeUpdateServer server;
+    ASSERT_TRUE(runCheck(server.address()));
+    ASSERT_EQ(server.paths.size(), 1);
+    EXPECT_EQ(server.paths[0], QStringLiteral("/version/versionb.html?p=0027140M101500000"));
+    EXPECT_TRUE(prompts.questions.isEmpty());
+}
+
+TEST_F(Fixture, SkippingAVersionStoresItAndLaterQueriesCarryIt)
+{
+    FakeUpdateServer server;
+    server.body = "1.4.1";
+    prompts.answers.push_back(Prompts::Alternate);
+    ASSERT_TRUE(runCheck(server.address()));
+    ASSERT_EQ(prompts.questions.size(), 1);
+    EXPECT_EQ(prompts.questions[0],
+              QStringLiteral("A new version of this program, 1.4.1, is now available. Would you like your web "
+                             "browser to open the download page so you can get a copy?"));
+    EXPECT_EQ(skipped, 141);
+    EXPECT_TRUE(opened.isEmpty());
+
+    server.body = "LATEST";
+    ASSERT_TRUE(runCheck(server.address()));
+    ASSERT_EQ(server.paths.size(), 2);
+    EXPECT_TRUE(server.paths[1].endsWith(QStringLiteral("0027141M101500000"))) << server.paths[1].toStdString();
+    EXPECT_EQ(prompts.questions.size(), 1);
+}
+
+TEST_F(Fixture, AnswersYesAndNotNow)
+{
+    FakeUpdateServer server;
+    server.body = "1.5.0b2 is out\r\n";
+    prompts.answers.push_back(Prompts::Action);
+    ASSERT_TRUE(runCheck(server.address()));
+    ASSERT_EQ(prompts.questions.size(), 1);
+    EXPECT_TRUE(prompts.questions[0].contains(QStringLiteral(", 1.5.0b2, ")));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("https://www.example.com/dl/")});
+    EXPECT_EQ(skipped, 0);
+
+    prompts.answers.push_back(Prompts::Cancel);
+    ASSERT_TRUE(runCheck(server.address()));
+    EXPECT_EQ(prompts.questions.size(), 2);
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(skipped, 0);
+
+    prompts.answers.push_back(Prompts::Alternate);
+    ASSERT_TRUE(runCheck(server.address()));
+    EXPECT_EQ(skipped, 150);
+}
+
+TEST_F(Fixture, RepliesThatOfferNothing)
+{
+    struct Case {
+        int status;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {200, "LATEST"},       {200, "latest"},          {200, "LATEST more"},  {200, "LATEST\n"},
+        {200, "LATEST\r\n"},   {200, "Latest\tx"},       {200, ""},             {404, "1.4.1"},
+        {500, "2.0.0"},        {200, "<html>error</html>"}, {200, "\n1.4.1"},   {301, "1.4.1"},
+    };
+    FakeUpdateServer server;
+    for (const Case &c : cases) {
+        server.status = c.status;
+        server.body = c.body;
+        prompts.answers.push_back(Prompts::Alternate);
+        ASSERT_TRUE(runCheck(server.address())) << c.body.toStdString();
+        EXPECT_TRUE(prompts.questions.isEmpty()) << c.status << " " << c.body.toStdString();
+        EXPECT_EQ(skipped, 0);
+        prompts.answers.clear();
+    }
+}
+
+TEST_F(Fixture, RefusedConnectionShowsNothing)
+{
+    quint16 port;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    ASSERT_TRUE(runCheck(QStringLiteral("127.0.0.1:%1").arg(port)));
+    EXPECT_TRUE(prompts.questions.isEmpty());
+}
+
+TEST(VersionCheckQuery, VersionAndOsParts)
+{
+    struct Case {
+        int64_t last;
+        VersionCheck::OsVersion os;
+        const char *code;
+    };
+    const Case cases[] = {
+        {0, {10, 15}, "0027140M101500000"},   {140, {10, 15}, "0027140M101500000"},
+        {141, {10, 15}, "0027141M101500000"}, {1412, {10, 15}, "0027141M101500000"},
+        {139, {10, 9}, "0027140M100900000"},  {0, {12, 6}, "0027140M120600000"},
+        {0, {13, 4}, "0027140M130400000"},    {0, {12, 0}, "0027140M120000000"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(VersionCheck::queryCode(27, 1, 4, 0, c.last, c.os), QString::fromLatin1(c.code)) << c.code;
+    EXPECT_EQ(VersionCheck::queryCode(12345, 1, 4, 0, 0, {10, 15}), QStringLiteral("1234140M101500000"));
+}
+
+TEST(VersionCheckQuery, LinuxVersionTexts)
+{
+    auto v = VersionCheck::parseOsVersion(QStringLiteral("12"));
+    EXPECT_EQ(v.major, 12);
+    EXPECT_EQ(v.minor, 0);
+    v = VersionCheck::parseOsVersion(QStringLiteral("22.04"));
+    EXPECT_EQ(v.major, 22);
+    EXPECT_EQ(v.minor, 4);
+    v = VersionCheck::parseOsVersion(QStringLiteral("6.1.0-18-amd64"));
+    EXPECT_EQ(v.major, 6);
+    EXPECT_EQ(v.minor, 1);
+    v = VersionCheck::parseOsVersion(QStringLiteral("rolling"));
+    EXPECT_EQ(v.major, 0);
+    const auto sys = VersionCheck::systemOsVersion();
+    EXPECT_GT(sys.major, 0);
+}
+
+TEST(VersionCheckReply, WordEndsAtBlankOrLineBreak)
+{
+    EXPECT_EQ(VersionCheck::replyWord(QStringLiteral("1.4.1 more")), QStringLiteral("1.4.1"));
+    EXPECT_EQ(VersionCheck::replyWord(QStringLiteral("1.4.1\r\n")), QStringLiteral("1.4.1"));
+    EXPECT_EQ(VersionCheck::replyWord(QStringLiteral("1.4.1\tx")), QStringLiteral("1.4.1"));
+    EXPECT_EQ(VersionCheck::replyWord(QStringLiteral("1.4.1")), QStringLiteral("1.4.1"));
+    EXPECT_EQ(VersionCheck::replyWord(QString()), QString());
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
