@@ -46,30 +46,80 @@ FftwBuf fftwBuffer(std::size_t n)
     return FftwBuf(p);
 }
 
-// Sum of taps[t] * (re[t], im[t]) over t; several accumulators so the compiler
-// can keep it in vector registers.
-inline void dotComplex(const float *taps, const float *re, const float *im, int n, float &outRe,
-                       float &outIm)
-{
-    float ar[8] = {}, ai[8] = {};
-    int t = 0;
-    for (; t + 8 <= n; t += 8) {
-        for (int k = 0; k < 8; ++k) {
-            ar[k] += taps[t + k] * re[t + k];
-            ai[k] += taps[t + k] * im[t + k];
-        }
-    }
-    float sr = 0.0f, si = 0.0f;
-    for (; t < n; ++t) {
-        sr += taps[t] * re[t];
-        si += taps[t] * im[t];
-    }
-    for (int k = 0; k < 8; ++k) {
-        sr += ar[k];
-        si += ai[k];
-    }
-    outRe = sr;
+// The two hot loops of the front end.  Written with GCC/Clang vector types;
+// an AVX2/FMA twin of each is picked at run time on processors that have it.
+typedef float v8f __attribute__((vector_size(32)));
+typedef float v8fu __attribute__((vector_size(32), aligned(4))); // unaligned loads
+#define load8(p) (*reinterpret_cast<const v8fu *>(p))
+
+#define BANK_DOT_BODY                                                                              \
+    v8f ar0 = {}, ai0 = {}, ar1 = {}, ai1 = {};                                                    \
+    int t = 0;                                                                                     \
+    for (; t + 16 <= n; t += 16) {                                                                 \
+        const v8f h0 = load8(taps + t), h1 = load8(taps + t + 8);                                  \
+        ar0 += h0 * load8(re + t);                                                                 \
+        ai0 += h0 * load8(im + t);                                                                 \
+        ar1 += h1 * load8(re + t + 8);                                                             \
+        ai1 += h1 * load8(im + t + 8);                                                             \
+    }                                                                                              \
+    float sr = 0.0f, si = 0.0f;                                                                    \
+    for (; t < n; ++t) {                                                                           \
+        sr += taps[t] * re[t];                                                                     \
+        si += taps[t] * im[t];                                                                     \
+    }                                                                                              \
+    const v8f vr = ar0 + ar1, vi = ai0 + ai1;                                                      \
+    for (int k = 0; k < 8; ++k) {                                                                  \
+        sr += vr[k];                                                                               \
+        si += vi[k];                                                                               \
+    }                                                                                              \
+    outRe = sr;                                                                                    \
     outIm = si;
+
+#define BANK_MIX_BODY                                                                              \
+    for (std::size_t i = 0; i < n; ++i) {                                                          \
+        const float xr = x[2 * i], xi = x[2 * i + 1];                                              \
+        pr[i] = xr * mr[i] - xi * mi[i];                                                           \
+        pi[i] = xr * mi[i] + xi * mr[i];                                                           \
+    }
+
+// Sum of taps[t] * (re[t], im[t]) over t.
+void dotComplexDefault(const float *taps, const float *re, const float *im, int n, float &outRe, float &outIm)
+{
+    BANK_DOT_BODY
+}
+
+// (pr, pi) = x * (mr, mi), x interleaved complex.
+void mixIntoDefault(const float *x, const float *mr, const float *mi, float *pr, float *pi, std::size_t n)
+{
+    BANK_MIX_BODY
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define BANK_HAVE_AVX2 1
+__attribute__((target("avx2,fma"))) void dotComplexAvx2(const float *taps, const float *re, const float *im,
+                                                         int n, float &outRe, float &outIm)
+{
+    BANK_DOT_BODY
+}
+
+__attribute__((target("avx2,fma"))) void mixIntoAvx2(const float *x, const float *mr, const float *mi,
+                                                      float *pr, float *pi, std::size_t n)
+{
+    BANK_MIX_BODY
+}
+#endif
+
+using DotFn = void (*)(const float *, const float *, const float *, int, float &, float &);
+using MixFn = void (*)(const float *, const float *, const float *, float *, float *, std::size_t);
+
+bool haveAvx2()
+{
+#ifdef BANK_HAVE_AVX2
+    static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return yes;
+#else
+    return false;
+#endif
 }
 
 } // namespace
@@ -80,7 +130,9 @@ struct ChannelBank::Impl {
     // Front end: mix by -frontShift, low-pass, keep every R-th sample.
     int R = 1;
     std::vector<float> frontTaps; // symmetric, T taps
-    std::vector<cf> mixTable;     // exp(-j 2 pi mixBin k / kMixTableSize)
+    DotFn dotComplex = dotComplexDefault;
+    MixFn mixInto = mixIntoDefault;
+    std::vector<float> mixRe, mixIm; // exp(-j 2 pi mixBin k / kMixTableSize)
     double frontShiftHz = 0.0;
     std::uint64_t inCount = 0;    // wideband samples fed
     std::vector<float> are, aim;  // mixed samples from index abase on
@@ -109,7 +161,16 @@ struct ChannelBank::Impl {
     };
     std::vector<Chan> chans;
 
-    explicit Impl(const ChannelBankConfig &c) : cfg(c) { design(); }
+    explicit Impl(const ChannelBankConfig &c) : cfg(c)
+    {
+#ifdef BANK_HAVE_AVX2
+        if (haveAvx2()) {
+            dotComplex = dotComplexAvx2;
+            mixInto = mixIntoAvx2;
+        }
+#endif
+        design();
+    }
 
     ~Impl()
     {
@@ -139,10 +200,12 @@ struct ChannelBank::Impl {
             const double r1 = fs / R;
             const int taps = kaiserTapCount(fs, r1 - 2.0 * halfWidth, 80.0);
             frontTaps = kaiserLowPass(taps, fs, 0.5 * r1, 80.0);
-            mixTable.resize(kMixTableSize);
+            mixRe.resize(kMixTableSize);
+            mixIm.resize(kMixTableSize);
             for (int k = 0; k < kMixTableSize; ++k) {
-                const double ph = -2.0 * M_PI * static_cast<double>((mixBin * k) % kMixTableSize) / kMixTableSize;
-                mixTable[k] = cf(static_cast<float>(std::cos(ph)), static_cast<float>(std::sin(ph)));
+                const double ph = -2.0 * M_PI * static_cast<double>(floorMod(static_cast<long long>(mixBin) * k, kMixTableSize)) / kMixTableSize;
+                mixRe[k] = static_cast<float>(std::cos(ph));
+                mixIm[k] = static_cast<float>(std::sin(ph));
             }
         } else {
             R = 1;
@@ -309,12 +372,12 @@ struct ChannelBank::Impl {
             aim.resize(old + len);
             float *pr = are.data() + old, *pi = aim.data() + old;
             std::size_t idx = static_cast<std::size_t>(inCount & (kMixTableSize - 1));
-            for (std::size_t i = 0; i < len; ++i) {
-                const cf m = mixTable[idx];
-                idx = (idx + 1) & (kMixTableSize - 1);
-                const float xr = x[i].real(), xi = x[i].imag();
-                pr[i] = xr * m.real() - xi * m.imag();
-                pi[i] = xr * m.imag() + xi * m.real();
+            for (std::size_t i = 0; i < len;) {
+                const std::size_t run = std::min(len - i, static_cast<std::size_t>(kMixTableSize) - idx);
+                mixInto(reinterpret_cast<const float *>(x + i), mixRe.data() + idx, mixIm.data() + idx, pr + i,
+                        pi + i, run);
+                i += run;
+                idx = (idx + run) & (kMixTableSize - 1);
             }
             inCount += len;
             const long long last = abase + static_cast<long long>(are.size()) - 1;
