@@ -1,0 +1,109 @@
+// The help window: one instance, a text area that fills it at every size,
+// and the manual back again after the window closes.
+#include "app/HelpText.h"
+#include "app/HelpWindow.h"
+
+#include <QApplication>
+#include <QPixmap>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void settle()
+{
+    for (int k = 0; k < 5; ++k)
+        QApplication::processEvents();
+}
+
+int helpWindowCount()
+{
+    int n = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<HelpWindow *>(w))
+            ++n;
+    return n;
+}
+
+TEST(HelpWindow, ShowHelpTwiceGivesOneWindow)
+{
+    HelpWindow *first = HelpWindow::showWindow();
+    settle();
+    HelpWindow *second = HelpWindow::showWindow();
+    settle();
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(helpWindowCount(), 1);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Help"));
+    EXPECT_EQ(first->size(), QSize(600, 400));
+    first->close();
+    settle();
+    EXPECT_EQ(HelpWindow::existing(), nullptr);
+}
+
+TEST(HelpWindow, TextAreaFillsTheWindowAtEverySize)
+{
+    HelpWindow *w = HelpWindow::showWindow();
+    settle();
+    EXPECT_EQ(w->TextArea1->geometry(), w->rect());
+    const QSize sizes[] = {QSize(64, 64), QSize(900, 700), QSize(600, 400)};
+    for (const QSize &s : sizes) {
+        w->resize(s);
+        settle();
+        EXPECT_EQ(w->size(), s);
+        EXPECT_EQ(w->TextArea1->geometry(), QRect(QPoint(0, 0), s));
+    }
+    w->resize(10, 10); // below the smallest size
+    settle();
+    EXPECT_EQ(w->size(), QSize(64, 64));
+    EXPECT_EQ(w->TextArea1->geometry(), w->rect());
+    w->resize(600, 400);
+    settle();
+
+    // A picture of the window for a person to look at.
+    if (const QByteArray path = qgetenv("MDGPS_HELP_SCREENSHOT"); !path.isEmpty())
+        w->grab().save(QString::fromLocal8Bit(path));
+    w->close();
+    settle();
+}
+
+TEST(HelpWindow, EditsAreGoneWhenTheWindowComesBack)
+{
+    HelpWindow *w = HelpWindow::showWindow();
+    EXPECT_FALSE(w->TextArea1->isReadOnly());
+    EXPECT_TRUE(w->TextArea1->tabChangesFocus());
+    EXPECT_EQ(w->TextArea1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    w->TextArea1->setPlainText(QStringLiteral("scribbled over"));
+    w->close();
+    settle();
+    HelpWindow *again = HelpWindow::showWindow();
+    EXPECT_EQ(again->TextArea1->toPlainText(), HelpText::manual());
+    again->close();
+    settle();
+}
+
+TEST(HelpText, ManualCoversItsSections)
+{
+    const QString text = HelpText::manual();
+    EXPECT_TRUE(text.startsWith(QLatin1Char('\n'))); // empty first line
+    const char *expected[] = {"Merivane DGPS 1.4.0b1", "Open I/Q File...", "Stop Processing File",
+                              "Save Decodes...", "Load Decodes...", "Save Tab Delimited...",
+                              "Graphing Window", "Open Audio File...", "Audio Input Decoding",
+                              "SDR Interface", "Station Map", "UNID WIndow", "Stations To Ignore",
+                              "Set I/Q File DIrectory...", "Monitor I/Q File Directory", "Just message types 6 and 9",
+                              "Step Minus Limit", "File wait time", "dgps_station_list.txt", "Ctrl+"};
+    for (const char *e : expected)
+        EXPECT_TRUE(text.contains(QString::fromUtf8(e))) << e;
+    EXPECT_FALSE(text.contains(QStringLiteral("Cmd+")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Command")));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
