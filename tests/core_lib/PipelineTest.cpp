@@ -255,6 +255,19 @@ TEST_F(IqPipelineTest, ThirtyTwoBitChoiceHoldsForTheRecording)
     EXPECT_FLOAT_EQ(journal.blocks[2][0].imag(), -0.5f);
 }
 
+TEST_F(IqPipelineTest, SilentStartDefersTheThirtyTwoBitChoice)
+{
+    pipe.configure(false, 305000.0, 4, {});
+    const int32_t silence[8] = {};
+    const int32_t i[8] = {1 << 30, -(1 << 30), 100, -100, 5, -5, 7, -7};
+    pipe.feed(32, 4, silence, 1);
+    pipe.feed(32, 4, i, 2);
+    pipe.stop();
+    ASSERT_EQ(journal.blocks.size(), 2u);
+    EXPECT_EQ(journal.blocks[0][0], std::complex<float>(0.0f, 0.0f));
+    EXPECT_FLOAT_EQ(journal.blocks[1][0].real(), 0.5f) << "judged as integers on the first sound";
+}
+
 TEST_F(IqPipelineTest, ReadyOnlyWhileAnotherSecondFits)
 {
     pipe.configure(false, 305000.0, kRate, {});

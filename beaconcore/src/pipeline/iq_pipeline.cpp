@@ -80,8 +80,9 @@ void IqPipeline::runData(SampleFormat format, const std::vector<unsigned char> &
         return;
     if (format == SampleFormat::Word32Unknown) {
         if (m_word32 == SampleFormat::Word32Unknown)
-            m_word32 = looksLikeFloat32(bytes.data(), frames * 2) ? SampleFormat::Float32 : SampleFormat::Int32;
-        format = m_word32;
+            m_word32 = word32Verdict(bytes.data(), frames * 2);
+        // Still undecided only while every word is zero, which reads the same either way.
+        format = m_word32 == SampleFormat::Word32Unknown ? SampleFormat::Float32 : m_word32;
     }
     m_buffer.resize(frames);
     switch (format) {

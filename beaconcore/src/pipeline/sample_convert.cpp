@@ -63,7 +63,7 @@ void convertFloat32(const unsigned char *in, std::size_t frames, std::complex<fl
     }
 }
 
-bool looksLikeFloat32(const unsigned char *in, std::size_t words)
+SampleFormat word32Verdict(const unsigned char *in, std::size_t words)
 {
     const std::size_t n = std::min<std::size_t>(words, 1 << 16);
     std::size_t nonZero = 0, plausible = 0;
@@ -79,7 +79,14 @@ bool looksLikeFloat32(const unsigned char *in, std::size_t words)
         if (std::isnormal(f) && a >= 1e-12f && a <= 1e4f)
             ++plausible;
     }
-    return nonZero == 0 || plausible * 10 >= nonZero * 9;
+    if (nonZero == 0)
+        return SampleFormat::Word32Unknown;
+    return plausible * 10 >= nonZero * 9 ? SampleFormat::Float32 : SampleFormat::Int32;
+}
+
+bool looksLikeFloat32(const unsigned char *in, std::size_t words)
+{
+    return word32Verdict(in, words) != SampleFormat::Int32;
 }
 
 } // namespace bc

@@ -26,5 +26,8 @@ void convertFloat32(const unsigned char *in, std::size_t frames, std::complex<fl
 // denormals (small positive values), NaNs (small negative values) or of
 // absurd size.  All-zero input counts as float.
 bool looksLikeFloat32(const unsigned char *in, std::size_t words);
+// Float32, Int32, or Word32Unknown when every word is zero (nothing to tell by:
+// a recording that starts with silence is judged on its first sound).
+SampleFormat word32Verdict(const unsigned char *in, std::size_t words);
 
 } // namespace bc
