@@ -140,10 +140,11 @@ std::vector<uint8_t> rtcmPackSerial(const std::vector<uint32_t>& words30) {
 int rtcmModifiedZCount(double unixTime, int gpsUtcOffsetS) {
     double s = std::fmod(unixTime + gpsUtcOffsetS, 3600.0);
     if (s < 0) s += 3600.0;
-    // A small guard keeps exact multiples of 0.6 s (e.g. 1.8) from falling
-    // into the previous count through rounding of the division.
-    int z = static_cast<int>(std::floor(s / 0.6 + 1e-9));
-    return z > 5999 ? 5999 : z;
+    // A Unix time as a double resolves about 0.2 us; a guard of 1 us keeps a
+    // time meant to be on a 0.6 s boundary (e.g. 1.8 s) from falling into the
+    // previous count.
+    int z = static_cast<int>(std::floor((s + 1e-6) / 0.6));
+    return z >= 6000 ? z - 6000 : z;
 }
 
 void wgs84ToEcef(double latDeg, double lonDeg, double heightM, double* x, double* y, double* z) {

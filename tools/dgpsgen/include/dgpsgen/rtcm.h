@@ -69,7 +69,8 @@ void rtcmWordsToBits(const std::vector<uint32_t>& words30, std::vector<uint8_t>&
 std::vector<uint8_t> rtcmPackSerial(const std::vector<uint32_t>& words30);
 
 // Modified Z-count: seconds into the GPS hour of (unixTime + gpsUtcOffsetS),
-// divided by 0.6 and cut toward zero; 0..5999.
+// divided by 0.6 and cut toward zero (times within 1 us below a 0.6 s
+// boundary count as on it); 0..5999.
 int rtcmModifiedZCount(double unixTime, int gpsUtcOffsetS);
 
 // ---- Message builders (header fields other than type/length left to caller) --
