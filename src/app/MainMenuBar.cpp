@@ -204,8 +204,17 @@ QMenuBar *MainMenuBar::installOn(QMainWindow *window)
     return bar;
 }
 
-void MainMenuBar::bindAppHandler(const QString &name, Handler handler) { m_appHandlers.insert(name, std::move(handler)); }
-void MainMenuBar::setAppEnableHandler(EnableHandler handler) { m_appEnable = std::move(handler); }
+void MainMenuBar::bindAppHandler(const QString &name, Handler handler)
+{
+    m_appHandlers.insert(name, std::move(handler));
+    refresh();
+}
+
+void MainMenuBar::setAppEnableHandler(EnableHandler handler)
+{
+    m_appEnable = std::move(handler);
+    refresh();
+}
 
 void MainMenuBar::clearAppHandlers()
 {
@@ -222,6 +231,7 @@ void MainMenuBar::bindWindowHandler(QWidget *window, const QString &name, Handle
         connect(top, &QObject::destroyed, this, &MainMenuBar::forgetWindow);
     }
     it->second.handlers.insert(name, std::move(handler));
+    refresh();
 }
 
 void MainMenuBar::setWindowEnableHandler(QWidget *window, EnableHandler handler)
@@ -233,6 +243,7 @@ void MainMenuBar::setWindowEnableHandler(QWidget *window, EnableHandler handler)
         connect(top, &QObject::destroyed, this, &MainMenuBar::forgetWindow);
     }
     it->second.enable = std::move(handler);
+    refresh();
 }
 
 void MainMenuBar::forgetWindow(QObject *window) { m_windows.erase(window); }

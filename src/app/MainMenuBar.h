@@ -11,9 +11,9 @@
 // standard editing commands: when the focused text field can carry them
 // out), then the front window's and the application's enable handlers adjust
 // single items.  Qt has no enabling pass before a shortcut fires, so refresh()
-// runs whenever the focus or the active window changes, before a menu opens
-// and before a chosen item runs; code whose state an item depends on calls
-// refresh() itself.  Shortcuts use Ctrl for every item.
+// runs whenever the focus or the active window changes, a handler is bound,
+// a menu opens and before a chosen item runs; code whose state an item
+// depends on calls refresh() itself.  Shortcuts use Ctrl for every item.
 //
 // Created on first use (after the QApplication) and kept for the rest of the
 // run.  UI thread only.

@@ -1,0 +1,229 @@
+#include "AppFixture.h"
+#include "prefs/GoldenPrefsEncoder.h"
+
+#include "app/AppObject.h"
+#include "app/ProcessActivity.h"
+#include "mainwindow/Window1.h"
+#include "model/AudioFileSettingsClass.h"
+#include "model/PreferencesCodec.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QtEndian>
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+
+std::vector<std::string> firstLines(const probe::ProbeSession &p, std::size_t n)
+{
+    std::vector<std::string> lines = p.lines();
+    if (lines.size() > n)
+        lines.resize(n);
+    return lines;
+}
+
+// A window that stores a setting when it closes, as the settings windows do.
+class StoringWindow : public QWidget {
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        App().ourLat = 12.5;
+        App().prefsMapWidth = 777;
+        event->accept();
+    }
+};
+
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int);
+};
+
+} // namespace
+
+TEST_F(AppRun, StartsWithoutAFileAndWritesTheDefaultsAtQuit)
+{
+    const double before = AudioFileSettingsClass::nowLocalSecondsSince1904();
+    start();
+    const std::vector<std::string> expected = {"set_max_zcount_error(15)", "set_zcount_offset(24)",
+                                               "set_decodeAllMsgTypes(0)", "set_decodeSteps(0,0,1,1)"};
+    EXPECT_EQ(firstLines(*probe, 4), expected);
+
+    ASSERT_NE(Window1::existing(), nullptr);
+    EXPECT_TRUE(Window1::existing()->isVisible());
+    EXPECT_EQ(Window1::existing()->windowTitle(), QStringLiteral("Merivane DGPS"));
+    EXPECT_EQ(QCoreApplication::applicationVersion(), QStringLiteral("1.4.0b1"));
+    EXPECT_EQ(App().ourLat, 40.0);
+    EXPECT_EQ(App().sdrDxPort, 0);
+    EXPECT_EQ(App().prefsFileWaitTime, 0);
+    EXPECT_EQ(App().prefsSearchStep, 1);
+    EXPECT_GE(App().audioFileSettings.startTimesecs, before);
+    EXPECT_LE(App().audioFileSettings.startTimesecs, before + 5);
+    ASSERT_TRUE(App().SleepDisableHandle);
+    EXPECT_EQ(App().SleepDisableHandle->options(), 0xFFFFFFu);
+    EXPECT_EQ(App().SleepDisableHandle->reason(), QStringLiteral("Sync running"));
+
+    quit();
+    const QByteArray written = get(configPrefs());
+    EXPECT_EQ(written.size(), 40571);
+    EXPECT_EQ(written, golden::encode(golden::startupDefaults()));
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(QFile::exists(besidePrefs()));
+}
+
+TEST_F(AppRun, AnAllZeroFileStartsWithTheClamps)
+{
+    put(configPrefs(), QByteArray(40562, '\0'));
+    start();
+    const std::vector<std::string> expected = {"set_max_zcount_error(0)", "set_zcount_offset(0)",
+                                               "set_decodeAllMsgTypes(0)", "set_decodeSteps(0,0,1,1)"};
+    EXPECT_EQ(firstLines(*probe, 4), expected);
+    EXPECT_EQ(App().minimumCountsToDisplay, 1);
+    EXPECT_EQ(App().sdrDxPort, 58083);
+    EXPECT_EQ(App().prefsStepSize, 1);
+    EXPECT_EQ(App().prefsSearchStep, 1);
+    EXPECT_EQ(App().prefsFileWaitTime, 3);
+    EXPECT_EQ(App().prefsSdrIpAddress, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(App().prefsSdrPort, 50000);
+    EXPECT_EQ(App().ourLat, 0.0);
+    EXPECT_EQ(App().audioFileSettings.tunedFreq, 0.0);
+}
+
+TEST_F(AppRun, DamagedFilesStartNormally)
+{
+    QByteArray hugeCount = golden::encode(golden::startupDefaults());
+    qToBigEndian<quint32>(0xFFFFFFFF, hugeCount.data() + 556); // ignore-list count
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"cut inside the header", QByteArray(123, '\0')},
+        {"cut inside the fields", golden::encode(golden::startupDefaults()).left(450)},
+        {"ignore-list count 0xFFFFFFFF", hugeCount},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        put(configPrefs(), c.bytes);
+        probe->clearLog();
+        start();
+        EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('\n')).toStdString();
+        EXPECT_NE(Window1::existing(), nullptr);
+        EXPECT_EQ(probe->calls("set_decodeSteps").size(), 1u);
+        EXPECT_EQ(App().prefsSdrPort, 50000);
+        quit();
+        EXPECT_GE(get(configPrefs()).size(), 40562);
+    }
+}
+
+TEST_F(AppRun, StepPlanReachesTheLibraryWithAStepOfAtLeastOne)
+{
+    PreferencesRecord r = golden::startupDefaults();
+    r.prefsMinusFreq = -20;
+    r.prefsPlusFreq = 30;
+    r.prefsStepSize = -5; // stored as 4294967291
+    r.prefsSearchStep = 4;
+    put(configPrefs(), golden::encode(r));
+    start();
+    EXPECT_EQ(probe->calls("set_decodeSteps"), std::vector<std::string>{"set_decodeSteps(-20,30,1,1)"});
+    EXPECT_EQ(App().prefsStepSize, 1);
+    EXPECT_EQ(App().prefsSearchStep, 1);
+    App().prefsSearchStep = 3;
+    quit();
+    PreferencesRecord back;
+    PreferencesCodec::read(get(configPrefs()), back);
+    EXPECT_EQ(back.prefsSearchStep, 3); // whatever it is at quit
+    EXPECT_EQ(back.prefsStepSize, 1);
+}
+
+TEST_F(AppRun, TheFileBesideTheApplicationIsReadAndOnlyTheConfiguredOneWritten)
+{
+    PreferencesRecord beside = golden::startupDefaults(), configured = golden::startupDefaults();
+    beside.maxZCountError = 7;
+    configured.maxZCountError = 9;
+    put(besidePrefs(), golden::encode(beside));
+    put(configPrefs(), golden::encode(configured));
+    start();
+    EXPECT_EQ(firstLines(*probe, 1), std::vector<std::string>{"set_max_zcount_error(7)"});
+    quit();
+    EXPECT_EQ(get(besidePrefs()), golden::encode(beside));
+    PreferencesRecord back;
+    PreferencesCodec::read(get(configPrefs()), back);
+    EXPECT_EQ(back.maxZCountError, 7);
+}
+
+TEST_F(AppRun, WindowsStoreTheirSettingsBeforeTheFileIsWritten)
+{
+    start();
+    auto w = new StoringWindow;
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    quit();
+    PreferencesRecord back;
+    PreferencesCodec::read(get(configPrefs()), back);
+    EXPECT_EQ(back.ourLat, 12.5);
+    EXPECT_EQ(back.prefsMapWidth, 777);
+    EXPECT_EQ(back.prefsMapHeight, 0);
+}
+
+TEST_F(AppRun, AFailedWriteAtQuitIsReportedAndKeepsThePreviousFile)
+{
+    PreferencesRecord previous = golden::startupDefaults();
+    previous.ourLon = 11.25;
+    const QByteArray previousBytes = golden::encode(previous);
+    put(configPrefs(), previousBytes);
+    start();
+    App().ourLon = -3.0;
+    {
+        FileSizeLimit limit(4096); // the new file cannot grow to its size
+        quit();
+    }
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("Exception "))) << prompts.messages[0].toStdString();
+    EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("MerivaneDGPS Prefs")));
+    EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("PreferencesFileError")));
+    EXPECT_EQ(get(configPrefs()), previousBytes);
+}
+
+TEST_F(AppRun, AnUnreadableFileIsReportedAndTheProgramStillOpens)
+{
+    QDir().mkpath(configPrefs()); // a folder where the file should be
+    start();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("Exception "))) << prompts.messages[0].toStdString();
+    EXPECT_TRUE(probe->calls("set_max_zcount_error").empty());
+    EXPECT_NE(Window1::existing(), nullptr);
+    EXPECT_EQ(App().prefsSearchStep, 0); // the opening ended before it was set
+}
+
+TEST_F(AppRun, AMissingLibraryIsReportedAndTheProgramGoesOn)
+{
+    BeaconCore::setLibraryPath(tmp.filePath(QStringLiteral("no/such/libbeaconcore.so")));
+    start();
+    ASSERT_EQ(prompts.messages.size(), 2); // the opening's calls, then the main window's
+    for (const QString &m : prompts.messages) {
+        EXPECT_TRUE(m.startsWith(QStringLiteral("Exception 0  "))) << m.toStdString();
+        EXPECT_TRUE(m.contains(QStringLiteral("  FunctionNotFoundException\n\n"))) << m.toStdString();
+    }
+    EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("set_max_zcount_error")));
+    EXPECT_TRUE(prompts.messages[1].contains(QStringLiteral("set_decodeSteps")));
+    EXPECT_NE(Window1::existing(), nullptr);
+    EXPECT_EQ(App().ourLat, 40.0); // the settings were read before the call failed
+}
