@@ -1,0 +1,98 @@
+// PreferencesWindow: edits the listener's position, the decoder's Z-count
+// settings, the step plan and the other settings no other window edits.  It
+// has no buttons: it fills its fields from the settings when it opens and
+// stores every field back when it closes (also at quit, before the
+// preferences file is written), then hands the decoding settings to the
+// library and the step plan to the main window.
+//
+// PreferencesLogic holds the filling and storing so tests drive them without
+// a screen; the window only lays out its controls and moves texts between
+// them and PreferencesFields.  One window at a time: instance() creates it on
+// first use, and it is deleted (and forgotten) when it closes.  UI thread.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+
+class BeaconCore;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+struct PreferencesRecord;
+
+// The window's fields as the user sees them.
+struct PreferencesFields {
+    QString lat, lon;
+    QString maxZCountError, zCountOffset, minCounts;
+    bool use500Hz = false;
+    bool checkForUpdates = false;
+    bool justMsg69 = false;
+    bool autoSave = false;
+    bool showAllStationsInMap = false;
+    bool showCountsInMap = false;
+    QString stepMinus, stepPlus, stepSize, fileWaitTime, dataOffset;
+};
+
+class PreferencesLogic {
+public:
+    // The fields as the window opens.
+    static PreferencesFields fill(const PreferencesRecord &prefs, qint64 dataOffset);
+    // Stores the fields into the settings, in this order: position; Z-count
+    // offset, tolerance and minimum count (0 or less becomes 1);
+    // set_max_zcount_error and set_zcount_offset; the check boxes, with
+    // set_decodeAllMsgTypes after the message-type choice; the step plan,
+    // file wait time and data offset; then passStepPlan.  An error of the
+    // library leaves at once: what was stored before it stays stored.
+    static void store(const PreferencesFields &fields, PreferencesRecord &prefs, qint64 &dataOffset,
+                      BeaconCore &core, const std::function<void()> &passStepPlan);
+    // The main window's step-plan hand-over when there is no main window (at
+    // quit it may already have closed): the same rule, straight to the library.
+    static void passStepPlanToLibrary(PreferencesRecord &prefs, BeaconCore &core);
+
+    // Text forms of the fields.
+    static QString doubleText(double v);
+    static QString wholeText(qint64 v);
+};
+
+class PreferencesWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // The one instance, created and filled when none exists (not shown).
+    static PreferencesWindow *instance();
+    static PreferencesWindow *existing();
+    // instance(), made visible and brought to the front; an open window keeps its edits.
+    static PreferencesWindow *showWindow();
+
+    PreferencesFields fields() const;
+    void setFields(const PreferencesFields &f);
+
+    ~PreferencesWindow() override;
+
+    QLabel *Label1, *Label2, *Label3, *Label4;
+    QCheckBox *CheckBox500HzChannels;
+    QLineEdit *TextFieldLat, *TextFieldLon, *TextFieldMaxZCountError, *TextFieldZCountOffset;
+    QCheckBox *CheckBoxUpdateCheck, *CheckBoxJustMsg69;
+    QLineEdit *TextFieldMinCounts;
+    QLabel *Label5;
+    QCheckBox *CheckBoxAutoSave, *CheckBoxShowAllStationsInMap, *CheckBoxShowCountsInMap;
+    QLabel *Label6, *Label7, *Label8;
+    QLineEdit *TextFieldStepMinus, *TextFieldStepPlus, *TextFieldStepSize;
+    QLabel *Label9, *Label10, *Label11, *Label12, *Label13;
+    QLineEdit *TextFieldFileWaitTime, *TextFieldDataOffset;
+    QLabel *Label14;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    PreferencesWindow();
+    void Layout();
+    void CreateControls();
+    void Event_EnableMenuItems();
+    void Event_Open();
+    bool Event_CancelClose();
+
+    bool m_stored = false;
+};

@@ -1,0 +1,330 @@
+// The preferences window: what it shows, what closing stores, the library
+// calls in their order, the menu item it disables, and its closing at quit.
+#include "ProbeLog.h"
+#include "app/AppObject.h"
+#include "app/MainMenuBar.h"
+#include "app/PreferencesWindow.h"
+#include "engine/BeaconCore.h"
+#include "mainwindow/Window1.h"
+#include "model/AppPaths.h"
+#include "model/PreferencesCodec.h"
+#include "model/Prompts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <memory>
+
+namespace {
+
+void settle()
+{
+    for (int k = 0; k < 3; ++k) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// An application object with the defaults of a run without a preferences
+// file, temporary folders, the probe library and scripted prompts.
+class PrefsWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        QDir(tmp.path()).mkpath(QStringLiteral("app/Resources"));
+        QDir(tmp.path()).mkpath(QStringLiteral("config"));
+        AppPaths::setApplicationFolder(tmp.filePath(QStringLiteral("app")));
+        AppPaths::setConfigFolder(tmp.filePath(QStringLiteral("config")));
+        BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_PROBE_PATH));
+        probe = std::make_unique<probe::ProbeSession>(tmp.path().toStdString());
+        Prompts::install(&prompts);
+        app = std::make_unique<AppObject>();
+        PreferencesCodec::setDefaults(*app);
+        app->prefsSearchStep = 1;
+    }
+    void TearDown() override
+    {
+        if (PreferencesWindow *w = PreferencesWindow::existing())
+            delete w;
+        if (app) {
+            app->shutdown();
+            app.reset();
+        }
+        settle();
+        Prompts::install(nullptr);
+        BeaconCore::setLibraryPath(AppPaths::libraryPath());
+        AppPaths::resetOverrides();
+    }
+
+    // Opens the window, lets edit() change its fields, closes it.
+    template <typename F>
+    void openEditClose(F edit)
+    {
+        PreferencesWindow *w = PreferencesWindow::showWindow();
+        settle();
+        edit(w);
+        probe->clearLog();
+        w->close();
+        settle();
+        EXPECT_EQ(PreferencesWindow::existing(), nullptr);
+    }
+
+    QTemporaryDir tmp;
+    std::unique_ptr<probe::ProbeSession> probe;
+    ScriptedPrompts prompts;
+    std::unique_ptr<AppObject> app;
+};
+
+TEST_F(PrefsWindow, ControlsAndTheirPlaces)
+{
+    PreferencesWindow *w = PreferencesWindow::showWindow();
+    settle();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Preferences"));
+    EXPECT_EQ(w->centralWidget()->size(), QSize(600, 362));
+    EXPECT_EQ(w->minimumSize(), w->maximumSize()); // not resizable
+    ASSERT_NE(w->menuBar(), nullptr);
+    EXPECT_FALSE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
+
+    struct Expected {
+        const char *name;
+        const char *text;
+        QRect geometry;
+    };
+    const Expected controls[] = {
+        {"Label1", "Latitude:", {20, 29, 100, 20}},
+        {"Label2", "Longitude:", {20, 62, 100, 20}},
+        {"Label3", "Max zCount Error:", {20, 96, 116, 20}},
+        {"Label4", "zCount Offset:", {20, 130, 100, 20}},
+        {"CheckBox500HzChannels", "0.5 kHz Channels", {20, 195, 142, 20}},
+        {"TextFieldLat", "40", {218, 28, 80, 22}},
+        {"TextFieldLon", "-77", {218, 61, 80, 22}},
+        {"TextFieldMaxZCountError", "15", {218, 95, 80, 22}},
+        {"TextFieldZCountOffset", "24", {218, 129, 80, 22}},
+        {"CheckBoxUpdateCheck", "Check For Updates", {20, 227, 155, 20}},
+        {"CheckBoxJustMsg69", "Just message types 6 and 9", {20, 259, 234, 20}},
+        {"TextFieldMinCounts", "1", {218, 161, 80, 22}},
+        {"Label5", "Minimum Counts To Display:", {20, 162, 173, 20}},
+        {"CheckBoxAutoSave", "Auto Save Decodes", {20, 291, 165, 20}},
+        {"CheckBoxShowAllStationsInMap", "Show all received stations in map", {348, 195, 232, 20}},
+        {"CheckBoxShowCountsInMap", "Show counts in map", {348, 227, 205, 20}},
+        {"Label6", "Step Minus Limit:", {348, 29, 104, 20}},
+        {"Label7", "Step Plus Limit:", {348, 62, 100, 20}},
+        {"Label8", "Step Size:", {348, 96, 100, 20}},
+        {"TextFieldStepMinus", "0", {460, 28, 80, 22}},
+        {"TextFieldStepPlus", "0", {460, 61, 80, 22}},
+        {"TextFieldStepSize", "1", {460, 94, 80, 22}},
+        {"Label9", "Hz", {552, 29, 23, 20}},
+        {"Label10", "Hz", {552, 62, 23, 20}},
+        {"Label11", "Hz", {552, 96, 23, 20}},
+        {"Label12", "File wait time:", {348, 128, 100, 20}},
+        {"Label13", "sec", {552, 130, 23, 20}},
+        {"TextFieldFileWaitTime", "0", {460, 127, 80, 22}},
+        {"TextFieldDataOffset", "0", {426, 279, 80, 22}},
+        {"Label14", "Offset:", {348, 280, 55, 20}},
+    };
+    const QObjectList children = w->centralWidget()->children();
+    int k = 0;
+    for (const Expected &e : controls) {
+        auto *c = w->findChild<QWidget *>(QString::fromLatin1(e.name));
+        ASSERT_NE(c, nullptr) << e.name;
+        EXPECT_EQ(children.value(k++), c) << e.name << " out of creation order";
+        EXPECT_EQ(c->geometry(), e.geometry) << e.name;
+        QString text;
+        if (auto *l = qobject_cast<QLabel *>(c))
+            text = l->text();
+        else if (auto *b = qobject_cast<QCheckBox *>(c))
+            text = b->text();
+        else if (auto *t = qobject_cast<QLineEdit *>(c))
+            text = t->text();
+        EXPECT_EQ(text, QString::fromUtf8(e.text)) << e.name;
+    }
+    EXPECT_FALSE(w->CheckBox500HzChannels->isChecked());
+    EXPECT_TRUE(w->CheckBoxUpdateCheck->isChecked());
+    EXPECT_TRUE(w->CheckBoxJustMsg69->isChecked());
+    EXPECT_FALSE(w->CheckBoxAutoSave->isChecked());
+    w->close();
+    settle();
+}
+
+TEST_F(PrefsWindow, TypedTextsAndWhatClosingStores)
+{
+    struct Case {
+        QLineEdit *PreferencesWindow::*field;
+        const char *text;
+        std::function<double()> stored;
+        double expected;
+    };
+    const auto lat = [this] { return app->ourLat; };
+    const auto minCounts = [this] { return double(app->minimumCountsToDisplay); };
+    const auto stepMinus = [this] { return double(app->prefsMinusFreq); };
+    const auto maxZ = [this] { return double(app->maxZCountError); };
+    const auto offset = [this] { return double(app->zCountOffset); };
+    const Case cases[] = {
+        {&PreferencesWindow::TextFieldLat, "41.5N", lat, 41.5},
+        {&PreferencesWindow::TextFieldLat, "", lat, 0.0},
+        {&PreferencesWindow::TextFieldLat, "N41", lat, 0.0},
+        {&PreferencesWindow::TextFieldMinCounts, "12abc", minCounts, 12},
+        {&PreferencesWindow::TextFieldMinCounts, "-2.9", minCounts, 1},
+        {&PreferencesWindow::TextFieldMinCounts, "0", minCounts, 1},
+        {&PreferencesWindow::TextFieldMinCounts, "2.9", minCounts, 2},
+        {&PreferencesWindow::TextFieldStepMinus, "-3.7", stepMinus, -3},
+        {&PreferencesWindow::TextFieldMaxZCountError, "1e999", maxZ, std::numeric_limits<int32_t>::max()},
+        {&PreferencesWindow::TextFieldZCountOffset, "-1e999", offset, std::numeric_limits<int32_t>::min()},
+        {&PreferencesWindow::TextFieldMaxZCountError, "3000000000", maxZ, std::numeric_limits<int32_t>::max()},
+    };
+    for (const Case &c : cases) {
+        openEditClose([&](PreferencesWindow *w) { (w->*c.field)->setText(QString::fromUtf8(c.text)); });
+        EXPECT_EQ(c.stored(), c.expected) << c.text;
+        PreferencesCodec::setDefaults(*app);
+        app->prefsSearchStep = 1;
+    }
+}
+
+TEST_F(PrefsWindow, ClosingCallsTheLibraryInOrder)
+{
+    openEditClose([](PreferencesWindow *w) {
+        w->TextFieldMaxZCountError->setText(QStringLiteral("1e999"));
+        w->TextFieldZCountOffset->setText(QStringLiteral("18"));
+        w->CheckBoxJustMsg69->setChecked(false);
+        w->TextFieldStepMinus->setText(QStringLiteral("-3.7"));
+        w->TextFieldStepPlus->setText(QStringLiteral("5"));
+        w->TextFieldStepSize->setText(QStringLiteral("0"));
+    });
+    const std::vector<std::string> expected = {"set_max_zcount_error(2147483647)", "set_zcount_offset(18)",
+                                               "set_decodeAllMsgTypes(1)", "set_decodeSteps(-3,5,1,1)"};
+    EXPECT_EQ(probe->lines(), expected);
+    EXPECT_TRUE(app->allMsgTypes);
+    EXPECT_EQ(app->prefsStepSize, 1); // stored 0, raised on the way to the library
+}
+
+TEST_F(PrefsWindow, TheMainWindowPassesTheStepPlanWhenItIsOpen)
+{
+    Window1::instance();
+    settle();
+    openEditClose([](PreferencesWindow *w) { w->TextFieldStepPlus->setText(QStringLiteral("20")); });
+    const std::vector<std::string> names = probe->names();
+    const std::vector<std::string> expected = {"set_max_zcount_error", "set_zcount_offset", "set_decodeAllMsgTypes",
+                                               "set_decodeSteps"};
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(probe->calls("set_decodeSteps"), std::vector<std::string>{"set_decodeSteps(0,20,1,1)"});
+}
+
+TEST_F(PrefsWindow, OpeningAndClosingWithoutEditsKeepsEveryValue)
+{
+    app->ourLat = 51.123456;
+    app->ourLon = -1.5;
+    app->Use500HzSteps = 2; // not 0 or 1: shows unchecked, stores 0
+    app->noUpdateCheck = true;
+    app->autoSave = true;
+    app->prefsShowCountsInMap = true;
+    app->prefsMinusFreq = -40;
+    app->prefsPlusFreq = 40;
+    app->prefsStepSize = 10;
+    app->prefsFileWaitTime = 7;
+    app->dataOffset = 4096;
+    const PreferencesRecord before = *app;
+    openEditClose([](PreferencesWindow *w) {
+        EXPECT_FALSE(w->CheckBox500HzChannels->isChecked());
+        EXPECT_FALSE(w->CheckBoxUpdateCheck->isChecked());
+    });
+    EXPECT_EQ(app->ourLat, before.ourLat);
+    EXPECT_EQ(app->ourLon, before.ourLon);
+    EXPECT_EQ(app->Use500HzSteps, 0);
+    EXPECT_TRUE(app->noUpdateCheck);
+    EXPECT_TRUE(app->autoSave);
+    EXPECT_TRUE(app->prefsShowCountsInMap);
+    EXPECT_FALSE(app->prefsShowAllStationsInMap);
+    EXPECT_EQ(app->prefsMinusFreq, -40);
+    EXPECT_EQ(app->prefsPlusFreq, 40);
+    EXPECT_EQ(app->prefsStepSize, 10);
+    EXPECT_EQ(app->prefsFileWaitTime, 7);
+    EXPECT_EQ(app->dataOffset, 4096);
+    EXPECT_EQ(app->maxZCountError, 15);
+    EXPECT_EQ(app->zCountOffset, 24);
+}
+
+TEST_F(PrefsWindow, PreferencesIsDisabledWhileTheWindowIsInFront)
+{
+    MainMenuBar &bar = MainMenuBar::instance();
+    bar.bindAppHandler(QStringLiteral("EditPreferences"), [] {
+        PreferencesWindow::showWindow();
+        return true;
+    });
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    bar.refresh();
+    EXPECT_TRUE(bar.item(QStringLiteral("EditPreferences"))->isEnabled());
+
+    ASSERT_TRUE(bar.choose(QStringLiteral("EditPreferences")));
+    PreferencesWindow *w = PreferencesWindow::existing();
+    ASSERT_NE(w, nullptr);
+    QApplication::setActiveWindow(w);
+    bar.refresh();
+    EXPECT_FALSE(bar.item(QStringLiteral("EditPreferences"))->isEnabled());
+
+    // Behind another window: choosing it brings the same window forward, edits kept.
+    w->TextFieldLat->setText(QStringLiteral("12.25"));
+    QApplication::setActiveWindow(&other);
+    ASSERT_TRUE(bar.choose(QStringLiteral("EditPreferences")));
+    EXPECT_EQ(PreferencesWindow::existing(), w);
+    EXPECT_EQ(w->TextFieldLat->text(), QStringLiteral("12.25"));
+    w->close();
+    settle();
+    EXPECT_EQ(app->ourLat, 12.25);
+}
+
+TEST_F(PrefsWindow, AnOpenWindowStoresBeforeTheFileIsWrittenAtQuit)
+{
+    PreferencesWindow *w = PreferencesWindow::showWindow();
+    settle();
+    w->TextFieldLat->setText(QStringLiteral("41.5N"));
+    w->TextFieldMinCounts->setText(QStringLiteral("12abc"));
+    app->shutdown();
+    app.reset();
+    settle();
+    EXPECT_EQ(PreferencesWindow::existing(), nullptr);
+
+    QFile file(tmp.filePath(QStringLiteral("config/MerivaneDGPS Prefs")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    PreferencesRecord back;
+    PreferencesCodec::read(file.readAll(), back);
+    EXPECT_EQ(back.ourLat, 41.5);
+    EXPECT_EQ(back.minimumCountsToDisplay, 12);
+}
+
+TEST_F(PrefsWindow, AMissingLibraryStopsTheStoringAtItsCall)
+{
+    BeaconCore::setLibraryPath(tmp.filePath(QStringLiteral("no-such-library.so")));
+    openEditClose([](PreferencesWindow *w) {
+        w->TextFieldLat->setText(QStringLiteral("10"));
+        w->TextFieldMinCounts->setText(QStringLiteral("7"));
+        w->CheckBoxAutoSave->setChecked(true);
+    });
+    EXPECT_EQ(app->ourLat, 10.0);
+    EXPECT_EQ(app->minimumCountsToDisplay, 7);
+    EXPECT_FALSE(app->autoSave); // after the failed call: not stored
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("set_max_zcount_error")))
+        << prompts.messages[0].toStdString();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
