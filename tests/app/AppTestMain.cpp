@@ -6,6 +6,9 @@
 
 int main(int argc, char **argv)
 {
+    // Test discovery runs this without the test environment: stay headless.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     MerivaneApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
