@@ -241,3 +241,50 @@ TEST(BandSynthesizer, TruthJsonNamesEveryField)
                             "\"zcount\"", "\"sequence\"", "\"length\"", "\"complete\""})
         EXPECT_NE(j.find(key), std::string::npos) << key;
 }
+
+TEST(BandSynthesizer, FadingKeepsTheMeanPowerAndFadesDeep)
+{
+    BandConfig c = oneStation(400, 100, 20, 0);
+    c.noise = false;
+    c.fading = true;
+    c.fadingHz = 0.05;
+    BandSynthesizer s(c);
+    const double a2 = s.stationAmplitude(0) * s.stationAmplitude(0);
+    std::vector<cf> x(400);
+    double sum = 0, lo = 1e9, hi = 0;
+    const int seconds = 4000;
+    for (int i = 0; i < seconds; ++i) {
+        s.generate(x.data(), x.size());
+        double p = 0;
+        for (const cf &v : x) p += std::norm(v);
+        p /= x.size();
+        sum += p;
+        lo = std::min(lo, p);
+        hi = std::max(hi, p);
+    }
+    EXPECT_NEAR(sum / seconds / a2, 1.0, 0.15);
+    EXPECT_LT(lo / a2, 0.1);
+    EXPECT_GT(hi / a2, 2.0);
+}
+
+TEST(BandSynthesizer, ImpulsiveStaticRisesFarAboveTheNoise)
+{
+    BandConfig c;
+    c.sampleRate = 100000;
+    c.impulsive = true;
+    c.impulsesPerS = 5;
+    c.impulseDb = 30;
+    BandSynthesizer s(c);
+    std::vector<cf> x(100000 * 10);
+    s.generate(x.data(), x.size());
+    const double sigma2 = s.noiseVariance();
+    double peak = 0;
+    size_t loud = 0;
+    for (const cf &v : x) {
+        peak = std::max(peak, static_cast<double>(std::norm(v)));
+        loud += std::norm(v) > 30 * sigma2;
+    }
+    EXPECT_GT(peak, 300 * sigma2);
+    EXPECT_GT(loud, 100u);
+    EXPECT_LT(loud, x.size() / 50);
+}

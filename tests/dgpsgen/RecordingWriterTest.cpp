@@ -249,3 +249,25 @@ TEST(RecordingWriter, RawAudioIsHeaderless16BitLittleEndian)
     EXPECT_EQ(static_cast<int16_t>(u16(b, 4)), -32767);
     EXPECT_EQ(static_cast<int16_t>(u16(b, 6)), 1);
 }
+
+TEST(RecordingWriter, AudioWaveFileHasAMono44kHeader)
+{
+    QTemporaryDir dir;
+    RawAudioWriter w;
+    const std::string path = dir.filePath("usb.wav").toStdString();
+    ASSERT_TRUE(w.open(path, true));
+    const float x[3] = {0.25f, -0.25f, 0.0f};
+    ASSERT_TRUE(w.write(x, 3));
+    ASSERT_TRUE(w.close());
+    QFile f(QString::fromStdString(path));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray b = f.readAll();
+    ASSERT_EQ(b.size(), 44 + 6);
+    EXPECT_EQ(b.left(4), "RIFF");
+    EXPECT_EQ(u32(b, 4), 36u + 6);
+    EXPECT_EQ(u16(b, 22), 1);
+    EXPECT_EQ(u32(b, 24), 44100u);
+    EXPECT_EQ(u16(b, 34), 16);
+    EXPECT_EQ(u32(b, 40), 6u);
+    EXPECT_EQ(static_cast<int16_t>(u16(b, 44)), 8192);
+}

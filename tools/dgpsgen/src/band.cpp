@@ -275,8 +275,9 @@ void BandSynthesizer::Impl::renderStations(std::complex<float>* out, size_t n) {
             s.mod->modulateAdd(out + off, len, static_cast<float>(s.amplitude));
             continue;
         }
-        // Fading gain held over sub-blocks of at most 1 ms.
-        const size_t sub = std::max<size_t>(1, static_cast<size_t>(rate / 1000.0));
+        // Fading gain held over sub-blocks of 10 ms: the slowest bit lasts 10 ms
+        // and the fading is far slower still.
+        const size_t sub = std::max<size_t>(1, static_cast<size_t>(rate / 100.0));
         size_t k = 0;
         while (k < len) {
             size_t m = std::min(sub, len - k);

@@ -23,8 +23,9 @@ const char* kUsage =
     "\n"
     "  --out PATH          output file; a folder (existing, or ending in /) gets the\n"
     "                      file name that the recording's reader expects\n"
-    "  --format F          wav16 | wav24 | wav32 | wavf32 | audio   (default wav16)\n"
-    "                      audio: raw 16-bit signed little-endian mono, USB\n"
+    "  --format F          wav16 | wav24 | wav32 | wavf32 | audio | audio-wav\n"
+    "                      (default wav16); audio: raw 16-bit signed little-endian\n"
+    "                      mono of a receiver in USB; audio-wav: the same in a WAVE file\n"
     "  --layout L          I/Q header and name: sdrsharp (default), sdrsharp-baseband,\n"
     "                      rfspace, perseus, elad, studio1, studio1-2, sdr-radio,\n"
     "                      kiwi, kiwi-recorder\n"
@@ -159,7 +160,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const bool audio = format == "audio";
+    const bool audio = format == "audio" || format == "audio-wav";
     cfg.sampleRate = rate > 0 ? rate : (audio ? 44100 : 2000000);
     if (audio) {
         cfg.realOutput = true;
@@ -171,9 +172,11 @@ int main(int argc, char** argv) {
     BandSynthesizer band(cfg);
     std::string path = out;
     if (audio) {
-        if (isDirectory(out)) path = out + (out.back() == '/' ? "" : "/") + "dgpsgen_usb_audio.raw";
+        const bool wav = format == "audio-wav";
+        if (isDirectory(out))
+            path = out + (out.back() == '/' ? "" : "/") + (wav ? "dgpsgen_usb_audio.wav" : "dgpsgen_usb_audio.raw");
         RawAudioWriter w;
-        if (!w.open(path)) {
+        if (!w.open(path, wav, static_cast<uint32_t>(std::llround(cfg.sampleRate)))) {
             std::fprintf(stderr, "dgpsgen: %s\n", w.error().c_str());
             return 1;
         }

@@ -414,12 +414,43 @@ bool IqWavWriter::close() {
 
 RawAudioWriter::~RawAudioWriter() { close(); }
 
-bool RawAudioWriter::open(const std::string& path) {
+namespace {
+std::vector<uint8_t> monoWavHeader(uint32_t rate, uint64_t samples) {
+    const uint32_t dataLen = static_cast<uint32_t>(std::min<uint64_t>(samples * 2, 0xFFFFFFF0ull));
+    std::vector<uint8_t> h(44, 0);
+    putId(h, 0, "RIFF");
+    put32(h, 4, 36 + dataLen + (dataLen & 1));
+    putId(h, 8, "WAVE");
+    putId(h, 12, "fmt ");
+    put32(h, 16, 16);
+    put16(h, 20, 1);
+    put16(h, 22, 1);
+    put32(h, 24, rate);
+    put32(h, 28, rate * 2);
+    put16(h, 32, 2);
+    put16(h, 34, 16);
+    putId(h, 36, "data");
+    put32(h, 40, dataLen);
+    return h;
+}
+}  // namespace
+
+bool RawAudioWriter::open(const std::string& path, bool wavHeader, uint32_t sampleRate) {
     close();
     error_.clear();
+    wav_ = wavHeader;
+    rate_ = sampleRate;
+    samples_ = 0;
     f_ = std::fopen(path.c_str(), "wb");
-    if (!f_) error_ = path + ": " + std::strerror(errno);
-    return f_ != nullptr;
+    if (!f_) {
+        error_ = path + ": " + std::strerror(errno);
+        return false;
+    }
+    if (wav_) {
+        std::vector<uint8_t> h = monoWavHeader(rate_, 0);
+        if (std::fwrite(h.data(), 1, h.size(), f_) != h.size()) error_ = "write failed";
+    }
+    return error_.empty();
 }
 
 bool RawAudioWriter::write(const float* x, size_t n) {
@@ -432,12 +463,18 @@ bool RawAudioWriter::write(const float* x, size_t n) {
         error_ = "write failed";
         return false;
     }
+    samples_ += n;
     return true;
 }
 
 bool RawAudioWriter::close() {
     if (!f_) return error_.empty();
-    bool ok = std::fclose(f_) == 0;
+    bool ok = true;
+    if (wav_) {
+        std::vector<uint8_t> h = monoWavHeader(rate_, samples_);
+        ok = std::fseek(f_, 0, SEEK_SET) == 0 && std::fwrite(h.data(), 1, h.size(), f_) == h.size();
+    }
+    ok = (std::fclose(f_) == 0) && ok;
     f_ = nullptr;
     if (!ok) error_ = "write failed";
     return ok;

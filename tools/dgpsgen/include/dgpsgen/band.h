@@ -63,7 +63,11 @@ struct BandConfig {
     int gpsUtcOffsetS = 18;         // GPS minus UTC, seconds (Z-counts)
     std::vector<StationConfig> stations;
     bool noise = true;              // add white Gaussian noise (stations keep their Eb/N0)
-    double clockPpm = 0.0;          // sample clock error: true rate = rate*(1+ppm*1e-6)
+    // Sample clock error: the true rate is sampleRate*(1+ppm*1e-6) while the
+    // recording states sampleRate, so bits, carriers and message times drift
+    // against the nominal sample index.  The tuning (centreHz) is taken as
+    // exact; a transmitter or tuning error is a station's offsetHz.
+    double clockPpm = 0.0;
     bool fading = false;            // Rayleigh fading per station
     double fadingHz = 0.05;         // Doppler spread of the fading
     bool impulsive = false;         // impulsive static (lightning crashes)

@@ -83,18 +83,24 @@ private:
     std::vector<uint8_t> buf_;
 };
 
-// Raw 16-bit signed little-endian mono samples, no header (USB audio as a
-// receiver tuned to tunedKHz delivers it: audio Hz = station Hz - tuned Hz).
+// 16-bit signed little-endian mono audio (USB audio as a receiver tuned to
+// tunedKHz delivers it: audio Hz = station Hz - tuned Hz), either raw with no
+// header or as a WAVE file with a canonical 44-byte header (the application
+// reads audio recordings from their first byte, so the header passes as 22
+// samples before the first audio sample).
 class RawAudioWriter {
 public:
     ~RawAudioWriter();
-    bool open(const std::string& path);
+    bool open(const std::string& path, bool wavHeader = false, uint32_t sampleRate = 44100);
     bool write(const float* x, size_t n);
     bool close();
     const std::string& error() const { return error_; }
 
 private:
     FILE* f_ = nullptr;
+    bool wav_ = false;
+    uint32_t rate_ = 44100;
+    uint64_t samples_ = 0;
     std::string error_;
     std::vector<int16_t> buf_;
 };
