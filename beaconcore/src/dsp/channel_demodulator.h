@@ -33,6 +33,13 @@ public:
     // Forget all state (carrier, timing, word sync); the next sample starts afresh.
     void reset();
 
+    // Soft repair of words that fail parity: flip at most this many weak
+    // symbols per word (0 = strict parity, 1 or 2).
+    static constexpr int kDefaultRepairFlips = 1;
+    void setSoftRepair(int maxFlipsPerWord);
+    // Carrier frequency the demodulator tracks, Hz relative to channel + offset.
+    double trackedCarrierHz() const;
+
     int baud() const;
     double channelKHz() const;
     double offsetHz() const;

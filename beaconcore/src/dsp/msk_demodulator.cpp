@@ -1,0 +1,196 @@
+#include "dsp/msk_demodulator.h"
+
+#include "dsp/sincos_table.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bc::dsp {
+
+namespace {
+
+// Second-order loop gains for a phase detector of unit gain, updated once
+// per sample: noise bandwidth bn (Hz) at sample rate fs, damping 0.707.
+void loopGains(double bn, double fs, double &kp, double &ki)
+{
+    const double zeta = 0.7071;
+    const double th = (bn / fs) / (zeta + 0.25 / zeta);
+    const double d = 1.0 + 2.0 * zeta * th + th * th;
+    kp = 4.0 * zeta * th / d;
+    ki = 4.0 * th * th / d;
+}
+
+void fftInPlace(std::complex<float> *x, int n, const std::complex<float> *tw)
+{
+    for (int i = 1, j = 0; i < n; ++i) {
+        int bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(x[i], x[j]);
+    }
+    for (int len = 2; len <= n; len <<= 1) {
+        const int step = n / len;
+        for (int i = 0; i < n; i += len)
+            for (int k = 0; k < len / 2; ++k) {
+                const std::complex<float> u = x[i + k];
+                const std::complex<float> v = x[i + k + len / 2] * tw[k * step];
+                x[i + k] = u + v;
+                x[i + k + len / 2] = u - v;
+            }
+    }
+}
+
+constexpr double kLineThreshold = 5.0; // pair power over mean spectrum
+constexpr double kTwoPi = 6.283185307179586;
+
+} // namespace
+
+MskDemodulator::MskDemodulator(double baud, double maxOffsetHz)
+    : baud_(baud), fs_(kSamplesPerBit * baud), maxOffsetHz_(maxOffsetHz), tab_(sinCosTable())
+{
+    loopGains(0.010 * baud_, fs_, kpc_[0], kic_[0]);
+    loopGains(0.005 * baud_, fs_, kpt_[0], kit_[0]);
+    loopGains(0.040 * baud_, fs_, kpc_[1], kic_[1]);
+    loopGains(0.030 * baud_, fs_, kpt_[1], kit_[1]);
+    mfw_.assign(65 * 16, 0.0f);
+    for (int p = 0; p <= 64; ++p) {
+        const double f = p / 64.0;
+        for (int i = 0; i < 16; ++i) {
+            const double off = (i - 7) - f; // sample minus boundary, samples
+            mfw_[static_cast<std::size_t>(p * 16 + i)] =
+                std::fabs(off) >= 8.0 ? 0.0f : static_cast<float>(std::cos(M_PI * off / 16.0));
+        }
+    }
+    acqBuf_.assign(kFft, {0, 0});
+    spec_.assign(kFft, 0.0f);
+    fftTw_.resize(kFft / 2);
+    for (int k = 0; k < kFft / 2; ++k)
+        fftTw_[static_cast<std::size_t>(k)] = std::polar(1.0f, static_cast<float>(-kTwoPi * k / kFft));
+    hann_.resize(kFft);
+    for (int i = 0; i < kFft; ++i)
+        hann_[static_cast<std::size_t>(i)] = static_cast<float>(0.5 - 0.5 * std::cos(kTwoPi * (i + 0.5) / kFft));
+    reset();
+}
+
+void MskDemodulator::reset()
+{
+    theta_ = 0;
+    wc_ = 0.0;
+    psi_ = 0.0;
+    wt_ = 1.0 / kSamplesPerBit;
+    k_ = 0;
+    amp_ = pow_ = 0.0f;
+    for (auto &z : z_) z = {0, 0};
+    n_ = 0;
+    wideUntil_ = 200 * kSamplesPerBit; // settle fast after a reset
+    npend_ = 0;
+    acqFill_ = 0;
+    acqPair_ = {0, 0};
+    blocks_ = 0;
+    linesSeen_ = false;
+    std::fill(spec_.begin(), spec_.end(), 0.0f);
+}
+
+double MskDemodulator::carrierHz() const { return wc_ * fs_; }
+
+void MskDemodulator::loopStep(std::complex<float> y)
+{
+    const std::complex<float> q = y * y;
+    const float p = std::norm(y);
+    const float avg = 1.0f / (kSamplesPerBit * 32.0f);
+    pow_ += avg * (p - pow_);
+
+    // Timing phase in cycles: pi per bit, the last boundary crossed is k-1.
+    const double psiCycles = 0.5 * (static_cast<double>((k_ - 1) & 1) + psi_);
+    const uint32_t psiPh = static_cast<uint32_t>(psiCycles * 4294967296.0);
+    const uint32_t two = theta_ * 2u;
+    const std::complex<float> ep = q * std::conj(phasor(tab_, two + psiPh));
+    const std::complex<float> em = q * std::conj(phasor(tab_, two - psiPh));
+    amp_ += avg * (0.5f * (ep.real() + em.real()) - amp_);
+    const float a = std::max({amp_, 0.1f * pow_, 1e-30f});
+    const float ip = std::clamp(ep.imag() / a, -4.0f, 4.0f);
+    const float im = std::clamp(em.imag() / a, -4.0f, 4.0f);
+    const double ec = 0.25 * (ip + im); // carrier phase error, rad
+    const double et = 0.5 * (ip - im);  // timing phase error, rad (pi per bit)
+
+    const int g = n_ < wideUntil_ ? 1 : 0;
+    const double dTheta = wc_ + kpc_[g] * ec / kTwoPi;
+    wc_ += kic_[g] * ec / kTwoPi;
+    theta_ += cyclesToPhase(dTheta);
+
+    const double et_bits = et / M_PI;
+    double dpsi = wt_ + kpt_[g] * et_bits;
+    wt_ += kit_[g] * et_bits;
+    const double nominal = 1.0 / kSamplesPerBit;
+    wt_ = std::clamp(wt_, nominal * 0.99, nominal * 1.01);
+    dpsi = std::clamp(dpsi, nominal * 0.5, nominal * 1.5);
+    psi_ += dpsi;
+}
+
+float MskDemodulator::matchedFilter(double tk, int64_t k) const
+{
+    const double fl = std::floor(tk);
+    int64_t n0 = static_cast<int64_t>(fl);
+    const int p = static_cast<int>(std::lround((tk - fl) * 64.0));
+    const float *w = &mfw_[static_cast<std::size_t>(p * 16)];
+    std::complex<float> acc = {0, 0};
+    for (int i = 0; i < 16; ++i) acc += w[i] * z_[(n0 - 7 + i) & (kRing - 1)];
+    // Undo j^k: the symbol lies on the real axis (k even) or imaginary (odd).
+    switch (k & 3) {
+    case 0: return acc.real();
+    case 1: return acc.imag();
+    case 2: return -acc.real();
+    default: return -acc.imag();
+    }
+}
+
+void MskDemodulator::acquisition()
+{
+    // A partial block (early look after reset) is windowed over what has
+    // arrived and zero-padded; it replaces the spectrum instead of adding.
+    const int fill = acqFill_;
+    const bool full = fill == kFft;
+    std::vector<std::complex<float>> &x = acqWork_;
+    x.assign(kFft, {0, 0});
+    const int step = kFft / fill;
+    for (int i = 0; i < fill; ++i)
+        x[static_cast<std::size_t>(i)] = acqBuf_[static_cast<std::size_t>(i)] * hann_[static_cast<std::size_t>(i * step)];
+    fftInPlace(x.data(), kFft, fftTw_.data());
+    double mean = 0.0;
+    for (int i = 0; i < kFft; ++i) {
+        const float pw = std::norm(x[static_cast<std::size_t>(i)]);
+        float &s = spec_[static_cast<std::size_t>(i)];
+        s = (blocks_ == 0 || !full) ? pw : 0.5f * s + 0.5f * pw;
+        mean += s;
+    }
+    if (full) ++blocks_;
+    mean /= kFft;
+    if (mean <= 0.0) return;
+
+    const double binHz = (fs_ / 2.0) / kFft; // of the squared signal
+    const int half = static_cast<int>(std::lround((baud_ / 2.0) / binHz));
+    const int kmax = static_cast<int>(std::ceil(2.0 * maxOffsetHz_ / binHz));
+    auto at = [&](int k) { return static_cast<double>(spec_[static_cast<std::size_t>(k & (kFft - 1))]); };
+    auto score = [&](int k) { return at(k - half) + at(k + half); };
+    int best = 0;
+    double bestScore = -1.0;
+    for (int k = -kmax; k <= kmax; ++k) {
+        const double s = score(k);
+        if (s > bestScore) {
+            bestScore = s;
+            best = k;
+        }
+    }
+    linesSeen_ = bestScore > kLineThreshold * 2.0 * mean;
+    if (!linesSeen_) return;
+    const double l = score(best - 1), r = score(best + 1);
+    const double den = l - 2.0 * bestScore + r;
+    const double frac = den < 0.0 ? std::clamp(0.5 * (l - r) / den, -0.5, 0.5) : 0.0;
+    const double fcHz = 0.5 * (best + frac) * binHz;
+    if (std::fabs(fcHz - carrierHz()) > baud_ / 256.0 * (full ? 1.0 : 2.0)) {
+        wc_ = fcHz / fs_;
+        wideUntil_ = n_ + 200 * kSamplesPerBit;
+    }
+}
+
+} // namespace bc::dsp

@@ -1,0 +1,196 @@
+#include "rtcm/word_sync.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bc::rtcm {
+
+namespace {
+constexpr std::size_t kMaxCandidates = 16;
+constexpr double kMeanAlpha = 1.0 / 256.0;
+} // namespace
+
+WordSync::WordSync(const WordSyncOptions &opt) : opt_(opt), sym_(kRing), time_(kRing)
+{
+    cands_.reserve(kMaxCandidates);
+}
+
+void WordSync::reset()
+{
+    std::fill(sym_.begin(), sym_.end(), 0.0f);
+    count_ = 0;
+    hist_ = 0;
+    meanAbs_ = 0.0;
+    cands_.clear();
+}
+
+unsigned WordSync::hardSym(uint64_t s, const std::vector<uint64_t> &flips) const
+{
+    unsigned b = sym_[s & (kRing - 1)] < 0.0f ? 1u : 0u;
+    for (uint64_t f : flips)
+        if (f == s) b ^= 1u;
+    return b;
+}
+
+uint32_t WordSync::wordAt(uint64_t b, const std::vector<uint64_t> &flips) const
+{
+    // Symbols b-2 .. b+30, earliest in the highest position.
+    uint64_t S = 0;
+    for (uint64_t s = b - 2; s <= b + 30; ++s) S = (S << 1) | hardSym(s, flips);
+    uint64_t T = S ^ (S >> 1);
+    return static_cast<uint32_t>(T & 0xFFFFFFFFu);
+}
+
+bool WordSync::checkWithRepair(uint64_t b, std::vector<uint64_t> &flips, bool isFirst, bool repair,
+                               uint32_t *data24, int *repairs) const
+{
+    auto test = [&](const std::vector<uint64_t> &f) {
+        uint32_t w = wordAt(b, f);
+        uint32_t d = 0;
+        if (!checkWord(w & 0x3FFFFFFF, (w >> 31) & 1, (w >> 30) & 1, &d)) return false;
+        if (isFirst && !hasPreamble(d)) return false;
+        *data24 = d;
+        return true;
+    };
+    if (test(flips)) return true;
+    if (!repair || opt_.maxFlips <= 0) return false;
+
+    // Least reliable symbols that a flip may touch: b+1..b+30 (each flips two
+    // bits of this word, b+30 also the next word's first bit).
+    const float limit = static_cast<float>(opt_.weakFraction * meanAbs_);
+    const int L = std::clamp(opt_.chaseSymbols, 1, 8);
+    uint64_t pick[8];
+    float mag[8];
+    int n = 0;
+    for (uint64_t s = b + 1; s <= b + 30; ++s) {
+        float m = std::fabs(sym_[s & (kRing - 1)]);
+        if (m >= limit) continue;
+        bool already = false;
+        for (uint64_t f : flips) already |= (f == s);
+        if (already) continue;
+        if (n < L) {
+            pick[n] = s;
+            mag[n] = m;
+            ++n;
+        } else {
+            int worst = 0;
+            for (int i = 1; i < n; ++i)
+                if (mag[i] > mag[worst]) worst = i;
+            if (m < mag[worst]) {
+                pick[worst] = s;
+                mag[worst] = m;
+            }
+        }
+    }
+    // Patterns in order of total magnitude: singles, then pairs.
+    struct Pattern {
+        int a, b;
+        float cost;
+    };
+    Pattern pats[8 + 28];
+    int np = 0;
+    for (int i = 0; i < n; ++i) pats[np++] = {i, -1, mag[i]};
+    if (opt_.maxFlips >= 2)
+        for (int i = 0; i < n; ++i)
+            for (int j = i + 1; j < n; ++j) pats[np++] = {i, j, mag[i] + mag[j]};
+    std::sort(pats, pats + np, [](const Pattern &x, const Pattern &y) { return x.cost < y.cost; });
+    std::vector<uint64_t> trial;
+    for (int p = 0; p < np; ++p) {
+        trial = flips;
+        trial.push_back(pick[pats[p].a]);
+        if (pats[p].b >= 0) trial.push_back(pick[pats[p].b]);
+        if (test(trial)) {
+            *repairs += static_cast<int>(trial.size() - flips.size());
+            flips.swap(trial);
+            return true;
+        }
+    }
+    return false;
+}
+
+void WordSync::finish(Candidate &c, FrameSink &sink)
+{
+    // Quality from the symbol SNR over the message.
+    double s1 = 0.0, s2 = 0.0;
+    const uint64_t n = static_cast<uint64_t>(c.wordsTotal) * kWordBits + 1;
+    for (uint64_t s = c.start; s < c.start + n; ++s) {
+        double v = std::fabs(sym_[s & (kRing - 1)]);
+        s1 += v;
+        s2 += v * v;
+    }
+    double m = s1 / static_cast<double>(n);
+    double var = std::max(1e-12, s2 / static_cast<double>(n) - m * m);
+    double snr = m * m / var;
+    c.frame.quality = static_cast<float>(snr / (snr + 10.0));
+    c.frame.words = c.wordsTotal;
+    sink.onFrame(c.frame);
+}
+
+void WordSync::push(float c, double time, FrameSink &sink)
+{
+    const uint64_t s = count_++;
+    sym_[s & (kRing - 1)] = c;
+    time_[s & (kRing - 1)] = time;
+    hist_ = (hist_ << 1) | (c < 0.0f ? 1u : 0u);
+    meanAbs_ += kMeanAlpha * (std::fabs(c) - meanAbs_);
+    if (s == 0) meanAbs_ = std::fabs(c);
+
+    // Candidates whose next word has just become complete.
+    for (std::size_t i = 0; i < cands_.size();) {
+        Candidate &cd = cands_[i];
+        const uint64_t b = cd.start + static_cast<uint64_t>(cd.wordsDone) * kWordBits;
+        if (s != b + kWordBits) {
+            ++i;
+            continue;
+        }
+        uint32_t d = 0;
+        const bool isHeader = cd.wordsDone < 2;
+        bool ok = checkWithRepair(b, cd.flips, false, !isHeader || opt_.repairHeader, &d,
+                                  &cd.frame.repairs);
+        if (ok) {
+            cd.frame.data[cd.wordsDone] = d;
+            if (cd.wordsDone == 1) {
+                decodeHeader2(d, cd.frame.header);
+                if (cd.frame.header.zcount >= 6000) ok = false;
+                cd.wordsTotal = 2 + cd.frame.header.length;
+            }
+        }
+        if (!ok) {
+            cands_.erase(cands_.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        ++cd.wordsDone;
+        if (cd.wordsDone == cd.wordsTotal) {
+            // Candidates that began inside this message stay: a data word
+            // may look like a header, and the checks downstream sort out
+            // what such a pattern decodes to; dropping them instead could
+            // lose the real message that follows.
+            finish(cd, sink);
+            cands_.erase(cands_.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        ++i;
+    }
+
+    // Search: a first header word ending at bit s-1 starts at bit b = s-30;
+    // its D29*/D30* need symbols from b-2.
+    if (s < 32) return;
+    const uint64_t b = s - kWordBits;
+    const uint64_t S = hist_ & ((uint64_t(1) << 33) - 1);
+    const uint64_t T = S ^ (S >> 1);
+    const uint32_t d30s = static_cast<uint32_t>((T >> 30) & 1);
+    uint32_t pre = static_cast<uint32_t>((T >> 22) & 0xFF);
+    if (d30s) pre ^= 0xFF;
+    if (pre != kPreamble) return;
+    Candidate cd;
+    cd.start = b;
+    uint32_t d = 0;
+    if (!checkWithRepair(b, cd.flips, true, opt_.repairHeader, &d, &cd.frame.repairs)) return;
+    cd.frame.data[0] = d;
+    decodeHeader1(d, cd.frame.header);
+    cd.frame.time = time_[b & (kRing - 1)];
+    cd.wordsDone = 1;
+    if (cands_.size() < kMaxCandidates) cands_.push_back(std::move(cd));
+}
+
+} // namespace bc::rtcm

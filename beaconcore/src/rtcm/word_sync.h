@@ -1,0 +1,96 @@
+// WordSync: finds RTCM SC-104 messages in the soft symbol stream of one MSK
+// demodulator and hands every message whose words all pass parity to a
+// FrameSink.
+//
+// Input symbols are the demodulator's coherent OQPSK decisions c[k] (sign =
+// decision, magnitude = reliability); transmitted bit k is the phase step
+// between boundaries k and k+1, so bit k = sign(c[k]) xor sign(c[k+1]).  A
+// symbol error thus flips two neighbouring bits, and the bit polarity (180
+// degree carrier ambiguity, mark/space sense) drops out.
+//
+// Sync: every bit position is tried as the start of a first header word
+// (preamble 0x66 after the D30* inversion, parity with the two bits before
+// it as D29*/D30*).  Each hit starts a candidate that must pass parity on
+// the second header word and on all N data words; a failing word drops the
+// candidate, and because the search runs on every position regardless of
+// candidates in progress, resynchronisation after a bad word is immediate.
+// Optional soft repair (chase decoding): a word failing parity may have up
+// to maxFlips of its least reliable symbols flipped, if they are weak
+// enough; the preamble itself is never repaired.
+//
+// A pure kernel owned by one ChannelDemodulator; one thread at a time.
+#pragma once
+
+#include "rtcm/rtcm_word.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace bc::rtcm {
+
+struct Frame {
+    Header header;
+    uint32_t data[2 + kMaxDataWords] = {}; // 24-bit data of every word, header first
+    int words = 0;                         // 2 + header.length
+    double time = 0.0;                     // stream time of the first preamble bit's start
+    int repairs = 0;                       // symbols flipped by soft repair
+    float quality = 0.0f;                  // 0..1 from the symbol SNR of the message
+};
+
+class FrameSink {
+public:
+    virtual ~FrameSink() = default;
+    virtual void onFrame(const Frame &f) = 0;
+};
+
+struct WordSyncOptions {
+    // Soft repair: at most this many symbol flips per word (0 = strict parity).
+    int maxFlips = 1;
+    // Flip only among the this many least reliable symbols of the word.
+    int chaseSymbols = 3;
+    // ... and only symbols whose magnitude is below this fraction of the
+    // running mean magnitude.
+    float weakFraction = 0.5f;
+    // Repair header words too (the preamble is never repaired).
+    bool repairHeader = true;
+};
+
+class WordSync {
+public:
+    explicit WordSync(const WordSyncOptions &opt = {});
+    void setOptions(const WordSyncOptions &opt) { opt_ = opt; }
+    const WordSyncOptions &options() const { return opt_; }
+    void reset();
+
+    // c: soft symbol at boundary k; time: stream time of that boundary (s).
+    void push(float c, double time, FrameSink &sink);
+
+private:
+    static constexpr std::size_t kRing = 2048; // > longest message (33 words) + margin
+    struct Candidate {
+        uint64_t start = 0; // symbol/bit index of the first preamble bit
+        int wordsDone = 0;
+        int wordsTotal = 2;
+        Frame frame;
+        std::vector<uint64_t> flips; // symbols flipped by repair
+    };
+
+    unsigned hardSym(uint64_t s, const std::vector<uint64_t> &flips) const;
+    // Received word starting at bit b (D29*/D30* in bits 31/30), with flips.
+    uint32_t wordAt(uint64_t b, const std::vector<uint64_t> &flips) const;
+    // Checks the word at bit b, repairing it if allowed; appends flips used.
+    bool checkWithRepair(uint64_t b, std::vector<uint64_t> &flips, bool isFirst, bool repair,
+                         uint32_t *data24, int *repairs) const;
+    void finish(Candidate &c, FrameSink &sink);
+
+    WordSyncOptions opt_;
+    std::vector<float> sym_;
+    std::vector<double> time_;
+    uint64_t count_ = 0;      // symbols received
+    uint64_t hist_ = 0;       // hard decisions of the last 64 symbols, newest in bit 0
+    double meanAbs_ = 0.0;    // running mean of |c|
+    std::vector<Candidate> cands_;
+};
+
+} // namespace bc::rtcm

@@ -1,0 +1,167 @@
+// A small, self-contained beacon transmitter for the demodulator's tests and
+// benchmarks: RTCM SC-104 messages (types 9 and 6, back to back as a beacon
+// sends them), continuous-phase MSK (bit 1 = carrier + baud/4), carrier
+// offset and phase, sample-clock error, white Gaussian noise at an exact
+// Eb/N0 (N0 = noise variance per complex sample / sample rate), and an
+// optional neighbouring station.  Ground truth of every message.
+#pragma once
+
+#include "rtcm/rtcm_word.h"
+
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace bctest {
+
+struct SourceConfig {
+    double rate = 2000.0;       // nominal complex samples per second
+    int baud = 100;
+    double seconds = 30.0;
+    double offsetHz = 0.0;      // carrier offset from the channel
+    double phaseRad = 0.3;
+    double clockPpm = 0.0;      // true rate = rate * (1 + ppm 1e-6)
+    double bitPhase = 0.37;     // fraction of a bit before the first bit edge
+    bool invert = false;        // transmit every bit inverted
+    bool noise = false;
+    double ebn0Db = 100.0;
+    double amplitude = 1.0;
+    bool type9Only = false;
+    int stationId = 523;
+    double startUnix = 1700000000.0;
+    uint64_t seed = 1;
+    // Neighbour: another MSK station this far away (Hz), at this amplitude.
+    double neighbourHz = 0.0;
+    double neighbourAmplitude = 0.0;
+};
+
+struct SentMessage {
+    double time = 0.0; // stream time of the first preamble bit's start
+    int type = 0, stationId = 0, zcount = 0, length = 0;
+};
+
+struct Source {
+    std::vector<std::complex<float>> samples;
+    std::vector<SentMessage> messages;
+};
+
+// Bits (one per byte) of back-to-back messages; fills `sent` with the bit
+// index of each message start.
+inline std::vector<uint8_t> makeBits(const SourceConfig &c, int nbits, std::mt19937_64 &rng,
+                                     std::vector<std::pair<int, SentMessage>> &sent)
+{
+    std::vector<uint8_t> bits;
+    auto pushWord = [&](uint32_t w) {
+        for (int i = 29; i >= 0; --i) bits.push_back(static_cast<uint8_t>((w >> i) & 1));
+    };
+    // Lead-in: two arbitrary words.
+    unsigned d29 = 0, d30 = 0;
+    for (int i = 0; i < 2; ++i) {
+        uint32_t w = bc::rtcm::encodeWord(static_cast<uint32_t>(rng()) & 0xFFFFFF, d29, d30);
+        pushWord(w);
+        d29 = (w >> 1) & 1;
+        d30 = w & 1;
+    }
+    int seq = 0, n = 0;
+    while (static_cast<int>(bits.size()) < nbits) {
+        SentMessage m;
+        m.type = (c.type9Only || n % 3 != 2) ? 9 : 6;
+        m.length = m.type == 9 ? 5 : 0;
+        m.stationId = c.stationId;
+        const int startBit = static_cast<int>(bits.size());
+        const double t = c.startUnix + (c.bitPhase + startBit) / c.baud;
+        m.zcount = static_cast<int>(std::fmod(t + 18.0, 3600.0) / 0.6);
+        std::vector<uint32_t> data;
+        data.push_back((0x66u << 16) | (static_cast<uint32_t>(m.type) << 10) | static_cast<uint32_t>(m.stationId));
+        data.push_back((static_cast<uint32_t>(m.zcount) << 11) | (static_cast<uint32_t>(seq) << 8) |
+                       (static_cast<uint32_t>(m.length) << 3));
+        for (int i = 0; i < m.length; ++i) data.push_back(static_cast<uint32_t>(rng()) & 0xFFFFFF);
+        for (uint32_t d : data) {
+            uint32_t w = bc::rtcm::encodeWord(d, d29, d30);
+            pushWord(w);
+            d29 = (w >> 1) & 1;
+            d30 = w & 1;
+        }
+        sent.push_back({startBit, m});
+        seq = (seq + 1) & 7;
+        ++n;
+    }
+    if (c.invert)
+        for (auto &b : bits) b ^= 1;
+    return bits;
+}
+
+// Adds an MSK signal of the bits to out (sample n at true time n / trueRate).
+inline void addMsk(std::vector<std::complex<float>> &out, const std::vector<uint8_t> &bits, double trueRate,
+                   int baud, double bitPhase, double offsetHz, double phase, double amp)
+{
+    const double T = 1.0 / baud;
+    double phaseAtBit = phase; // modulation phase at the start of bit k
+    std::size_t k = 0;
+    for (std::size_t n = 0; n < out.size(); ++n) {
+        const double t = static_cast<double>(n) / trueRate;
+        double pos = t / T - bitPhase; // bits since the first edge
+        double ph;
+        if (pos < 0) {
+            ph = phase; // before the first edge: unmodulated
+        } else {
+            while (k + 1 < bits.size() && pos >= static_cast<double>(k + 1)) {
+                phaseAtBit += (bits[k] ? 1 : -1) * M_PI / 2;
+                ++k;
+            }
+            double frac = std::min(1.0, pos - static_cast<double>(k));
+            ph = phaseAtBit + (bits[k] ? 1 : -1) * M_PI / 2 * frac;
+        }
+        ph += 2 * M_PI * offsetHz * t;
+        out[n] += std::polar(static_cast<float>(amp), static_cast<float>(std::fmod(ph, 2 * M_PI)));
+    }
+}
+
+inline Source makeSource(const SourceConfig &c)
+{
+    std::mt19937_64 rng(c.seed);
+    Source s;
+    const double trueRate = c.rate * (1.0 + c.clockPpm * 1e-6);
+    const std::size_t n = static_cast<std::size_t>(c.seconds * c.rate);
+    s.samples.assign(n, {0, 0});
+    const int nbits = static_cast<int>(c.seconds * c.baud) + 64;
+    std::vector<std::pair<int, SentMessage>> sent;
+    auto bits = makeBits(c, nbits, rng, sent);
+    addMsk(s.samples, bits, trueRate, c.baud, c.bitPhase, c.offsetHz, c.phaseRad, c.amplitude);
+    if (c.neighbourAmplitude > 0.0) {
+        SourceConfig o = c;
+        o.stationId = c.stationId ^ 0x155;
+        std::vector<std::pair<int, SentMessage>> other;
+        auto nb = makeBits(o, nbits, rng, other);
+        addMsk(s.samples, nb, trueRate, c.baud, 0.71, c.offsetHz + c.neighbourHz, 1.1, c.neighbourAmplitude);
+    }
+    if (c.noise) {
+        const double sigma2 = c.amplitude * c.amplitude * (trueRate / c.baud) / std::pow(10.0, c.ebn0Db / 10.0);
+        std::normal_distribution<float> g(0.0f, static_cast<float>(std::sqrt(sigma2 / 2)));
+        for (auto &x : s.samples) x += std::complex<float>(g(rng), g(rng));
+    }
+    // Messages wholly inside the stream; times in stream time (nominal rate).
+    for (auto &p : sent) {
+        SentMessage m = p.second;
+        const double tTrue = (c.bitPhase + p.first) / c.baud;   // true seconds
+        const double endTrue = tTrue + (2 + m.length) * 30.0 / c.baud;
+        if (endTrue * trueRate + 16 >= static_cast<double>(n)) continue;
+        m.time = c.startUnix + tTrue * trueRate / c.rate;
+        s.messages.push_back(m);
+    }
+    return s;
+}
+
+// Pure complex white noise of unit variance per sample.
+inline std::vector<std::complex<float>> makeNoise(std::size_t n, uint64_t seed)
+{
+    std::mt19937_64 rng(seed);
+    std::normal_distribution<float> g(0.0f, static_cast<float>(std::sqrt(0.5)));
+    std::vector<std::complex<float>> v(n);
+    for (auto &x : v) x = {g(rng), g(rng)};
+    return v;
+}
+
+} // namespace bctest

@@ -1,0 +1,140 @@
+// Word sync and message assembly on symbol streams built from known bits:
+// sync at any position and polarity, dropping a message whose data word
+// fails, resync right after, and soft repair of weak symbols only.
+#include "msk_test_source.h"
+#include "rtcm/word_sync.h"
+
+#include <gtest/gtest.h>
+
+using namespace bc::rtcm;
+
+namespace {
+
+struct Collect : FrameSink {
+    std::vector<Frame> frames;
+    void onFrame(const Frame &f) override { frames.push_back(f); }
+};
+
+struct SymbolStream {
+    std::vector<float> c;
+    std::vector<std::pair<int, bctest::SentMessage>> sent;
+};
+
+// Symbols whose products give the bits: bit 1 = sign change.  Symbol 0 is
+// a reference, so bit i lies between symbols lead + i and lead + i + 1.
+SymbolStream symbolsFor(const bctest::SourceConfig &cfg, int nbits, int leadSymbols)
+{
+    std::mt19937_64 rng(cfg.seed);
+    SymbolStream s;
+    auto bits = bctest::makeBits(cfg, nbits, rng, s.sent);
+    s.c.push_back(1.0f);
+    for (int i = 0; i < leadSymbols; ++i) s.c.push_back((rng() & 1) ? 1.0f : -1.0f);
+    float c = s.c.back();
+    for (uint8_t b : bits) {
+        if (b) c = -c;
+        s.c.push_back(c);
+    }
+    return s;
+}
+
+std::vector<Frame> run(const std::vector<float> &c, const WordSyncOptions &opt = {})
+{
+    WordSync ws(opt);
+    Collect out;
+    for (std::size_t k = 0; k < c.size(); ++k) ws.push(c[k], static_cast<double>(k), out);
+    return out.frames;
+}
+
+} // namespace
+
+TEST(WordSync, FindsEveryMessageAtAnyOffsetAndPolarity)
+{
+    for (int lead : {0, 1, 7, 29}) {
+        for (bool invert : {false, true}) {
+            bctest::SourceConfig cfg;
+            cfg.invert = invert;
+            cfg.seed = 10 + lead;
+            auto s = symbolsFor(cfg, 3000, lead);
+            auto frames = run(s.c);
+            // Messages that end before the stream does.
+            std::size_t expected = 0;
+            for (auto &p : s.sent)
+                if (lead + p.first + (2 + p.second.length) * 30 + 1 <= static_cast<int>(s.c.size())) ++expected;
+            ASSERT_EQ(frames.size(), expected) << "lead " << lead << " invert " << invert;
+            for (std::size_t i = 0; i < frames.size(); ++i) {
+                const auto &m = s.sent[i].second;
+                EXPECT_EQ(frames[i].time, static_cast<double>(lead + s.sent[i].first));
+                EXPECT_EQ(frames[i].header.type, m.type);
+                EXPECT_EQ(frames[i].header.zcount, m.zcount);
+                EXPECT_EQ(frames[i].header.stationId, m.stationId);
+                EXPECT_EQ(frames[i].words, 2 + m.length);
+                EXPECT_EQ(frames[i].repairs, 0);
+            }
+        }
+    }
+}
+
+TEST(WordSync, BadDataWordDropsMessageAndNextIsFound)
+{
+    bctest::SourceConfig cfg;
+    cfg.type9Only = true;
+    auto s = symbolsFor(cfg, 2000, 0);
+    auto clean = run(s.c);
+    ASSERT_GE(clean.size(), 5u);
+    // A confident symbol error in the 4th data word of message 2 (no repair
+    // may touch it), and one in the first header word of message 4.
+    auto bad = s.c;
+    bad[static_cast<std::size_t>(s.sent[2].first + 5 * 30 + 12)] *= -1.0f;
+    bad[static_cast<std::size_t>(s.sent[4].first + 20)] *= -1.0f;
+    auto frames = run(bad);
+    ASSERT_EQ(frames.size(), clean.size() - 2);
+    std::vector<double> times;
+    for (auto &f : frames) times.push_back(f.time);
+    EXPECT_EQ(std::count(times.begin(), times.end(), static_cast<double>(s.sent[2].first)), 0);
+    EXPECT_EQ(std::count(times.begin(), times.end(), static_cast<double>(s.sent[3].first)), 1);
+    EXPECT_EQ(std::count(times.begin(), times.end(), static_cast<double>(s.sent[4].first)), 0);
+    EXPECT_EQ(std::count(times.begin(), times.end(), static_cast<double>(s.sent[5].first)), 1);
+}
+
+TEST(WordSync, SoftRepairFixesOnlyWeakSymbols)
+{
+    bctest::SourceConfig cfg;
+    cfg.type9Only = true;
+    auto s = symbolsFor(cfg, 1000, 0);
+    const std::size_t n = run(s.c).size();
+    // Weak wrong symbols: one in the second header word, one in data word 3
+    // (two per word with maxFlips 2), one at a word boundary.
+    auto weak = s.c;
+    const std::size_t m0 = static_cast<std::size_t>(s.sent[1].first);
+    weak[m0 + 30 + 4] *= -0.1f;
+    weak[m0 + 4 * 30 + 10] *= -0.1f;
+    weak[m0 + 4 * 30 + 20] *= -0.15f;
+    weak[m0 + 6 * 30] *= -0.1f; // boundary of data words 4 and 5
+    WordSyncOptions strict;
+    strict.maxFlips = 0;
+    WordSyncOptions one;
+    one.maxFlips = 1;
+    WordSyncOptions two;
+    two.maxFlips = 2;
+    EXPECT_EQ(run(weak, strict).size(), n - 1);
+    EXPECT_EQ(run(weak, one).size(), n - 1); // the double error needs two flips
+    auto repaired = run(weak, two);
+    ASSERT_EQ(repaired.size(), n);
+    EXPECT_EQ(repaired[1].repairs, 4);
+    EXPECT_EQ(repaired[1].header.zcount, s.sent[1].second.zcount);
+    // The same errors at full strength are not repaired.
+    auto strong = s.c;
+    strong[m0 + 30 + 4] *= -1.0f;
+    EXPECT_EQ(run(strong, two).size(), n - 1);
+}
+
+TEST(WordSync, RandomSymbolsGiveNoMessages)
+{
+    std::mt19937_64 rng(99);
+    std::normal_distribution<float> g(0.0f, 1.0f);
+    std::vector<float> c(200000);
+    for (auto &v : c) v = g(rng);
+    // A header passes on about 2^-20 of positions (2^-17 with repair) and
+    // each data word needs 6 (4) more parity bits: at most a stray one here.
+    EXPECT_LE(run(c).size(), 1u);
+}
