@@ -3,6 +3,7 @@
 #include "app/AppWindows.h"
 #include "app/MainMenuBar.h"
 #include "app/UnhandledError.h"
+#include "app/UpdateConfig.h"
 #include "engine/BeaconCore.h"
 #include "mainwindow/Window1.h"
 #include "model/Prompts.h"
@@ -27,7 +28,7 @@ AppObject &App()
 
 QString AppObject::ShortVersion() { return QStringLiteral("1.4.0b1"); }
 QString AppObject::LongVersion() { return QStringLiteral("1.4.0b1"); }
-QString AppObject::productWebPage() { return QStringLiteral("https://merivane-dgps.example.org/"); }
+QString AppObject::productWebPage() { return QString::fromLatin1(UpdateConfig::webPage); }
 
 AppObject::AppObject()
 {

@@ -1,5 +1,8 @@
 #include "app/AppWindows.h"
 
+#include "app/HelpWindow.h"
+#include "app/PreferencesWindow.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QString>
@@ -28,8 +31,8 @@ QWidget *showPlaceholder(const QString &name, const QString &title)
 } // namespace
 
 namespace AppWindows {
-QWidget *showPreferencesWindow() { return showPlaceholder(QStringLiteral("PreferencesWindow"), QStringLiteral("Preferences")); }
-QWidget *showHelpWindow() { return showPlaceholder(QStringLiteral("HelpWindow"), QStringLiteral("Help")); }
+QWidget *showPreferencesWindow() { return PreferencesWindow::showWindow(); }
+QWidget *showHelpWindow() { return HelpWindow::showWindow(); }
 QWidget *showDGPSStationsWindow() { return showPlaceholder(QStringLiteral("DGPSStationsWindow"), QStringLiteral("DGPS Stations")); }
 QWidget *showNetworkWindow() { return showPlaceholder(QStringLiteral("NetworkWindow"), QStringLiteral("Network Interface")); }
 QWidget *showSdrWindow() { return showPlaceholder(QStringLiteral("SdrWindow"), QStringLiteral("SDR Interface")); }

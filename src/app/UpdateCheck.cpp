@@ -1,4 +1,6 @@
 #include "app/AppObject.h"
+#include "app/VersionCheck.h"
 
-// The request for the latest version and the handling of its answer.
-void AppObject::CheckForTheLatestVersion() {}
+// One request for the latest version; the check handles the answer itself and
+// is deleted when its request has ended.
+void AppObject::CheckForTheLatestVersion() { VersionCheck::checkForApplication(); }
