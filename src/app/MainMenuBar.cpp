@@ -145,6 +145,8 @@ void MainMenuBar::build()
         action->setObjectName(name);
         switch (spec.role) {
         case Role::Separator:
+            // Styles draw a separator's text as a label: the caption "-" only names it.
+            action->setText(QString());
             action->setSeparator(true);
             break;
         case Role::Quit:
@@ -166,9 +168,6 @@ void MainMenuBar::build()
         }
         if (spec.index >= 0)
             action->setProperty("index", spec.index);
-        // The watched-folder item carries a check mark that only its handler sets.
-        if (name == QLatin1String("FileMonitorIQFileDirectory"))
-            action->setCheckable(true);
         connect(action, &QAction::triggered, this, [this, action, name] {
             if (action->isCheckable()) { // Qt toggles it; the handler decides
                 const QSignalBlocker block(action);

@@ -14,6 +14,9 @@
 // runs whenever the focus or the active window changes, a handler is bound,
 // a menu opens and before a chosen item runs; code whose state an item
 // depends on calls refresh() itself.  Shortcuts use Ctrl for every item.
+// No item shows a check mark when the bar is built; a handler that wants one
+// makes its item checkable and sets it (the bar undoes Qt's own toggle on
+// trigger, so only the handler decides).
 //
 // Created on first use (after the QApplication) and kept for the rest of the
 // run.  UI thread only.
