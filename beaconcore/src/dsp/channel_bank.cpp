@@ -258,8 +258,8 @@ struct ChannelBank::Impl {
                 const int k = floorMod(f, N);
                 response[q] = cf(tmpOut[k][0], tmpOut[k][1]) / static_cast<float>(N);
             }
-            forward = fftwf_plan_dft_1d(N, block.get(), spectrum.get(), FFTW_FORWARD, FFTW_MEASURE);
-            inverse = fftwf_plan_dft_1d(Ns, narrowIn.get(), narrowOut.get(), FFTW_BACKWARD, FFTW_MEASURE);
+            forward = fftwf_plan_dft_1d(N, block.get(), spectrum.get(), FFTW_FORWARD, FFTW_ESTIMATE);
+            inverse = fftwf_plan_dft_1d(Ns, narrowIn.get(), narrowOut.get(), FFTW_BACKWARD, FFTW_ESTIMATE);
         }
         // FFTW_MEASURE scribbles on the buffers.
         std::memset(block.get(), 0, sizeof(fftwf_complex) * N);

@@ -110,6 +110,11 @@ struct AudioChannelDecoder::Impl {
     }
 };
 
+std::unique_ptr<AudioDecoder> makeAudioDecoder(MessageSink &sink)
+{
+    return std::make_unique<AudioChannelDecoder>(sink, makeDemodulatorKernel);
+}
+
 AudioChannelDecoder::AudioChannelDecoder(MessageSink &sink, ChannelKernelFactory factory)
     : d(std::make_unique<Impl>(sink, std::move(factory)))
 {

@@ -1,6 +1,7 @@
 #include "pipeline/band_decoder.h"
 
 #include "dsp/channel_bank.h"
+#include "dsp/channel_demodulator.h"
 
 #include <algorithm>
 #include <cmath>
@@ -291,6 +292,33 @@ struct BandDecoder::Impl {
         restart();
     }
 };
+
+namespace {
+
+class DemodulatorKernel : public ChannelKernel {
+public:
+    DemodulatorKernel(double rate, int baud, double kHz, double offsetHz) : m_demod(rate, baud, kHz, offsetHz) {}
+    void process(const std::complex<float> *x, std::size_t n, double t0, MessageSink &sink) override
+    {
+        m_demod.process(x, n, t0, sink);
+    }
+    void reset() override { m_demod.reset(); }
+
+private:
+    ChannelDemodulator m_demod;
+};
+
+} // namespace
+
+std::unique_ptr<ChannelKernel> makeDemodulatorKernel(double rateHz, int baud, double channelKHz, double offsetHz)
+{
+    return std::make_unique<DemodulatorKernel>(rateHz, baud, channelKHz, offsetHz);
+}
+
+std::unique_ptr<WidebandDecoder> makeWidebandDecoder(MessageSink &sink)
+{
+    return std::make_unique<BandDecoder>(sink, makeDemodulatorKernel);
+}
 
 BandDecoder::BandDecoder(MessageSink &sink, ChannelKernelFactory factory, int workers)
     : d(std::make_unique<Impl>(sink, std::move(factory), workers))
