@@ -2,11 +2,66 @@
 
 #include "app/AppObject.h"
 #include "app/MainMenuBar.h"
+#include "app/ResourceTexts.h"
 #include "engine/BeaconCore.h"
+#include "mainwindow/StationListLoader.h"
+#include "model/AppPaths.h"
+#include "model/DGPSStationsClass.h"
+#include "model/Prompts.h"
+#include "recording/ReadDataTimerClass.h"
+#include "recording/RecordingSupport.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 Window1 *g_window1 = nullptr;
+Recording::TitleHandler g_previousTitleHandler;
+
+// The content area of the window, in points.
+constexpr int kWidth = 1000;
+constexpr int kHeight = 500;
+constexpr int kMinHeight = 300;
+
+struct Column {
+    const char *heading; // nullptr: no heading
+    int width;           // points; 0 hidden; negative: share of the space left (-9, -5)
+};
+const Column kColumnTable[Window1::kColumns] = {
+    {"Count", 60}, {"ID", 50},   {"RefID1", 60}, {"RefID2", 60}, {"kHz", 50},
+    {"Baud", 50},  {"City", -9}, {"Country", -5}, {"Lat", 80},   {"Lon", 80},
+    {"km", 60},    {"Deg", 50},  {nullptr, 0},   {"Last", 120},  {nullptr, 0},
+};
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text)
+{
+    auto label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
 }
+
+QTimer *makeTimer(QObject *parent, const char *name, int periodMs, bool singleShot)
+{
+    auto timer = new QTimer(parent);
+    timer->setObjectName(QString::fromLatin1(name));
+    timer->setInterval(periodMs);
+    timer->setSingleShot(singleShot);
+    return timer;
+}
+} // namespace
 
 Window1 *Window1::instance()
 {
@@ -26,22 +81,145 @@ Window1 *Window1::instance()
 
 Window1 *Window1::existing() { return g_window1; }
 
-Window1::Window1()
+Window1::Window1() : m_queue(*this)
 {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("Window1"));
-    setWindowTitle(QStringLiteral("Merivane DGPS"));
-    resize(900, 600);
-    MainMenuBar::instance().installOn(this);
+    Layout();
+    CreateControls();
+    AddMenuHandlers();
 }
 
 Window1::~Window1()
 {
-    if (g_window1 == this)
+    if (g_window1 == this) {
         g_window1 = nullptr;
+        Recording::setTitleHandler(g_previousTitleHandler);
+        g_previousTitleHandler = nullptr;
+    }
+    // The feed refers to the queue: stop it before either goes.
+    if (Timer3)
+        Timer3->stop();
 }
 
-void Window1::Event_Open() { SetDecodeSteps(); }
+void Window1::Layout()
+{
+    MainMenuBar::instance().installOn(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("Window1"));
+    setWindowTitle(QStringLiteral("Merivane DGPS"));
+    // Minimise and maximise, no close button: the window lives as long as the program.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowMaximizeButtonHint);
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("Window1Content"));
+    m_content->setMinimumSize(kWidth, kMinHeight);
+    m_content->installEventFilter(this);
+    setCentralWidget(m_content);
+    const int barHeight = menuBar() ? menuBar()->sizeHint().height() : 0;
+    resize(kWidth, kHeight + barHeight);
+
+    g_previousTitleHandler = Recording::setTitleHandler([this](const QString &title) { setWindowTitle(title); });
+}
+
+void Window1::CreateControls()
+{
+    Timer1 = makeTimer(this, "Timer1", 1000, false);
+    connect(Timer1, &QTimer::timeout, this, &Window1::Timer1_Action);
+
+    ListboxStationSummary = new QTableView(m_content);
+    ListboxStationSummary->setObjectName(QStringLiteral("ListboxStationSummary"));
+    m_summaryModel = new QStandardItemModel(0, kColumns, ListboxStationSummary);
+    ListboxStationSummary->setModel(m_summaryModel);
+    ListboxStationSummary->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListboxStationSummary->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListboxStationSummary->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListboxStationSummary->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ListboxStationSummary->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ListboxStationSummary->verticalHeader()->hide();
+    ListboxStationSummary->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ListboxStationSummary->setColumnHidden(12, true);
+    ListboxStationSummary->setColumnHidden(14, true);
+
+    LabelSecondsIntoFile = makeLabel(m_content, "LabelSecondsIntoFile", QStringLiteral("-"));
+    ProgressBar1 = new QProgressBar(m_content);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    LabelCurrentTimestamp = makeLabel(m_content, "LabelCurrentTimestamp", QStringLiteral("-"));
+
+    Timer2 = makeTimer(this, "Timer2", 5000, false);
+    connect(Timer2, &QTimer::timeout, this, &Window1::Timer2_Action);
+    Timer2->start();
+
+    Timer3 = new ReadDataTimerClass(m_queue, this);
+    m_queue.attachIqFeed(Timer3);
+    Timer3->start();
+
+    // The audio-file feed arrives with audio decoding; until then its timer
+    // has nothing to do and its flag stays clear.
+    Timer4 = makeTimer(this, "Timer4", 10, false);
+
+    Timer5 = makeTimer(this, "Timer5", 1000, true);
+    connect(Timer5, &QTimer::timeout, this, &Window1::Timer5_Action);
+
+    CheckForNewFIleTimer = makeTimer(this, "CheckForNewFIleTimer", 1000, false);
+    connect(CheckForNewFIleTimer, &QTimer::timeout, this, &Window1::CheckForNewFIleTimer_Action);
+    CheckForNewFIleTimer->start();
+
+    CheckingForNewFilesLabel = makeLabel(m_content, "CheckingForNewFilesLabel", QString());
+    // It lies under the current-time label and the progress bar.
+    CheckingForNewFilesLabel->lower();
+
+    layoutControls();
+}
+
+void Window1::AddMenuHandlers()
+{
+    MainMenuBar &bar = MainMenuBar::instance();
+    bar.bindWindowHandler(this, QStringLiteral("FileOpenIQFile"), [this] { return _FileOpenIQFile_Action(); });
+    bar.bindWindowHandler(this, QStringLiteral("EditStopProcessingFile"),
+                          [this] { return _EditStopProcessingFile_Action(); });
+    bar.bindWindowHandler(this, QStringLiteral("EditStopProcesingAllFiles"),
+                          [this] { return _EditStopProcesingAllFiles_Action(); });
+    bar.setWindowEnableHandler(this, [this] { Event_EnableMenuItems(); });
+}
+
+void Window1::Event_Open()
+{
+    SetDecodeSteps();
+    if (!TryToLoadStationList())
+        LoadStationList();
+    OpenTestFile();
+    for (int c = 0; c <= 11; ++c)
+        columnAlignment[c] = Qt::AlignRight | Qt::AlignVCenter;
+    for (int c = 0; c < kColumns; ++c) {
+        if (kColumnTable[c].heading)
+            m_summaryModel->setHeaderData(c, Qt::Horizontal, QString::fromLatin1(kColumnTable[c].heading));
+        m_summaryModel->setHeaderData(c, Qt::Horizontal, QVariant::fromValue(int(columnAlignment[c])),
+                                      Qt::TextAlignmentRole);
+    }
+    Timer1->setSingleShot(false);
+    Timer1->setInterval(1000);
+    Timer1->start();
+    setProgressVisible(false);
+}
+
+void Window1::Event_EnableMenuItems()
+{
+    MainMenuBar &bar = MainMenuBar::instance();
+    // Items whose handlers do not exist yet stay as the bar leaves them
+    // (disabled): these rules only ever take an item away.
+    if (QAction *item = bar.item(QStringLiteral("EditDeleteTimestamps"))) {
+        item->setText(QStringLiteral("Delete Timestamps"));
+        const QItemSelectionModel *selection = ListboxStationSummary->selectionModel();
+        if (!selection || !selection->hasSelection())
+            item->setEnabled(false);
+    }
+    if (QAction *item = bar.item(QStringLiteral("FileOpenAudioFile")); item && m_queue.feedRunning())
+        item->setEnabled(false);
+    if (QAction *item = bar.item(QStringLiteral("FileOpenIQFile")))
+        item->setEnabled(true);
+}
 
 void Window1::SetDecodeSteps()
 {
@@ -53,4 +231,92 @@ void Window1::SetDecodeSteps()
         app.prefsStepSize = 1;
     BeaconCore::instance().set_decodeSteps(qint32(app.prefsMinusFreq), qint32(app.prefsPlusFreq),
                                            qint32(app.prefsStepSize), qint32(app.prefsSearchStep));
+}
+
+bool Window1::TryToLoadStationList()
+{
+    const std::optional<QByteArray> text = StationListLoader::readUserList(AppPaths::applicationFolder());
+    if (!text)
+        return false;
+    m_stations = StationListLoader::createTable();
+    StationListLoader::loadUserList(*text, App().prefsIgnoreStations, *m_stations);
+    Prompts::instance().message(StationListLoader::userListLoadedMessage(m_stations->numStations()));
+    handStationsToLibrary();
+    return true;
+}
+
+void Window1::LoadStationList()
+{
+    const QByteArray text = DGPSSTATIONLISTING().toUtf8();
+    m_stations = StationListLoader::createTable();
+    StationListLoader::loadListing(text, App().prefsIgnoreStations, *m_stations);
+    handStationsToLibrary();
+}
+
+void Window1::handStationsToLibrary() { BeaconCore::instance().set_station_list(m_stations->libraryAddress()); }
+
+bool Window1::StationInIgnoreList(const QString &city) const
+{
+    return StationListLoader::StationInIgnoreList(city, App().prefsIgnoreStations);
+}
+
+void Window1::TryToAutoSave() { emit autoSaveTried(); }
+
+void Window1::setTitle(const QString &title) { setWindowTitle(title); }
+
+void Window1::setProgressVisible(bool visible)
+{
+    ProgressBar1->setVisible(visible);
+    LabelCurrentTimestamp->setVisible(visible);
+    LabelSecondsIntoFile->setVisible(visible);
+    // Whether "Open Audio File..." may be chosen depends on the feeds.
+    MainMenuBar::instance().refresh();
+}
+
+void Window1::hideCheckingForNewFilesLabel() { CheckingForNewFilesLabel->setVisible(false); }
+
+void Window1::showProgress(const QString &secondsText, int64_t maximum, int64_t value, const QString &timeText)
+{
+    LabelSecondsIntoFile->setText(secondsText);
+    const auto clamp = [](int64_t v) { return int(std::clamp<int64_t>(v, 0, INT32_MAX)); };
+    ProgressBar1->setMaximum(clamp(maximum));
+    ProgressBar1->setValue(std::min(clamp(value), ProgressBar1->maximum()));
+    LabelCurrentTimestamp->setText(timeText);
+}
+
+bool Window1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && event->type() == QEvent::Resize)
+        layoutControls();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Window1::layoutControls()
+{
+    if (!ListboxStationSummary)
+        return;
+    const int w = std::max(m_content->width(), kWidth);
+    const int h = std::max(m_content->height(), kMinHeight);
+    // The list keeps its four margins; the bottom row keeps its distance to
+    // the bottom edge (and the progress bar and the seconds label to the right).
+    ListboxStationSummary->setGeometry(20, 14, w - 40, h - 66);
+    const int bottomRow = h - 40;
+    LabelSecondsIntoFile->setGeometry(w - 202, bottomRow, 182, 20);
+    ProgressBar1->setGeometry(302, bottomRow, w - 538, 20);
+    LabelCurrentTimestamp->setGeometry(20, bottomRow, 270, 20);
+    if (CheckingForNewFilesLabel)
+        CheckingForNewFilesLabel->setGeometry(20, bottomRow, 860, 20);
+
+    int fixed = 0, shares = 0;
+    for (const Column &c : kColumnTable) {
+        if (c.width > 0)
+            fixed += c.width;
+        else
+            shares -= c.width;
+    }
+    const int left = std::max(0, ListboxStationSummary->viewport()->width() - fixed);
+    for (int c = 0; c < kColumns; ++c) {
+        const int width = kColumnTable[c].width >= 0 ? kColumnTable[c].width : left * -kColumnTable[c].width / shares;
+        ListboxStationSummary->setColumnWidth(c, width);
+    }
 }

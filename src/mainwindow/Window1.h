@@ -1,28 +1,129 @@
 // Window1: the main window ("Merivane DGPS"), the program's default window.
 // One instance at a time: instance() creates, opens and shows it when none
 // exists (so a reference after it closed makes a new one); it is deleted when
-// it closes.  Its opening hands the decode step plan to the library first.
-// It shows the shared menu bar.  UI thread.
+// it closes.  Its opening hands the decode step plan to the library, builds
+// the station table from the user's "dgps_station_list.txt" or the shipped
+// listing and hands it to the library, then starts Timer1.
+//
+// The window is thin: it hosts the station summary list, the progress
+// widgets and the timers, shows the shared menu bar and binds its items; the
+// recording queue and the I/Q feed are the plain classes RecordingQueue and
+// IqFeed that its timers drive.  UI thread.
 #pragma once
 
-#include <QMainWindow>
+#include "mainwindow/RecordingQueue.h"
 
-class Window1 : public QMainWindow {
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <memory>
+
+class DGPSStationsClass;
+class QLabel;
+class QProgressBar;
+class QStandardItemModel;
+class QTableView;
+class QTimer;
+class ReadDataTimerClass;
+
+class Window1 : public QMainWindow, private RecordingQueueView {
     Q_OBJECT
 public:
     static Window1 *instance();
     // The open instance, or nullptr (creates nothing).
     static Window1 *existing();
 
+    ~Window1() override;
+
     // Hands the step plan of the settings to the library.  A step below 1
     // (as the 32-bit value passed) becomes 1 in the settings first.
     void SetDecodeSteps();
+    // The user's list beside the application: false when there is none.
+    bool TryToLoadStationList();
+    // The shipped listing of the Resources folder.
+    void LoadStationList();
+    bool StationInIgnoreList(const QString &city) const;
+    void OpenTestFile() {}
+    // Saves the decodes to the chosen decode file when auto-save is on.
+    // Decode files do not exist yet: it only announces itself.
+    void TryToAutoSave() override;
+    void UpdateStationSummary() override {}
 
-    ~Window1() override;
+    // Handlers
+    void Timer1_Action() { m_queue.Timer1_Action(); }
+    void Timer2_Action() {}
+    void Timer5_Action() {}
+    void CheckForNewFIleTimer_Action() {}
+    bool _FileOpenIQFile_Action() { return m_queue.FileOpenIQFile(); }
+    bool _EditStopProcessingFile_Action() { return m_queue.EditStopProcessingFile(); }
+    bool _EditStopProcesingAllFiles_Action() { return m_queue.EditStopProcesingAllFiles(); }
+    void LoadIQFile(const QString &f) { m_queue.LoadIQFile(f); }
+    void Event_EnableMenuItems();
+
+    RecordingQueue &queue() { return m_queue; }
+    DGPSStationsClass *stations() const { return m_stations.get(); }
+
+    // Controls
+    QTimer *Timer1 = nullptr;
+    QTableView *ListboxStationSummary = nullptr;
+    QLabel *LabelSecondsIntoFile = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
+    QLabel *LabelCurrentTimestamp = nullptr;
+    QTimer *Timer2 = nullptr;
+    ReadDataTimerClass *Timer3 = nullptr;
+    QTimer *Timer4 = nullptr; // the audio-file feed; its okToRun is queue().audioFeedRunning
+    QTimer *Timer5 = nullptr;
+    QTimer *CheckForNewFIleTimer = nullptr;
+    QLabel *CheckingForNewFilesLabel = nullptr;
+
+    // Properties shared with the summary, the decode files and the watched folder.
+    int64_t columnSortDirection = 0;
+    int64_t columnToSortBy = 0;
+    QVector<int64_t> stationDisplayArray;
+    QVector<double> freqsSort;
+    QVector<int64_t> lastCount = QVector<int64_t>(2001, 0);
+    QVector<bool> paintRed = QVector<bool>(2001, false);
+    QString saveFolderItem;
+    QVector<int64_t> receivedStations;
+    bool checkingForNewFiles = false;
+    QStringList existingCheckFiles;
+    QString currentNewFile;
+    uint64_t currentNewFileLength = 0;
+    int64_t newFileFinishedCounter = 0;
+    int64_t newlyFoundFileNotChangedSeconds = 0;
+    double newlyFoundFileTimestamp = 0.0;
+
+    static constexpr int kColumns = 15;
+    // Alignment of each summary column, set by the opening.
+    QVector<Qt::Alignment> columnAlignment = QVector<Qt::Alignment>(kColumns, Qt::AlignLeft | Qt::AlignVCenter);
+
+signals:
+    // TryToAutoSave ran (at the end of every I/Q recording).
+    void autoSaveTried();
 
 protected:
     void Event_Open();
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     Window1();
+    void Layout();
+    void CreateControls();
+    void AddMenuHandlers();
+    void layoutControls();
+    void handStationsToLibrary();
+
+    // RecordingQueueView
+    void setTitle(const QString &title) override;
+    void setProgressVisible(bool visible) override;
+    void hideCheckingForNewFilesLabel() override;
+    void showProgress(const QString &secondsText, int64_t maximum, int64_t value,
+                      const QString &timeText) override;
+
+    RecordingQueue m_queue;
+    std::unique_ptr<DGPSStationsClass> m_stations;
+    QStandardItemModel *m_summaryModel = nullptr;
+    QWidget *m_content = nullptr;
 };

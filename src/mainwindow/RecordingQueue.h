@@ -1,0 +1,119 @@
+// RecordingQueue: the queue of I/Q recordings of the main window and the
+// processing of each file.  "Open I/Q File..." appends the chosen files (one
+// unread; several in order of the start times their headers give);
+// Timer1_Action, every second, starts the first queued file while no feed
+// runs, refreshes the summary and the progress display; LoadIQFile opens a
+// recording, refuses one the feed cannot decode, prepares the library and
+// starts the I/Q feed; the two stop commands end the current file (and empty
+// the queue).  It is the host of the I/Q feed (IqFeed): it owns the recording
+// being decoded and the seconds fed.
+//
+// Owned by Window1, which shows what it asks through RecordingQueueView; the
+// window's timers drive it, tests call its handlers tick by tick.  Timer1 may
+// fire while a message box shown by Timer1_Action is open: such a nested tick
+// does nothing.  UI thread only.
+#pragma once
+
+#include "recording/IqFeed.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+
+class RecordingFileClass;
+
+// What the queue shows through the main window.
+class RecordingQueueView {
+public:
+    virtual ~RecordingQueueView() = default;
+    virtual void setTitle(const QString &title) = 0;
+    // ProgressBar1, LabelCurrentTimestamp and LabelSecondsIntoFile, in that order.
+    virtual void setProgressVisible(bool visible) = 0;
+    virtual void hideCheckingForNewFilesLabel() = 0;
+    // LabelSecondsIntoFile text, ProgressBar1 maximum and value, LabelCurrentTimestamp text.
+    virtual void showProgress(const QString &secondsText, int64_t maximum, int64_t value,
+                              const QString &timeText) = 0;
+    virtual void UpdateStationSummary() = 0;
+    virtual void TryToAutoSave() = 0;
+};
+
+class RecordingQueue : public IqFeedHost {
+public:
+    explicit RecordingQueue(RecordingQueueView &view);
+    ~RecordingQueue() override;
+
+    // The I/Q feed (the window's Timer3); must be attached before any tick.
+    void attachIqFeed(IqFeed *feed) { m_feed = feed; }
+    IqFeed *iqFeed() const { return m_feed; }
+
+    // State the window and the feeds share.
+    QStringList filesToOpen;                          // paths, in processing order
+    std::unique_ptr<RecordingFileClass> recordingFile; // the I/Q recording being decoded
+    int64_t numSecondsIntoFile = 0;
+    int64_t startTimestamp = 0;                       // Unix seconds of the first sample
+    int64_t fileLengthSeconds = 0;
+    bool audioFeedRunning = false;                    // the audio-file feed's okToRun (Timer4)
+
+    // "Open I/Q File...": the dialog, then appendChosen.  Returns true.
+    bool FileOpenIQFile();
+    // One file: appended unread.  Several: each opened once to learn its
+    // start time, appended in ascending order of it (equal times keep the
+    // chosen order).  The files already queued keep their places.
+    void appendChosen(const QStringList &files);
+
+    void Timer1_Action();
+    // Starts decoding the recording at path f; refuses it with a message
+    // when it has no data, no rate, no whole second or a sample width other
+    // than 16, 24 or 32 bits.
+    void LoadIQFile(const QString &f);
+    bool EditStopProcessingFile();
+    bool EditStopProcesingAllFiles();
+
+    // Whether the I/Q or the audio feed is running.
+    bool feedRunning() const;
+
+    // While a hold exists no queued file starts (the audio-file settings
+    // dialog holds one while it is open, so that the feed of a queued file
+    // cannot begin under it).
+    class StartHold {
+    public:
+        explicit StartHold(RecordingQueue &queue) : m_queue(&queue) { ++m_queue->m_holds; }
+        ~StartHold()
+        {
+            if (m_queue)
+                --m_queue->m_holds;
+        }
+        StartHold(StartHold &&other) noexcept : m_queue(other.m_queue) { other.m_queue = nullptr; }
+        StartHold(const StartHold &) = delete;
+        StartHold &operator=(const StartHold &) = delete;
+        StartHold &operator=(StartHold &&) = delete;
+
+    private:
+        RecordingQueue *m_queue;
+    };
+    StartHold holdStarts() { return StartHold(*this); }
+    bool startsHeld() const { return m_holds > 0; }
+
+    // The signal time shown, Unix seconds: start plus the seconds fed.
+    int64_t signalTime() const { return startTimestamp + numSecondsIntoFile; }
+    // "<long date> hh:mm:ss" of a Unix time, by the UTC clock.
+    static QString timeText(int64_t unixSeconds);
+
+    // IqFeedHost
+    RecordingFileClass *currentRecording() override { return recordingFile.get(); }
+    int64_t secondsIntoFile() const override { return numSecondsIntoFile; }
+    void setSecondsIntoFile(int64_t seconds) override { numSecondsIntoFile = seconds; }
+    void releaseRecording() override;
+    void iqFeedEnded() override;
+    void TryToAutoSave() override;
+
+private:
+    void stopCurrent();
+
+    RecordingQueueView &m_view;
+    IqFeed *m_feed = nullptr;
+    int m_holds = 0;
+    bool m_inTimer1 = false;
+};

@@ -1,0 +1,68 @@
+// StationSummary: the content of the main window's station summary, rebuilt
+// from the station table once a second.  It chooses the stations whose count
+// has reached the minimum to display, orders them by the chosen column, makes
+// the text of every cell, marks the rows whose count rose since the last
+// refresh, and keeps the lists other windows read: the station of each row
+// (stationDisplayArray) and the stations whose count rose (receivedStations,
+// drained by the station map).
+//
+// The main window's summary list owns it; it holds no widget, so tests drive
+// it over a station table of their own.  UI thread only: the library raises
+// counts in the table meanwhile, so each count is read once per refresh and
+// that one reading is shown, sorted by and compared.
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class DGPSStationsClass;
+
+struct SummarySettings {
+    int64_t minimumCountsToDisplay = 1;
+    double ourLat = 0.0; // listener, degrees north
+    double ourLon = 0.0; // listener, degrees east
+};
+
+struct SummaryRow {
+    static constexpr int kColumns = 15;
+    int64_t station = 0;
+    std::array<QString, kColumns> cells;
+};
+
+class StationSummary {
+public:
+    static constexpr int64_t kListLength = 2001;       // lastCount and paintRed entries
+    static constexpr std::size_t kMaxReceived = 1001;  // receivedStations bound
+
+    StationSummary();
+
+    // One refresh: filter, sort, cells, marks.
+    void UpdateStationSummary(const DGPSStationsClass &stations, const SummarySettings &settings);
+
+    // Clear All Counts: every station's rises are marked again from zero.
+    void ResetLastCounts();
+
+    const std::vector<SummaryRow> &rows() const { return m_rows; }
+    bool rowRose(int64_t row) const;
+
+    // Column 13: short date of the user's locale, a blank and hhmmss, all of
+    // the UTC clock (no time-zone step); "-" for a station never heard.
+    static QString lastHeardText(double secondsSince1904);
+
+    // Sort state, set by a header click.
+    int64_t columnToSortBy = 0;
+    int64_t columnSortDirection = 0;
+    std::vector<double> freqsSort; // distinct kHz of the listed stations, while sorted by kHz
+
+    std::vector<int64_t> stationDisplayArray; // station of each row, in row order
+    std::vector<int64_t> lastCount;           // by station: count at its last recorded rise
+    std::vector<bool> paintRed;               // by row: the count rose at the latest refresh
+    std::vector<int64_t> receivedStations;    // stations whose count rose, oldest first
+
+private:
+    std::vector<SummaryRow> m_rows;
+    std::vector<int64_t> m_counts; // by station, as read at this refresh
+};

@@ -1,0 +1,26 @@
+#include "mainwindow/SummaryDelegate.h"
+
+#include "mainwindow/StationSummary.h"
+#include "mainwindow/StationSummaryModel.h"
+#include "mainwindow/SummarySort.h"
+
+#include <QPainter>
+
+SummaryDelegate::SummaryDelegate(const StationSummary &summary, QObject *parent)
+    : QStyledItemDelegate(parent), m_summary(summary)
+{
+}
+
+void SummaryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    if (m_summary.columnToSortBy == SummarySort::KHz && index.row() < index.model()->rowCount()) {
+        const QString khz = index.siblingAtColumn(int(SummarySort::KHz)).data().toString();
+        const int64_t band = SummarySort::frequencyBand(khz, m_summary.freqsSort);
+        painter->fillRect(option.rect, SummarySort::bandColour(band));
+    }
+
+    QStyleOptionViewItem opt(option);
+    if (!index.data(StationSummaryModel::PaintRedRole).toBool())
+        opt.palette.setColor(QPalette::Text, SummarySort::unmarkedTextColour());
+    QStyledItemDelegate::paint(painter, opt, index);
+}

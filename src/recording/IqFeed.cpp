@@ -1,0 +1,93 @@
+#include "recording/IqFeed.h"
+
+#include "engine/BeaconCore.h"
+#include "recording/RecordingFileClass.h"
+
+#include <algorithm>
+#include <limits>
+
+IqFeed::IqFeed(IqFeedHost &host) : m_host(host) {}
+
+IqFeed::~IqFeed() = default;
+
+int IqFeed::frameBytes(int64_t bitsPerSample)
+{
+    switch (bitsPerSample) {
+    case 16:
+        return 4;
+    case 24:
+        return 6;
+    case 32:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+void IqFeed::tick()
+{
+    if (!m_block)
+        m_block.reset(new unsigned char[kBlockBytes]);
+    if (!okToRun)
+        return;
+    if (BeaconCore::instance().ready_for_more_data() != 1)
+        return;
+    RecordingFileClass *recording = m_host.currentRecording();
+    if (!recording)
+        return;
+
+    feedOneSecond(*recording);
+    m_host.setSecondsIntoFile(m_host.secondsIntoFile() + 1);
+
+    if (recording->AtEndofFile() || doAbort)
+        endRecording(*recording);
+}
+
+void IqFeed::feedOneSecond(RecordingFileClass &recording)
+{
+    const int frame = frameBytes(recording.bits_per_sample);
+    if (frame == 0)
+        return; // a width the library cannot take: nothing is read or fed
+
+    // The rate comes from the file: a second may be far larger than the
+    // block, so read at most the block and skip the rest of the second.
+    const int64_t rate = std::max<int64_t>(0, recording.samples_per_sec);
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    const int64_t secondBytes = rate > kMax / frame ? kMax : rate * frame;
+    const int64_t wanted = std::min(secondBytes, kBlockBytes);
+    const int64_t got = recording.ReadBytesInto(reinterpret_cast<char *>(m_block.get()), wanted);
+    if (secondBytes > wanted && got == wanted)
+        recording.SkipBytes(secondBytes - wanted);
+
+    const auto frames = static_cast<int32_t>(got / frame);
+    const auto unixSecond = static_cast<uint32_t>(static_cast<uint64_t>(recording.startTimestamp)
+                                                  + static_cast<uint64_t>(m_host.secondsIntoFile()));
+    BeaconCore &core = BeaconCore::instance();
+    switch (frame) {
+    case 4:
+        core.feed_new_data_16_bits(frames, m_block.get(), unixSecond);
+        break;
+    case 6:
+        core.feed_new_data_24_bits(frames, m_block.get(), unixSecond);
+        break;
+    default:
+        core.feed_new_data_32_bits(frames, m_block.get(), unixSecond);
+        break;
+    }
+}
+
+void IqFeed::endRecording(RecordingFileClass &recording)
+{
+    doAbort = false;
+    if (recording.ReadStream)
+        recording.ReadStream->close();
+    recording.ReadStream.reset();
+    recording.dt1 = QDateTime();
+    recording.dt2 = QDateTime();
+    recording.mb = QByteArray();
+    m_host.releaseRecording();
+    okToRun = false;
+    m_host.iqFeedEnded();
+    BeaconCore::instance().stop_demod_tasks();
+    m_host.TryToAutoSave();
+}

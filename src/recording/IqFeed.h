@@ -1,0 +1,66 @@
+// IqFeed: hands the open I/Q recording to libbeaconcore one second of signal
+// at a time.  Each tick() on which the library reports it can take more, the
+// next second of frames is read straight into one 24,000,000-byte block
+// (allocated at the first tick and reused for every second of every
+// recording) and fed with the Unix time of its first frame; a second larger
+// than the block is cut to the block and the rest of it skipped.  At the end
+// of the file, or on a stop request, it closes the recording, releases it,
+// resets the host's display, stops the library's demodulation and lets the
+// host auto-save.
+//
+// Plain class: the main window's Timer3 (ReadDataTimerClass) drives it every
+// 10 ms; tests call tick() directly.  The host owns the recording and the
+// seconds counter.  UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class RecordingFileClass;
+
+// What the feed needs of the window that hosts it.
+class IqFeedHost {
+public:
+    virtual ~IqFeedHost() = default;
+    // The recording being decoded, or nullptr.
+    virtual RecordingFileClass *currentRecording() = 0;
+    // Seconds of the current recording already fed.
+    virtual int64_t secondsIntoFile() const = 0;
+    virtual void setSecondsIntoFile(int64_t seconds) = 0;
+    // Forgets (and deletes) the current recording.
+    virtual void releaseRecording() = 0;
+    // The feed is over: title back to "Merivane DGPS", progress widgets hidden.
+    virtual void iqFeedEnded() = 0;
+    // Saves the decodes when auto-save is on and a decode file is chosen.
+    virtual void TryToAutoSave() = 0;
+};
+
+class IqFeed {
+public:
+    static constexpr int64_t kBlockBytes = 24000000;
+
+    explicit IqFeed(IqFeedHost &host);
+    virtual ~IqFeed();
+    IqFeed(const IqFeed &) = delete;
+    IqFeed &operator=(const IqFeed &) = delete;
+
+    bool okToRun = false; // a recording is being fed
+    bool doAbort = false; // stop request, honoured at the next ready tick
+
+    // One tick of the feed (see the class comment).  Library errors
+    // (FunctionNotFoundException) leave the tick where they happen.
+    void tick();
+
+    // Bytes of one I/Q frame for 16, 24 and 32 bits; 0 for any other width.
+    static int frameBytes(int64_t bitsPerSample);
+
+    // The block handed to the library; nullptr before the first tick.
+    const unsigned char *block() const { return m_block.get(); }
+
+private:
+    void feedOneSecond(RecordingFileClass &recording);
+    void endRecording(RecordingFileClass &recording);
+
+    IqFeedHost &m_host;
+    std::unique_ptr<unsigned char[]> m_block;
+};

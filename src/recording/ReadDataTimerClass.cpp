@@ -1,0 +1,9 @@
+#include "recording/ReadDataTimerClass.h"
+
+ReadDataTimerClass::ReadDataTimerClass(IqFeedHost &host, QObject *parent) : QTimer(parent), IqFeed(host)
+{
+    setObjectName(QStringLiteral("Timer3"));
+    setInterval(10);
+    setSingleShot(false);
+    connect(this, &QTimer::timeout, this, &ReadDataTimerClass::Event_Action);
+}
