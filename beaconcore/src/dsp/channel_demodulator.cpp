@@ -71,6 +71,7 @@ struct ChannelDemodulator::Impl {
     // Stream time: input sample refIndex was at refTime.
     int64_t refIndex = 0;
     double refTime = 0.0;
+    SymbolTap *tap = nullptr;
 };
 
 ChannelDemodulator::ChannelDemodulator(double inputRateHz, int baud, double channelKHz, double offsetHz)
@@ -85,6 +86,8 @@ int ChannelDemodulator::baud() const { return d->baud; }
 double ChannelDemodulator::channelKHz() const { return d->channelKHz; }
 double ChannelDemodulator::offsetHz() const { return d->offsetHz; }
 double ChannelDemodulator::trackedCarrierHz() const { return d->demod.carrierHz(); }
+
+void ChannelDemodulator::setSymbolTap(SymbolTap *tap) { d->tap = tap; }
 
 void ChannelDemodulator::setSoftRepair(int maxFlipsPerWord)
 {
@@ -113,6 +116,7 @@ void ChannelDemodulator::process(const std::complex<float> *x, std::size_t n, do
         const double u = tk * ratio; // input sample position
         const double t = s.refTime + (u - static_cast<double>(s.refIndex)) / s.fsIn;
         s.sync.push(c, t, frames);
+        if (s.tap) s.tap->onSymbol(c, t);
     };
     auto onSample = [&](std::complex<float> y, int64_t) { s.demod.push(y, onSymbol); };
     if (s.offsetHz == 0.0) {

@@ -39,6 +39,15 @@ public:
     void setSoftRepair(int maxFlipsPerWord);
     // Carrier frequency the demodulator tracks, Hz relative to channel + offset.
     double trackedCarrierHz() const;
+    // Diagnostics and benchmarks: also hand every soft symbol (sign =
+    // decision, |c| about 1 for a clean signal times its amplitude) with the
+    // stream time of its bit boundary to tap.  Null to stop.
+    class SymbolTap {
+    public:
+        virtual ~SymbolTap() = default;
+        virtual void onSymbol(float c, double time) = 0;
+    };
+    void setSymbolTap(SymbolTap *tap);
 
     int baud() const;
     double channelKHz() const;

@@ -15,7 +15,8 @@ FractionalResampler::FractionalResampler(double inRateHz, double outRateHz, doub
     ring_ = 1;
     while (ring_ < static_cast<std::size_t>(2 * half_ + 4)) ring_ <<= 1;
     mask_ = ring_ - 1;
-    hist_.assign(2 * ring_, {0.0f, 0.0f});
+    re_.assign(2 * ring_, 0.0f);
+    im_.assign(2 * ring_, 0.0f);
     const double fc = std::min(cutoffHz, 0.49 * inRateHz) / inRateHz; // cycles/input sample
     const int taps = 2 * half_;
     coef_.assign(static_cast<std::size_t>(kPhases + 1) * taps, 0.0f);
@@ -38,7 +39,8 @@ FractionalResampler::FractionalResampler(double inRateHz, double outRateHz, doub
 
 void FractionalResampler::reset()
 {
-    std::fill(hist_.begin(), hist_.end(), std::complex<float>(0.0f, 0.0f));
+    std::fill(re_.begin(), re_.end(), 0.0f);
+    std::fill(im_.begin(), im_.end(), 0.0f);
     nIn_ = nOut_ = 0;
     nextPos_ = 0.0;
 }
@@ -51,12 +53,22 @@ std::complex<float> FractionalResampler::compute(double pos) const
     const int taps = 2 * half_;
     const float *c = &coef_[static_cast<std::size_t>(p) * taps];
     const int64_t first = n0 - half_ + 1;
-    const std::complex<float> *x = &hist_[static_cast<std::size_t>(first) & mask_];
-    float re = 0.0f, im = 0.0f;
-    for (int i = 0; i < taps; ++i) {
-        re += c[i] * x[i].real();
-        im += c[i] * x[i].imag();
+    const std::size_t o = static_cast<std::size_t>(first) & mask_;
+    const float *xr = &re_[o], *xi = &im_[o];
+    // Four partial sums per component so the loop vectorises.
+    float r[4] = {0, 0, 0, 0}, m[4] = {0, 0, 0, 0};
+    int i = 0;
+    for (; i + 4 <= taps; i += 4)
+        for (int j = 0; j < 4; ++j) {
+            r[j] += c[i + j] * xr[i + j];
+            m[j] += c[i + j] * xi[i + j];
+        }
+    for (; i < taps; ++i) {
+        r[0] += c[i] * xr[i];
+        m[0] += c[i] * xi[i];
     }
+    const float re = (r[0] + r[1]) + (r[2] + r[3]);
+    const float im = (m[0] + m[1]) + (m[2] + m[3]);
     return {re, im};
 }
 

@@ -27,8 +27,8 @@ public:
     void push(std::complex<float> x, F &&out)
     {
         const std::size_t w = static_cast<std::size_t>(nIn_) & mask_;
-        hist_[w] = x;
-        hist_[w + ring_] = x;
+        re_[w] = re_[w + ring_] = x.real();
+        im_[w] = im_[w + ring_] = x.imag();
         ++nIn_;
         while (nextPos_ + static_cast<double>(half_) <= static_cast<double>(nIn_ - 1)) {
             out(compute(nextPos_), nOut_);
@@ -49,7 +49,7 @@ private:
     std::size_t ring_, mask_;
     static constexpr int kPhases = 64;
     std::vector<float> coef_;                // [phase][tap]
-    std::vector<std::complex<float>> hist_;  // ring stored twice
+    std::vector<float> re_, im_;             // ring stored twice
     int64_t nIn_ = 0, nOut_ = 0;
     double nextPos_ = 0.0;
 };

@@ -95,35 +95,42 @@ double MskDemodulator::carrierHz() const { return wc_ * fs_; }
 
 void MskDemodulator::loopStep(std::complex<float> y)
 {
-    const std::complex<float> q = y * y;
-    const float p = std::norm(y);
-    const float avg = 1.0f / (kSamplesPerBit * 32.0f);
-    pow_ += avg * (p - pow_);
+    const float yr = y.real(), yi = y.imag();
+    const float qr = yr * yr - yi * yi, qi = 2.0f * yr * yi; // y squared
+    constexpr float avg = 1.0f / (kSamplesPerBit * 32.0f);
+    pow_ += avg * (yr * yr + yi * yi - pow_);
 
-    // Timing phase in cycles: pi per bit, the last boundary crossed is k-1.
-    const double psiCycles = 0.5 * (static_cast<double>((k_ - 1) & 1) + psi_);
-    const uint32_t psiPh = static_cast<uint32_t>(psiCycles * 4294967296.0);
+    // Line phases 2 theta +- timing phase; the timing phase is pi per bit and
+    // the last boundary crossed is k-1.
+    const uint32_t psiPh = static_cast<uint32_t>((psi_ + static_cast<double>((k_ - 1) & 1)) * 2147483648.0);
     const uint32_t two = theta_ * 2u;
-    const std::complex<float> ep = q * std::conj(phasor(tab_, two + psiPh));
-    const std::complex<float> em = q * std::conj(phasor(tab_, two - psiPh));
-    amp_ += avg * (0.5f * (ep.real() + em.real()) - amp_);
-    const float a = std::max({amp_, 0.1f * pow_, 1e-30f});
-    const float ip = std::clamp(ep.imag() / a, -4.0f, 4.0f);
-    const float im = std::clamp(em.imag() / a, -4.0f, 4.0f);
-    const double ec = 0.25 * (ip + im); // carrier phase error, rad
-    const double et = 0.5 * (ip - im);  // timing phase error, rad (pi per bit)
+    const std::complex<float> lp = phasor(tab_, two + psiPh);
+    const std::complex<float> lm = phasor(tab_, two - psiPh);
+    // q * conj(line)
+    const float epr = qr * lp.real() + qi * lp.imag(), epi = qi * lp.real() - qr * lp.imag();
+    const float emr = qr * lm.real() + qi * lm.imag(), emi = qi * lm.real() - qr * lm.imag();
+    amp_ += avg * (0.5f * (epr + emr) - amp_);
+    float a = amp_ > 0.1f * pow_ ? amp_ : 0.1f * pow_;
+    if (!(a > 1e-30f)) a = 1e-30f;
+    const float inv = 1.0f / a;
+    const float ip = std::min(4.0f, std::max(-4.0f, epi * inv));
+    const float im = std::min(4.0f, std::max(-4.0f, emi * inv));
+    const float ec = 0.25f * (ip + im); // carrier phase error, rad
+    const float et = 0.5f * (ip - im);  // timing phase error, rad (pi per bit)
 
     const int g = n_ < wideUntil_ ? 1 : 0;
-    const double dTheta = wc_ + kpc_[g] * ec / kTwoPi;
-    wc_ += kic_[g] * ec / kTwoPi;
-    theta_ += cyclesToPhase(dTheta);
+    constexpr float inv2pi = static_cast<float>(1.0 / kTwoPi);
+    const double dTheta = wc_ + kpc_[g] * (ec * inv2pi); // cycles, |dTheta| < 0.5
+    wc_ += kic_[g] * (ec * inv2pi);
+    theta_ += static_cast<uint32_t>(static_cast<int32_t>(dTheta * 4294967296.0));
 
-    const double et_bits = et / M_PI;
-    double dpsi = wt_ + kpt_[g] * et_bits;
-    wt_ += kit_[g] * et_bits;
-    const double nominal = 1.0 / kSamplesPerBit;
-    wt_ = std::clamp(wt_, nominal * 0.99, nominal * 1.01);
-    dpsi = std::clamp(dpsi, nominal * 0.5, nominal * 1.5);
+    constexpr float invPi = static_cast<float>(1.0 / M_PI);
+    const double etBits = et * invPi;
+    double dpsi = wt_ + kpt_[g] * etBits;
+    wt_ += kit_[g] * etBits;
+    constexpr double nominal = 1.0 / kSamplesPerBit;
+    wt_ = std::min(nominal * 1.01, std::max(nominal * 0.99, wt_));
+    dpsi = std::min(nominal * 1.5, std::max(nominal * 0.5, dpsi));
     psi_ += dpsi;
 }
 
