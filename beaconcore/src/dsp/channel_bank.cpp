@@ -261,7 +261,7 @@ struct ChannelBank::Impl {
             forward = fftwf_plan_dft_1d(N, block.get(), spectrum.get(), FFTW_FORWARD, FFTW_ESTIMATE);
             inverse = fftwf_plan_dft_1d(Ns, narrowIn.get(), narrowOut.get(), FFTW_BACKWARD, FFTW_ESTIMATE);
         }
-        // FFTW_MEASURE scribbles on the buffers.
+        // Planning may scribble on the buffers.
         std::memset(block.get(), 0, sizeof(fftwf_complex) * N);
 
         const double rate2 = rate1 / D;
