@@ -39,16 +39,18 @@ private:
 
 } // namespace
 
-// Channel filter ahead of the demodulator: passes the MSK main lobe
-// (+-0.75 baud) at up to +-40 Hz carrier offset and stops before the main
-// lobe of a neighbour 500 Hz away.
-constexpr double kCutoffHz = 270.0;
+// Channel filter ahead of the demodulator (-6 dB edge and transition
+// width, Hz): passes the MSK main lobe (+-0.75 baud) at up to +-40 Hz carrier
+// offset, stops before the main lobe of a neighbour 500 Hz away and, at
+// 100 baud, before what would alias into the band at 4 samples per bit.
+static double cutoffHz(int baud) { return baud == 200 ? 270.0 : 170.0; }
+static double transitionHz(int baud) { return baud == 200 ? 160.0 : 170.0; }
 
 struct ChannelDemodulator::Impl {
     Impl(double rate, int b, double ch, double off)
         : fsIn(std::clamp(rate, 100.0, 1e6)), baud(b == 200 ? 200 : 100), channelKHz(ch), offsetHz(off),
           fsInt(dsp::MskDemodulator::kSamplesPerBit * baud),
-          resampler(fsIn, fsInt, kCutoffHz, baud == 200 ? 160.0 : 300.0), demod(baud), sync(makeOptions(kDefaultRepairFlips)),
+          resampler(fsIn, fsInt, cutoffHz(baud), transitionHz(baud)), demod(baud), sync(makeOptions(kDefaultRepairFlips)),
           tab(dsp::sinCosTable()), mixStep(dsp::cyclesToPhase(-offsetHz / fsIn))
     {
     }

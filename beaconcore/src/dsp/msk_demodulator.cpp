@@ -52,13 +52,14 @@ MskDemodulator::MskDemodulator(double baud, double maxOffsetHz)
     loopGains(0.005 * baud_, fs_, kpt_[0], kit_[0]);
     loopGains(0.040 * baud_, fs_, kpc_[1], kic_[1]);
     loopGains(0.030 * baud_, fs_, kpt_[1], kit_[1]);
-    mfw_.assign(65 * 16, 0.0f);
+    mfw_.assign(65 * kMfTaps, 0.0f);
     for (int p = 0; p <= 64; ++p) {
         const double f = p / 64.0;
-        for (int i = 0; i < 16; ++i) {
-            const double off = (i - 7) - f; // sample minus boundary, samples
-            mfw_[static_cast<std::size_t>(p * 16 + i)] =
-                std::fabs(off) >= 8.0 ? 0.0f : static_cast<float>(std::cos(M_PI * off / 16.0));
+        for (int i = 0; i < kMfTaps; ++i) {
+            const double off = (i - (kSamplesPerBit - 1)) - f; // sample minus boundary, samples
+            mfw_[static_cast<std::size_t>(p * kMfTaps + i)] =
+                std::fabs(off) >= kSamplesPerBit ? 0.0f
+                                                 : static_cast<float>(std::cos(M_PI * off / kMfTaps));
         }
     }
     acqBuf_.assign(kFft, {0, 0});
@@ -139,9 +140,9 @@ float MskDemodulator::matchedFilter(double tk, int64_t k) const
     const double fl = std::floor(tk);
     int64_t n0 = static_cast<int64_t>(fl);
     const int p = static_cast<int>(std::lround((tk - fl) * 64.0));
-    const float *w = &mfw_[static_cast<std::size_t>(p * 16)];
+    const float *w = &mfw_[static_cast<std::size_t>(p * kMfTaps)];
     std::complex<float> acc = {0, 0};
-    for (int i = 0; i < 16; ++i) acc += w[i] * z_[(n0 - 7 + i) & (kRing - 1)];
+    for (int i = 0; i < kMfTaps; ++i) acc += w[i] * z_[(n0 - (kSamplesPerBit - 1) + i) & (kRing - 1)];
     // Undo j^k: the symbol lies on the real axis (k even) or imaginary (odd).
     switch (k & 3) {
     case 0: return acc.real();
@@ -174,7 +175,7 @@ void MskDemodulator::acquisition()
     mean /= kFft;
     if (mean <= 0.0) return;
 
-    const double binHz = (fs_ / 2.0) / kFft; // of the squared signal
+    const double binHz = (fs_ / kAcqDecimation) / kFft; // of the squared signal
     const int half = static_cast<int>(std::lround((baud_ / 2.0) / binHz));
     const int kmax = static_cast<int>(std::ceil(2.0 * maxOffsetHz_ / binHz));
     auto at = [&](int k) { return static_cast<double>(spec_[static_cast<std::size_t>(k & (kFft - 1))]); };

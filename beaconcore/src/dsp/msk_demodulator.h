@@ -26,7 +26,9 @@ namespace bc::dsp {
 
 class MskDemodulator {
 public:
-    static constexpr int kSamplesPerBit = 8;
+    static constexpr int kSamplesPerBit = 4;
+    static constexpr int kMfTaps = 2 * kSamplesPerBit;           // half-sine spans two bits
+    static constexpr int kAcqDecimation = kSamplesPerBit / 4;    // squared signal at 4 per bit
 
     // baud: bits/s (sample rate is 8 * baud); maxOffsetHz: carrier search
     // range (Hz, both sides).
@@ -70,7 +72,7 @@ private:
     };
     Pending pend_[8];
     int npend_ = 0;
-    std::vector<float> mfw_;      // [65][16] half-sine weights per fraction
+    std::vector<float> mfw_;      // [65][kMfTaps] half-sine weights per fraction
     // Acquisition.
     static constexpr int kFft = 512;
     std::vector<std::complex<float>> acqBuf_, acqWork_;
@@ -97,16 +99,16 @@ void MskDemodulator::push(std::complex<float> y, F &&sym)
         if (npend_ < 8) pend_[npend_++] = {tk, k_};
         ++k_;
     }
-    // Matched filter needs samples up to floor(tk) + 8.
+    // Matched filter needs samples up to floor(tk) + kSamplesPerBit.
     while (npend_ > 0 && static_cast<double>(n_) >= pend_[0].tk + kSamplesPerBit + 1.0) {
         sym(matchedFilter(pend_[0].tk, pend_[0].k), pend_[0].tk);
         for (int i = 1; i < npend_; ++i) pend_[i - 1] = pend_[i];
         --npend_;
     }
     ++n_;
-    // Acquisition: squared signal decimated by two.
+    // Acquisition: squared signal at 4 samples per bit.
     acqPair_ += y * y;
-    if ((n_ & 1) == 0) {
+    if (n_ % kAcqDecimation == 0) {
         acqBuf_[static_cast<std::size_t>(acqFill_++)] = acqPair_;
         acqPair_ = {0, 0};
         // Early looks at a quarter and half a block after reset, then
