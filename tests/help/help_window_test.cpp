@@ -1,7 +1,9 @@
 // The help window: one instance, a text area that fills it at every size,
 // and the manual back again after the window closes.
+#include "app/AppWindows.h"
 #include "app/HelpText.h"
 #include "app/HelpWindow.h"
+#include "app/MainMenuBar.h"
 
 #include <QApplication>
 #include <QPixmap>
@@ -40,6 +42,28 @@ TEST(HelpWindow, ShowHelpTwiceGivesOneWindow)
     first->close();
     settle();
     EXPECT_EQ(HelpWindow::existing(), nullptr);
+}
+
+TEST(HelpWindow, ShowHelpFromTheMenuTwiceGivesOneWindow)
+{
+    MainMenuBar &bar = MainMenuBar::instance();
+    bar.bindAppHandler(QStringLiteral("HelpShowHelp"), [] {
+        AppWindows::showHelpWindow();
+        return true;
+    });
+    ASSERT_TRUE(bar.choose(QStringLiteral("HelpShowHelp")));
+    settle();
+    HelpWindow *first = HelpWindow::existing();
+    ASSERT_NE(first, nullptr);
+    first->TextArea1->setPlainText(QStringLiteral("kept while open"));
+    ASSERT_TRUE(bar.choose(QStringLiteral("HelpShowHelp")));
+    settle();
+    EXPECT_EQ(HelpWindow::existing(), first);
+    EXPECT_EQ(helpWindowCount(), 1);
+    EXPECT_EQ(first->TextArea1->toPlainText(), QStringLiteral("kept while open"));
+    first->close();
+    settle();
+    bar.clearAppHandlers();
 }
 
 TEST(HelpWindow, TextAreaFillsTheWindowAtEverySize)
@@ -103,6 +127,9 @@ TEST(HelpText, ManualCoversItsSections)
 
 int main(int argc, char **argv)
 {
+    // Headless also when the test runner lists the tests.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -1,9 +1,18 @@
 // The update check against a fake update server on 127.0.0.1: the query it
 // sends, which replies offer a new version, and what each answer does.
+#include "ProbeLog.h"
+#include "app/AppObject.h"
 #include "app/VersionCheck.h"
+#include "engine/BeaconCore.h"
+#include "model/AppPaths.h"
+#include "model/PreferencesCodec.h"
 #include "model/Prompts.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -218,11 +227,104 @@ TEST(VersionCheckReply, WordEndsAtBlankOrLineBreak)
     EXPECT_EQ(VersionCheck::replyWord(QString()), QString());
 }
 
+// The application object's start-up and its check, in temporary folders with
+// the probe library and the update server on loopback.
+class AppCheck : public Fixture {
+protected:
+    void SetUp() override
+    {
+        Fixture::SetUp();
+        ASSERT_TRUE(tmp.isValid());
+        QDir(tmp.path()).mkpath(QStringLiteral("app/Resources"));
+        QDir(tmp.path()).mkpath(QStringLiteral("config"));
+        AppPaths::setApplicationFolder(tmp.filePath(QStringLiteral("app")));
+        AppPaths::setConfigFolder(tmp.filePath(QStringLiteral("config")));
+        BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_PROBE_PATH));
+        probe = std::make_unique<probe::ProbeSession>(tmp.path().toStdString());
+        savedServer = VersionCheck::defaultServer();
+        VersionCheck::defaultServer() = server.address();
+    }
+    void TearDown() override
+    {
+        if (app) {
+            app->shutdown();
+            app.reset();
+        }
+        VersionCheck::defaultServer() = savedServer;
+        BeaconCore::setLibraryPath(AppPaths::libraryPath());
+        AppPaths::resetOverrides();
+        Fixture::TearDown();
+    }
+    void writePrefs(bool noUpdateCheck)
+    {
+        PreferencesRecord r;
+        PreferencesCodec::setDefaults(r);
+        r.noUpdateCheck = noUpdateCheck;
+        QFile f(tmp.filePath(QStringLiteral("config/MerivaneDGPS Prefs")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(PreferencesCodec::write(r));
+    }
+    // Runs the event loop for a while so that a request, if any, reaches the server.
+    static void idle(int ms)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    QTemporaryDir tmp;
+    FakeUpdateServer server;
+    QString savedServer;
+    std::unique_ptr<probe::ProbeSession> probe;
+    std::unique_ptr<AppObject> app;
+};
+
+TEST_F(AppCheck, NoUpdateCheckSendsNoRequest)
+{
+    writePrefs(true);
+    app = std::make_unique<AppObject>();
+    app->start();
+    idle(400);
+    EXPECT_EQ(server.connections, 0);
+}
+
+TEST_F(AppCheck, StartUpSendsOneRequestWhenTheCheckIsOn)
+{
+    writePrefs(false);
+    app = std::make_unique<AppObject>();
+    app->start();
+    idle(400);
+    EXPECT_EQ(server.connections, 1);
+}
+
+TEST_F(AppCheck, TheApplicationsCheckReadsAndStoresTheSkippedVersion)
+{
+    app = std::make_unique<AppObject>();
+    App().lastUpdateCheckVersion = 141;
+    server.body = "1.5.0";
+    prompts.answers.push_back(Prompts::Alternate);
+    VersionCheck *check = VersionCheck::checkForApplication();
+    QEventLoop loop;
+    QObject::connect(check, &VersionCheck::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_EQ(server.paths.size(), 1);
+    EXPECT_TRUE(server.paths[0].startsWith(QStringLiteral("/version/versionb.html?p=0027141M")))
+        << server.paths[0].toStdString();
+    EXPECT_TRUE(server.paths[0].endsWith(QStringLiteral("00000")));
+    EXPECT_EQ(server.paths[0].size(), int(QStringLiteral("/version/versionb.html?p=").size()) + 17);
+    EXPECT_EQ(App().lastUpdateCheckVersion, 150);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    // Headless also when the test runner lists the tests.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
