@@ -166,7 +166,6 @@ TEST_F(E2eDecode, UsbAudioOfTwoStations)
     for (const auto &[id, n] : truth) {
         ASSERT_TRUE(got.count(id)) << id;
         EXPECT_GT(n, 30) << id;
-        EXPECT_GE(got.at(id), n * 9 / 10) << id; // see the report: a few audio decodes go missing
-        EXPECT_LE(got.at(id), n) << id;
+        EXPECT_EQ(got.at(id), n) << id;
     }
 }

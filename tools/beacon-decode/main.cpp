@@ -212,10 +212,8 @@ int main(int argc, char **argv)
                                          reinterpret_cast<int16_t *>(mb.data()), start + second);
                 ++second;
             }
-            // Let the audio tasks finish what they hold.
-            while (core.ready_for_more_data_audio_tasks() <= 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            core.clear_audio_demods();
+            // Ends the audio decoding only after everything fed has been decoded.
+            core.QuitDgpsStuff();
         } else {
             RecordingFileClass rec;
             rec.OpenFile(o.file);
