@@ -153,6 +153,9 @@ TEST_F(PrefsWindow, ControlsAndTheirPlaces)
     EXPECT_TRUE(w->CheckBoxUpdateCheck->isChecked());
     EXPECT_TRUE(w->CheckBoxJustMsg69->isChecked());
     EXPECT_FALSE(w->CheckBoxAutoSave->isChecked());
+    // A picture of the window for a person to look at.
+    if (const QByteArray path = qgetenv("MDGPS_PREFS_SCREENSHOT"); !path.isEmpty())
+        w->grab().save(QString::fromLocal8Bit(path));
     w->close();
     settle();
 }
