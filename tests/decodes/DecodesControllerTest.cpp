@@ -1,0 +1,395 @@
+// The decode-file commands against the real libbeaconcore: what a save
+// writes, what a load puts back, the auto-save target's rules, entries that
+// match no station, failed saves and damaged files.
+#include "mainwindow/DecodesController.h"
+
+#include "engine/BeaconCore.h"
+#include "model/DGPSStationsClass.h"
+#include "model/PreferencesRecord.h"
+#include "model/Prompts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <optional>
+#include <vector>
+
+namespace {
+
+QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text)); }
+
+QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// Prompts that also remember what the dialogs were asked to show.
+class RecordingPrompts : public ScriptedPrompts {
+public:
+    QString saveFile(const QString &title, const QString &suggestedName, const QString &filter) override
+    {
+        saveTitles << title;
+        suggestedNames << suggestedName;
+        return ScriptedPrompts::saveFile(title, suggestedName, filter);
+    }
+    QStringList openFiles(const QString &title, const QString &filter, bool multiple) override
+    {
+        openTitles << title;
+        openFilters << filter;
+        openMultiple = multiple;
+        return ScriptedPrompts::openFiles(title, filter, multiple);
+    }
+    QStringList saveTitles, suggestedNames, openTitles, openFilters;
+    bool openMultiple = false;
+};
+
+class Host : public DecodesHost {
+public:
+    DGPSStationsClass *stationTable() override { return &stations; }
+    void clearLastCounts() override { std::fill(lastCount.begin(), lastCount.end(), 0); }
+    void clearUnids() override { unids = 0; }
+    std::optional<QString> selectedStationIndexText() override { return selected; }
+
+    DGPSStationsClass stations;
+    std::vector<int64_t> lastCount = std::vector<int64_t>(8, 5);
+    int unids = 3;
+    std::optional<QString> selected;
+};
+
+struct Station {
+    int64_t id;
+    double baud;
+    double kHz;
+};
+
+class Decodes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
+        Prompts::install(&prompts);
+        setTable({{123, 200, 304.5}, {200, 100, 287.3}, {300, 100, 313.0}, {400, 200, 290.5}});
+    }
+    void TearDown() override { Prompts::install(nullptr); }
+
+    void setTable(const std::vector<Station> &list)
+    {
+        DGPSStationsClass &t = host.stations;
+        t.SetMemoryBlock(StationTableMemory::create());
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            t.SetID(int64_t(i), list[i].id);
+            t.SetBaud(int64_t(i), list[i].baud);
+            t.SetFrequency(int64_t(i), list[i].kHz);
+        }
+        t.setNumStations(int64_t(list.size()));
+        core().set_station_list(t.libraryAddress());
+        uint32_t none = 0;
+        for (int i = 0; i < 8; ++i)
+            core().set_timestamps_for_station(i, &none, 0);
+    }
+
+    static BeaconCore &core() { return BeaconCore::instance(); }
+
+    void log(int index, std::vector<uint32_t> times)
+    {
+        core().set_timestamps_for_station(index, times.data(), int32_t(times.size()));
+    }
+
+    std::vector<uint32_t> times(int index)
+    {
+        std::vector<uint32_t> out(64, 0);
+        out.resize(std::size_t(core().get_timestamps_for_station(index, out.data(), 64)));
+        return out;
+    }
+
+    QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    QTemporaryDir dir;
+    RecordingPrompts prompts;
+    PreferencesRecord settings;
+    Host host;
+    DecodesController decodes{host, settings};
+};
+
+TEST_F(Decodes, SaveWritesTheTableByteForByte)
+{
+    // Nothing counted: only numRecords.
+    ASSERT_TRUE(decodes.SaveDecodes(path("empty.dec")));
+    EXPECT_EQ(readAll(path("empty.dec")).toHex(), QByteArray("00000000"));
+
+    log(0, {1700000000u, 1700000060u});
+    ASSERT_TRUE(decodes.SaveDecodes(path("one.dec")));
+    EXPECT_EQ(readAll(path("one.dec")).toHex(),
+              QByteArray("00000001" "0000007b" "000000c8" "4073080000000000" "00000002" "6553f100" "6553f13c"));
+
+    // 287.3 kHz is stored as the table's single-precision value.
+    log(1, {1700000100u});
+    ASSERT_TRUE(decodes.SaveDecodes(path("two.dec")));
+    const QByteArray two = readAll(path("two.dec"));
+    ASSERT_EQ(two.size(), 4 + 28 + 24);
+    EXPECT_EQ(two.left(4).toHex(), QByteArray("00000002"));
+    EXPECT_EQ(two.mid(32 + 8, 8).toHex(), QByteArray("4071f4ccc0000000"));
+}
+
+TEST_F(Decodes, SaveClearLoadRestoresCountsAndLoggingTimes)
+{
+    log(0, {1700000000u, 1700000060u, 1700000120u});
+    log(2, {1700001000u});
+    log(3, {1700002000u, 1700002001u});
+    const std::vector<int64_t> countsBefore = {host.stations.GetCount(0), host.stations.GetCount(1),
+                                               host.stations.GetCount(2), host.stations.GetCount(3)};
+    ASSERT_EQ(countsBefore, (std::vector<int64_t>{3, 0, 1, 2}));
+    const std::vector<std::vector<uint32_t>> timesBefore = {times(0), times(1), times(2), times(3)};
+
+    prompts.saveAnswers.push_back(path("log.dec"));
+    decodes._FileSaveDecodes_Action();
+    EXPECT_EQ(decodes.saveFolderItem(), path("log.dec"));
+
+    decodes._EditClearCounts_Action();
+    EXPECT_EQ(decodes.saveFolderItem(), QString());
+    EXPECT_EQ(host.unids, 0);
+    EXPECT_EQ(host.lastCount, std::vector<int64_t>(8, 0));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(host.stations.GetCount(i), 0) << i;
+    EXPECT_TRUE(times(0).empty()) << "the library drops the times of a cleared count";
+
+    // Loading twice leaves the file's times once, not twice.
+    for (int round = 0; round < 2; ++round) {
+        prompts.openAnswers.push_back({path("log.dec")});
+        decodes._FileLoadDecodes_Action();
+    }
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(host.stations.GetCount(i), countsBefore[std::size_t(i)]);
+        EXPECT_EQ(times(i), timesBefore[std::size_t(i)]);
+    }
+    EXPECT_EQ(decodes.saveFolderItem(), path("log.dec"));
+    EXPECT_EQ(settings.prefsDecodesDirectory, QDir::toNativeSeparators(path("log.dec")));
+    EXPECT_EQ(prompts.openTitles.value(0), QStringLiteral("Select a decodes file"));
+    EXPECT_EQ(prompts.openFilters.value(0), QStringLiteral("decodes (*.dec)"));
+    EXPECT_TRUE(prompts.openMultiple);
+}
+
+TEST_F(Decodes, UnmatchedEntriesSurviveAutoSave)
+{
+    // The file names station 123 and two stations this table does not hold:
+    // one gone from the list, one whose frequency changed.
+    const std::vector<DecodesRecord> file = {{123, 200, 304.5, {1700000000u}},
+                                             {999, 100, 301.0, {1600000000u, 1600000001u}},
+                                             {300, 100, 312.0, {1650000000u}}};
+    writeFile(path("mine.dec"), DecodeFile::encode(file));
+    settings.autoSave = true;
+    prompts.openAnswers.push_back({path("mine.dec")});
+    decodes._FileLoadDecodes_Action();
+    EXPECT_EQ(host.stations.GetCount(0), 1);
+    EXPECT_EQ(host.stations.GetCount(2), 0) << "312 kHz is not 313 kHz";
+
+    log(1, {1700000500u}); // a new decode, then the end of a recording
+    decodes.TryToAutoSave();
+
+    const DecodeFile::ReadResult saved = DecodeFile::decode(readAll(path("mine.dec")));
+    ASSERT_TRUE(saved.complete);
+    ASSERT_EQ(saved.records.size(), 4u);
+    EXPECT_EQ(saved.records[0], file[0]);
+    EXPECT_EQ(saved.records[1].id, 200u);
+    EXPECT_EQ(saved.records[2], file[1]) << "table entries first, then the kept ones";
+    EXPECT_EQ(saved.records[3], file[2]);
+
+    // A second auto-save writes them once, not again.
+    decodes.TryToAutoSave();
+    EXPECT_EQ(DecodeFile::decode(readAll(path("mine.dec"))).records.size(), 4u);
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+TEST_F(Decodes, MatchingTakesTheLastEqualStationAndNeedsAWholeBaud)
+{
+    setTable({{7, 100, 300.0}, {7, 100, 300.0}, {8, 100.5, 301.0}});
+    log(2, {1700000000u});
+    ASSERT_TRUE(decodes.SaveDecodes(path("frac.dec")));
+    const DecodeFile::ReadResult saved = DecodeFile::decode(readAll(path("frac.dec")));
+    ASSERT_EQ(saved.records.size(), 1u);
+    EXPECT_EQ(saved.records[0].baud, 100u) << "100.5 baud is written truncated";
+
+    decodes._EditClearCounts_Action();
+    writeFile(path("dup.dec"), DecodeFile::encode({{7, 100, 300.0, {1, 2}}, saved.records[0]}));
+    decodes.LoadDecodes(path("dup.dec"));
+    EXPECT_EQ(host.stations.GetCount(0), 0);
+    EXPECT_EQ(host.stations.GetCount(1), 2);
+    EXPECT_EQ(host.stations.GetCount(2), 0) << "a fractional rate never matches";
+    EXPECT_EQ(decodes.unmatchedEntries(path("dup.dec")).size(), 1u);
+}
+
+TEST_F(Decodes, AutoSaveTargetRules)
+{
+    log(0, {1700000000u});
+    settings.autoSave = true;
+    settings.prefsDecodesDirectory = QDir::toNativeSeparators(path("old.dec")); // names the last loaded file
+
+    // A cancelled save writes nothing and ends auto-saving.
+    decodes.setSaveFolderItem(path("watched.dec"));
+    decodes._FileSaveDecodes_Action();
+    EXPECT_EQ(decodes.saveFolderItem(), QString());
+    EXPECT_EQ(prompts.saveTitles.value(0), QStringLiteral("Select save decodes file"));
+    EXPECT_EQ(prompts.suggestedNames.value(0), QDir(dir.path()).filePath(QStringLiteral("Untitled.dec")));
+    decodes.TryToAutoSave();
+    EXPECT_FALSE(QFile::exists(path("watched.dec")));
+
+    // Auto-save off: never writes, whatever the target.
+    decodes.setSaveFolderItem(path("auto.dec"));
+    settings.autoSave = false;
+    decodes.TryToAutoSave();
+    EXPECT_FALSE(QFile::exists(path("auto.dec")));
+    settings.autoSave = true;
+    decodes.TryToAutoSave();
+    EXPECT_TRUE(QFile::exists(path("auto.dec")));
+
+    // Two characters or fewer: the dialog opens where it likes.
+    settings.prefsDecodesDirectory = QStringLiteral("/a");
+    decodes._FileSaveDecodes_Action();
+    EXPECT_EQ(prompts.suggestedNames.value(1), QStringLiteral("Untitled.dec"));
+}
+
+TEST_F(Decodes, DeleteTimestampsZeroesTheSelectedStationOnly)
+{
+    log(0, {1});
+    log(2, {2, 3});
+    decodes.setSaveFolderItem(path("t.dec"));
+    decodes._EditDeleteTimestamps_Action(); // no row selected
+    EXPECT_EQ(host.stations.GetCount(0), 1);
+    EXPECT_EQ(host.stations.GetCount(2), 2);
+
+    host.selected = QStringLiteral("2");
+    decodes._EditDeleteTimestamps_Action();
+    EXPECT_EQ(host.stations.GetCount(2), 0);
+    EXPECT_EQ(host.stations.GetCount(0), 1);
+    EXPECT_EQ(host.lastCount, std::vector<int64_t>(8, 5));
+    EXPECT_EQ(decodes.saveFolderItem(), path("t.dec"));
+}
+
+TEST_F(Decodes, DamagedFilesApplyOnlyCompleteEntries)
+{
+    const QByteArray good = DecodeFile::encode({{123, 200, 304.5, {1700000000u, 1700000060u}}}).mid(4);
+    const QByteArray second = DecodeFile::encode({{200, 100, double(float(287.3)), {1, 2, 3}}}).mid(4);
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        int64_t count0, count1;
+    } cases[] = {
+        {"records FFFFFFFF", hex("FFFFFFFF") + good, 2, 0},
+        {"second entry cut", hex("00000002") + good + second.left(second.size() - 1), 2, 0},
+        {"timestamps FFFFFFFF", hex("00000001") + good.left(16) + hex("FFFFFFFF") + hex("0102"), 0, 0},
+        {"foreign", QByteArray("GIF89a\x01\x00\x01\x00 not a decodes file at all"), 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        decodes._EditClearCounts_Action();
+        writeFile(path("bad.dec"), c.bytes);
+        decodes.LoadDecodes(path("bad.dec"));
+        EXPECT_EQ(host.stations.GetCount(0), c.count0);
+        EXPECT_EQ(host.stations.GetCount(1), c.count1);
+    }
+    EXPECT_TRUE(prompts.messages.isEmpty());
+    decodes.LoadDecodes(path("no such file.dec")); // nothing happens
+}
+
+// Makes `folder` refuse new files in a way that holds for root too
+// (immutable attribute); plain permissions otherwise.  False when neither works.
+bool makeReadOnly(const QString &folder, bool readOnly)
+{
+    if (geteuid() != 0)
+        return QFile::setPermissions(folder, readOnly ? QFile::ReadOwner | QFile::ExeOwner
+                                                      : QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (ok) {
+        flags = readOnly ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return ok;
+}
+
+TEST_F(Decodes, FailedSaveKeepsTheOldFileAndTellsTheUser)
+{
+    const QString folder = path("locked");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = folder + QStringLiteral("/log.dec");
+    const QByteArray old = DecodeFile::encode({{5, 100, 300.0, {42}}});
+    writeFile(target, old);
+    if (!makeReadOnly(folder, true))
+        GTEST_SKIP() << "cannot make a folder read-only here";
+    struct Unlock {
+        QString f;
+        ~Unlock() { makeReadOnly(f, false); }
+    } unlock{folder};
+    if (QFile probe(folder + QStringLiteral("/probe")); probe.open(QIODevice::WriteOnly))
+        GTEST_SKIP() << "the folder still takes new files";
+
+    log(0, {1700000000u});
+    prompts.saveAnswers.push_back(target);
+    decodes._FileSaveDecodes_Action();
+    EXPECT_EQ(readAll(target), old);
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].contains(QDir::toNativeSeparators(target))) << prompts.messages[0].toStdString();
+
+    // The same failure during auto-save: the old file again, and no box.
+    settings.autoSave = true;
+    EXPECT_EQ(decodes.saveFolderItem(), target);
+    decodes.TryToAutoSave();
+    EXPECT_EQ(readAll(target), old);
+    EXPECT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("log.dec")});
+}
+
+TEST_F(Decodes, SaveThatRunsOutOfSpaceKeepsTheOldFile)
+{
+    // A file-size limit binds root too: the new file cannot be written in full.
+    const QString target = path("full.dec");
+    const QByteArray old = DecodeFile::encode({});
+    writeFile(target, old);
+    for (int i = 0; i < 4; ++i)
+        log(i, std::vector<uint32_t>(20, 1700000000u));
+
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct sigaction ignore {}, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit small = before;
+    small.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool saved = decodes.SaveDecodes(target, DecodesController::SaveKind::Manual);
+    setrlimit(RLIMIT_FSIZE, &before);
+    sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(readAll(target).size(), old.size());
+    EXPECT_EQ(readAll(target), old);
+    EXPECT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("full.dec")})
+        << "no temporary file left behind";
+}
+
+} // namespace
