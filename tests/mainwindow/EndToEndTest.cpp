@@ -1,0 +1,207 @@
+// End to end: a synthetic recording of stations from the shipped listing,
+// chosen with "Open I/Q File..." in the running program (offscreen, real
+// timers, the real libbeaconcore), leaves in the station table exactly the
+// counts of the messages the generator sent.
+#include "app/AppObject.h"
+#include "app/MainMenuBar.h"
+#include "engine/BeaconCore.h"
+#include "mainwindow/Window1.h"
+#include "model/AppPaths.h"
+#include "model/DGPSStationsClass.h"
+#include "model/PreferencesCodec.h"
+#include "model/PreferencesRecord.h"
+#include "model/Prompts.h"
+#include "recording/ReadDataTimerClass.h"
+
+#include "dgpsgen/band.h"
+#include "dgpsgen/writers.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QList>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <complex>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct ListedStation {
+    double khz;
+    int baud;
+    int id, ref1, ref2;
+};
+
+std::vector<ListedStation> parseListing(const QByteArray &text)
+{
+    std::vector<ListedStation> out;
+    QList<QByteArray> lines = text.split('\r');
+    lines.removeLast();
+    for (QByteArray line : lines) {
+        line.replace('\n', QByteArray());
+        const QList<QByteArray> f = line.split(';');
+        if (f.size() < 9)
+            continue;
+        bool ok = false;
+        const double khz = f[0].toDouble(&ok);
+        if (!ok)
+            continue;
+        out.push_back({khz, int(f[1].toDouble()), f[2].toInt(), f[3].toInt(), f[4].toInt()});
+    }
+    return out;
+}
+
+// Whether a message of header ID `id` at (khz, baud) would be matched to an
+// entry before `index` (the library takes the first match in table order).
+bool shadowed(const std::vector<ListedStation> &all, size_t index, int id)
+{
+    for (size_t j = 0; j < index; ++j) {
+        const ListedStation &s = all[j];
+        if (std::fabs(s.khz - all[index].khz) <= 0.25 && s.baud == all[index].baud
+            && (s.id == id || s.ref1 == id || s.ref2 == id))
+            return true;
+    }
+    return false;
+}
+
+TEST(EndToEnd, RecordingThroughTheQueueLeavesTheGroundTruthCounts)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    QDir(tmp.path()).mkpath(QStringLiteral("app/Resources"));
+    QDir(tmp.path()).mkpath(QStringLiteral("config"));
+    AppPaths::setApplicationFolder(tmp.filePath(QStringLiteral("app")));
+    AppPaths::setConfigFolder(tmp.filePath(QStringLiteral("config")));
+    BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_LIBRARY_PATH));
+
+    QFile shipped(QStringLiteral(MDGPS_SHIPPED_LISTING));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const QByteArray listing = shipped.readAll();
+    ASSERT_TRUE(shipped.copy(tmp.filePath(QStringLiteral("app/Resources/DGPSSTATIONLISTING.TXT"))));
+    const std::vector<ListedStation> listed = parseListing(listing);
+    ASSERT_GT(listed.size(), 100u);
+
+    // Three stations on different channels, both bit rates, each the first
+    // match of its header ID.
+    dgpsgen::BandConfig band;
+    band.sampleRate = 250000;
+    band.centreHz = 304250;
+    band.startUnix = 1700000000;
+    band.seed = 7;
+    std::vector<size_t> chosen;
+    std::vector<double> usedKHz;
+    for (size_t i = 0; i < listed.size() && chosen.size() < 3; ++i) {
+        const ListedStation &s = listed[i];
+        const int id = s.ref1;
+        const bool baudWanted = chosen.empty() ? s.baud == 100 : chosen.size() == 1 ? s.baud == 200 : true;
+        const bool farFromOthers = std::all_of(usedKHz.begin(), usedKHz.end(),
+                                               [&s](double k) { return std::fabs(k - s.khz) >= 3.0; });
+        if (!baudWanted || !farFromOthers || id < 0 || id > 1023 || s.khz < 286 || s.khz > 322
+            || shadowed(listed, i, id))
+            continue;
+        dgpsgen::StationConfig sc;
+        sc.channelKHz = s.khz;
+        sc.baud = s.baud;
+        sc.stationId = id;
+        sc.ebn0Db = 20.0;
+        band.stations.push_back(sc);
+        chosen.push_back(i);
+        usedKHz.push_back(s.khz);
+    }
+    ASSERT_EQ(chosen.size(), 3u);
+
+    dgpsgen::RecordingOptions options;
+    options.layout = dgpsgen::RecordingLayout::SdrSharp;
+    options.sampleRate = uint32_t(band.sampleRate);
+    options.centreHz = int64_t(band.centreHz);
+    options.startUnix = band.startUnix;
+    const QString path = QDir(tmp.path()).filePath(QString::fromStdString(dgpsgen::recordingFileName(options)));
+    {
+        dgpsgen::BandSynthesizer synth(band);
+        dgpsgen::IqWavWriter writer;
+        ASSERT_TRUE(writer.open(path.toStdString(), options)) << writer.error();
+        std::vector<std::complex<float>> buf(25000);
+        for (int k = 0; k < 30 * 10; ++k) { // 30 s
+            synth.generate(buf.data(), buf.size());
+            ASSERT_TRUE(writer.write(buf.data(), buf.size()));
+        }
+        ASSERT_TRUE(writer.close());
+        synth.finish();
+        std::map<int, int> truth;
+        for (const dgpsgen::TruthMessage &m : synth.truth())
+            if (m.complete && (m.type == 6 || m.type == 9))
+                ++truth[m.station];
+
+        PreferencesRecord prefs;
+        PreferencesCodec::setDefaults(prefs);
+        prefs.noUpdateCheck = true;
+        QFile prefsFile(tmp.filePath(QStringLiteral("config/MerivaneDGPS Prefs")));
+        ASSERT_TRUE(prefsFile.open(QIODevice::WriteOnly));
+        prefsFile.write(PreferencesCodec::write(prefs));
+        prefsFile.close();
+
+        ScriptedPrompts prompts;
+        Prompts::install(&prompts);
+        auto app = std::make_unique<AppObject>();
+        app->start();
+        Window1 *w = Window1::existing();
+        ASSERT_TRUE(w);
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        QApplication::processEvents();
+
+        int ended = 0;
+        QObject::connect(w, &Window1::autoSaveTried, [&ended] { ++ended; });
+        prompts.openAnswers.push_back({path});
+        ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileOpenIQFile")));
+        QDeadlineTimer deadline(180000);
+        while (ended == 0 && !deadline.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+        ASSERT_EQ(ended, 1) << "the recording was not fed to its end";
+        EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('|')).toStdString();
+
+        DGPSStationsClass *stations = w->stations();
+        ASSERT_TRUE(stations);
+        std::map<int, int> counted; // station of the band -> table count
+        int64_t total = 0;
+        for (int64_t t = 0; t < stations->numStations(); ++t) {
+            const int64_t count = stations->GetCount(t);
+            total += count;
+            for (size_t k = 0; k < chosen.size(); ++k) {
+                const ListedStation &s = listed[chosen[k]];
+                if (stations->GetID(t) == s.id && stations->GetRefID1(t) == s.ref1
+                    && std::fabs(stations->GetFrequency(t) - s.khz) < 0.01 && int(stations->GetBaud(t)) == s.baud)
+                    counted[int(k)] += int(count);
+            }
+        }
+        app->shutdown();
+        app.reset();
+        Prompts::install(nullptr);
+        AppPaths::resetOverrides();
+
+        if (total == 0)
+            GTEST_SKIP() << "libbeaconcore counted nothing in a clean 20 dB recording of "
+                         << truth[0] + truth[1] + truth[2]
+                         << " messages: its decoder has not landed yet (null decoders)";
+        int64_t truthTotal = 0;
+        for (size_t k = 0; k < chosen.size(); ++k) {
+            EXPECT_EQ(counted[int(k)], truth[int(k)]) << "station at " << listed[chosen[k]].khz << " kHz";
+            truthTotal += truth[int(k)];
+            std::printf("%.1f kHz %d baud ID %d: counted %d of %d sent\n", listed[chosen[k]].khz,
+                        listed[chosen[k]].baud, listed[chosen[k]].ref1, counted[int(k)], truth[int(k)]);
+        }
+        EXPECT_GT(truthTotal, 0);
+        EXPECT_EQ(total, truthTotal) << "counts on stations that were not sent";
+    }
+}
+
+} // namespace

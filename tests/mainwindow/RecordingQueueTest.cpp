@@ -1,0 +1,314 @@
+// The recording queue driven tick by tick with the I/Q feed and the
+// recording probe: the order of chosen files, the start of each file and its
+// refusals, the stop commands, the progress shown, and the ticks that arrive
+// while a message box of the queue is open.
+#include "ProbeLog.h"
+#include "TestRecordings.h"
+
+#include "app/AppObject.h"
+#include "engine/BeaconCore.h"
+#include "mainwindow/RecordingQueue.h"
+#include "model/Prompts.h"
+#include "recording/IqFeed.h"
+#include "recording/RecordingFileClass.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+class FakeView : public RecordingQueueView {
+public:
+    void setTitle(const QString &t) override { title = t; }
+    void setProgressVisible(bool v) override { progressVisible = v; }
+    void hideCheckingForNewFilesLabel() override { checkingLabelVisible = false; }
+    void showProgress(const QString &s, int64_t max, int64_t value, const QString &time) override
+    {
+        secondsText = s;
+        maximum = max;
+        this->value = value;
+        timeText = time;
+    }
+    void UpdateStationSummary() override { ++summaryRefreshes; }
+    void TryToAutoSave() override { ++autoSaves; }
+
+    QString title;
+    bool progressVisible = false;
+    bool checkingLabelVisible = true;
+    QString secondsText, timeText;
+    int64_t maximum = -1, value = -1;
+    int summaryRefreshes = 0;
+    int autoSaves = 0;
+};
+
+// A message box during which Timer1 fires, as Qt timers do in a modal loop.
+class TickingPrompts : public ScriptedPrompts {
+public:
+    void message(const QString &text) override
+    {
+        ScriptedPrompts::message(text);
+        if (queue)
+            queue->Timer1_Action();
+    }
+    RecordingQueue *queue = nullptr;
+};
+
+class RecordingQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_PROBE_PATH));
+        probe = std::make_unique<probe::ProbeSession>(tmp.path().toStdString());
+        Prompts::install(&prompts);
+        app = std::make_unique<AppObject>();
+        queue = std::make_unique<RecordingQueue>(view);
+        feed = std::make_unique<IqFeed>(*queue);
+        queue->attachIqFeed(feed.get());
+    }
+    void TearDown() override
+    {
+        feed.reset();
+        queue.reset();
+        app.reset();
+        Prompts::install(nullptr);
+    }
+
+    QString recording(int64_t startUnix, double seconds, uint16_t bits = 16, int64_t byteRate = -1)
+    {
+        testrec::SdrSharpSpec s;
+        s.startUnix = startUnix;
+        s.rate = 1000;
+        s.bits = bits;
+        s.byteRate = byteRate;
+        const int frame = bits / 4 > 0 ? bits / 4 : 2;
+        return testrec::writeSdrSharp(tmp.path(), s, testrec::pattern(int64_t(seconds * 1000) * frame));
+    }
+
+    std::vector<std::string> feeds() const { return probe->calls("feed_new_data_16_bits"); }
+
+    void feedToEnd()
+    {
+        for (int i = 0; i < 50 && feed->okToRun; ++i)
+            feed->tick();
+    }
+
+    QTemporaryDir tmp;
+    std::unique_ptr<probe::ProbeSession> probe;
+    TickingPrompts prompts;
+    std::unique_ptr<AppObject> app;
+    FakeView view;
+    std::unique_ptr<RecordingQueue> queue;
+    std::unique_ptr<IqFeed> feed;
+};
+
+TEST_F(RecordingQueueTest, SeveralChosenFilesQueueByStartTimeBehindWhatIsQueued)
+{
+    const QString late = recording(1700000300, 1);
+    const QString early = recording(1700000100, 1);
+    const QString middle = recording(1700000200, 1);
+    queue->filesToOpen << QStringLiteral("/already/queued.wav");
+
+    prompts.openAnswers.push_back({late, early, middle});
+    EXPECT_TRUE(queue->FileOpenIQFile());
+    EXPECT_EQ(queue->filesToOpen, (QStringList{QStringLiteral("/already/queued.wav"), early, middle, late}));
+    EXPECT_EQ(App().prefsIqDirectory, late);
+
+    // One file is appended unread: a missing one shows nothing now.
+    prompts.openAnswers.push_back({QStringLiteral("/no/such/recording.wav")});
+    queue->FileOpenIQFile();
+    EXPECT_EQ(queue->filesToOpen.last(), QStringLiteral("/no/such/recording.wav"));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+
+    // A cancelled dialog changes nothing.
+    queue->FileOpenIQFile();
+    EXPECT_EQ(queue->filesToOpen.size(), 5);
+}
+
+TEST_F(RecordingQueueTest, StartingARecordingPreparesTheLibraryAndTheDisplay)
+{
+    App().Use500HzSteps = 1;
+    App().dataOffset = 4096;
+    testrec::SdrSharpSpec s; // 48 kHz, 304250 Hz, 2023-11-14 22:13:20
+    const QByteArray samples = testrec::pattern(48000 * 4 * 5 / 2);
+    queue->filesToOpen << testrec::writeSdrSharp(tmp.path(), s, samples);
+
+    queue->Timer1_Action();
+
+    EXPECT_EQ(probe->calls("setDemodObjects"), std::vector<std::string>{"setDemodObjects(1,304250,48000)"});
+    EXPECT_TRUE(feed->okToRun);
+    EXPECT_TRUE(queue->filesToOpen.isEmpty());
+    EXPECT_EQ(queue->fileLengthSeconds, 2);
+    EXPECT_EQ(queue->startTimestamp, 1700000000);
+    EXPECT_TRUE(view.progressVisible);
+    EXPECT_FALSE(view.checkingLabelVisible);
+
+    // The feed starts dataOffset bytes into the samples.
+    feed->tick();
+    ASSERT_EQ(feeds().size(), 1u);
+    const QByteArray first = samples.mid(4096, 48000 * 4);
+    EXPECT_EQ(feeds()[0], "feed_new_data_16_bits(48000,ptr,1700000000) fnv1a="
+                              + probe::fnv1aText(first.constData(), size_t(first.size())));
+}
+
+// What each tick shows: seconds fed of the length, and the signal time by
+// the UTC clock whatever the local time zone.
+TEST_F(RecordingQueueTest, ProgressShowsSecondsAndUtcSignalTime)
+{
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "America/St_Johns");
+    tzset();
+
+    queue->Timer1_Action(); // nothing decoded yet: the zero values
+    EXPECT_EQ(view.secondsText, QStringLiteral("0 of 0 seconds"));
+    EXPECT_TRUE(view.timeText.endsWith(QStringLiteral(" 00:00:00"))) << view.timeText.toStdString();
+    EXPECT_TRUE(view.timeText.contains(QStringLiteral("1970"))) << view.timeText.toStdString();
+
+    queue->filesToOpen << recording(1700000000, 3);
+    queue->Timer1_Action();
+    feed->tick();
+    queue->Timer1_Action();
+    EXPECT_EQ(view.secondsText, QStringLiteral("1 of 3 seconds"));
+    EXPECT_EQ(view.maximum, 3);
+    EXPECT_EQ(view.value, 1);
+    EXPECT_TRUE(view.timeText.endsWith(QStringLiteral(" 22:13:21"))) << view.timeText.toStdString();
+    EXPECT_DOUBLE_EQ(App().currentTimeStamp, 1700000001.0 + 2082844800.0);
+    EXPECT_EQ(view.summaryRefreshes, 3);
+
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
+}
+
+TEST_F(RecordingQueueTest, RefusedRecordingsShowTheirMessageAndTheNextFileStartsNextTick)
+{
+    QFile junk(tmp.filePath(QStringLiteral("junk.wav")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4000, 'x'));
+    junk.close();
+
+    struct Case {
+        QString path;
+        QString message;
+    };
+    const Case cases[] = {
+        {junk.fileName(), QStringLiteral("Data length is zero: 0")},
+        {recording(1700000000, 3, 16, 1000000), QStringLiteral("numberSeconds is zero")},
+        // A width the feed cannot hand over would be fed forever.
+        {recording(1700000010, 3, 8, 2000), QStringLiteral("bits_per_sample is not 16, 24 or 32: 8")},
+    };
+    const QString good = recording(1700000020, 2);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.message.toStdString());
+        probe->clearLog();
+        prompts.messages.clear();
+        queue->filesToOpen = QStringList{c.path, good};
+
+        queue->Timer1_Action();
+        ASSERT_FALSE(prompts.messages.isEmpty());
+        EXPECT_EQ(prompts.messages.last(), c.message);
+        EXPECT_FALSE(feed->okToRun);
+        EXPECT_FALSE(view.progressVisible);
+        EXPECT_TRUE(probe->calls("setDemodObjects").empty());
+        EXPECT_EQ(queue->filesToOpen, QStringList{good});
+
+        queue->Timer1_Action();
+        EXPECT_TRUE(feed->okToRun);
+        EXPECT_EQ(probe->calls("setDemodObjects").size(), 1u);
+        feedToEnd();
+    }
+}
+
+// Timer1 keeps firing under a message box that Timer1_Action shows: those
+// ticks must not start the next file behind the refused one.
+TEST_F(RecordingQueueTest, TickInsideAMessageBoxStartsNothing)
+{
+    prompts.queue = queue.get();
+    const QString refused = recording(1700000000, 3, 16, 1000000); // no whole second
+    const QString good = recording(1700000100, 2);
+    queue->filesToOpen = QStringList{refused, good};
+
+    queue->Timer1_Action();
+    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("numberSeconds is zero")});
+    EXPECT_FALSE(feed->okToRun);
+    EXPECT_EQ(queue->filesToOpen, QStringList{good});
+    EXPECT_TRUE(probe->calls("setDemodObjects").empty());
+
+    queue->Timer1_Action();
+    EXPECT_TRUE(feed->okToRun);
+}
+
+TEST_F(RecordingQueueTest, NothingStartsWhileAFeedRunsOrStartsAreHeld)
+{
+    queue->filesToOpen = QStringList{recording(1700000000, 2), recording(1700000100, 2)};
+
+    queue->audioFeedRunning = true;
+    queue->Timer1_Action();
+    EXPECT_EQ(queue->filesToOpen.size(), 2);
+    queue->audioFeedRunning = false;
+
+    {
+        // The audio-file settings dialog holds starts while it is open.
+        RecordingQueue::StartHold hold = queue->holdStarts();
+        queue->Timer1_Action();
+        EXPECT_EQ(queue->filesToOpen.size(), 2);
+        EXPECT_FALSE(feed->okToRun);
+    }
+
+    queue->Timer1_Action(); // one file per tick
+    EXPECT_EQ(queue->filesToOpen.size(), 1);
+    queue->Timer1_Action(); // the feed runs: the next waits
+    EXPECT_EQ(queue->filesToOpen.size(), 1);
+    feedToEnd();
+    queue->Timer1_Action();
+    EXPECT_TRUE(queue->filesToOpen.isEmpty());
+    EXPECT_TRUE(feed->okToRun);
+}
+
+// A stop chosen while nothing is fed is not carried into the next file.
+TEST_F(RecordingQueueTest, StopWhileIdleDoesNotCutTheNextRecording)
+{
+    queue->EditStopProcessingFile();
+    EXPECT_TRUE(feed->doAbort);
+    queue->filesToOpen << recording(1700000000, 3);
+    queue->Timer1_Action();
+    EXPECT_FALSE(feed->doAbort);
+    feedToEnd();
+    EXPECT_EQ(feeds().size(), 3u);
+}
+
+TEST_F(RecordingQueueTest, StopAllEndsTheFileAfterOneMoreSecondAndEmptiesTheQueue)
+{
+    queue->filesToOpen = QStringList{recording(1700000000, 5), recording(1700000100, 2)};
+    queue->Timer1_Action();
+    feed->tick();
+    view.title = QStringLiteral("SDRSharp ...");
+
+    EXPECT_TRUE(queue->EditStopProcesingAllFiles());
+    EXPECT_TRUE(queue->filesToOpen.isEmpty());
+    EXPECT_EQ(view.title, QStringLiteral("Merivane DGPS"));
+    EXPECT_FALSE(view.progressVisible);
+
+    feed->tick();
+    EXPECT_FALSE(feed->okToRun);
+    EXPECT_EQ(feeds().size(), 2u);
+    EXPECT_EQ(probe->calls("stop_demod_tasks").size(), 1u);
+    EXPECT_EQ(view.autoSaves, 1);
+    EXPECT_FALSE(queue->recordingFile);
+
+    queue->Timer1_Action();
+    EXPECT_FALSE(feed->okToRun);
+    EXPECT_EQ(probe->calls("setDemodObjects").size(), 1u);
+}
+
+} // namespace

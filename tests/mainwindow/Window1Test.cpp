@@ -1,0 +1,306 @@
+// The main window in a running application object (offscreen, probe
+// library): what its opening does, its controls, and one recording taken
+// from "Open I/Q File..." through the queue and the feed to the auto-save.
+#include "ProbeLog.h"
+#include "TestRecordings.h"
+
+#include "app/AppObject.h"
+#include "app/MainMenuBar.h"
+#include "engine/BeaconCore.h"
+#include "mainwindow/Window1.h"
+#include "model/AppPaths.h"
+#include "model/DGPSStationsClass.h"
+#include "model/PreferencesCodec.h"
+#include "model/PreferencesRecord.h"
+#include "model/Prompts.h"
+#include "recording/ReadDataTimerClass.h"
+#include "recording/RecordingFileClass.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+void appendTo(const std::string &path, const std::string &line)
+{
+    if (FILE *f = std::fopen(path.c_str(), "ab")) {
+        std::fputs(line.c_str(), f);
+        std::fputc('\n', f);
+        std::fclose(f);
+    }
+}
+
+// Scripted prompts whose messages land in the probe's log, in call order.
+class LoggedPrompts : public ScriptedPrompts {
+public:
+    void message(const QString &text) override
+    {
+        ScriptedPrompts::message(text);
+        appendTo(log, "message(" + text.toStdString() + ")");
+    }
+    std::string log;
+};
+
+// The shipped listing of every test in this program (the listing text is
+// read once per run): CR LF line ends, one city on the ignore list.
+const QByteArray kListing = "283.5;100;481;741;741;Dziwnow;Republic of Poland;54.167;14.7333\r\n"
+                            "284;200;320;440;440;Alexandria;Egypt;31.2;29.9\r\n"
+                            "300;100;10;20;21;Portsmouth;England;50.8;-1.1\r\n"
+                            "304.5;200;7;14;15;Sandy Hook;United States;40.47;-74.01\r\n";
+
+class Window1Test : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        QDir(tmp.path()).mkpath(QStringLiteral("app/Resources"));
+        QDir(tmp.path()).mkpath(QStringLiteral("config"));
+        AppPaths::setApplicationFolder(tmp.filePath(QStringLiteral("app")));
+        AppPaths::setConfigFolder(tmp.filePath(QStringLiteral("config")));
+        BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_PROBE_PATH));
+        probe = std::make_unique<probe::ProbeSession>(tmp.path().toStdString());
+        prompts.log = probe->logPath();
+        Prompts::install(&prompts);
+        put(tmp.filePath(QStringLiteral("app/Resources/DGPSSTATIONLISTING.TXT")), kListing);
+
+        PreferencesRecord prefs;
+        PreferencesCodec::setDefaults(prefs);
+        prefs.noUpdateCheck = true;
+        prefs.prefsIgnoreStations = QStringList{QStringLiteral("PORT")};
+        prefs.prefsMinusFreq = -3;
+        prefs.prefsPlusFreq = 5;
+        prefs.prefsStepSize = 2;
+        put(tmp.filePath(QStringLiteral("config/MerivaneDGPS Prefs")), PreferencesCodec::write(prefs));
+    }
+    void TearDown() override
+    {
+        if (app) {
+            app->shutdown();
+            app.reset();
+            QApplication::processEvents();
+        }
+        Prompts::install(nullptr);
+        AppPaths::resetOverrides();
+    }
+
+    Window1 *start()
+    {
+        app = std::make_unique<AppObject>();
+        app->start();
+        Window1 *w = Window1::existing();
+        if (w) {
+            // The test drives the timers itself, one tick at a time.
+            w->Timer1->stop();
+            w->Timer3->stop();
+            w->activateWindow();
+            QApplication::setActiveWindow(w);
+        }
+        QApplication::processEvents();
+        return w;
+    }
+
+    static void put(const QString &path, const QByteArray &data)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+
+    std::vector<std::string> names() const { return probe->names(); }
+
+    QTemporaryDir tmp;
+    std::unique_ptr<probe::ProbeSession> probe;
+    LoggedPrompts prompts;
+    std::unique_ptr<AppObject> app;
+};
+
+TEST_F(Window1Test, OpeningLoadsTheShippedListingAndSetsUpTheWindow)
+{
+    Window1 *w = start();
+    ASSERT_TRUE(w);
+
+    // Steps first, then the table once it is complete.
+    const std::vector<std::string> calls = probe->lines();
+    const auto steps = std::find(calls.begin(), calls.end(), "set_decodeSteps(-3,5,2,1)");
+    const auto table = std::find(calls.begin(), calls.end(), "set_station_list(ptr)");
+    ASSERT_NE(steps, calls.end());
+    ASSERT_NE(table, calls.end());
+    EXPECT_LT(steps, table);
+    EXPECT_EQ(probe->calls("set_station_list").size(), 1u);
+    EXPECT_TRUE(prompts.messages.isEmpty());
+
+    // CR LF lines load; the ignored city leaves no gap.
+    DGPSStationsClass *stations = w->stations();
+    ASSERT_TRUE(stations);
+    ASSERT_EQ(stations->numStations(), 3);
+    EXPECT_EQ(stations->GetCity(0), QByteArray("Dziwnow"));
+    EXPECT_EQ(stations->GetCity(1), QByteArray("Alexandria"));
+    EXPECT_EQ(stations->GetCity(2), QByteArray("Sandy Hook"));
+    EXPECT_EQ(stations->GetID(2), 7);
+    EXPECT_DOUBLE_EQ(stations->GetFrequency(0), 283.5);
+
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Merivane DGPS"));
+    EXPECT_FALSE(w->ProgressBar1->isVisible());
+    EXPECT_FALSE(w->LabelCurrentTimestamp->isVisible());
+    EXPECT_FALSE(w->LabelSecondsIntoFile->isVisible());
+    EXPECT_TRUE(w->CheckingForNewFilesLabel->isVisible());
+    EXPECT_EQ(w->Timer1->interval(), 1000);
+    EXPECT_EQ(w->Timer3->interval(), 10);
+    EXPECT_TRUE(w->Timer2->isActive());
+    EXPECT_EQ(w->Timer2->interval(), 5000);
+    EXPECT_TRUE(w->CheckForNewFIleTimer->isActive());
+    EXPECT_FALSE(w->Timer5->isActive());
+    EXPECT_FALSE(w->Timer3->okToRun);
+    EXPECT_FALSE(w->Timer3->doAbort);
+
+    QAbstractItemModel *model = w->ListboxStationSummary->model();
+    ASSERT_EQ(model->columnCount(), 15);
+    EXPECT_EQ(model->rowCount(), 0);
+    const char *headings[] = {"Count", "ID", "RefID1", "RefID2", "kHz", "Baud", "City", "Country",
+                              "Lat",   "Lon", "km",   "Deg"};
+    for (int c = 0; c < 12; ++c) {
+        EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), QString::fromLatin1(headings[c]));
+        EXPECT_EQ(w->columnAlignment[c] & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+    }
+    EXPECT_EQ(model->headerData(13, Qt::Horizontal).toString(), QStringLiteral("Last"));
+    EXPECT_TRUE(w->ListboxStationSummary->isColumnHidden(12));
+    EXPECT_TRUE(w->ListboxStationSummary->isColumnHidden(14));
+    EXPECT_EQ(w->lastCount.size(), 2001);
+    EXPECT_EQ(w->paintRed.size(), 2001);
+}
+
+TEST_F(Window1Test, UserStationListIsAnnouncedAndHandedToTheLibrary)
+{
+    put(tmp.filePath(QStringLiteral("app/dgps_station_list.txt")),
+        "1;2;3;287.3;100;10.5;20.25;Userville;Nowhere\n"
+        "9;8;7;300;200;1;2;Newport;UK\r\n"
+        "5;6;7;310;100;3;4;Lastline;X");
+    Window1 *w = start();
+    ASSERT_TRUE(w);
+
+    const std::vector<std::string> n = names();
+    std::vector<std::string> opening;
+    for (const std::string &line : probe->lines())
+        if (line.rfind("set_decodeSteps", 0) == 0 || line.rfind("message(", 0) == 0
+            || line.rfind("set_station_list", 0) == 0)
+            opening.push_back(line);
+    const std::vector<std::string> expected = {"set_decodeSteps(-3,5,2,1)",
+                                               "message(loaded custom station list with 2 entries.)",
+                                               "set_station_list(ptr)"};
+    EXPECT_EQ(opening, expected);
+
+    DGPSStationsClass *stations = w->stations();
+    ASSERT_TRUE(stations);
+    ASSERT_EQ(stations->numStations(), 2);
+    EXPECT_EQ(stations->GetCity(0), QByteArray("Userville"));
+    EXPECT_EQ(stations->GetID(0), 1);
+    EXPECT_FLOAT_EQ(float(stations->GetFrequency(0)), 287.3f);
+    EXPECT_EQ(stations->GetCity(1), QByteArray("Lastline"));
+    EXPECT_EQ(stations->GetCountry(1), QByteArray("X"));
+}
+
+// One recording from the menu to the auto-save, tick by tick.
+TEST_F(Window1Test, RecordingFromTheMenuIsFedSecondBySecondThenStoppedAndSaved)
+{
+    Window1 *w = start();
+    ASSERT_TRUE(w);
+    QObject::connect(w, &Window1::autoSaveTried, [this] { appendTo(probe->logPath(), "TryToAutoSave()"); });
+
+    testrec::SdrSharpSpec spec; // 48 kHz, 16 bits, 2023-11-14 22:13:20
+    const QByteArray samples = testrec::pattern(48000 * 4 * 5 / 2);
+    const QString path = testrec::writeSdrSharp(tmp.path(), spec, samples);
+    prompts.openAnswers.push_back({path});
+    ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileOpenIQFile")));
+    EXPECT_EQ(w->queue().filesToOpen, QStringList{path});
+    probe->clearLog();
+
+    w->Timer1_Action();
+    EXPECT_TRUE(w->Timer3->okToRun);
+    EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("SDRSharp"))) << w->windowTitle().toStdString();
+    EXPECT_TRUE(w->ProgressBar1->isVisible());
+    EXPECT_FALSE(w->CheckingForNewFilesLabel->isVisible());
+    EXPECT_FALSE(MainMenuBar::instance().item(QStringLiteral("FileOpenAudioFile"))->isEnabled());
+    EXPECT_TRUE(MainMenuBar::instance().item(QStringLiteral("FileOpenIQFile"))->isEnabled());
+
+    for (int tick = 0; tick < 3; ++tick)
+        w->Timer3->Event_Action();
+
+    const auto hashOf = [&samples](int from, int n) {
+        return probe::fnv1aText(samples.constData() + from, size_t(n));
+    };
+    std::vector<std::string> work;
+    for (const std::string &l : probe->lines())
+        if (l != "ready_for_more_data()")
+            work.push_back(l);
+    const std::vector<std::string> expected = {
+        "setDemodObjects(0,304250,48000)",
+        "feed_new_data_16_bits(48000,ptr,1700000000) fnv1a=" + hashOf(0, 192000),
+        "feed_new_data_16_bits(48000,ptr,1700000001) fnv1a=" + hashOf(192000, 192000),
+        "feed_new_data_16_bits(24000,ptr,1700000002) fnv1a=" + hashOf(384000, 96000),
+        "stop_demod_tasks()",
+        "TryToAutoSave()",
+    };
+    EXPECT_EQ(work, expected);
+    EXPECT_FALSE(w->Timer3->okToRun);
+    EXPECT_FALSE(w->queue().recordingFile);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Merivane DGPS"));
+    EXPECT_FALSE(w->ProgressBar1->isVisible());
+    EXPECT_FALSE(w->LabelCurrentTimestamp->isVisible());
+    EXPECT_FALSE(w->LabelSecondsIntoFile->isVisible());
+}
+
+TEST_F(Window1Test, StopCommandsFromTheMenu)
+{
+    Window1 *w = start();
+    ASSERT_TRUE(w);
+    testrec::SdrSharpSpec a;
+    a.rate = 1000;
+    testrec::SdrSharpSpec b = a;
+    b.startUnix += 100;
+    testrec::SdrSharpSpec c = a;
+    c.startUnix += 50;
+    const QString pa = testrec::writeSdrSharp(tmp.path(), a, testrec::pattern(5 * 4000));
+    const QString pb = testrec::writeSdrSharp(tmp.path(), b, testrec::pattern(5 * 4000));
+    const QString pc = testrec::writeSdrSharp(tmp.path(), c, testrec::pattern(5 * 4000));
+
+    // Chosen together: queued by start time.
+    prompts.openAnswers.push_back({pb, pa, pc});
+    ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileOpenIQFile")));
+    EXPECT_EQ(w->queue().filesToOpen, (QStringList{pa, pc, pb}));
+
+    w->Timer1_Action();
+    w->Timer3->Event_Action();
+    ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditStopProcessingFile")));
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Merivane DGPS"));
+    EXPECT_FALSE(w->ProgressBar1->isVisible());
+    w->Timer3->Event_Action();
+    EXPECT_FALSE(w->Timer3->okToRun);
+    EXPECT_EQ(probe->calls("feed_new_data_16_bits").size(), 2u);
+    EXPECT_EQ(w->queue().filesToOpen, (QStringList{pc, pb}));
+
+    w->Timer1_Action();
+    EXPECT_TRUE(w->Timer3->okToRun);
+    ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditStopProcesingAllFiles")));
+    EXPECT_TRUE(w->queue().filesToOpen.isEmpty());
+    w->Timer3->Event_Action();
+    w->Timer1_Action();
+    EXPECT_FALSE(w->Timer3->okToRun);
+    EXPECT_EQ(probe->calls("setDemodObjects").size(), 2u);
+}
+
+} // namespace
