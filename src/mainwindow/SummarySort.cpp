@@ -117,16 +117,16 @@ int64_t frequencyBand(const QString &khzText, const std::vector<double> &freqsSo
     return -1;
 }
 
-QColor bandColour(int64_t band)
+Rgb bandColour(int64_t band)
 {
     if (band == -1)
-        return QColor(0, 0, 0);
+        return {0, 0, 0};
     if (band % 2 == 0)
-        return QColor(175, 175, 175);
-    return QColor(255, 255, 255);
+        return {175, 175, 175};
+    return {255, 255, 255};
 }
 
-QColor unmarkedTextColour() { return QColor(0, 0, 255); }
+Rgb unmarkedTextColour() { return {0, 0, 255}; }
 
 int64_t directionAfterClick(int64_t clicked, int64_t currentColumn, int64_t currentDirection)
 {

@@ -6,7 +6,6 @@
 // UI thread in the program, any thread in tests.
 #pragma once
 
-#include <QColor>
 #include <QString>
 
 #include <cstdint>
@@ -50,11 +49,16 @@ void SortDisplayStations(std::vector<int64_t> &display, int64_t column, int64_t 
 // frequency are compared as the 32-bit values the station table stores.
 int64_t frequencyBand(const QString &khzText, const std::vector<double> &freqsSort);
 
+struct Rgb {
+    int r, g, b;
+    bool operator==(const Rgb &o) const { return r == o.r && g == o.g && b == o.b; }
+};
+
 // Grey for an even band, white for an odd one, black for -1.
-QColor bandColour(int64_t band);
+Rgb bandColour(int64_t band);
 
 // The text colour of a row that did not rise at the latest refresh.
-QColor unmarkedTextColour();
+Rgb unmarkedTextColour();
 
 // The direction after a click on the header of `clicked`: ascending for a new
 // column, the other direction when the column was already the sort column.

@@ -1,0 +1,205 @@
+// The summary list on screen (offscreen platform): the model updates in place,
+// the selection stays on its row number, a header click sorts at once and
+// turns the direction round, and the painted colours: bands while sorted by
+// kHz, blue text except on rows that just rose.  Writes a picture of a filled
+// summary to SUMMARY_SCREENSHOT when that variable names a file.
+#include "SummaryFixture.h"
+
+#include "mainwindow/StationSummaryModel.h"
+#include "mainwindow/StationSummaryView.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using V = std::vector<int64_t>;
+
+class SummaryViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        view.setSources([this] { return &t.table; }, [this] { return settings; });
+        view.resize(960, 434);
+    }
+
+    QString cell(int row, int column) const
+    {
+        return view.model()->index(row, column).data().toString();
+    }
+
+    // The most common colour in a cell, ignoring the text's own pixels.
+    static QColor background(const QImage &img, const QRect &r)
+    {
+        return img.pixelColor(r.left() + 2, r.top() + 2);
+    }
+
+    QRect cellRect(int row, int column) const
+    {
+        return view.visualRect(view.model()->index(row, column)).translated(view.viewport()->pos());
+    }
+
+    static bool hasColour(const QImage &img, const QRect &r, QColor c)
+    {
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (img.pixelColor(x, y) == c)
+                    return true;
+        return false;
+    }
+
+    TestTable t;
+    SummarySettings settings{1, 45.0, -70.0};
+    StationSummaryView view;
+};
+
+TEST_F(SummaryViewTest, RefreshUpdatesInPlaceAndKeepsTheSelectedRowNumber)
+{
+    for (int i = 0; i < 921; ++i)
+        t.add({.kHz = 283.5 + (i % 84) * 0.5, .id = i, .count = 1 + i});
+    view.UpdateStationSummary();
+    ASSERT_EQ(view.model()->rowCount(), 921);
+
+    QSignalSpy resets(view.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(view.model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(view.model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(view.model(), &QAbstractItemModel::dataChanged);
+
+    view.selectRow(1);
+    const QString before = cell(1, 12);
+    view.UpdateStationSummary(); // nothing rose: only the marks of the first refresh change
+    EXPECT_EQ(changed.count(), 1);
+    t.table.SetCount(0, 5000); // station 0 moves from the first row to the last
+    view.UpdateStationSummary();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(removed.count(), 0);
+    EXPECT_EQ(view.selectedRow(), 1);
+    EXPECT_NE(cell(1, 12), before); // the same row number, now another station
+    EXPECT_EQ(cell(920, 12), "0");
+
+    // Cleared counts take rows away at the end; a selection beyond goes.
+    view.selectRow(920);
+    for (int i = 0; i < 900; ++i)
+        t.table.SetCount(i, 0);
+    view.UpdateStationSummary();
+    EXPECT_EQ(view.model()->rowCount(), 21);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(view.selectedRow(), -1);
+}
+
+TEST_F(SummaryViewTest, HeaderClickSortsAtOnceAndTurnsRound)
+{
+    t.add({.kHz = 290.5, .count = 3});
+    t.add({.kHz = 287.0, .count = 1});
+    t.add({.kHz = 287.0, .count = 2});
+    view.show();
+    view.UpdateStationSummary();
+    EXPECT_EQ(view.summary().stationDisplayArray, (V{1, 2, 0}));
+
+    QHeaderView *h = view.horizontalHeader();
+    const auto click = [&](int column) {
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(column) + 10, h->height() / 2));
+    };
+    click(4);
+    EXPECT_EQ(view.summary().columnToSortBy, 4);
+    EXPECT_EQ(view.summary().stationDisplayArray, (V{1, 2, 0}));
+    EXPECT_EQ(cell(0, 4), "287.0");
+    click(4);
+    EXPECT_EQ(view.summary().columnSortDirection, -1);
+    EXPECT_EQ(view.summary().stationDisplayArray, (V{0, 2, 1}));
+    EXPECT_EQ(h->sortIndicatorSection(), 4);
+    EXPECT_EQ(h->sortIndicatorOrder(), Qt::DescendingOrder);
+    click(0);
+    EXPECT_EQ(view.summary().columnSortDirection, 0);
+    EXPECT_EQ(view.summary().stationDisplayArray, (V{1, 2, 0}));
+    EXPECT_TRUE(view.isColumnHidden(12));
+    EXPECT_TRUE(view.isColumnHidden(14));
+}
+
+TEST_F(SummaryViewTest, BandsAndTextColours)
+{
+    t.add({.kHz = 287.0, .city = "WWWWWWWW", .count = 2});
+    t.add({.kHz = 290.5, .city = "WWWWWWWW", .count = 2});
+    t.add({.kHz = 287.0, .city = "WWWWWWWW", .count = 2});
+    t.add({.kHz = 287.25, .city = "WWWWWWWW", .count = 2});
+    t.add({.kHz = 293.0, .city = "WWWWWWWW", .count = 2});
+    view.show();
+    view.UpdateStationSummary();      // all rose: default text colour
+    view.ListboxStationSummary_SortColumn(4);   // a refresh without a rise: all blue
+    t.table.SetCount(1, 3);
+    view.UpdateStationSummary();      // station 1 rose
+    ASSERT_EQ(view.summary().stationDisplayArray, (V{0, 2, 3, 1, 4}));
+
+    const QImage img = view.grab().toImage();
+    const QColor grey(175, 175, 175), white(255, 255, 255), black(0, 0, 0), blue(0, 0, 255);
+    EXPECT_EQ(background(img, cellRect(0, 0)), grey);
+    EXPECT_EQ(background(img, cellRect(1, 6)), grey);
+    EXPECT_EQ(background(img, cellRect(2, 0)), black); // 287.25 shows 287.3: no band
+    // 287.25 is a frequency of its own in the list, so 290.5 is the third band.
+    EXPECT_EQ(background(img, cellRect(3, 0)), grey);
+    EXPECT_TRUE(hasColour(img, cellRect(0, 6), blue));
+    EXPECT_EQ(background(img, cellRect(4, 0)), white);
+    EXPECT_FALSE(hasColour(img, cellRect(3, 6), blue)); // the row that rose
+
+    view.ListboxStationSummary_SortColumn(6);
+    const QImage plain = view.grab().toImage();
+    EXPECT_EQ(background(plain, cellRect(0, 0)), view.palette().color(QPalette::Base));
+}
+
+// Not a check: a picture of a summary filled with plausible stations.
+TEST_F(SummaryViewTest, Screenshot)
+{
+    const QByteArray path = qgetenv("SUMMARY_SCREENSHOT");
+    if (path.isEmpty())
+        GTEST_SKIP() << "set SUMMARY_SCREENSHOT to a file name";
+    const uint32_t now = 1718000000;
+    const TestStation list[] = {
+        {287.0, 470, 940, 941, 200, "Hagerstown", "United States", 39.5, -77.6, 143, now - 5},
+        {288.0, 466, 932, 933, 200, "Sandy Hook", "United States", 40.47, -74.01, 57, now - 1},
+        {289.0, 473, 946, 947, 200, "Driver", "United States", 36.96, -76.56, 12, now - 800},
+        {290.0, 852, 964, 965, 100, "Hudson Falls", "United States", 43.27, -73.54, 88, now - 3},
+        {293.0, 467, 934, 935, 200, "Moriches", "United States", 40.79, -72.75, 230, now - 2},
+        {295.0, 468, 936, 937, 200, "Acushnet", "United States", 41.74, -70.89, 31, now - 61},
+        {298.0, 934, 934, 935, 100, "Chebogue Point", "Canada", 43.74, -66.12, 19, now - 4000},
+        {300.0, 477, 954, 955, 200, "Pickford", "United States", 46.05, -84.27, 5, now - 20000},
+        {306.0, 929, 929, 929, 200, "Riviere du Loup", "Canada", 47.76, -69.61, 2, now - 50000},
+        {310.0, 442, 884, 885, 200, "Cape Henlopen", "United States", 38.78, -75.09, 77, now - 9},
+        {313.5, 3, 3, 3, 100, "Tarifa", "Spain", 36.01, -5.6, 1, 0},
+        {287.0, 481, 741, 741, 100, "Dziwnow", "Poland", 54.17, 14.73, 4, now - 7000},
+        {314.0, 479, 958, 959, 200, "Penobscot", "United States", 44.45, -68.78, 64, now - 30},
+        {320.0, 446, 892, 893, 200, "Wisconsin Pt.", "United States", 46.7, -92.0, 9, now - 3600},
+        {322.0, 881, 881, 881, 100, "Cape Race", "Canada", 46.77, -53.18, 3, now - 90000},
+    };
+    for (const TestStation &s : list)
+        t.add(s);
+    view.show();
+    view.UpdateStationSummary();
+    view.ListboxStationSummary_SortColumn(4);
+    t.table.SetCount(4, 231);
+    t.table.SetCount(1, 58);
+    t.setLastHeard(4, now);
+    view.UpdateStationSummary();
+    view.selectRow(6);
+    ASSERT_TRUE(view.grab().save(QString::fromLocal8Bit(path)));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Test discovery runs this without the test environment: stay headless.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
