@@ -1,0 +1,44 @@
+#include "recording/AudioFeed.h"
+
+#include "engine/BeaconCore.h"
+
+#include <QIODevice>
+
+AudioFeed::AudioFeed(AudioFeedHost &host) : m_host(host) {}
+
+void AudioFeed::tick()
+{
+    if (!okToRun)
+        return;
+    BeaconCore &core = BeaconCore::instance();
+    if (core.ready_for_more_data_audio_tasks() <= 0)
+        return;
+    QIODevice *stream = m_host.audioReadStream();
+    if (!stream)
+        return;
+
+    if (stream->atEnd()) {
+        endFile(*stream);
+        return;
+    }
+
+    m_mb = stream->read(kSecondBytes); // a new block each second, the bytes read
+    if (m_mb.isEmpty()) {
+        // Not at its end yet nothing to read: a read error.  Feeding empty
+        // seconds would never end, so the file ends here.
+        endFile(*stream);
+        return;
+    }
+    const auto samples = static_cast<int32_t>(m_mb.size() / 2);
+    const int64_t second = m_host.audioStartTimestamp() + m_host.secondsIntoFile();
+    core.process_audio_demod(samples, reinterpret_cast<int16_t *>(m_mb.data()), second);
+    m_host.setSecondsIntoFile(m_host.secondsIntoFile() + 1);
+}
+
+void AudioFeed::endFile(QIODevice &stream)
+{
+    okToRun = false;
+    stream.close();
+    m_host.releaseAudioReadStream();
+    m_host.audioFeedEnded();
+}

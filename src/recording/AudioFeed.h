@@ -1,0 +1,63 @@
+// AudioFeed: hands an open audio recording (a receiver's USB audio, 16-bit
+// mono samples at 44100 per second) to libbeaconcore's audio demodulators one
+// second at a time.  On each tick() on which the library's audio tasks can
+// take more, the next 88200 bytes of the host's stream go to the library with
+// the Unix time of their first sample (start + seconds fed), and the seconds
+// counter advances.  The file is passed from its first byte: a header, if
+// any, is fed as samples.  A tick that finds the stream at its end closes it
+// and resets the host's display; nothing is saved after an audio file.
+//
+// A stop (okToRun cleared by the host) leaves the stream open: the host
+// closes it when it opens the next audio file.
+//
+// Plain class: the main window's Timer4 (ReadAudioDataTimerClass) drives it
+// every 10 ms; tests call tick() directly.  UI thread only.
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+
+class QIODevice;
+
+// What the feed needs of the window that hosts it.
+class AudioFeedHost {
+public:
+    virtual ~AudioFeedHost() = default;
+    // The open audio file (AudioReadStream), or nullptr.
+    virtual QIODevice *audioReadStream() = 0;
+    // Closes and forgets the audio file.
+    virtual void releaseAudioReadStream() = 0;
+    // Unix seconds of the recording's first sample.
+    virtual int64_t audioStartTimestamp() const = 0;
+    // Seconds of the current file already fed.
+    virtual int64_t secondsIntoFile() const = 0;
+    virtual void setSecondsIntoFile(int64_t seconds) = 0;
+    // The feed is over: title back to "Merivane DGPS", progress widgets hidden.
+    virtual void audioFeedEnded() = 0;
+};
+
+class AudioFeed {
+public:
+    static constexpr int64_t kSecondBytes = 88200; // 44100 samples of 2 bytes
+
+    explicit AudioFeed(AudioFeedHost &host);
+    virtual ~AudioFeed() = default;
+    AudioFeed(const AudioFeed &) = delete;
+    AudioFeed &operator=(const AudioFeed &) = delete;
+
+    bool okToRun = false; // an audio file is being fed
+
+    // One tick of the feed (see the class comment).  A library error
+    // (FunctionNotFoundException) leaves the tick where it happens.
+    void tick();
+
+    // The block last handed to the library: exactly the bytes read.
+    const QByteArray &mb() const { return m_mb; }
+
+private:
+    void endFile(QIODevice &stream);
+
+    AudioFeedHost &m_host;
+    QByteArray m_mb;
+};

@@ -1,0 +1,140 @@
+// The audio-file feed through the recording probe: one second (88200 bytes)
+// per ready tick with the Unix time of its first sample, the end of the file,
+// readiness, and a stop that leaves the stream open.
+#include "AudioTestHost.h"
+#include "ProbeLog.h"
+
+#include "engine/BeaconCore.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Feed : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_PROBE_PATH));
+    }
+
+    // A file of n bytes, byte k = k * 7 mod 251, opened as the host's stream.
+    QByteArray openFile(qint64 n)
+    {
+        QByteArray bytes(n, Qt::Uninitialized);
+        for (qint64 k = 0; k < n; ++k)
+            bytes[k] = char((k * 7) % 251);
+        const QString path = dir.filePath(QStringLiteral("audio.raw"));
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(bytes);
+        f.close();
+        host.AudioReadStream = std::make_unique<QFile>(path);
+        host.AudioReadStream->open(QIODevice::ReadOnly);
+        host.startTimestamp = 1700000000;
+        host.numSecondsIntoFile = 0;
+        feed.okToRun = true;
+        return bytes;
+    }
+
+    QTemporaryDir dir;
+    probe::ProbeSession probeLog{dir.path().toStdString()};
+    AudioTestHost host;
+    AudioFeed feed{host};
+};
+
+std::string call(int samples, int64_t t, const QByteArray &bytes)
+{
+    return "process_audio_demod(" + std::to_string(samples) + ",ptr," + std::to_string(t)
+           + ") fnv1a=" + probe::fnv1aText(bytes.constData(), bytes.size());
+}
+
+TEST_F(Feed, HandsWholeSecondsThenTheRestThenEnds)
+{
+    // Two seconds, 1000 bytes and one odd byte (dropped from the count).
+    const QByteArray bytes = openFile(2 * 88200 + 1001);
+    for (int k = 0; k < 3; ++k)
+        feed.tick();
+    EXPECT_EQ(probeLog.calls("process_audio_demod"),
+              (std::vector<std::string>{call(44100, 1700000000, bytes.mid(0, 88200)),
+                                        call(44100, 1700000001, bytes.mid(88200, 88200)),
+                                        call(500, 1700000002, bytes.mid(176400, 1000))}));
+    EXPECT_EQ(feed.mb().size(), 1001) << "the block holds exactly the bytes read";
+    EXPECT_EQ(host.numSecondsIntoFile, 3);
+    EXPECT_TRUE(feed.okToRun) << "the end is found on the next ready tick";
+    EXPECT_NE(host.AudioReadStream, nullptr);
+
+    host.progressVisible = true;
+    feed.tick();
+    EXPECT_FALSE(feed.okToRun);
+    EXPECT_EQ(host.AudioReadStream, nullptr);
+    EXPECT_EQ(host.title, QStringLiteral("Merivane DGPS"));
+    EXPECT_FALSE(host.progressVisible);
+    EXPECT_EQ(host.ended, 1);
+    EXPECT_EQ(host.numSecondsIntoFile, 3);
+
+    feed.tick();
+    EXPECT_EQ(probeLog.calls("process_audio_demod").size(), 3u);
+    EXPECT_EQ(host.ended, 1);
+    // Nothing is stopped or saved after an audio file.
+    EXPECT_TRUE(probeLog.calls("stop_demod_tasks").empty());
+}
+
+TEST_F(Feed, EmptyAndWholeSecondFiles)
+{
+    openFile(0);
+    feed.tick();
+    EXPECT_TRUE(probeLog.calls("process_audio_demod").empty());
+    EXPECT_FALSE(feed.okToRun);
+    EXPECT_EQ(host.ended, 1);
+
+    probeLog.clearLog();
+    openFile(88200);
+    feed.tick();
+    feed.tick();
+    EXPECT_EQ(probeLog.calls("process_audio_demod").size(), 1u);
+    EXPECT_FALSE(feed.okToRun);
+    EXPECT_EQ(host.numSecondsIntoFile, 1);
+}
+
+TEST_F(Feed, WaitsForTheLibraryEvenAtTheEnd)
+{
+    openFile(0);
+    for (int64_t notReady : {0, -1}) {
+        probeLog.setScript({{"ready_for_more_data_audio_tasks", {notReady}}});
+        feed.tick();
+        EXPECT_TRUE(feed.okToRun) << "no end-of-file handling while the library is busy";
+        EXPECT_EQ(host.ended, 0);
+    }
+    probeLog.setScript({});
+    feed.tick();
+    EXPECT_EQ(host.ended, 1);
+}
+
+TEST_F(Feed, StopLeavesTheStreamOpenAndTheSecondsCounted)
+{
+    openFile(3 * 88200);
+    feed.tick();
+    feed.okToRun = false; // a stop command
+    feed.tick();
+    feed.tick();
+    EXPECT_EQ(probeLog.calls("process_audio_demod").size(), 1u);
+    EXPECT_TRUE(probeLog.calls("ready_for_more_data_audio_tasks").size() == 1u) << "idle ticks ask nothing";
+    ASSERT_NE(host.AudioReadStream, nullptr);
+    EXPECT_TRUE(host.AudioReadStream->isOpen());
+    EXPECT_EQ(host.AudioReadStream->pos(), 88200);
+    EXPECT_EQ(host.numSecondsIntoFile, 1);
+    EXPECT_EQ(host.ended, 0);
+}
+
+TEST_F(Feed, NoStreamMeansNothing)
+{
+    feed.okToRun = true;
+    feed.tick();
+    EXPECT_TRUE(feed.okToRun);
+    EXPECT_TRUE(probeLog.calls("process_audio_demod").empty());
+}
+
+} // namespace

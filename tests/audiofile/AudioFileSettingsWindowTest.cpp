@@ -1,0 +1,60 @@
+// The audio-file settings dialog on an offscreen screen: its fields, and OK
+// as the only way out.
+#include "mainwindow/AudioFileSettingsWindow.h"
+#include "model/AudioFileSettingsClass.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+TEST(AudioFileSettingsWindow, ShowsTheSettingsAndStoresThemOnOk)
+{
+    AudioFileSettingsClass s;
+    s.startTimesecs = 3792132425.0;
+    s.tunedFreq = 289.5;
+    s.bandwidth = 3;
+    AudioFileSettingsWindow w(s);
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Audio Recording File Info"));
+    EXPECT_EQ(w.size(), QSize(364, 252));
+    EXPECT_EQ(w.TextFieldMin->text(), QStringLiteral("7"));
+    EXPECT_EQ(w.TextFieldSec->text(), QStringLiteral("5"));
+    EXPECT_EQ(w.TextFieldFreq->text(), QStringLiteral("289.5"));
+    EXPECT_EQ(w.TextFieldBandwidth->text(), QStringLiteral("3"));
+    EXPECT_EQ(w.TextFieldBandwidth->geometry(), QRect(230, 169, 80, 22));
+    EXPECT_TRUE(w.PushButton1->isDefault());
+
+    w.show();
+    w.reject(); // Escape
+    w.close();  // the window manager's close
+    EXPECT_TRUE(w.isVisible()) << "only OK closes the dialog";
+
+    w.TextFieldMin->setText(QStringLiteral("12"));
+    w.TextFieldSec->setText(QStringLiteral("30"));
+    w.TextFieldFreq->setText(QStringLiteral("300"));
+    w.TextFieldBandwidth->setText(QStringLiteral("4"));
+    const double before = AudioFileSettingsClass::nowLocalSecondsSince1904();
+    w.PushButton1->click();
+    const double after = AudioFileSettingsClass::nowLocalSecondsSince1904();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.result(), QDialog::Accepted);
+    const double hourBefore = std::floor(before / 3600) * 3600, hourAfter = std::floor(after / 3600) * 3600;
+    EXPECT_TRUE(s.startTimesecs == hourBefore + 750 || s.startTimesecs == hourAfter + 750) << s.startTimesecs;
+    EXPECT_EQ(s.tunedFreq, 300);
+    EXPECT_EQ(s.bandwidth, 4);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

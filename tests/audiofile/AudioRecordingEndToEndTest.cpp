@@ -1,0 +1,105 @@
+// A receiver's USB audio made by dgpsgen (two stations inside the passband),
+// opened the way "Open Audio File..." does with the dialog answered, fed
+// second by second into the real libbeaconcore: both stations decode, with
+// logging times from the start the dialog gave.
+#include "AudioTestHost.h"
+
+#include "engine/BeaconCore.h"
+#include "model/DGPSStationsClass.h"
+#include "model/PreferencesRecord.h"
+#include "recording/AudioFileSettingsForm.h"
+
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr int kSeconds = 40;
+
+TEST(AudioRecordingEndToEnd, TwoStationsDecodeWithTheDialogsTimes)
+{
+#ifdef MDGPS_NULL_DECODERS
+    GTEST_SKIP() << "libbeaconcore is still built with its null decoders: nothing can decode yet";
+#endif
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
+    BeaconCore &core = BeaconCore::instance();
+
+    DGPSStationsClass stations;
+    stations.SetMemoryBlock(StationTableMemory::create());
+    const struct {
+        int id;
+        double baud, kHz;
+    } table[] = {{201, 100, 301.0}, {302, 200, 302.0}, {444, 100, 303.0}};
+    for (int i = 0; i < 3; ++i) {
+        stations.SetID(i, table[i].id);
+        stations.SetRefID1(i, table[i].id);
+        stations.SetRefID2(i, table[i].id);
+        stations.SetBaud(i, table[i].baud);
+        stations.SetFrequency(i, table[i].kHz);
+    }
+    stations.setNumStations(3);
+    core.set_station_list(stations.libraryAddress());
+
+    // The dialog answered at one moment: minute 7, second 30 of this hour.
+    const double now = AudioFileSettingsClass::nowLocalSecondsSince1904();
+    PreferencesRecord settings;
+    AudioFileSettingsForm::accept({QStringLiteral("7"), QStringLiteral("30"), QStringLiteral("300"),
+                                   QStringLiteral("3")},
+                                  now, settings.audioFileSettings);
+    const auto start = static_cast<int64_t>(settings.audioFileSettings.startTimesecs
+                                            - double(AudioFileSettingsClass::EpochOffset));
+
+    const QString file = dir.filePath(QStringLiteral("usb.raw"));
+    QProcess gen;
+    gen.start(QStringLiteral(DGPSGEN),
+              {"--out", file, "--format", "audio", "--tuned", "300", "--seconds", QString::number(kSeconds),
+               "--start", QString::number(start), "--gps-utc", "24", "--station", "301:100:201:14",
+               "--station", "302:200:302:14", "--seed", "7"});
+    ASSERT_TRUE(gen.waitForFinished(60000));
+    ASSERT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
+
+    AudioTestHost host;
+    AudioRecording::OpenAudioFile(file, settings, host);
+    ASSERT_TRUE(host.feedStarted);
+    EXPECT_EQ(host.startTimestamp, start);
+    EXPECT_EQ(host.fileLengthSeconds, kSeconds);
+
+    AudioFeed feed(host);
+    feed.okToRun = true;
+    QElapsedTimer clock;
+    clock.start();
+    while (feed.okToRun && clock.elapsed() < 120000) {
+        feed.tick();
+        QThread::msleep(1);
+    }
+    ASSERT_FALSE(feed.okToRun) << "the feed did not finish";
+    EXPECT_EQ(host.numSecondsIntoFile, kSeconds);
+    core.clear_audio_demods(); // delivers what the channels still hold
+
+    while ((stations.GetCount(0) == 0 || stations.GetCount(1) == 0) && clock.elapsed() < 150000)
+        QThread::msleep(20);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(table[i].id);
+        const int64_t count = stations.GetCount(i);
+        EXPECT_GT(count, 0);
+        RecordProperty(table[i].id == 201 ? "count_301kHz_100Bd" : "count_302kHz_200Bd", int(count));
+        std::printf("station %d: %lld decodes in %d s\n", table[i].id, (long long)count, kSeconds);
+        std::vector<uint32_t> times(std::size_t(std::max<int64_t>(count, 1)));
+        core.get_timestamps_for_station(i, times.data(), int32_t(times.size()));
+        for (uint32_t t : times) {
+            EXPECT_GE(int64_t(t), start);
+            EXPECT_LE(int64_t(t), start + kSeconds);
+        }
+    }
+    EXPECT_EQ(stations.GetCount(2), 0) << "nothing sent on 303 kHz";
+}
+
+} // namespace
