@@ -5,6 +5,7 @@
 #include "AudioTestHost.h"
 
 #include "engine/BeaconCore.h"
+#include "mainwindow/DecodesController.h"
 #include "model/DGPSStationsClass.h"
 #include "model/PreferencesRecord.h"
 #include "recording/AudioFileSettingsForm.h"
@@ -100,6 +101,33 @@ TEST(AudioRecordingEndToEnd, TwoStationsDecodeWithTheDialogsTimes)
         }
     }
     EXPECT_EQ(stations.GetCount(2), 0) << "nothing sent on 303 kHz";
+
+    // What was decoded survives a save, "Clear All Counts" and a load.
+    struct Host : DecodesHost {
+        DGPSStationsClass *t = nullptr;
+        DGPSStationsClass *stationTable() override { return t; }
+        void clearLastCounts() override {}
+        void clearUnids() override {}
+        std::optional<QString> selectedStationIndexText() override { return std::nullopt; }
+    } decodesHost;
+    decodesHost.t = &stations;
+    DecodesController decodes(decodesHost, settings);
+    const auto snapshot = [&] {
+        std::vector<std::vector<uint32_t>> all;
+        for (int i = 0; i < 3; ++i) {
+            std::vector<uint32_t> t(std::size_t(stations.GetCount(i)));
+            core.get_timestamps_for_station(i, t.data(), int32_t(t.size()));
+            all.push_back(t);
+        }
+        return all;
+    };
+    const auto before = snapshot();
+    const QString saved = dir.filePath(QStringLiteral("audio.dec"));
+    ASSERT_TRUE(decodes.SaveDecodes(saved));
+    decodes._EditClearCounts_Action();
+    EXPECT_EQ(stations.GetCount(0) + stations.GetCount(1), 0);
+    decodes.LoadDecodes(saved);
+    EXPECT_EQ(snapshot(), before);
 }
 
 } // namespace
