@@ -48,10 +48,18 @@ QVariant StationSummaryModel::headerData(int section, Qt::Orientation orientatio
     if (orientation != Qt::Horizontal || section < 0 || section >= SummaryRow::kColumns)
         return QVariant();
     if (role == Qt::DisplayRole)
-        return QString::fromLatin1(kHeadings[section]);
+        return m_headings ? QString::fromLatin1(kHeadings[section]) : QString();
     if (role == Qt::TextAlignmentRole && section <= 11)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
     return QVariant();
+}
+
+void StationSummaryModel::setHeadingsShown(bool shown)
+{
+    if (m_headings == shown)
+        return;
+    m_headings = shown;
+    emit headerDataChanged(Qt::Horizontal, 0, SummaryRow::kColumns - 1);
 }
 
 void StationSummaryModel::update(const StationSummary &summary)

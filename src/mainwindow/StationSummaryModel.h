@@ -27,7 +27,11 @@ public:
     // Takes the summary's rows and marks after a refresh.
     void update(const StationSummary &summary);
 
+    // The headings are shown once the window's opening has set them up.
+    void setHeadingsShown(bool shown);
+
 private:
+    bool m_headings = true;
     struct Row {
         SummaryRow row;
         bool paintRed = false;

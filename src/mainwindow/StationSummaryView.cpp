@@ -3,10 +3,16 @@
 #include "mainwindow/StationSummaryModel.h"
 #include "mainwindow/SummaryDelegate.h"
 #include "mainwindow/SummarySort.h"
+#include "model/DGPSStationsClass.h"
+
+#include <QDateTime>
+#include <QStyle>
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
+
+#include <algorithm>
 
 namespace {
 
@@ -17,11 +23,12 @@ constexpr int kCountryShare = 5;
 
 } // namespace
 
-StationSummaryView::StationSummaryView(QWidget *parent) : QTableView(parent)
+StationSummaryView::StationSummaryView(QWidget *parent, std::shared_ptr<StationSummary> summary)
+    : QTableView(parent), m_summary(summary ? std::move(summary) : std::make_shared<StationSummary>())
 {
     setObjectName(QStringLiteral("ListboxStationSummary"));
     m_model = new StationSummaryModel(this);
-    m_delegate = new SummaryDelegate(m_summary, this);
+    m_delegate = new SummaryDelegate(*m_summary, this);
     setModel(m_model);
     setItemDelegate(m_delegate);
 
@@ -47,11 +54,12 @@ StationSummaryView::StationSummaryView(QWidget *parent) : QTableView(parent)
     h->setStretchLastSection(false);
     h->setHighlightSections(false);
     h->setSortIndicatorShown(true);
-    h->setSortIndicator(int(m_summary.columnToSortBy), Qt::AscendingOrder);
+    h->setSortIndicator(int(m_summary->columnToSortBy), Qt::AscendingOrder);
     setColumnHidden(int(SummarySort::Index), true);
     setColumnHidden(int(SummarySort::LastSeconds), true);
     connect(h, &QHeaderView::sectionClicked, this, &StationSummaryView::ListboxStationSummary_SortColumn);
 
+    m_lastWidth = lastHeardWidth();
     layoutColumns();
 }
 
@@ -77,8 +85,8 @@ void StationSummaryView::UpdateStationSummary()
     const int selected = selectedRow();
     const int scroll = verticalScrollBar()->value();
 
-    m_summary.UpdateStationSummary(*stations, m_settings ? m_settings() : SummarySettings{});
-    m_model->update(m_summary);
+    m_summary->UpdateStationSummary(*stations, m_settings ? m_settings() : SummarySettings{});
+    m_model->update(*m_summary);
 
     // Selection and scroll position are kept by row number, not by station.
     if (selected >= 0) {
@@ -97,10 +105,10 @@ void StationSummaryView::UpdateStationSummary()
 
 void StationSummaryView::ListboxStationSummary_SortColumn(int column)
 {
-    m_summary.columnSortDirection =
-        SummarySort::directionAfterClick(column, m_summary.columnToSortBy, m_summary.columnSortDirection);
-    m_summary.columnToSortBy = column;
-    horizontalHeader()->setSortIndicator(column, m_summary.columnSortDirection == SummarySort::kDescending
+    m_summary->columnSortDirection =
+        SummarySort::directionAfterClick(column, m_summary->columnToSortBy, m_summary->columnSortDirection);
+    m_summary->columnToSortBy = column;
+    horizontalHeader()->setSortIndicator(column, m_summary->columnSortDirection == SummarySort::kDescending
                                                      ? Qt::DescendingOrder
                                                      : Qt::AscendingOrder);
     UpdateStationSummary();
@@ -112,11 +120,24 @@ void StationSummaryView::resizeEvent(QResizeEvent *event)
     layoutColumns();
 }
 
+int StationSummaryView::lastHeardWidth() const
+{
+    // The short date is the user's locale's: some spell the month out, so
+    // the column grows beyond its usual width when the widest text needs it.
+    int widest = 0;
+    for (int month = 1; month <= 12; ++month) {
+        const QDateTime t(QDate(2028, month, 28), QTime(23, 58, 58), Qt::UTC);
+        const double since1904 = double(t.toSecsSinceEpoch()) + DGPSStationsClass::EPOCH_OFFSET;
+        widest = std::max(widest, fontMetrics().horizontalAdvance(StationSummary::lastHeardText(since1904)));
+    }
+    return std::max(kWidths[SummarySort::Last], widest + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8);
+}
+
 void StationSummaryView::layoutColumns()
 {
     int fixed = 0;
-    for (int w : kWidths)
-        fixed += w > 0 ? w : 0;
+    for (int c = 0; c < SummaryRow::kColumns; ++c)
+        fixed += c == int(SummarySort::Last) ? m_lastWidth : std::max(0, kWidths[c]);
     const int rest = std::max(0, viewport()->width() - fixed);
     const int city = rest * kCityShare / (kCityShare + kCountryShare);
     for (int c = 0; c < SummaryRow::kColumns; ++c) {
@@ -125,6 +146,8 @@ void StationSummaryView::layoutColumns()
             w = city;
         else if (c == int(SummarySort::Country))
             w = rest - city;
+        else if (c == int(SummarySort::Last))
+            w = m_lastWidth;
         if (w > 0)
             setColumnWidth(c, w);
     }

@@ -5,7 +5,8 @@
 // 9 to 5, single-row selection, and header clicks that choose the sort
 // column and direction and refresh at once.
 //
-// It owns the StationSummary it shows (summary()), reads the station table
+// It shares the StationSummary it shows with its window (summary(); one of
+// its own when none is given), reads the station table
 // and the settings through the sources the window gives it, and keeps the
 // selected row and the scroll position by row number across a refresh.
 // Created by the main window; UI thread.
@@ -16,6 +17,7 @@
 #include <QTableView>
 
 #include <functional>
+#include <memory>
 
 class DGPSStationsClass;
 class StationSummaryModel;
@@ -27,7 +29,7 @@ public:
     using StationsSource = std::function<const DGPSStationsClass *()>;
     using SettingsSource = std::function<SummarySettings()>;
 
-    explicit StationSummaryView(QWidget *parent = nullptr);
+    explicit StationSummaryView(QWidget *parent = nullptr, std::shared_ptr<StationSummary> summary = {});
     ~StationSummaryView() override;
 
     void setSources(StationsSource stations, SettingsSource settings);
@@ -40,8 +42,8 @@ public:
     // the sort and refreshes.
     void ListboxStationSummary_SortColumn(int column);
 
-    StationSummary &summary() { return m_summary; }
-    const StationSummary &summary() const { return m_summary; }
+    StationSummary &summary() { return *m_summary; }
+    const StationSummary &summary() const { return *m_summary; }
     StationSummaryModel *summaryModel() const { return m_model; }
 
     // Row number of the selection, -1 when none.
@@ -52,10 +54,12 @@ protected:
 
 private:
     void layoutColumns();
+    int lastHeardWidth() const;
 
-    StationSummary m_summary;
+    std::shared_ptr<StationSummary> m_summary;
     StationSummaryModel *m_model = nullptr;
     SummaryDelegate *m_delegate = nullptr;
     StationsSource m_stations;
     SettingsSource m_settings;
+    int m_lastWidth = 120;
 };
