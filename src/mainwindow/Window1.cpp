@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
@@ -314,7 +315,11 @@ void Window1::layoutControls()
         else
             shares -= c.width;
     }
-    const int left = std::max(0, ListboxStationSummary->viewport()->width() - fixed);
+    // From the list's new width (its viewport follows only later), less its
+    // frame and the vertical scroll bar's room.
+    const int inner = (w - 40) - 2 * ListboxStationSummary->frameWidth()
+                      - ListboxStationSummary->verticalScrollBar()->sizeHint().width();
+    const int left = std::max(0, inner - fixed);
     for (int c = 0; c < kColumns; ++c) {
         const int width = kColumnTable[c].width >= 0 ? kColumnTable[c].width : left * -kColumnTable[c].width / shares;
         ListboxStationSummary->setColumnWidth(c, width);

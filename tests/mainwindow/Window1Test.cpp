@@ -178,6 +178,11 @@ TEST_F(Window1Test, OpeningLoadsTheShippedListingAndSetsUpTheWindow)
         EXPECT_EQ(w->columnAlignment[c] & Qt::AlignHorizontal_Mask, Qt::AlignRight);
     }
     EXPECT_EQ(model->headerData(13, Qt::Horizontal).toString(), QStringLiteral("Last"));
+    // City and Country share what the fixed columns leave, 9 to 5.
+    const int city = w->ListboxStationSummary->columnWidth(6);
+    const int country = w->ListboxStationSummary->columnWidth(7);
+    EXPECT_GT(city, 100);
+    EXPECT_NEAR(city * 5.0 / country, 9.0, 0.2);
     EXPECT_TRUE(w->ListboxStationSummary->isColumnHidden(12));
     EXPECT_TRUE(w->ListboxStationSummary->isColumnHidden(14));
     EXPECT_EQ(w->lastCount.size(), 2001);
