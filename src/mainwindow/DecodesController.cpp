@@ -34,8 +34,8 @@ uint32_t truncatedBaud(double baud)
 
 const QString DecodesController::kDecodesFilter = QStringLiteral("decodes (*.dec)");
 
-DecodesController::DecodesController(DecodesHost &host, PreferencesRecord &settings)
-    : m_host(host), m_settings(settings)
+DecodesController::DecodesController(DecodesHost &host, PreferencesRecord &settings, QString *saveFolderItem)
+    : m_host(host), m_settings(settings), m_saveFolderItem(saveFolderItem ? *saveFolderItem : m_ownTarget)
 {
 }
 

@@ -48,7 +48,12 @@ public:
     // Name filter of the "decodes" file type for the open dialog.
     static const QString kDecodesFilter;
 
-    DecodesController(DecodesHost &host, PreferencesRecord &settings);
+    // The auto-save target is kept in `saveFolderItem` when given (the main
+    // window's property of that name, which the watched folder also sets),
+    // else inside the controller.
+    DecodesController(DecodesHost &host, PreferencesRecord &settings, QString *saveFolderItem = nullptr);
+    DecodesController(const DecodesController &) = delete;
+    DecodesController &operator=(const DecodesController &) = delete;
 
     // The auto-save target: a file path, or empty for none.
     QString saveFolderItem() const { return m_saveFolderItem; }
@@ -81,6 +86,7 @@ private:
 
     DecodesHost &m_host;
     PreferencesRecord &m_settings;
-    QString m_saveFolderItem;
+    QString m_ownTarget;
+    QString &m_saveFolderItem;
     QHash<QString, std::vector<DecodesRecord>> m_unmatched; // by absolute path of the loaded file
 };

@@ -268,6 +268,18 @@ TEST_F(Decodes, AutoSaveTargetRules)
     EXPECT_EQ(prompts.suggestedNames.value(1), QStringLiteral("Untitled.dec"));
 }
 
+TEST_F(Decodes, TargetCanLiveInTheWindowsProperty)
+{
+    QString windowProperty = path("watched.dec"); // set by the watched folder
+    DecodesController shared(host, settings, &windowProperty);
+    EXPECT_EQ(shared.saveFolderItem(), path("watched.dec"));
+    prompts.saveAnswers.push_back(path("chosen.dec"));
+    shared._FileSaveDecodes_Action();
+    EXPECT_EQ(windowProperty, path("chosen.dec"));
+    shared._EditClearCounts_Action();
+    EXPECT_EQ(windowProperty, QString());
+}
+
 TEST_F(Decodes, DeleteTimestampsZeroesTheSelectedStationOnly)
 {
     log(0, {1});
