@@ -4,6 +4,7 @@
 #include "app/MainMenuBar.h"
 #include "app/ResourceTexts.h"
 #include "engine/BeaconCore.h"
+#include "mainwindow/ExportAndWatchBinding.h"
 #include "mainwindow/StationListLoader.h"
 #include "model/AppPaths.h"
 #include "model/DGPSStationsClass.h"
@@ -171,6 +172,11 @@ void Window1::CreateControls()
     // It lies under the current-time label and the progress bar.
     CheckingForNewFilesLabel->lower();
 
+    // Summary exports and the watched recordings folder.
+    m_exportAndWatch = std::make_unique<ExportAndWatchBinding>(this, ListboxStationSummary, CheckingForNewFilesLabel,
+                                                               LabelCurrentTimestamp, m_queue.filesToOpen, App());
+    m_exportAndWatch->setDecodeHooks(nullptr, [this](const QString &file) { saveFolderItem = file; });
+
     layoutControls();
 }
 
@@ -182,6 +188,7 @@ void Window1::AddMenuHandlers()
                           [this] { return _EditStopProcessingFile_Action(); });
     bar.bindWindowHandler(this, QStringLiteral("EditStopProcesingAllFiles"),
                           [this] { return _EditStopProcesingAllFiles_Action(); });
+    m_exportAndWatch->bindMenus();
     bar.setWindowEnableHandler(this, [this] { Event_EnableMenuItems(); });
 }
 
@@ -262,6 +269,10 @@ bool Window1::StationInIgnoreList(const QString &city) const
 }
 
 void Window1::TryToAutoSave() { emit autoSaveTried(); }
+
+void Window1::CheckForNewFIleTimer_Action() { m_exportAndWatch->CheckForNewFIleTimer_Action(); }
+
+ExportAndWatchBinding &Window1::exportAndWatch() const { return *m_exportAndWatch; }
 
 void Window1::setTitle(const QString &title) { setWindowTitle(title); }
 

@@ -21,6 +21,7 @@
 #include <memory>
 
 class DGPSStationsClass;
+class ExportAndWatchBinding;
 class QLabel;
 class QProgressBar;
 class QStandardItemModel;
@@ -55,7 +56,7 @@ public:
     void Timer1_Action() { m_queue.Timer1_Action(); }
     void Timer2_Action() {}
     void Timer5_Action() {}
-    void CheckForNewFIleTimer_Action() {}
+    void CheckForNewFIleTimer_Action();
     bool _FileOpenIQFile_Action() { return m_queue.FileOpenIQFile(); }
     bool _EditStopProcessingFile_Action() { return m_queue.EditStopProcessingFile(); }
     bool _EditStopProcesingAllFiles_Action() { return m_queue.EditStopProcesingAllFiles(); }
@@ -64,6 +65,8 @@ public:
 
     RecordingQueue &queue() { return m_queue; }
     DGPSStationsClass *stations() const { return m_stations.get(); }
+    // Summary exports, RNA/REU/RWW report and the watched recordings folder.
+    ExportAndWatchBinding &exportAndWatch() const;
 
     // Controls
     QTimer *Timer1 = nullptr;
@@ -126,4 +129,5 @@ private:
     std::unique_ptr<DGPSStationsClass> m_stations;
     QStandardItemModel *m_summaryModel = nullptr;
     QWidget *m_content = nullptr;
+    std::unique_ptr<ExportAndWatchBinding> m_exportAndWatch;
 };
