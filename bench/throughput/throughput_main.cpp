@@ -4,10 +4,13 @@
 // of recording per second of wall time for each case and thread count, and
 // the peak resident memory.
 //
-//   bench_throughput [--seconds S] [--threads 1,2,4] [--null]
+//   bench_throughput [--seconds S] [--threads 1,2,4] [--null] [--rate R]
+//                    [--grid 1|0.5] [--steps off|on]
 //
-// --null runs a demodulator that does nothing (the bank and runner alone).
+// --null runs a demodulator that does nothing (the bank and runner alone);
+// --rate, --grid and --steps keep only the matching cases.
 #include "pipeline/band_decoder.h"
+#include "pipeline/sample_convert.h"
 
 #include <sys/resource.h>
 
@@ -85,6 +88,8 @@ int main(int argc, char **argv)
     double seconds = 20;
     std::vector<int> threads = {1, 2, 4};
     bool null = false;
+    double onlyRate = 0, onlyGrid = 0;
+    int onlySteps = -1;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
             seconds = std::atof(argv[++i]);
@@ -94,17 +99,27 @@ int main(int argc, char **argv)
                 threads.push_back(std::atoi(p));
         } else if (!std::strcmp(argv[i], "--null"))
             null = true;
+        else if (!std::strcmp(argv[i], "--rate") && i + 1 < argc)
+            onlyRate = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--grid") && i + 1 < argc)
+            onlyGrid = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--steps") && i + 1 < argc)
+            onlySteps = std::strcmp(argv[++i], "on") == 0 ? 1 : 0;
     }
     struct Case {
         double rate;
         bool half;
         bool steps;
     };
-    const Case cases[] = {{250000, false, false}, {250000, true, false}, {250000, true, true},
-                          {2000000, false, false}, {2000000, true, false}, {2000000, true, true}};
+    const Case cases[] = {{250000, false, false},  {250000, true, false},  {250000, false, true},
+                          {250000, true, true},    {2000000, false, false}, {2000000, true, false},
+                          {2000000, false, true},  {2000000, true, true}};
     std::printf("%-10s %-5s %-10s %-7s %-8s %-12s %s\n", "rate", "grid", "steps", "threads", "demods",
                 "x realtime", "peak MB");
     for (const Case &k : cases) {
+        if ((onlyRate > 0 && k.rate != onlyRate) || (onlyGrid > 0 && (onlyGrid < 1) != k.half) ||
+            (onlySteps >= 0 && onlySteps != (k.steps ? 1 : 0)))
+            continue;
         const double centre = k.rate > 1e6 ? 1000000.0 : 300000.0;
         const std::vector<int16_t> second = makeSecond(k.rate, centre);
         std::vector<cf> conv(second.size() / 2);
@@ -125,8 +140,7 @@ int main(int argc, char **argv)
             dec.configure({k.half, centre, k.rate}, steps);
             const auto t0 = std::chrono::steady_clock::now();
             for (int s = 0; s < static_cast<int>(seconds); ++s) {
-                for (std::size_t i = 0; i < conv.size(); ++i)
-                    conv[i] = cf(second[2 * i] * (1.0f / 32768.0f), second[2 * i + 1] * (1.0f / 32768.0f));
+                convertInt16(reinterpret_cast<const unsigned char *>(second.data()), conv.size(), conv.data());
                 dec.process(conv.data(), conv.size(), 1.7e9 + s);
             }
             dec.flush();

@@ -146,6 +146,7 @@ TEST(BandDecoder, ChannelStreamsMatchTheBankAtAnyFeedAndPoolSize)
     steps.offsetsHz = {-10, 0, 10};
     ChannelBankConfig cfg;
     cfg.inputRateHz = rate;
+    cfg.targetOutputRateHz = kBandChannelRateWishHz;
     for (double k : planChannels(band))
         cfg.channelHz.push_back(k * 1000 - centre);
     ChannelBank bank(cfg);

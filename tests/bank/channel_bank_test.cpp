@@ -108,6 +108,12 @@ TEST(ChannelBank, DesignStaysInTheDemodulatorsRange)
         EXPECT_EQ(bank.channelCount(), k.channelsRf.size());
         EXPECT_GE(bank.outputRateHz(), 2000.0);
         EXPECT_LE(bank.outputRateHz(), 4000.0);
+        // The band runner's wish: the lowest rate that stays alias-free.
+        cfg.targetOutputRateHz = 1000.0;
+        ChannelBank slow(cfg);
+        EXPECT_GE(slow.outputRateHz(), 2.0 * cfg.stopHz);
+        EXPECT_LE(slow.outputRateHz(), 1200.0);
+        EXPECT_NEAR(slow.outputRateHz() * slow.decimation(), k.rate, 1e-6 * k.rate);
         EXPECT_NEAR(bank.outputRateHz() * bank.decimation(), k.rate, 1e-6 * k.rate);
     }
     ChannelBankConfig none;

@@ -212,10 +212,12 @@ struct ChannelBank::Impl {
         }
         rate1 = fs / R;
 
-        // Bank decimation: a 7-smooth D giving 2000..4000 S/s, nearest the wish.
-        const double want = std::clamp(cfg.targetOutputRateHz, 2000.0, 4000.0);
+        // Bank decimation: a 7-smooth D giving 1000..4000 S/s, nearest the
+        // wish.  From 2 x stopHz on nothing folds onto the channel that the
+        // filter has not already taken stopDb down.
+        const double want = std::clamp(cfg.targetOutputRateHz, 1000.0, 4000.0);
         long dLo = std::max(1L, static_cast<long>(std::ceil(rate1 / 4000.0)));
-        long dHi = std::max(dLo, static_cast<long>(std::floor(rate1 / 2000.0)));
+        long dHi = std::max(dLo, static_cast<long>(std::floor(rate1 / 1000.0)));
         D = static_cast<int>(dLo);
         double best = 1e300;
         for (long d = dLo; d <= dHi; ++d) {

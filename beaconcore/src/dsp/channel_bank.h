@@ -27,7 +27,7 @@ struct ChannelBankConfig {
     double passHz = 300.0;           // channel filter flat to +/-passHz
     double stopHz = 500.0;           // and down by stopDb from +/-stopHz on
     double stopDb = 74.0;
-    double targetOutputRateHz = 2500.0; // wished channel rate; the bank picks 2000..4000 S/s
+    double targetOutputRateHz = 2500.0; // wished channel rate; the bank picks 1000..4000 S/s
 };
 
 class ChannelBank {

@@ -167,6 +167,7 @@ struct BandDecoder::Impl {
             return;
         ChannelBankConfig cfg;
         cfg.inputRateHz = band.rateHz;
+        cfg.targetOutputRateHz = kBandChannelRateWishHz;
         for (double k : channelKHz)
             cfg.channelHz.push_back(k * 1000.0 - band.centreHz);
         bank = std::make_unique<ChannelBank>(cfg);

@@ -46,6 +46,10 @@ std::unique_ptr<ChannelKernel> makeDemodulatorKernel(double rateHz, int baud, do
 // for the channel filter.  Ascending, kHz.
 std::vector<double> planChannels(const BandRequest &band);
 
+// Channel rate the runner asks of its bank (the lowest the bank offers: the
+// demodulators cost about in proportion to it).
+constexpr double kBandChannelRateWishHz = 1000.0;
+
 // Worker count: BEACONCORE_THREADS when set to 1..256, else the hardware's.
 int bandWorkerCount();
 
