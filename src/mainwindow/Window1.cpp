@@ -6,6 +6,7 @@
 #include "engine/BeaconCore.h"
 #include "mainwindow/ExportAndWatchBinding.h"
 #include "mainwindow/StationListLoader.h"
+#include "mainwindow/Window1Files.h"
 #include "model/AppPaths.h"
 #include "model/DGPSStationsClass.h"
 #include "model/Prompts.h"
@@ -157,9 +158,9 @@ void Window1::CreateControls()
     m_queue.attachIqFeed(Timer3);
     Timer3->start();
 
-    // The audio-file feed arrives with audio decoding; until then its timer
-    // has nothing to do and its flag stays clear.
-    Timer4 = makeTimer(this, "Timer4", 10, false);
+    // Decode files and the audio-file feed (Timer4).
+    m_files = std::make_unique<Window1Files>(*this, static_cast<RecordingQueueView &>(*this));
+    Timer4 = m_files->timer4();
 
     Timer5 = makeTimer(this, "Timer5", 1000, true);
     connect(Timer5, &QTimer::timeout, this, &Window1::Timer5_Action);
@@ -188,6 +189,7 @@ void Window1::AddMenuHandlers()
                           [this] { return _EditStopProcessingFile_Action(); });
     bar.bindWindowHandler(this, QStringLiteral("EditStopProcesingAllFiles"),
                           [this] { return _EditStopProcesingAllFiles_Action(); });
+    m_files->bindMenuHandlers();
     m_exportAndWatch->bindMenus();
     bar.setWindowEnableHandler(this, [this] { Event_EnableMenuItems(); });
 }
@@ -268,7 +270,11 @@ bool Window1::StationInIgnoreList(const QString &city) const
     return StationListLoader::StationInIgnoreList(city, App().prefsIgnoreStations);
 }
 
-void Window1::TryToAutoSave() { emit autoSaveTried(); }
+void Window1::TryToAutoSave()
+{
+    m_files->decodes().TryToAutoSave();
+    emit autoSaveTried();
+}
 
 void Window1::CheckForNewFIleTimer_Action() { m_exportAndWatch->CheckForNewFIleTimer_Action(); }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "mainwindow/RecordingQueue.h"
+#include "recording/ReadAudioDataTimerClass.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -28,6 +29,7 @@ class QStandardItemModel;
 class QTableView;
 class QTimer;
 class ReadDataTimerClass;
+class Window1Files;
 
 class Window1 : public QMainWindow, private RecordingQueueView {
     Q_OBJECT
@@ -48,7 +50,6 @@ public:
     bool StationInIgnoreList(const QString &city) const;
     void OpenTestFile() {}
     // Saves the decodes to the chosen decode file when auto-save is on.
-    // Decode files do not exist yet: it only announces itself.
     void TryToAutoSave() override;
     void UpdateStationSummary() override {}
 
@@ -58,12 +59,14 @@ public:
     void Timer5_Action() {}
     void CheckForNewFIleTimer_Action();
     bool _FileOpenIQFile_Action() { return m_queue.FileOpenIQFile(); }
-    bool _EditStopProcessingFile_Action() { return m_queue.EditStopProcessingFile(); }
-    bool _EditStopProcesingAllFiles_Action() { return m_queue.EditStopProcesingAllFiles(); }
+    bool _EditStopProcessingFile_Action() { return m_queue.EditStopProcessingFile() && stopAudioFeed(); }
+    bool _EditStopProcesingAllFiles_Action() { return m_queue.EditStopProcesingAllFiles() && stopAudioFeed(); }
     void LoadIQFile(const QString &f) { m_queue.LoadIQFile(f); }
     void Event_EnableMenuItems();
 
     RecordingQueue &queue() { return m_queue; }
+    // Decode files and audio recordings (DecodesController, AudioRecording, Timer4).
+    Window1Files &files() const { return *m_files; }
     DGPSStationsClass *stations() const { return m_stations.get(); }
     // Summary exports, RNA/REU/RWW report and the watched recordings folder.
     ExportAndWatchBinding &exportAndWatch() const;
@@ -76,7 +79,7 @@ public:
     QLabel *LabelCurrentTimestamp = nullptr;
     QTimer *Timer2 = nullptr;
     ReadDataTimerClass *Timer3 = nullptr;
-    QTimer *Timer4 = nullptr; // the audio-file feed; its okToRun is queue().audioFeedRunning
+    ReadAudioDataTimerClass *Timer4 = nullptr; // the audio-file feed; queue().audioFeedRunning mirrors its okToRun
     QTimer *Timer5 = nullptr;
     QTimer *CheckForNewFIleTimer = nullptr;
     QLabel *CheckingForNewFilesLabel = nullptr;
@@ -130,4 +133,12 @@ private:
     QStandardItemModel *m_summaryModel = nullptr;
     QWidget *m_content = nullptr;
     std::unique_ptr<ExportAndWatchBinding> m_exportAndWatch;
+
+    // Decode files and audio recordings.
+    bool stopAudioFeed()
+    {
+        Timer4->okToRun = false; // the stream stays open until the next audio file
+        return true;
+    }
+    std::unique_ptr<Window1Files> m_files;
 };

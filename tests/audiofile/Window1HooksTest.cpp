@@ -1,0 +1,163 @@
+// The main window's decode-file and audio-file items in a running
+// application object (offscreen, probe library): the menu items reach their
+// commands, auto-save writes the chosen file, "Clear All Counts" forgets it,
+// and an audio file opened through the dialog starts Timer4 until a stop.
+#include "ProbeLog.h"
+
+#include "app/AppObject.h"
+#include "app/MainMenuBar.h"
+#include "app/MerivaneApplication.h"
+#include "engine/BeaconCore.h"
+#include "mainwindow/AudioFileSettingsWindow.h"
+#include "mainwindow/Window1.h"
+#include "mainwindow/Window1Files.h"
+#include "model/AppPaths.h"
+#include "model/PreferencesCodec.h"
+#include "model/Prompts.h"
+#include "recording/ReadAudioDataTimerClass.h"
+#include "recording/ReadDataTimerClass.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Window1Hooks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        QDir(tmp.path()).mkpath(QStringLiteral("app/Resources"));
+        QDir(tmp.path()).mkpath(QStringLiteral("config"));
+        AppPaths::setApplicationFolder(tmp.filePath(QStringLiteral("app")));
+        AppPaths::setConfigFolder(tmp.filePath(QStringLiteral("config")));
+        BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_PROBE_PATH));
+        probe = std::make_unique<probe::ProbeSession>(tmp.path().toStdString());
+        Prompts::install(&prompts);
+        put(tmp.filePath(QStringLiteral("app/Resources/DGPSSTATIONLISTING.TXT")),
+            "300;100;10;20;21;Portsmouth;England;50.8;-1.1\r\n");
+        PreferencesRecord prefs;
+        PreferencesCodec::setDefaults(prefs);
+        prefs.noUpdateCheck = true;
+        put(tmp.filePath(QStringLiteral("config/MerivaneDGPS Prefs")), PreferencesCodec::write(prefs));
+
+        app = std::make_unique<AppObject>();
+        app->start();
+        w = Window1::existing();
+        ASSERT_TRUE(w);
+        w->Timer1->stop();
+        w->Timer3->stop();
+        w->Timer4->stop(); // ticked by the test
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        if (app) {
+            app->shutdown();
+            app.reset();
+            QApplication::processEvents();
+        }
+        Prompts::install(nullptr);
+        AppPaths::resetOverrides();
+    }
+
+    static void put(const QString &path, const QByteArray &data)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    void trigger(const char *item)
+    {
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        ASSERT_TRUE(MainMenuBar::instance().choose(QString::fromLatin1(item))) << item;
+    }
+
+    QTemporaryDir tmp;
+    std::unique_ptr<probe::ProbeSession> probe;
+    ScriptedPrompts prompts;
+    std::unique_ptr<AppObject> app;
+    Window1 *w = nullptr;
+};
+
+TEST_F(Window1Hooks, DecodeFileItemsAndAutoSave)
+{
+    const QString file = tmp.filePath(QStringLiteral("log.dec"));
+    prompts.saveAnswers.push_back(file);
+    trigger("FileSaveDecodes");
+    EXPECT_EQ(w->saveFolderItem, file);
+    QFile::remove(file);
+
+    App().autoSave = true;
+    w->TryToAutoSave();
+    ASSERT_TRUE(QFile::exists(file)) << "auto-save writes the chosen file";
+
+    w->lastCount[0] = 9;
+    App().unids.append(std::make_shared<UnidClass>());
+    trigger("EditClearCounts");
+    EXPECT_EQ(w->saveFolderItem, QString());
+    EXPECT_EQ(w->lastCount[0], 0);
+    EXPECT_TRUE(App().unids.isEmpty());
+
+    prompts.openAnswers.push_back({file});
+    trigger("FileLoadDecodes");
+    EXPECT_EQ(w->saveFolderItem, file);
+    EXPECT_EQ(App().prefsDecodesDirectory, QDir::toNativeSeparators(file));
+}
+
+TEST_F(Window1Hooks, OpenAudioFileStartsTimer4AndAStopLeavesTheStreamOpen)
+{
+    const QString file = tmp.filePath(QStringLiteral("usb.raw"));
+    put(file, QByteArray(2 * 88200 + 10, '\1'));
+    prompts.openAnswers.push_back({file});
+    // Answer the modal dialog once it shows.
+    QTimer::singleShot(0, [] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto dialog = qobject_cast<AudioFileSettingsWindow *>(top); dialog && dialog->isVisible()) {
+                dialog->TextFieldFreq->setText(QStringLiteral("300"));
+                dialog->TextFieldBandwidth->setText(QStringLiteral("1"));
+                dialog->PushButton1->click();
+            }
+    });
+    trigger("FileOpenAudioFile");
+
+    EXPECT_EQ(probe->calls("set_up_audio_demod").size(), 4u);
+    EXPECT_TRUE(w->Timer4->okToRun);
+    EXPECT_TRUE(w->queue().audioFeedRunning);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Merivane DGPS usb.raw"));
+    EXPECT_EQ(w->queue().fileLengthSeconds, 2);
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    MainMenuBar::instance().refresh();
+    EXPECT_FALSE(MainMenuBar::instance().item(QStringLiteral("FileOpenAudioFile"))->isEnabled());
+
+    w->Timer4->Event_Action();
+    EXPECT_EQ(w->queue().numSecondsIntoFile, 1);
+    trigger("EditStopProcessingFile");
+    EXPECT_FALSE(w->Timer4->okToRun);
+    EXPECT_FALSE(w->queue().audioFeedRunning);
+    ASSERT_TRUE(w->files().AudioReadStream);
+    EXPECT_TRUE(w->files().AudioReadStream->isOpen());
+    w->Timer4->Event_Action();
+    EXPECT_EQ(probe->calls("process_audio_demod").size(), 1u);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    MerivaneApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
