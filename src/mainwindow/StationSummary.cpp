@@ -18,15 +18,15 @@ QString fromField(const QByteArray &raw) { return QString::fromUtf8(raw); }
 } // namespace
 
 StationSummary::StationSummary()
-    : lastCount(std::size_t(kListLength), 0), paintRed(std::size_t(kListLength), false)
+    : lastCount(kListLength, 0), paintRed(kListLength, false)
 {
 }
 
-void StationSummary::ResetLastCounts() { std::fill(lastCount.begin(), lastCount.end(), 0); }
+void StationSummary::ResetLastCounts() { lastCount.fill(0); }
 
 bool StationSummary::rowRose(int64_t row) const
 {
-    return row >= 0 && row < int64_t(paintRed.size()) && paintRed[std::size_t(row)];
+    return row >= 0 && row < paintRed.size() && paintRed[qsizetype(row)];
 }
 
 QString StationSummary::lastHeardText(double secondsSince1904)
@@ -60,15 +60,15 @@ void StationSummary::UpdateStationSummary(const DGPSStationsClass &stations, con
     SummarySort::KeySource keys{&stations, settings.ourLat, settings.ourLon, &m_counts};
     SummarySort::SortDisplayStations(stationDisplayArray, columnToSortBy, columnSortDirection, keys, &freqsSort);
 
-    const std::size_t n = stationDisplayArray.size();
-    m_rows.resize(n);
+    const qsizetype n = stationDisplayArray.size();
+    m_rows.resize(std::size_t(n));
     if (paintRed.size() < n)
         paintRed.resize(n, false);
 
-    for (std::size_t row = 0; row < n; ++row) {
+    for (qsizetype row = 0; row < n; ++row) {
         const int64_t idx = stationDisplayArray[row];
         const int64_t count = m_counts[std::size_t(idx)];
-        SummaryRow &r = m_rows[row];
+        SummaryRow &r = m_rows[std::size_t(row)];
         r.station = idx;
         auto &c = r.cells;
         c[0] = QString::number(count);
@@ -98,10 +98,10 @@ void StationSummary::UpdateStationSummary(const DGPSStationsClass &stations, con
         }
 
         // The mark: a count above the one last recorded for this station.
-        if (std::size_t(idx) >= lastCount.size())
-            lastCount.resize(std::size_t(idx) + 1, 0);
-        if (lastCount[std::size_t(idx)] < count) {
-            lastCount[std::size_t(idx)] = count;
+        if (idx >= lastCount.size())
+            lastCount.resize(idx + 1, 0);
+        if (lastCount[idx] < count) {
+            lastCount[idx] = count;
             paintRed[row] = true;
             if (receivedStations.size() < kMaxReceived)
                 receivedStations.push_back(idx);

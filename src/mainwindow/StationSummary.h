@@ -13,6 +13,7 @@
 #pragma once
 
 #include <QString>
+#include <QVector>
 
 #include <array>
 #include <cstdint>
@@ -35,7 +36,7 @@ struct SummaryRow {
 class StationSummary {
 public:
     static constexpr int64_t kListLength = 2001;       // lastCount and paintRed entries
-    static constexpr std::size_t kMaxReceived = 1001;  // receivedStations bound
+    static constexpr qsizetype kMaxReceived = 1001;    // receivedStations bound
 
     StationSummary();
 
@@ -55,12 +56,12 @@ public:
     // Sort state, set by a header click.
     int64_t columnToSortBy = 0;
     int64_t columnSortDirection = 0;
-    std::vector<double> freqsSort; // distinct kHz of the listed stations, while sorted by kHz
+    QVector<double> freqsSort; // distinct kHz of the listed stations, while sorted by kHz
 
-    std::vector<int64_t> stationDisplayArray; // station of each row, in row order
-    std::vector<int64_t> lastCount;           // by station: count at its last recorded rise
-    std::vector<bool> paintRed;               // by row: the count rose at the latest refresh
-    std::vector<int64_t> receivedStations;    // stations whose count rose, oldest first
+    QVector<int64_t> stationDisplayArray; // station of each row, in row order
+    QVector<int64_t> lastCount;           // by station: count at its last recorded rise
+    QVector<bool> paintRed;               // by row: the count rose at the latest refresh
+    QVector<int64_t> receivedStations;    // stations whose count rose, oldest first
 
 private:
     std::vector<SummaryRow> m_rows;

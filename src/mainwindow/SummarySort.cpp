@@ -59,10 +59,10 @@ bool numberLess(double a, double b)
 
 } // namespace
 
-void SortDisplayStations(std::vector<int64_t> &display, int64_t column, int64_t direction,
-                         const KeySource &src, std::vector<double> *freqsSort)
+void SortDisplayStations(QVector<int64_t> &display, int64_t column, int64_t direction, const KeySource &src,
+                         QVector<double> *freqsSort)
 {
-    const std::size_t n = display.size();
+    const std::size_t n = std::size_t(display.size());
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), std::size_t(0));
 
@@ -83,10 +83,10 @@ void SortDisplayStations(std::vector<int64_t> &display, int64_t column, int64_t 
                          [&](std::size_t a, std::size_t b) { return numberLess(numbers[a], numbers[b]); });
     }
 
-    std::vector<int64_t> sorted;
-    sorted.reserve(n);
+    QVector<int64_t> sorted;
+    sorted.reserve(qsizetype(n));
     for (std::size_t k : order)
-        sorted.push_back(display[k]);
+        sorted.push_back(display[qsizetype(k)]);
     display.swap(sorted);
 
     if (column == KHz && freqsSort) {
@@ -105,12 +105,12 @@ void SortDisplayStations(std::vector<int64_t> &display, int64_t column, int64_t 
         std::reverse(display.begin(), display.end());
 }
 
-int64_t frequencyBand(const QString &khzText, const std::vector<double> &freqsSort)
+int64_t frequencyBand(const QString &khzText, const QVector<double> &freqsSort)
 {
     // The frequency field is a 32-bit float: 305.1 is stored as 305.100006...,
     // which its one-decimal text "305.1" only meets again as a float.
     const float shown = float(TextNumber::leadingDouble(khzText));
-    for (std::size_t k = 0; k < freqsSort.size(); ++k) {
+    for (qsizetype k = 0; k < freqsSort.size(); ++k) {
         if (float(freqsSort[k]) == shown)
             return int64_t(k);
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QString>
+#include <QVector>
 
 #include <cstdint>
 #include <vector>
@@ -41,13 +42,13 @@ QString textKey(const KeySource &src, int64_t station, int64_t column);
 // stable (equal keys keep their order), then reversed when `direction` is -1.
 // When column is the kHz column and `freqsSort` is given, it is rebuilt with
 // the distinct frequencies, ascending, a frequency of exactly 0 left out.
-void SortDisplayStations(std::vector<int64_t> &display, int64_t column, int64_t direction,
-                         const KeySource &src, std::vector<double> *freqsSort);
+void SortDisplayStations(QVector<int64_t> &display, int64_t column, int64_t direction, const KeySource &src,
+                         QVector<double> *freqsSort);
 
 // The position of a row's frequency in `freqsSort`, read back from the kHz
 // text of the row; -1 when it is not there.  The text's number and the listed
 // frequency are compared as the 32-bit values the station table stores.
-int64_t frequencyBand(const QString &khzText, const std::vector<double> &freqsSort);
+int64_t frequencyBand(const QString &khzText, const QVector<double> &freqsSort);
 
 struct Rgb {
     int r, g, b;

@@ -15,7 +15,7 @@
 
 namespace {
 
-using V = std::vector<int64_t>;
+using V = QVector<int64_t>;
 
 V stationsOf(const StationSummary &s)
 {
@@ -159,13 +159,13 @@ TEST(StationSummary, TheMapListStopsAt1001)
     TestTable t;
     t.add({.count = 1});
     StationSummary s;
-    s.receivedStations.assign(1000, 7);
+    s.receivedStations = V(1000, 7);
     s.UpdateStationSummary(t.table, {1, 0, 0});
-    EXPECT_EQ(s.receivedStations.size(), 1001u);
+    EXPECT_EQ(s.receivedStations.size(), 1001);
     t.table.SetCount(0, 2);
     s.UpdateStationSummary(t.table, {1, 0, 0});
     EXPECT_TRUE(s.rowRose(0)); // marked all the same
-    EXPECT_EQ(s.receivedStations.size(), 1001u);
+    EXPECT_EQ(s.receivedStations.size(), 1001);
 }
 
 TEST(StationSummary, FullTableAndADamagedStationCount)

@@ -14,7 +14,8 @@
 
 namespace {
 
-using V = std::vector<int64_t>;
+using V = QVector<int64_t>;
+using F = QVector<double>;
 constexpr uint32_t kT = 1700000000;
 
 class SummarySortTest : public ::testing::Test {
@@ -28,7 +29,7 @@ protected:
         src = {&t.table, 0.0, 0.0, nullptr};
     }
 
-    V sorted(int64_t column, int64_t direction, std::vector<double> *freqs = nullptr)
+    V sorted(int64_t column, int64_t direction, F *freqs = nullptr)
     {
         V d{0, 1, 2, 3};
         SummarySort::SortDisplayStations(d, column, direction, src, freqs);
@@ -82,7 +83,7 @@ TEST_F(SummarySortTest, CountsReadOnceForTheRefreshAreTheKeys)
 
 TEST_F(SummarySortTest, FrequencyListAndBandsReadBackFromTheText)
 {
-    std::vector<double> freqs{999.0};
+    F freqs{999.0};
     const V order = sorted(SummarySort::KHz, SummarySort::kDescending, &freqs);
     ASSERT_EQ(freqs.size(), 3u);
     EXPECT_EQ(freqs[0], 287.0);
@@ -113,10 +114,10 @@ TEST_F(SummarySortTest, TwoOnOneFrequencyOneOnAnother)
     u.add({0.0}); // a frequency of 0 gets no band of its own
     src.stations = &u.table;
     for (int64_t direction : {int64_t(0), SummarySort::kDescending}) {
-        std::vector<double> freqs;
+        F freqs;
         const V order = sorted(SummarySort::KHz, direction, &freqs);
-        EXPECT_EQ(freqs, (std::vector<double>{287.0, 290.5}));
-        std::vector<int64_t> bands;
+        EXPECT_EQ(freqs, (F{287.0, 290.5}));
+        V bands;
         for (int64_t s : order)
             bands.push_back(
                 SummarySort::frequencyBand(NumberPattern::format(u.table.GetFrequency(s), u"###.0"), freqs));
@@ -129,9 +130,9 @@ TEST_F(SummarySortTest, TwoOnOneFrequencyOneOnAnother)
 
 TEST_F(SummarySortTest, OtherColumnsLeaveTheFrequencyListAlone)
 {
-    std::vector<double> freqs{1.0, 2.0};
+    F freqs{1.0, 2.0};
     sorted(SummarySort::City, 0, &freqs);
-    EXPECT_EQ(freqs, (std::vector<double>{1.0, 2.0}));
+    EXPECT_EQ(freqs, (F{1.0, 2.0}));
     V none;
     SummarySort::SortDisplayStations(none, SummarySort::KHz, 0, src, &freqs);
     EXPECT_TRUE(freqs.empty());

@@ -20,7 +20,7 @@
 
 namespace {
 
-using V = std::vector<int64_t>;
+using V = QVector<int64_t>;
 
 class SummaryViewTest : public ::testing::Test {
 protected:
