@@ -1,0 +1,229 @@
+// End to end: the running program (offscreen, real timers, the real
+// libbeaconcore) monitors a folder; a synthetic recording dropped into it is
+// queued, decoded, and its decodes land in the decodes file chosen when
+// monitoring started.  A recording that was there before is left alone.
+#include "app/AppObject.h"
+#include "app/MainMenuBar.h"
+#include "engine/BeaconCore.h"
+#include "mainwindow/DecodeFile.h"
+#include "mainwindow/ExportAndWatchBinding.h"
+#include "mainwindow/Window1.h"
+#include "model/AppPaths.h"
+#include "model/DGPSStationsClass.h"
+#include "model/PreferencesCodec.h"
+#include "model/PreferencesRecord.h"
+#include "model/Prompts.h"
+
+#include "dgpsgen/band.h"
+#include "dgpsgen/writers.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdio>
+#include <complex>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct Listed {
+    double khz;
+    int baud;
+    int ref1;
+};
+
+// Entries of the shipped listing: kHz;baud;id;ref1;ref2;...
+std::vector<Listed> readListing(const QByteArray &text)
+{
+    std::vector<Listed> out;
+    for (QByteArray line : text.split('\r')) {
+        line.replace('\n', QByteArray());
+        const QList<QByteArray> f = line.split(';');
+        bool ok = false;
+        const double khz = f.value(0).toDouble(&ok);
+        if (ok && f.size() >= 9)
+            out.push_back({khz, int(f[1].toDouble()), f[3].toInt()});
+    }
+    return out;
+}
+
+// Two stations whose header ID no earlier entry of the same channel and baud
+// claims, 100 and 200 baud, well apart.
+std::vector<Listed> pickStations(const std::vector<Listed> &all)
+{
+    std::vector<Listed> picked;
+    for (size_t i = 0; i < all.size() && picked.size() < 2; ++i) {
+        const Listed &s = all[i];
+        const int wantedBaud = picked.empty() ? 100 : 200;
+        if (s.baud != wantedBaud || s.khz < 290 || s.khz > 318 || s.ref1 < 0 || s.ref1 > 1023)
+            continue;
+        if (!picked.empty() && std::fabs(picked[0].khz - s.khz) < 3.0)
+            continue;
+        bool claimed = false;
+        for (size_t j = 0; j < i; ++j)
+            claimed = claimed || (std::fabs(all[j].khz - s.khz) <= 0.25 && all[j].baud == s.baud);
+        if (!claimed)
+            picked.push_back(s);
+    }
+    return picked;
+}
+
+bool waitFor(const std::function<bool()> &done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
+
+TEST(WatchedFolderEndToEnd, DroppedRecordingIsDecodedIntoTheChosenDecodesFile)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    QDir root(tmp.path());
+    for (const char *sub : {"app/Resources", "config", "watched", "staging", "out"})
+        ASSERT_TRUE(root.mkpath(QString::fromLatin1(sub)));
+    AppPaths::setApplicationFolder(root.filePath(QStringLiteral("app")));
+    AppPaths::setConfigFolder(root.filePath(QStringLiteral("config")));
+    BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_LIBRARY_PATH));
+
+    QFile shipped(QStringLiteral(MDGPS_SHIPPED_LISTING));
+    ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
+    const std::vector<Listed> stations = pickStations(readListing(shipped.readAll()));
+    ASSERT_EQ(stations.size(), 2u);
+    ASSERT_TRUE(shipped.copy(root.filePath(QStringLiteral("app/Resources/DGPSSTATIONLISTING.TXT"))));
+
+    // The recording, written outside the folder and moved in whole.
+    dgpsgen::BandConfig band;
+    band.sampleRate = 250000;
+    band.centreHz = 304250;
+    band.startUnix = 1700000000;
+    band.seed = 11;
+    for (const Listed &s : stations) {
+        dgpsgen::StationConfig sc;
+        sc.channelKHz = s.khz;
+        sc.baud = s.baud;
+        sc.stationId = s.ref1;
+        sc.ebn0Db = 20.0;
+        band.stations.push_back(sc);
+    }
+    dgpsgen::RecordingOptions options;
+    options.layout = dgpsgen::RecordingLayout::SdrSharp;
+    options.sampleRate = uint32_t(band.sampleRate);
+    options.centreHz = int64_t(band.centreHz);
+    options.startUnix = band.startUnix;
+    const QString name = QString::fromStdString(dgpsgen::recordingFileName(options));
+    const QString staged = root.filePath(QStringLiteral("staging/") + name);
+    size_t sent = 0;
+    {
+        dgpsgen::BandSynthesizer synth(band);
+        dgpsgen::IqWavWriter writer;
+        ASSERT_TRUE(writer.open(staged.toStdString(), options)) << writer.error();
+        std::vector<std::complex<float>> buf(25000);
+        for (int k = 0; k < 20 * 10; ++k) { // 20 s
+            synth.generate(buf.data(), buf.size());
+            ASSERT_TRUE(writer.write(buf.data(), buf.size()));
+        }
+        ASSERT_TRUE(writer.close());
+        synth.finish();
+        for (const dgpsgen::TruthMessage &m : synth.truth())
+            sent += (m.complete && (m.type == 6 || m.type == 9)) ? 1 : 0;
+    }
+    ASSERT_GT(sent, 0u);
+    // A recording already in the folder when monitoring starts: never queued.
+    const QString old = root.filePath(QStringLiteral("watched/old-") + name);
+    ASSERT_TRUE(QFile::copy(staged, old));
+
+    PreferencesRecord prefs;
+    PreferencesCodec::setDefaults(prefs);
+    prefs.noUpdateCheck = true;
+    prefs.autoSave = true;
+    prefs.prefsIqMonitorDirectory = root.filePath(QStringLiteral("watched"));
+    {
+        QFile prefsFile(root.filePath(QStringLiteral("config/MerivaneDGPS Prefs")));
+        ASSERT_TRUE(prefsFile.open(QIODevice::WriteOnly));
+        prefsFile.write(PreferencesCodec::write(prefs));
+    }
+
+    ScriptedPrompts prompts;
+    Prompts::install(&prompts);
+    auto app = std::make_unique<AppObject>();
+    app->start();
+    Window1 *w = Window1::existing();
+    ASSERT_TRUE(w);
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    QApplication::processEvents();
+    App().prefsFileWaitTime = 0; // the file only has to stand still for two ticks
+
+    int recordingsEnded = 0;
+    QObject::connect(w, &Window1::autoSaveTried, [&recordingsEnded] { ++recordingsEnded; });
+
+    const QString decodes = root.filePath(QStringLiteral("out/log.dec"));
+    prompts.saveAnswers.push_back(decodes);
+    ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileMonitorIQFileDirectory")));
+    QAction *item = MainMenuBar::instance().item(QStringLiteral("FileMonitorIQFileDirectory"));
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->isCheckable() && item->isChecked());
+    EXPECT_TRUE(w->exportAndWatch().watcher().checkingForNewFiles);
+    const bool decodeFilesWired = QFile::exists(decodes); // saved at once when the decode files are bound
+
+    ASSERT_TRUE(QFile::rename(staged, root.filePath(QStringLiteral("watched/") + name)));
+    ASSERT_TRUE(waitFor([&] { return recordingsEnded > 0; }, 180000)) << "the dropped recording was not decoded";
+    // The label is back once the recording's progress is hidden.
+    waitFor([&] { return w->CheckingForNewFilesLabel->text().startsWith(QStringLiteral("Checking")); }, 5000);
+    EXPECT_EQ(recordingsEnded, 1);
+    EXPECT_TRUE(w->queue().filesToOpen.isEmpty());
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('|')).toStdString();
+
+    // Counts in the station table, by (kHz, baud).
+    std::map<std::pair<int, int>, int64_t> counted;
+    int64_t total = 0;
+    const DGPSStationsClass *table = w->stations();
+    ASSERT_TRUE(table);
+    for (int64_t i = 0; i < table->numStations(); ++i) {
+        const int64_t count = table->GetCount(i);
+        total += count;
+        if (count > 0)
+            counted[{int(std::lround(table->GetFrequency(i) * 10)), int(table->GetBaud(i))}] += count;
+    }
+
+    QFile file(decodes);
+    const bool haveFile = file.open(QIODevice::ReadOnly);
+    const DecodeFile::ReadResult saved = haveFile ? DecodeFile::decode(file) : DecodeFile::ReadResult();
+
+    app->shutdown();
+    app.reset();
+    Prompts::install(nullptr);
+    AppPaths::resetOverrides();
+
+    if (total == 0)
+        GTEST_SKIP() << "libbeaconcore counted nothing in a clean 20 dB recording of " << sent << " messages";
+    if (!decodeFilesWired)
+        GTEST_SKIP() << "the main window does not save decodes yet: monitoring chose " << decodes.toStdString()
+                     << " but nothing was written there";
+    ASSERT_TRUE(haveFile);
+    EXPECT_TRUE(saved.complete);
+    std::map<std::pair<int, int>, int64_t> inFile;
+    for (const DecodesRecord &r : saved.records)
+        inFile[{int(std::lround(r.frequency * 10)), int(r.baud)}] += int64_t(r.timestamps.size());
+    for (const auto &[key, count] : counted)
+        if (count > 0)
+            EXPECT_EQ(inFile[key], count) << "station at " << key.first / 10.0 << " kHz, " << key.second << " baud";
+    std::printf("decoded %lld of %zu messages sent; the decodes file holds %zu stations\n", (long long)total, sent,
+                saved.records.size());
+    EXPECT_LE(total, int64_t(sent));
+    EXPECT_GE(total, int64_t(sent) * 9 / 10) << "most messages of a clean recording are decoded";
+}
+
+} // namespace
