@@ -176,7 +176,8 @@ void Window1::CreateControls()
     // Summary exports and the watched recordings folder.
     m_exportAndWatch = std::make_unique<ExportAndWatchBinding>(this, ListboxStationSummary, CheckingForNewFilesLabel,
                                                                LabelCurrentTimestamp, m_queue.filesToOpen, App());
-    m_exportAndWatch->setDecodeHooks(nullptr, [this](const QString &file) { saveFolderItem = file; });
+    m_exportAndWatch->setDecodeHooks([this](const QString &file) { m_files->decodes().SaveDecodes(file); },
+                                     [this](const QString &file) { saveFolderItem = file; });
 
     layoutControls();
 }
