@@ -6,6 +6,7 @@
 #include "model/DGPSStationsClass.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QStyle>
 
 #include <QHeaderView>
@@ -114,10 +115,11 @@ void StationSummaryView::ListboxStationSummary_SortColumn(int column)
     UpdateStationSummary();
 }
 
-void StationSummaryView::resizeEvent(QResizeEvent *event)
+bool StationSummaryView::viewportEvent(QEvent *event)
 {
-    QTableView::resizeEvent(event);
-    layoutColumns();
+    if (event->type() == QEvent::Resize)
+        layoutColumns();
+    return QTableView::viewportEvent(event);
 }
 
 int StationSummaryView::lastHeardWidth() const

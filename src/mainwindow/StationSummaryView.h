@@ -50,7 +50,9 @@ public:
     int selectedRow() const;
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    // The columns follow the viewport, which also narrows when the vertical
+    // scroll bar appears.
+    bool viewportEvent(QEvent *event) override;
 
 private:
     void layoutColumns();

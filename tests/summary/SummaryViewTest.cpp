@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -64,8 +65,16 @@ TEST_F(SummaryViewTest, RefreshUpdatesInPlaceAndKeepsTheSelectedRowNumber)
 {
     for (int i = 0; i < 921; ++i)
         t.add({.kHz = 283.5 + (i % 84) * 0.5, .id = i, .count = 1 + i});
+    view.show();
     view.UpdateStationSummary();
     ASSERT_EQ(view.model()->rowCount(), 921);
+    QApplication::processEvents();
+    // With the scroll bar shown the columns still fill the list exactly.
+    ASSERT_TRUE(view.verticalScrollBar()->isVisible());
+    int total = 0;
+    for (int c = 0; c < 15; ++c)
+        total += view.isColumnHidden(c) ? 0 : view.columnWidth(c);
+    EXPECT_EQ(total, view.viewport()->width());
 
     QSignalSpy resets(view.model(), &QAbstractItemModel::modelReset);
     QSignalSpy inserted(view.model(), &QAbstractItemModel::rowsInserted);
