@@ -7,6 +7,8 @@
 #include "engine/BeaconCore.h"
 #include "mainwindow/DecodeFile.h"
 #include "mainwindow/ExportAndWatchBinding.h"
+#include "mainwindow/RnaReport.h"
+#include "mainwindow/SummaryExport.h"
 #include "mainwindow/Window1.h"
 #include "model/AppPaths.h"
 #include "model/DGPSStationsClass.h"
@@ -21,10 +23,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QTableView>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -185,6 +190,21 @@ TEST(WatchedFolderEndToEnd, DroppedRecordingIsDecodedIntoTheChosenDecodesFile)
     EXPECT_EQ(recordingsEnded, 1);
     EXPECT_TRUE(w->queue().filesToOpen.isEmpty());
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('|')).toStdString();
+
+    // The export items act on the window's summary list, whatever it holds.
+    {
+        const ModelSummaryCells cells(*w->ListboxStationSummary->model());
+        ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("RNAREURWWClipboardEdit")));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), RnaReport::text(cells));
+        ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditCopyFormattedText")));
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), SummaryExport::formattedText(cells));
+        const QString tab = root.filePath(QStringLiteral("out/summary.txt"));
+        prompts.saveAnswers.push_back(tab);
+        ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileSaveTabDelimited")));
+        QFile written(tab);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QString::fromUtf8(written.readAll()), SummaryExport::tabDelimitedText(cells));
+    }
 
     // Counts in the station table, by (kHz, baud).
     std::map<std::pair<int, int>, int64_t> counted;
