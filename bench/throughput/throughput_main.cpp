@@ -74,6 +74,14 @@ std::vector<int16_t> makeSecond(double rate, double centre)
     return v;
 }
 
+double cpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
 double peakMB()
 {
     rusage u{};
@@ -114,8 +122,10 @@ int main(int argc, char **argv)
     const Case cases[] = {{250000, false, false},  {250000, true, false},  {250000, false, true},
                           {250000, true, true},    {2000000, false, false}, {2000000, true, false},
                           {2000000, false, true},  {2000000, true, true}};
-    std::printf("%-10s %-5s %-10s %-7s %-8s %-12s %s\n", "rate", "grid", "steps", "threads", "demods",
-                "x realtime", "peak MB");
+    // cpu ms/s: processor time of all threads per second of recording (a
+    // busy machine slows the wall clock, much less this).
+    std::printf("%-10s %-5s %-10s %-7s %-8s %-12s %-12s %s\n", "rate", "grid", "steps", "threads", "demods",
+                "x realtime", "cpu ms/s", "peak MB");
     for (const Case &k : cases) {
         if ((onlyRate > 0 && k.rate != onlyRate) || (onlyGrid > 0 && (onlyGrid < 1) != k.half) ||
             (onlySteps >= 0 && onlySteps != (k.steps ? 1 : 0)))
@@ -138,6 +148,7 @@ int main(int argc, char **argv)
                     steps.offsetsHz.push_back(o);
             }
             dec.configure({k.half, centre, k.rate}, steps);
+            const double c0 = cpuSeconds();
             const auto t0 = std::chrono::steady_clock::now();
             for (int s = 0; s < static_cast<int>(seconds); ++s) {
                 convertInt16(reinterpret_cast<const unsigned char *>(second.data()), conv.size(), conv.data());
@@ -145,8 +156,10 @@ int main(int argc, char **argv)
             }
             dec.flush();
             const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            std::printf("%-10.0f %-5s %-10s %-7d %-8zu %-12.1f %.0f\n", k.rate, k.half ? "0.5" : "1",
-                        k.steps ? "+-50/10" : "off", t, dec.demodulatorCount(), seconds / wall, peakMB());
+            const double cpu = cpuSeconds() - c0;
+            std::printf("%-10.0f %-5s %-10s %-7d %-8zu %-12.1f %-12.2f %.0f\n", k.rate, k.half ? "0.5" : "1",
+                        k.steps ? "+-50/10" : "off", t, dec.demodulatorCount(), seconds / wall,
+                        1000.0 * cpu / seconds, peakMB());
             std::fflush(stdout);
         }
     }

@@ -52,6 +52,9 @@ typedef float v8f __attribute__((vector_size(32)));
 typedef float v8fu __attribute__((vector_size(32), aligned(4))); // unaligned loads
 #define load8(p) (*reinterpret_cast<const v8fu *>(p))
 
+// Sum of taps[t] * (re[t], im[t]), t < n; n a multiple of 16 runs without a
+// scalar tail (the front end pads its taps so), and the lanes are summed as
+// a tree, not one long chain.
 #define BANK_DOT_BODY                                                                              \
     v8f ar0 = {}, ai0 = {}, ar1 = {}, ai1 = {};                                                    \
     int t = 0;                                                                                     \
@@ -68,12 +71,8 @@ typedef float v8fu __attribute__((vector_size(32), aligned(4))); // unaligned lo
         si += taps[t] * im[t];                                                                     \
     }                                                                                              \
     const v8f vr = ar0 + ar1, vi = ai0 + ai1;                                                      \
-    for (int k = 0; k < 8; ++k) {                                                                  \
-        sr += vr[k];                                                                               \
-        si += vi[k];                                                                               \
-    }                                                                                              \
-    outRe = sr;                                                                                    \
-    outIm = si;
+    outRe = sr + (((vr[0] + vr[4]) + (vr[1] + vr[5])) + ((vr[2] + vr[6]) + (vr[3] + vr[7])));      \
+    outIm = si + (((vi[0] + vi[4]) + (vi[1] + vi[5])) + ((vi[2] + vi[6]) + (vi[3] + vi[7])));
 
 #define BANK_MIX_BODY                                                                              \
     for (std::size_t i = 0; i < n; ++i) {                                                          \
@@ -130,6 +129,7 @@ struct ChannelBank::Impl {
     // Front end: mix by -frontShift, low-pass, keep every R-th sample.
     int R = 1;
     std::vector<float> frontTaps; // symmetric, T taps
+    std::vector<float> dotTaps;   // frontTaps after zeros up to a multiple of 16
     DotFn dotComplex = dotComplexDefault;
     MixFn mixInto = mixIntoDefault;
     std::vector<float> mixRe, mixIm; // exp(-j 2 pi mixBin k / kMixTableSize)
@@ -200,6 +200,8 @@ struct ChannelBank::Impl {
             const double r1 = fs / R;
             const int taps = kaiserTapCount(fs, r1 - 2.0 * halfWidth, 80.0);
             frontTaps = kaiserLowPass(taps, fs, 0.5 * r1, 80.0);
+            dotTaps.assign(static_cast<std::size_t>((16 - taps % 16) % 16), 0.0f);
+            dotTaps.insert(dotTaps.end(), frontTaps.begin(), frontTaps.end());
             mixRe.resize(kMixTableSize);
             mixIm.resize(kMixTableSize);
             for (int k = 0; k < kMixTableSize; ++k) {
@@ -284,7 +286,7 @@ struct ChannelBank::Impl {
     void resetState()
     {
         inCount = 0;
-        const int t = static_cast<int>(frontTaps.size());
+        const int t = static_cast<int>(dotTaps.size());
         are.assign(t > 0 ? t - 1 : 0, 0.0f);
         aim.assign(are.size(), 0.0f);
         abase = -static_cast<long long>(are.size());
@@ -366,7 +368,7 @@ struct ChannelBank::Impl {
             inCount += n;
             return;
         }
-        const int T = static_cast<int>(frontTaps.size());
+        const int T = static_cast<int>(dotTaps.size());
         while (n > 0) {
             const std::size_t len = std::min(n, kChunk);
             const std::size_t old = are.size();
@@ -386,7 +388,7 @@ struct ChannelBank::Impl {
             while (anext <= last) {
                 const std::size_t start = static_cast<std::size_t>(anext - T + 1 - abase);
                 float yr, yi;
-                dotComplex(frontTaps.data(), are.data() + start, aim.data() + start, T, yr, yi);
+                dotComplex(dotTaps.data(), are.data() + start, aim.data() + start, T, yr, yi);
                 push1(cf(yr, yi), out);
                 anext += R;
             }

@@ -1,9 +1,13 @@
 #include "dsp/msk_demodulator.h"
 
+#include "dsp/bank_fftw.h"
 #include "dsp/sincos_table.h"
+
+#include <fftw3.h>
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace bc::dsp {
 
@@ -20,24 +24,18 @@ void loopGains(double bn, double fs, double &kp, double &ki)
     ki = 4.0 * th * th / d;
 }
 
-void fftInPlace(std::complex<float> *x, int n, const std::complex<float> *tw)
+// One 512-point forward FFT plan for every demodulator, made once under the
+// library's planning lock; FFTW runs a finished plan on any buffers from any
+// thread (unaligned allowed, so vectors do).
+fftwf_plan acquisitionPlan(int n)
 {
-    for (int i = 1, j = 0; i < n; ++i) {
-        int bit = n >> 1;
-        for (; j & bit; bit >>= 1) j ^= bit;
-        j ^= bit;
-        if (i < j) std::swap(x[i], x[j]);
-    }
-    for (int len = 2; len <= n; len <<= 1) {
-        const int step = n / len;
-        for (int i = 0; i < n; i += len)
-            for (int k = 0; k < len / 2; ++k) {
-                const std::complex<float> u = x[i + k];
-                const std::complex<float> v = x[i + k + len / 2] * tw[k * step];
-                x[i + k] = u + v;
-                x[i + k + len / 2] = u - v;
-            }
-    }
+    static const fftwf_plan plan = [n] {
+        std::lock_guard<std::mutex> lock(fftwPlanLock());
+        std::vector<std::complex<float>> tmp(static_cast<std::size_t>(n));
+        auto *p = reinterpret_cast<fftwf_complex *>(tmp.data());
+        return fftwf_plan_dft_1d(n, p, p, FFTW_FORWARD, FFTW_ESTIMATE | FFTW_UNALIGNED);
+    }();
+    return plan;
 }
 
 constexpr double kLineThreshold = 5.0; // pair power over mean spectrum
@@ -64,9 +62,7 @@ MskDemodulator::MskDemodulator(double baud, double maxOffsetHz)
     }
     acqBuf_.assign(kFft, {0, 0});
     spec_.assign(kFft, 0.0f);
-    fftTw_.resize(kFft / 2);
-    for (int k = 0; k < kFft / 2; ++k)
-        fftTw_[static_cast<std::size_t>(k)] = std::polar(1.0f, static_cast<float>(-kTwoPi * k / kFft));
+    plan_ = acquisitionPlan(kFft);
     hann_.resize(kFft);
     for (int i = 0; i < kFft; ++i)
         hann_[static_cast<std::size_t>(i)] = static_cast<float>(0.5 - 0.5 * std::cos(kTwoPi * (i + 0.5) / kFft));
@@ -163,7 +159,8 @@ void MskDemodulator::acquisition()
     const int step = kFft / fill;
     for (int i = 0; i < fill; ++i)
         x[static_cast<std::size_t>(i)] = acqBuf_[static_cast<std::size_t>(i)] * hann_[static_cast<std::size_t>(i * step)];
-    fftInPlace(x.data(), kFft, fftTw_.data());
+    auto *fx = reinterpret_cast<fftwf_complex *>(x.data());
+    fftwf_execute_dft(static_cast<fftwf_plan>(plan_), fx, fx);
     double mean = 0.0;
     for (int i = 0; i < kFft; ++i) {
         const float pw = std::norm(x[static_cast<std::size_t>(i)]);

@@ -77,7 +77,7 @@ private:
     static constexpr int kFft = 512;
     std::vector<std::complex<float>> acqBuf_, acqWork_;
     std::vector<float> spec_;
-    std::vector<std::complex<float>> fftTw_;
+    void *plan_ = nullptr;        // shared FFTW plan of kFft points
     std::vector<float> hann_;
     int acqFill_ = 0;
     std::complex<float> acqPair_ = {0, 0};
