@@ -6,6 +6,7 @@
 #include "engine/BeaconCore.h"
 #include "mainwindow/ExportAndWatchBinding.h"
 #include "mainwindow/StationListLoader.h"
+#include "mainwindow/StationSummaryModel.h"
 #include "mainwindow/Window1Files.h"
 #include "model/AppPaths.h"
 #include "model/DGPSStationsClass.h"
@@ -21,7 +22,6 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScrollBar>
-#include <QStandardItemModel>
 #include <QTableView>
 #include <QTimer>
 
@@ -35,16 +35,6 @@ Recording::TitleHandler g_previousTitleHandler;
 constexpr int kWidth = 1000;
 constexpr int kHeight = 500;
 constexpr int kMinHeight = 300;
-
-struct Column {
-    const char *heading; // nullptr: no heading
-    int width;           // points; 0 hidden; negative: share of the space left (-9, -5)
-};
-const Column kColumnTable[Window1::kColumns] = {
-    {"Count", 60}, {"ID", 50},   {"RefID1", 60}, {"RefID2", 60}, {"kHz", 50},
-    {"Baud", 50},  {"City", -9}, {"Country", -5}, {"Lat", 80},   {"Lon", 80},
-    {"km", 60},    {"Deg", 50},  {nullptr, 0},   {"Last", 120},  {nullptr, 0},
-};
 
 QLabel *makeLabel(QWidget *parent, const char *name, const QString &text)
 {
@@ -128,19 +118,14 @@ void Window1::CreateControls()
     Timer1 = makeTimer(this, "Timer1", 1000, false);
     connect(Timer1, &QTimer::timeout, this, &Window1::Timer1_Action);
 
-    ListboxStationSummary = new QTableView(m_content);
-    ListboxStationSummary->setObjectName(QStringLiteral("ListboxStationSummary"));
-    m_summaryModel = new QStandardItemModel(0, kColumns, ListboxStationSummary);
-    ListboxStationSummary->setModel(m_summaryModel);
-    ListboxStationSummary->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListboxStationSummary->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListboxStationSummary->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListboxStationSummary->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ListboxStationSummary->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    ListboxStationSummary->verticalHeader()->hide();
-    ListboxStationSummary->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    ListboxStationSummary->setColumnHidden(12, true);
-    ListboxStationSummary->setColumnHidden(14, true);
+    // The station summary: columns, widths, sorting and painting are the
+    // list's own; the headings come with the opening.
+    ListboxStationSummary = new StationSummaryView(m_content, summary);
+    ListboxStationSummary->setSources([this] { return stations(); }, [] {
+        const AppObject &app = App();
+        return SummarySettings{app.minimumCountsToDisplay, app.ourLat, app.ourLon};
+    });
+    ListboxStationSummary->summaryModel()->setHeadingsShown(false);
 
     LabelSecondsIntoFile = makeLabel(m_content, "LabelSecondsIntoFile", QStringLiteral("-"));
     ProgressBar1 = new QProgressBar(m_content);
@@ -203,12 +188,7 @@ void Window1::Event_Open()
     OpenTestFile();
     for (int c = 0; c <= 11; ++c)
         columnAlignment[c] = Qt::AlignRight | Qt::AlignVCenter;
-    for (int c = 0; c < kColumns; ++c) {
-        if (kColumnTable[c].heading)
-            m_summaryModel->setHeaderData(c, Qt::Horizontal, QString::fromLatin1(kColumnTable[c].heading));
-        m_summaryModel->setHeaderData(c, Qt::Horizontal, QVariant::fromValue(int(columnAlignment[c])),
-                                      Qt::TextAlignmentRole);
-    }
+    ListboxStationSummary->summaryModel()->setHeadingsShown(true);
     Timer1->setSingleShot(false);
     Timer1->setInterval(1000);
     Timer1->start();
@@ -271,6 +251,8 @@ bool Window1::StationInIgnoreList(const QString &city) const
     return StationListLoader::StationInIgnoreList(city, App().prefsIgnoreStations);
 }
 
+void Window1::UpdateStationSummary() { ListboxStationSummary->UpdateStationSummary(); }
+
 void Window1::TryToAutoSave()
 {
     m_files->decodes().TryToAutoSave();
@@ -325,21 +307,5 @@ void Window1::layoutControls()
     LabelCurrentTimestamp->setGeometry(20, bottomRow, 270, 20);
     if (CheckingForNewFilesLabel)
         CheckingForNewFilesLabel->setGeometry(20, bottomRow, 860, 20);
-
-    int fixed = 0, shares = 0;
-    for (const Column &c : kColumnTable) {
-        if (c.width > 0)
-            fixed += c.width;
-        else
-            shares -= c.width;
-    }
-    // From the list's new width (its viewport follows only later), less its
-    // frame and the vertical scroll bar's room.
-    const int inner = (w - 40) - 2 * ListboxStationSummary->frameWidth()
-                      - ListboxStationSummary->verticalScrollBar()->sizeHint().width();
-    const int left = std::max(0, inner - fixed);
-    for (int c = 0; c < kColumns; ++c) {
-        const int width = kColumnTable[c].width >= 0 ? kColumnTable[c].width : left * -kColumnTable[c].width / shares;
-        ListboxStationSummary->setColumnWidth(c, width);
-    }
+    // The list lays out its own columns as its width changes.
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "mainwindow/RecordingQueue.h"
+#include "mainwindow/StationSummaryView.h"
 #include "recording/ReadAudioDataTimerClass.h"
 
 #include <QMainWindow>
@@ -25,7 +26,6 @@ class DGPSStationsClass;
 class ExportAndWatchBinding;
 class QLabel;
 class QProgressBar;
-class QStandardItemModel;
 class QTableView;
 class QTimer;
 class ReadDataTimerClass;
@@ -51,7 +51,8 @@ public:
     void OpenTestFile() {}
     // Saves the decodes to the chosen decode file when auto-save is on.
     void TryToAutoSave() override;
-    void UpdateStationSummary() override {}
+    // Rebuilds the station summary list (every second from Timer1).
+    void UpdateStationSummary() override;
 
     // Handlers
     void Timer1_Action() { m_queue.Timer1_Action(); }
@@ -73,7 +74,7 @@ public:
 
     // Controls
     QTimer *Timer1 = nullptr;
-    QTableView *ListboxStationSummary = nullptr;
+    StationSummaryView *ListboxStationSummary = nullptr;
     QLabel *LabelSecondsIntoFile = nullptr;
     QProgressBar *ProgressBar1 = nullptr;
     QLabel *LabelCurrentTimestamp = nullptr;
@@ -85,14 +86,17 @@ public:
     QLabel *CheckingForNewFilesLabel = nullptr;
 
     // Properties shared with the summary, the decode files and the watched folder.
-    int64_t columnSortDirection = 0;
-    int64_t columnToSortBy = 0;
-    QVector<int64_t> stationDisplayArray;
-    QVector<double> freqsSort;
-    QVector<int64_t> lastCount = QVector<int64_t>(2001, 0);
-    QVector<bool> paintRed = QVector<bool>(2001, false);
+    // The summary's sort, rows, marks and stations for the map live in the
+    // StationSummary that the list shows; these names reach into it.
+    std::shared_ptr<StationSummary> summary = std::make_shared<StationSummary>();
+    int64_t &columnSortDirection = summary->columnSortDirection;
+    int64_t &columnToSortBy = summary->columnToSortBy;
+    QVector<int64_t> &stationDisplayArray = summary->stationDisplayArray;
+    QVector<double> &freqsSort = summary->freqsSort;
+    QVector<int64_t> &lastCount = summary->lastCount;
+    QVector<bool> &paintRed = summary->paintRed;
     QString saveFolderItem;
-    QVector<int64_t> receivedStations;
+    QVector<int64_t> &receivedStations = summary->receivedStations;
     bool checkingForNewFiles = false;
     QStringList existingCheckFiles;
     QString currentNewFile;
@@ -130,7 +134,6 @@ private:
 
     RecordingQueue m_queue;
     std::unique_ptr<DGPSStationsClass> m_stations;
-    QStandardItemModel *m_summaryModel = nullptr;
     QWidget *m_content = nullptr;
     std::unique_ptr<ExportAndWatchBinding> m_exportAndWatch;
 
