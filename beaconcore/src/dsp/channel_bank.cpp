@@ -2,6 +2,7 @@
 
 #include "dsp/bank_fftw.h"
 #include "dsp/bank_filter.h"
+#include "dsp/simd_dot.h"
 
 #include <fftw3.h>
 
@@ -46,46 +47,14 @@ FftwBuf fftwBuffer(std::size_t n)
     return FftwBuf(p);
 }
 
-// The two hot loops of the front end.  Written with GCC/Clang vector types;
-// an AVX2/FMA twin of each is picked at run time on processors that have it.
-typedef float v8f __attribute__((vector_size(32)));
-typedef float v8fu __attribute__((vector_size(32), aligned(4))); // unaligned loads
-#define load8(p) (*reinterpret_cast<const v8fu *>(p))
-
-// Sum of taps[t] * (re[t], im[t]), t < n; n a multiple of 16 runs without a
-// scalar tail (the front end pads its taps so), and the lanes are summed as
-// a tree, not one long chain.
-#define BANK_DOT_BODY                                                                              \
-    v8f ar0 = {}, ai0 = {}, ar1 = {}, ai1 = {};                                                    \
-    int t = 0;                                                                                     \
-    for (; t + 16 <= n; t += 16) {                                                                 \
-        const v8f h0 = load8(taps + t), h1 = load8(taps + t + 8);                                  \
-        ar0 += h0 * load8(re + t);                                                                 \
-        ai0 += h0 * load8(im + t);                                                                 \
-        ar1 += h1 * load8(re + t + 8);                                                             \
-        ai1 += h1 * load8(im + t + 8);                                                             \
-    }                                                                                              \
-    float sr = 0.0f, si = 0.0f;                                                                    \
-    for (; t < n; ++t) {                                                                           \
-        sr += taps[t] * re[t];                                                                     \
-        si += taps[t] * im[t];                                                                     \
-    }                                                                                              \
-    const v8f vr = ar0 + ar1, vi = ai0 + ai1;                                                      \
-    outRe = sr + (((vr[0] + vr[4]) + (vr[1] + vr[5])) + ((vr[2] + vr[6]) + (vr[3] + vr[7])));      \
-    outIm = si + (((vi[0] + vi[4]) + (vi[1] + vi[5])) + ((vi[2] + vi[6]) + (vi[3] + vi[7])));
-
+// The front end's mixer (its filter is dsp::dotRealTaps); an AVX2/FMA twin
+// is picked at run time on processors that have it.
 #define BANK_MIX_BODY                                                                              \
     for (std::size_t i = 0; i < n; ++i) {                                                          \
         const float xr = x[2 * i], xi = x[2 * i + 1];                                              \
         pr[i] = xr * mr[i] - xi * mi[i];                                                           \
         pi[i] = xr * mi[i] + xi * mr[i];                                                           \
     }
-
-// Sum of taps[t] * (re[t], im[t]) over t.
-void dotComplexDefault(const float *taps, const float *re, const float *im, int n, float &outRe, float &outIm)
-{
-    BANK_DOT_BODY
-}
 
 // (pr, pi) = x * (mr, mi), x interleaved complex.
 void mixIntoDefault(const float *x, const float *mr, const float *mi, float *pr, float *pi, std::size_t n)
@@ -95,12 +64,6 @@ void mixIntoDefault(const float *x, const float *mr, const float *mi, float *pr,
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #define BANK_HAVE_AVX2 1
-__attribute__((target("avx2,fma"))) void dotComplexAvx2(const float *taps, const float *re, const float *im,
-                                                         int n, float &outRe, float &outIm)
-{
-    BANK_DOT_BODY
-}
-
 __attribute__((target("avx2,fma"))) void mixIntoAvx2(const float *x, const float *mr, const float *mi,
                                                       float *pr, float *pi, std::size_t n)
 {
@@ -108,7 +71,6 @@ __attribute__((target("avx2,fma"))) void mixIntoAvx2(const float *x, const float
 }
 #endif
 
-using DotFn = void (*)(const float *, const float *, const float *, int, float &, float &);
 using MixFn = void (*)(const float *, const float *, const float *, float *, float *, std::size_t);
 
 bool haveAvx2()
@@ -130,7 +92,7 @@ struct ChannelBank::Impl {
     int R = 1;
     std::vector<float> frontTaps; // symmetric, T taps
     std::vector<float> dotTaps;   // frontTaps after zeros up to a multiple of 16
-    DotFn dotComplex = dotComplexDefault;
+    dsp::DotRealTapsFn dotComplex = dsp::dotRealTaps();
     MixFn mixInto = mixIntoDefault;
     std::vector<float> mixRe, mixIm; // exp(-j 2 pi mixBin k / kMixTableSize)
     double frontShiftHz = 0.0;
@@ -165,7 +127,6 @@ struct ChannelBank::Impl {
     {
 #ifdef BANK_HAVE_AVX2
         if (haveAvx2()) {
-            dotComplex = dotComplexAvx2;
             mixInto = mixIntoAvx2;
         }
 #endif

@@ -1,5 +1,7 @@
 #include "dsp/fractional_resampler.h"
 
+#include "dsp/simd_dot.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,19 +9,20 @@ namespace bc::dsp {
 
 FractionalResampler::FractionalResampler(double inRateHz, double outRateHz, double cutoffHz,
                                          double transitionHz)
-    : ratio_(inRateHz / outRateHz)
+    : ratio_(inRateHz / outRateHz), dot_(dotRealTaps())
 {
     // Hamming window: transition about 3.3 / N of the input rate.
     const double n = 3.3 * inRateHz / std::max(1.0, transitionHz);
     half_ = std::clamp(static_cast<int>(std::ceil(n / 2.0)), 2, 256);
+    stride_ = (2 * half_ + 7) / 8 * 8;
     ring_ = 1;
-    while (ring_ < static_cast<std::size_t>(2 * half_ + 4)) ring_ <<= 1;
+    while (ring_ < static_cast<std::size_t>(stride_ + 4)) ring_ <<= 1;
     mask_ = ring_ - 1;
     re_.assign(2 * ring_, 0.0f);
     im_.assign(2 * ring_, 0.0f);
     const double fc = std::min(cutoffHz, 0.49 * inRateHz) / inRateHz; // cycles/input sample
     const int taps = 2 * half_;
-    coef_.assign(static_cast<std::size_t>(kPhases + 1) * taps, 0.0f);
+    coef_.assign(static_cast<std::size_t>(kPhases + 1) * stride_, 0.0f);
     for (int p = 0; p <= kPhases; ++p) {
         const double frac = static_cast<double>(p) / kPhases;
         double sum = 0.0;
@@ -33,7 +36,7 @@ FractionalResampler::FractionalResampler(double inRateHz, double outRateHz, doub
             sum += h[static_cast<std::size_t>(i)];
         }
         for (int i = 0; i < taps; ++i)
-            coef_[static_cast<std::size_t>(p) * taps + i] = static_cast<float>(h[static_cast<std::size_t>(i)] / sum);
+            coef_[static_cast<std::size_t>(p) * stride_ + i] = static_cast<float>(h[static_cast<std::size_t>(i)] / sum);
     }
 }
 
@@ -49,26 +52,14 @@ std::complex<float> FractionalResampler::compute(double pos) const
 {
     const double fl = std::floor(pos);
     const int64_t n0 = static_cast<int64_t>(fl);
-    const int p = static_cast<int>(std::lround((pos - fl) * kPhases)); // 0..kPhases
-    const int taps = 2 * half_;
-    const float *c = &coef_[static_cast<std::size_t>(p) * taps];
+    const int p = static_cast<int>((pos - fl) * kPhases + 0.5); // 0..kPhases
+    const float *c = &coef_[static_cast<std::size_t>(p) * stride_];
     const int64_t first = n0 - half_ + 1;
+    // The ring is stored twice, so stride_ samples from any start are
+    // contiguous; those past the last tap meet zero weights.
     const std::size_t o = static_cast<std::size_t>(first) & mask_;
-    const float *xr = &re_[o], *xi = &im_[o];
-    // Four partial sums per component so the loop vectorises.
-    float r[4] = {0, 0, 0, 0}, m[4] = {0, 0, 0, 0};
-    int i = 0;
-    for (; i + 4 <= taps; i += 4)
-        for (int j = 0; j < 4; ++j) {
-            r[j] += c[i + j] * xr[i + j];
-            m[j] += c[i + j] * xi[i + j];
-        }
-    for (; i < taps; ++i) {
-        r[0] += c[i] * xr[i];
-        m[0] += c[i] * xi[i];
-    }
-    const float re = (r[0] + r[1]) + (r[2] + r[3]);
-    const float im = (m[0] + m[1]) + (m[2] + m[3]);
+    float re, im;
+    dot_(c, &re_[o], &im_[o], stride_, re, im);
     return {re, im};
 }
 

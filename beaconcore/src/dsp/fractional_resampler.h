@@ -46,9 +46,11 @@ private:
 
     double ratio_;
     int half_;      // taps on each side
+    int stride_;    // 2 * half_ rounded up to a multiple of 8 (zeros after)
     std::size_t ring_, mask_;
     static constexpr int kPhases = 64;
-    std::vector<float> coef_;                // [phase][tap]
+    std::vector<float> coef_;                // [phase][stride_]
+    void (*dot_)(const float *, const float *, const float *, int, float &, float &);
     std::vector<float> re_, im_;             // ring stored twice
     int64_t nIn_ = 0, nOut_ = 0;
     double nextPos_ = 0.0;

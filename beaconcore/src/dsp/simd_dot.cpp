@@ -1,0 +1,72 @@
+#include "dsp/simd_dot.h"
+
+namespace bc::dsp {
+
+namespace {
+
+// GCC/Clang vector types: the generic build splits them into SSE halves,
+// the AVX2 build keeps them whole.
+typedef float v8f __attribute__((vector_size(32)));
+typedef float v8fu __attribute__((vector_size(32), aligned(4))); // unaligned loads
+#define SIMD_LOAD8(p) (*reinterpret_cast<const v8fu *>(p))
+
+// Two accumulators per component for 16 taps at a time, then 8, then single
+// taps; the lanes are summed as a tree, not one long chain.
+#define SIMD_DOT_BODY                                                                              \
+    v8f ar0 = {}, ai0 = {}, ar1 = {}, ai1 = {};                                                    \
+    int t = 0;                                                                                     \
+    for (; t + 16 <= n; t += 16) {                                                                 \
+        const v8f h0 = SIMD_LOAD8(taps + t), h1 = SIMD_LOAD8(taps + t + 8);                        \
+        ar0 += h0 * SIMD_LOAD8(re + t);                                                            \
+        ai0 += h0 * SIMD_LOAD8(im + t);                                                            \
+        ar1 += h1 * SIMD_LOAD8(re + t + 8);                                                        \
+        ai1 += h1 * SIMD_LOAD8(im + t + 8);                                                        \
+    }                                                                                              \
+    if (t + 8 <= n) {                                                                              \
+        const v8f h0 = SIMD_LOAD8(taps + t);                                                       \
+        ar0 += h0 * SIMD_LOAD8(re + t);                                                            \
+        ai0 += h0 * SIMD_LOAD8(im + t);                                                            \
+        t += 8;                                                                                    \
+    }                                                                                              \
+    float sr = 0.0f, si = 0.0f;                                                                    \
+    for (; t < n; ++t) {                                                                           \
+        sr += taps[t] * re[t];                                                                     \
+        si += taps[t] * im[t];                                                                     \
+    }                                                                                              \
+    const v8f vr = ar0 + ar1, vi = ai0 + ai1;                                                      \
+    outRe = sr + (((vr[0] + vr[4]) + (vr[1] + vr[5])) + ((vr[2] + vr[6]) + (vr[3] + vr[7])));      \
+    outIm = si + (((vi[0] + vi[4]) + (vi[1] + vi[5])) + ((vi[2] + vi[6]) + (vi[3] + vi[7])));
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define SIMD_HAVE_AVX2 1
+__attribute__((target("avx2,fma"))) void dotAvx2(const float *taps, const float *re, const float *im, int n,
+                                                  float &outRe, float &outIm)
+{
+    SIMD_DOT_BODY
+}
+#endif
+
+} // namespace
+
+void dotRealTapsGeneric(const float *taps, const float *re, const float *im, int n, float &outRe, float &outIm)
+{
+    SIMD_DOT_BODY
+}
+
+DotRealTapsFn dotRealTapsAvx2()
+{
+#ifdef SIMD_HAVE_AVX2
+    static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    return yes ? dotAvx2 : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
+DotRealTapsFn dotRealTaps()
+{
+    static const DotRealTapsFn best = dotRealTapsAvx2() ? dotRealTapsAvx2() : dotRealTapsGeneric;
+    return best;
+}
+
+} // namespace bc::dsp
