@@ -58,8 +58,8 @@ protected:
 
     std::vector<uint32_t> times(int index)
     {
-        std::vector<uint32_t> out(1000);
-        out.resize(std::size_t(tally.getTimestamps(index, out.data(), 1000)));
+        std::vector<uint32_t> out(10000);
+        out.resize(std::size_t(tally.getTimestamps(index, out.data(), 10000)));
         return out;
     }
 
