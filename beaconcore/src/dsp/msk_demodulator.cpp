@@ -95,7 +95,6 @@ void MskDemodulator::loopStep(std::complex<float> y)
     const float yr = y.real(), yi = y.imag();
     const float qr = yr * yr - yi * yi, qi = 2.0f * yr * yi; // y squared
     constexpr float avg = 1.0f / (kSamplesPerBit * 32.0f);
-    pow_ += avg * (yr * yr + yi * yi - pow_);
 
     // Line phases 2 theta +- timing phase; the timing phase is pi per bit and
     // the last boundary crossed is k-1.
@@ -106,10 +105,15 @@ void MskDemodulator::loopStep(std::complex<float> y)
     // q * conj(line)
     const float epr = qr * lp.real() + qi * lp.imag(), epi = qi * lp.real() - qr * lp.imag();
     const float emr = qr * lm.real() + qi * lm.imag(), emi = qi * lm.real() - qr * lm.imag();
-    amp_ += avg * (0.5f * (epr + emr) - amp_);
+    // Normalised by the line amplitude as it stood before this sample: the
+    // division then waits on nothing of this sample's and leaves the
+    // carrier's sample-to-sample chain (the slow, 128-sample averages hardly
+    // move in one step).
     float a = amp_ > 0.1f * pow_ ? amp_ : 0.1f * pow_;
     if (!(a > 1e-30f)) a = 1e-30f;
     const float inv = 1.0f / a;
+    amp_ += avg * (0.5f * (epr + emr) - amp_);
+    pow_ += avg * (yr * yr + yi * yi - pow_);
     const float ip = std::min(4.0f, std::max(-4.0f, epi * inv));
     const float im = std::min(4.0f, std::max(-4.0f, emi * inv));
     const float ec = 0.25f * (ip + im); // carrier phase error, rad
