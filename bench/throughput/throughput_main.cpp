@@ -8,7 +8,9 @@
 //                    [--grid 1|0.5] [--steps off|on]
 //
 // --null runs a demodulator that does nothing (the bank and runner alone);
-// --rate, --grid and --steps keep only the matching cases.
+// --rate, --grid and --steps keep only the matching cases; --slice N converts
+// and feeds each second in pieces of N frames (default: whole seconds, as the
+// library's feed does).
 #include "pipeline/band_decoder.h"
 #include "pipeline/sample_convert.h"
 
@@ -98,6 +100,7 @@ int main(int argc, char **argv)
     bool null = false;
     double onlyRate = 0, onlyGrid = 0;
     int onlySteps = -1;
+    std::size_t slice = 0;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
             seconds = std::atof(argv[++i]);
@@ -111,6 +114,8 @@ int main(int argc, char **argv)
             onlyRate = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--grid") && i + 1 < argc)
             onlyGrid = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--slice") && i + 1 < argc)
+            slice = static_cast<std::size_t>(std::atol(argv[++i]));
         else if (!std::strcmp(argv[i], "--steps") && i + 1 < argc)
             onlySteps = std::strcmp(argv[++i], "on") == 0 ? 1 : 0;
     }
@@ -151,8 +156,12 @@ int main(int argc, char **argv)
             const double c0 = cpuSeconds();
             const auto t0 = std::chrono::steady_clock::now();
             for (int s = 0; s < static_cast<int>(seconds); ++s) {
-                convertInt16(reinterpret_cast<const unsigned char *>(second.data()), conv.size(), conv.data());
-                dec.process(conv.data(), conv.size(), 1.7e9 + s);
+                const std::size_t piece = slice > 0 ? slice : conv.size();
+                for (std::size_t at = 0; at < conv.size(); at += piece) {
+                    const std::size_t m = std::min(piece, conv.size() - at);
+                    convertInt16(reinterpret_cast<const unsigned char *>(second.data() + 2 * at), m, conv.data() + at);
+                    dec.process(conv.data() + at, m, 1.7e9 + s + static_cast<double>(at) / k.rate);
+                }
             }
             dec.flush();
             const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
