@@ -133,7 +133,24 @@ TEST_F(AppRun, EveryMenuItemHasItsCaptionShortcutAndPlace)
     EXPECT_EQ(bar.item(QStringLiteral("EditPreferences"))->menuRole(), QAction::PreferencesRole);
     EXPECT_EQ(bar.item(QStringLiteral("EditAboutMerivaneDGPS"))->menuRole(), QAction::AboutRole);
     EXPECT_EQ(bar.item(QStringLiteral("RNAREURWWClipboardEdit"))->property("index").toInt(), 0);
-    EXPECT_TRUE(bar.item(QStringLiteral("FileMonitorIQFileDirectory"))->isCheckable());
+    EXPECT_EQ(bar.item(QStringLiteral("EditSeparator10"))->text(), QString()); // not drawn as "-"
+
+    // A handler that sets the check mark decides alone: triggering does not toggle it.
+    QMainWindow *w = makeFrontWindow();
+    QAction *monitor = bar.item(QStringLiteral("EditZoomIn"));
+    bool watching = false;
+    bar.bindWindowHandler(w, monitor->objectName(), [&] {
+        watching = !watching;
+        monitor->setCheckable(true);
+        monitor->setChecked(watching);
+        return true;
+    });
+    monitor->trigger();
+    EXPECT_TRUE(monitor->isChecked());
+    monitor->trigger();
+    EXPECT_FALSE(monitor->isChecked());
+    monitor->setCheckable(false);
+    w->close();
 
     // The main window shows the same three menus.
     QMenuBar *shown = Window1::existing()->menuBar();
@@ -176,7 +193,7 @@ TEST_F(AppRun, TheFrontWindowsHandlerRunsElseTheApplications)
 {
     start();
     MainMenuBar &bar = MainMenuBar::instance();
-    QAction *copyText = bar.item(QStringLiteral("EditCopyFormattedText"));
+    QAction *copyText = bar.item(QStringLiteral("EditZoomOut")); // only the station map handles it
     bar.refresh();
     EXPECT_FALSE(copyText->isEnabled()); // nobody handles it yet
 
@@ -285,6 +302,37 @@ TEST_F(AppRun, StandardEditCommandsFollowTheFocusedField)
     EXPECT_TRUE(bar.choose(QStringLiteral("EditClear")));
     EXPECT_TRUE(edit->text().isEmpty());
     w->close();
+}
+
+TEST_F(AppRun, ShortcutsWorkFromEveryWindow)
+{
+    start();
+    QWidget *main = Window1::existing();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    const QWidgetList before = QApplication::topLevelWidgets();
+    QTest::keyClick(main, Qt::Key_P, Qt::ControlModifier); // Station Map
+    QWidget *map = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (!before.contains(w) && w->isVisible() && w->windowType() == Qt::Window)
+            map = w;
+    ASSERT_NE(map, nullptr);
+
+    // From the map window, which may have no menu bar of its own.
+    map->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(map));
+    const int windows = visibleWindows();
+    QTest::keyClick(map, Qt::Key_R, Qt::ControlModifier); // no item has Ctrl+R: nothing
+    EXPECT_EQ(visibleWindows(), windows);
+    prompts.answers.push_back(Prompts::Action);
+    // Only the main window handles UNID WIndow; with the map in front the
+    // application's handler gets the shortcut.
+    MainMenuBar::instance().bindAppHandler(QStringLiteral("EditUNIDWIndow"), [&] {
+        Prompts::instance().ask(QStringLiteral("unid"), {}, {}, {}, {});
+        return true;
+    });
+    QTest::keyClick(map, Qt::Key_U, Qt::ControlModifier);
+    EXPECT_EQ(prompts.questions, QStringList{QStringLiteral("unid")});
 }
 
 TEST_F(AppRun, QuitClosesEveryWindow)
