@@ -4,6 +4,7 @@
 
 #include "ProbeLog.h"
 #include "app/AppObject.h"
+#include "app/VersionCheck.h"
 #include "engine/BeaconCore.h"
 #include "model/AppPaths.h"
 #include "model/Prompts.h"
@@ -30,6 +31,8 @@ protected:
         BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_PROBE_PATH));
         probe = std::make_unique<probe::ProbeSession>(tmp.path().toStdString());
         Prompts::install(&prompts);
+        // A run without a preferences file checks for updates: keep it on loopback.
+        VersionCheck::defaultServer() = QStringLiteral("127.0.0.1:9");
     }
     void TearDown() override
     {
