@@ -41,7 +41,7 @@ struct Options {
     double noiseHours = 20.0; // demodulator-hours per baud
     double offsetHz = 17.0;
     double ppm = 60.0;
-    double rate = 2000.0;
+    double rate = 1000.0; // what the band runner's bank gives (1000..1060 S/s)
     int threads = 0;
 };
 
