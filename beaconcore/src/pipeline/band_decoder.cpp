@@ -1,5 +1,7 @@
 #include "pipeline/band_decoder.h"
 
+#include <sched.h>
+
 #include "dsp/channel_bank.h"
 #include "dsp/channel_demodulator.h"
 
@@ -123,6 +125,15 @@ int bandWorkerCount()
     if (const char *env = std::getenv("BEACONCORE_THREADS")) {
         const int n = std::atoi(env);
         if (n >= 1 && n <= 256)
+            return n;
+    }
+    // The CPUs this process may run on, not the machine's: a recorder pinned
+    // to two cores gains nothing from eight workers fighting over them.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+        const int n = CPU_COUNT(&set);
+        if (n >= 1)
             return n;
     }
     const unsigned hw = std::thread::hardware_concurrency();

@@ -1,5 +1,6 @@
 #include "pipeline/iq_pipeline.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -50,7 +51,7 @@ void IqPipeline::feed(int bits, int32_t frames, const void *block, uint32_t unix
     std::memcpy(bytes->data(), block, bytes->size());
     const double t0 = double(unixSecond);
     SerialWorker::Job job;
-    job.run = [this, format, bytes, n, t0] { runData(format, *bytes, n, t0); };
+    job.run = [this, format, bytes, n, t0, rate] { runData(format, *bytes, n, t0, rate); };
     job.weight = double(n) / rate;
     job.droppable = true;
     m_worker.post(std::move(job), kQueueSeconds);
@@ -74,7 +75,7 @@ void IqPipeline::runConfigure(const BandRequest &band, const StepPlan &steps)
 }
 
 void IqPipeline::runData(SampleFormat format, const std::vector<unsigned char> &bytes, std::size_t frames,
-                         double t0)
+                         double t0, double rate)
 {
     if (!m_decoder)
         return;
@@ -84,22 +85,30 @@ void IqPipeline::runData(SampleFormat format, const std::vector<unsigned char> &
         // Still undecided only while every word is zero, which reads the same either way.
         format = m_word32 == SampleFormat::Word32Unknown ? SampleFormat::Float32 : m_word32;
     }
-    m_buffer.resize(frames);
-    switch (format) {
-    case SampleFormat::Int16:
-        convertInt16(bytes.data(), frames, m_buffer.data());
-        break;
-    case SampleFormat::Int24:
-        convertInt24(bytes.data(), frames, m_buffer.data());
-        break;
-    case SampleFormat::Int32:
-        convertInt32(bytes.data(), frames, m_buffer.data());
-        break;
-    default:
-        convertFloat32(bytes.data(), frames, m_buffer.data());
-        break;
+    // Convert and decode in slices that stay in the cache: a whole converted
+    // second of a wideband recording is far larger than it.
+    const std::size_t bytesPerFrame = frameBytes(format);
+    m_buffer.resize(std::min(frames, kSliceFrames));
+    for (std::size_t done = 0; done < frames;) {
+        const std::size_t n = std::min(kSliceFrames, frames - done);
+        const unsigned char *in = bytes.data() + done * bytesPerFrame;
+        switch (format) {
+        case SampleFormat::Int16:
+            convertInt16(in, n, m_buffer.data());
+            break;
+        case SampleFormat::Int24:
+            convertInt24(in, n, m_buffer.data());
+            break;
+        case SampleFormat::Int32:
+            convertInt32(in, n, m_buffer.data());
+            break;
+        default:
+            convertFloat32(in, n, m_buffer.data());
+            break;
+        }
+        m_decoder->process(m_buffer.data(), n, t0 + double(done) / rate);
+        done += n;
     }
-    m_decoder->process(m_buffer.data(), frames, t0);
 }
 
 void IqPipeline::runFlush()

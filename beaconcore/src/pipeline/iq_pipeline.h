@@ -28,6 +28,7 @@ public:
     using Factory = std::function<std::unique_ptr<WidebandDecoder>(MessageSink &)>;
     static constexpr double kQueueSeconds = 3.0;
     static constexpr int32_t kMaxFramesPerFeed = 16 * 1024 * 1024; // larger feeds are cut
+    static constexpr std::size_t kSliceFrames = 65536;             // converted and decoded at a time
 
     IqPipeline(MessageSink &sink, Factory factory);
     ~IqPipeline();
@@ -50,7 +51,7 @@ private:
     // State below m_worker's line is touched only by jobs on the feeder thread.
     void runConfigure(const BandRequest &band, const StepPlan &steps);
     void runData(SampleFormat format, const std::vector<unsigned char> &bytes, std::size_t frames,
-                 double t0);
+                 double t0, double rate);
     void runFlush();
 
     MessageSink &m_sink;
