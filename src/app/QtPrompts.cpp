@@ -42,8 +42,9 @@ Prompts::Answer QtPrompts::ask(const QString &message, const QString &explanatio
     QPushButton *alternate =
         alternateCaption.isEmpty() ? nullptr : box.addButton(alternateCaption, QMessageBox::ActionRole);
     box.setDefaultButton(action);
-    if (cancel)
-        box.setEscapeButton(cancel);
+    // Escape and the window's close button answer Cancel, or the action when
+    // there is no Cancel button (a box that cannot be closed would trap the user).
+    box.setEscapeButton(cancel ? cancel : action);
     makePlain(box);
     box.exec();
     QAbstractButton *clicked = box.clickedButton();
