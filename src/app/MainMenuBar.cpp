@@ -106,6 +106,9 @@ QString MainMenuBar::qtShortcut(const char *cmdShortcut)
 MainMenuBar::MainMenuBar()
 {
     build();
+    // Without a window manager (or before one answers) nothing is active: the
+    // window shown last counts as the one in front.
+    QCoreApplication::instance()->installEventFilter(this);
     if (auto app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
         connect(app, &QApplication::focusChanged, this, [this] {
             if (QWidget *w = QApplication::activeWindow())
@@ -178,6 +181,18 @@ void MainMenuBar::build()
         menu->addAction(action);
         m_items.insert(name, action);
     }
+}
+
+bool MainMenuBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched->isWidgetType()) {
+        auto w = static_cast<QWidget *>(watched);
+        if (w->isWindow() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog)) {
+            m_lastActive = w;
+            refresh();
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 QAction *MainMenuBar::item(const QString &name) const { return m_items.value(name); }

@@ -82,7 +82,7 @@ public:
     void bindWindowHandler(QWidget *window, const QString &name, Handler handler);
     void setWindowEnableHandler(QWidget *window, EnableHandler handler);
 
-    // The window in front: the active window, else the one active last.
+    // The window in front: the active window, else the one active or shown last.
     QWidget *frontWindow() const;
 
     // Recomputes every item's enabled state.
@@ -93,6 +93,9 @@ public:
     bool choose(const QString &name);
 
     ~MainMenuBar() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     MainMenuBar();
