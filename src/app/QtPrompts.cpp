@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -55,11 +56,21 @@ Prompts::Answer QtPrompts::ask(const QString &message, const QString &explanatio
     return Cancel;
 }
 
-QStringList QtPrompts::openFiles(const QString &title, const QString &filter, bool multiple)
+// The folder a dialog opens at: startAt itself when it is a folder, else the
+// folder that holds it (a remembered path may name the file last loaded).
+static QString startFolder(const QString &startAt)
+{
+    if (startAt.isEmpty())
+        return QString();
+    const QFileInfo info(startAt);
+    return info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+}
+
+QStringList QtPrompts::openFiles(const QString &title, const QString &filter, bool multiple, const QString &startAt)
 {
     if (multiple)
-        return QFileDialog::getOpenFileNames(dialogParent(), title, QString(), filter);
-    const QString file = QFileDialog::getOpenFileName(dialogParent(), title, QString(), filter);
+        return QFileDialog::getOpenFileNames(dialogParent(), title, startFolder(startAt), filter);
+    const QString file = QFileDialog::getOpenFileName(dialogParent(), title, startFolder(startAt), filter);
     return file.isEmpty() ? QStringList() : QStringList{file};
 }
 
@@ -68,7 +79,7 @@ QString QtPrompts::saveFile(const QString &title, const QString &suggestedName, 
     return QFileDialog::getSaveFileName(dialogParent(), title, suggestedName, filter);
 }
 
-QString QtPrompts::selectFolder(const QString &title)
+QString QtPrompts::selectFolder(const QString &title, const QString &startAt)
 {
-    return QFileDialog::getExistingDirectory(dialogParent(), title);
+    return QFileDialog::getExistingDirectory(dialogParent(), title, startFolder(startAt));
 }

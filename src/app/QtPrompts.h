@@ -11,7 +11,8 @@ public:
     void message(const QString &text) override;
     Answer ask(const QString &message, const QString &explanation, const QString &actionCaption,
                const QString &cancelCaption, const QString &alternateCaption) override;
-    QStringList openFiles(const QString &title, const QString &filter, bool multiple) override;
+    QStringList openFiles(const QString &title, const QString &filter, bool multiple,
+                          const QString &startAt = QString()) override;
     QString saveFile(const QString &title, const QString &suggestedName, const QString &filter) override;
-    QString selectFolder(const QString &title) override;
+    QString selectFolder(const QString &title, const QString &startAt = QString()) override;
 };

@@ -171,7 +171,7 @@ bool DecodesController::_FileSaveDecodes_Action()
 
 bool DecodesController::_FileLoadDecodes_Action()
 {
-    const QStringList files = Prompts::instance().openFiles(kLoadPrompt, kDecodesFilter, true);
+    const QStringList files = Prompts::instance().openFiles(kLoadPrompt, kDecodesFilter, true, dialogFolder());
     if (files.isEmpty())
         return true;
     const QString file = files.first();

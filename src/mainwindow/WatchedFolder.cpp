@@ -39,7 +39,9 @@ WatchedFolder::WatchedFolder(WatchedFolderHost &host, PreferencesRecord &setting
 
 bool WatchedFolder::_FileSetIQFileDIrectory_Action()
 {
-    const QString folder = Prompts::instance().selectFolder(QStringLiteral("Title Property"));
+    const QString current = m_settings.prefsIqMonitorDirectory;
+    const QString startAt = current.size() > 2 ? QDir::fromNativeSeparators(current) : QString();
+    const QString folder = Prompts::instance().selectFolder(QStringLiteral("Title Property"), startAt);
     if (!folder.isEmpty())
         m_settings.prefsIqMonitorDirectory = nativePath(folder);
     return true;

@@ -12,9 +12,9 @@ public:
         qWarning().noquote() << "question (cancelled):" << message;
         return Cancel;
     }
-    QStringList openFiles(const QString &, const QString &, bool) override { return {}; }
+    QStringList openFiles(const QString &, const QString &, bool, const QString &) override { return {}; }
     QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
-    QString selectFolder(const QString &) override { return {}; }
+    QString selectFolder(const QString &, const QString &) override { return {}; }
 };
 
 LogPrompts g_logPrompts;
@@ -49,8 +49,9 @@ Prompts::Answer ScriptedPrompts::ask(const QString &message, const QString &, co
     return takeFront(answers, Cancel);
 }
 
-QStringList ScriptedPrompts::openFiles(const QString &, const QString &, bool)
+QStringList ScriptedPrompts::openFiles(const QString &, const QString &, bool, const QString &startAt)
 {
+    startFolders << startAt;
     return takeFront(openAnswers, QStringList());
 }
 
@@ -59,4 +60,8 @@ QString ScriptedPrompts::saveFile(const QString &, const QString &, const QStrin
     return takeFront(saveAnswers, QString());
 }
 
-QString ScriptedPrompts::selectFolder(const QString &) { return takeFront(folderAnswers, QString()); }
+QString ScriptedPrompts::selectFolder(const QString &, const QString &startAt)
+{
+    startFolders << startAt;
+    return takeFront(folderAnswers, QString());
+}

@@ -23,11 +23,14 @@ public:
     virtual Answer ask(const QString &message, const QString &explanation, const QString &actionCaption,
                        const QString &cancelCaption, const QString &alternateCaption) = 0;
     // Open dialog; an empty list when cancelled.  filters as for QFileDialog.
-    virtual QStringList openFiles(const QString &title, const QString &filter, bool multiple) = 0;
+    // startAt: a folder, or a file whose folder the dialog opens at; empty for
+    // the platform's default place.
+    virtual QStringList openFiles(const QString &title, const QString &filter, bool multiple,
+                                  const QString &startAt = QString()) = 0;
     // Save dialog; an empty text when cancelled.
     virtual QString saveFile(const QString &title, const QString &suggestedName, const QString &filter) = 0;
-    // Folder dialog; an empty text when cancelled.
-    virtual QString selectFolder(const QString &title) = 0;
+    // Folder dialog; an empty text when cancelled.  startAt as for openFiles.
+    virtual QString selectFolder(const QString &title, const QString &startAt = QString()) = 0;
 
     static Prompts &instance();
     // Installs p (not owned; nullptr restores the default).  Returns the previous one.
@@ -40,12 +43,14 @@ public:
     void message(const QString &text) override;
     Answer ask(const QString &message, const QString &explanation, const QString &actionCaption,
                const QString &cancelCaption, const QString &alternateCaption) override;
-    QStringList openFiles(const QString &title, const QString &filter, bool multiple) override;
+    QStringList openFiles(const QString &title, const QString &filter, bool multiple,
+                          const QString &startAt = QString()) override;
     QString saveFile(const QString &title, const QString &suggestedName, const QString &filter) override;
-    QString selectFolder(const QString &title) override;
+    QString selectFolder(const QString &title, const QString &startAt = QString()) override;
 
     QStringList messages;            // every message() text, in order
     QStringList questions;           // every ask() message, in order
+    QStringList startFolders;        // startAt of every openFiles()/selectFolder(), in order
     std::deque<Answer> answers;      // next ask() answers
     std::deque<QStringList> openAnswers;
     std::deque<QString> saveAnswers;

@@ -50,12 +50,13 @@ public:
         suggestedNames << suggestedName;
         return ScriptedPrompts::saveFile(title, suggestedName, filter);
     }
-    QStringList openFiles(const QString &title, const QString &filter, bool multiple) override
+    QStringList openFiles(const QString &title, const QString &filter, bool multiple,
+                          const QString &startAt = QString()) override
     {
         openTitles << title;
         openFilters << filter;
         openMultiple = multiple;
-        return ScriptedPrompts::openFiles(title, filter, multiple);
+        return ScriptedPrompts::openFiles(title, filter, multiple, startAt);
     }
     QStringList saveTitles, suggestedNames, openTitles, openFilters;
     bool openMultiple = false;
@@ -187,6 +188,8 @@ TEST_F(Decodes, SaveClearLoadRestoresCountsAndLoggingTimes)
     EXPECT_EQ(prompts.openTitles.value(0), QStringLiteral("Select a decodes file"));
     EXPECT_EQ(prompts.openFilters.value(0), QStringLiteral("decodes (*.dec)"));
     EXPECT_TRUE(prompts.openMultiple);
+    // The second load opens where the first one found its file.
+    EXPECT_EQ(prompts.startFolders.value(1), dir.path());
 }
 
 TEST_F(Decodes, UnmatchedEntriesSurviveAutoSave)

@@ -23,9 +23,9 @@ public:
     {
         return Cancel;
     }
-    QStringList openFiles(const QString &, const QString &, bool) override { return {}; }
+    QStringList openFiles(const QString &, const QString &, bool, const QString &) override { return {}; }
     QString saveFile(const QString &, const QString &, const QString &) override { return {}; }
-    QString selectFolder(const QString &) override { return {}; }
+    QString selectFolder(const QString &, const QString &) override { return {}; }
 };
 
 void discard(QtMsgType, const QMessageLogContext &, const QString &) {}

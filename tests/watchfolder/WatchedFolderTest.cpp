@@ -327,6 +327,11 @@ TEST_F(WatchedFolderTest, SetIQFileDirectory)
     EXPECT_TRUE(watcher._FileSetIQFileDIrectory_Action());
     EXPECT_EQ(settings.prefsIqMonitorDirectory, QDir::toNativeSeparators(dir.path()));
     EXPECT_FALSE(watcher.checkingForNewFiles);
+    // The dialog opens at the folder already set; two characters or fewer count as none.
+    EXPECT_EQ(prompts.startFolders.value(0), QStringLiteral("/somewhere"));
+    settings.prefsIqMonitorDirectory = QStringLiteral("/a");
+    watcher._FileSetIQFileDIrectory_Action();
+    EXPECT_EQ(prompts.startFolders.value(2), QString());
 }
 
 } // namespace
