@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <complex>
 #include <random>
 #include <vector>
@@ -207,4 +209,76 @@ TEST(ChannelBank, TailBringsOutTheLastSample)
     // Just before the end the tone is still there at full strength.
     const std::size_t m = static_cast<std::size_t>((n - 1 - 3 * bank.decimation() + bank.delaySamples()) / bank.decimation());
     EXPECT_NEAR(std::abs(out[0][m - 40]), 1.0, 1e-2);
+}
+
+// 16-bit input straight into the front end gives what the converted samples
+// (over 32768) give, bit for bit, at any chunking, with and without a front end.
+TEST(ChannelBank, SixteenBitInputMatchesTheConvertedStream)
+{
+    for (const Case &k : cases()) {
+        SCOPED_TRACE(k.name);
+        ChannelBankConfig cfg;
+        cfg.inputRateHz = k.rate;
+        cfg.targetOutputRateHz = 1000.0;
+        for (double f : k.channelsRf)
+            cfg.channelHz.push_back(f - k.centre);
+        const std::size_t n = static_cast<std::size_t>(k.rate * 0.3) + 17;
+        const std::vector<cf> tones = synth(k.rate, n, {{cfg.channelHz[1] + 40.0, 0.3, 0.2}}, 0.05);
+        std::vector<std::int16_t> raw(2 * n);
+        std::vector<cf> asFloat(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            raw[2 * i] = static_cast<std::int16_t>(std::clamp(std::lround(tones[i].real() * 32767.0), -32768L, 32767L));
+            raw[2 * i + 1] = static_cast<std::int16_t>(std::clamp(std::lround(tones[i].imag() * 32767.0), -32768L, 32767L));
+            asFloat[i] = cf(raw[2 * i] / 32768.0f, raw[2 * i + 1] / 32768.0f);
+        }
+        ChannelBank ref(cfg);
+        const Outputs want = runChunked(ref, asFloat, asFloat.size());
+        ASSERT_FALSE(want[0].empty());
+        for (std::size_t chunk : {std::size_t(7), std::size_t(8191), std::size_t(40000), n}) {
+            ChannelBank bank(cfg);
+            Outputs out;
+            for (std::size_t at = 0; at < n; at += chunk)
+                bank.processInt16(raw.data() + 2 * at, std::min(chunk, n - at), out);
+            ASSERT_EQ(out, want) << "chunk " << chunk;
+        }
+    }
+}
+
+// The portable and the AVX2 16-bit mixers agree with a plain complex product
+// at lengths off the vector width.
+TEST(ChannelBank, SixteenBitMixersAgreeAtAwkwardLengths)
+{
+    std::mt19937 rng(3);
+    std::uniform_int_distribution<int> s(-32768, 32767);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    for (std::size_t n : {0, 1, 7, 8, 9, 15, 16, 17, 31, 33, 100, 1023}) {
+        std::vector<std::int16_t> x(2 * n + 2);
+        std::vector<float> mr(n + 1), mi(n + 1);
+        for (auto &v : x)
+            v = static_cast<std::int16_t>(s(rng));
+        for (std::size_t i = 0; i <= n; ++i) {
+            mr[i] = u(rng);
+            mi[i] = u(rng);
+        }
+        // Offset by one sample: unaligned starts.
+        const std::int16_t *xs = x.data() + 2;
+        std::vector<float> pr(n + 1, 9.0f), pi(n + 1, 9.0f);
+        bc::bankMixInt16Generic(xs, mr.data() + 1, mi.data() + 1, pr.data(), pi.data(), n);
+        for (std::size_t i = 0; i < n; ++i) {
+            const cf want = cf(xs[2 * i], xs[2 * i + 1]) * cf(mr[i + 1], mi[i + 1]);
+            ASSERT_NEAR(pr[i], want.real(), 1e-2f) << n << " " << i;
+            ASSERT_NEAR(pi[i], want.imag(), 1e-2f) << n << " " << i;
+        }
+        EXPECT_EQ(pr[n], 9.0f);
+        if (bc::BankMixInt16Fn avx = bc::bankMixInt16Avx2()) {
+            std::vector<float> ar(n + 1, 9.0f), ai(n + 1, 9.0f);
+            avx(xs, mr.data() + 1, mi.data() + 1, ar.data(), ai.data(), n);
+            // (The AVX2 build may fuse a multiply into the add: equal up to rounding.)
+            for (std::size_t i = 0; i < n; ++i) {
+                ASSERT_NEAR(ar[i], pr[i], 1e-2f) << n << " " << i;
+                ASSERT_NEAR(ai[i], pi[i], 1e-2f) << n << " " << i;
+            }
+            EXPECT_EQ(ar[n], 9.0f);
+        }
+    }
 }

@@ -73,6 +73,34 @@ __attribute__((target("avx2,fma"))) void mixIntoAvx2(const float *x, const float
 
 using MixFn = void (*)(const float *, const float *, const float *, float *, float *, std::size_t);
 
+} // namespace
+
+// The same mixer straight from interleaved 16-bit samples, the 1/32768 scale
+// folded into the table: a power of two, so the products round as those of
+// the converted samples do.  Saves writing and re-reading a float copy of a
+// wideband stream.
+#define BANK_MIX16_BODY                                                                            \
+    for (std::size_t i = 0; i < n; ++i) {                                                          \
+        const float xr = static_cast<float>(x[2 * i]), xi = static_cast<float>(x[2 * i + 1]);      \
+        pr[i] = xr * mr[i] - xi * mi[i];                                                           \
+        pi[i] = xr * mi[i] + xi * mr[i];                                                           \
+    }
+
+void bankMixInt16Generic(const int16_t *x, const float *mr, const float *mi, float *pr, float *pi, std::size_t n)
+{
+    BANK_MIX16_BODY
+}
+
+namespace {
+
+#ifdef BANK_HAVE_AVX2
+__attribute__((target("avx2,fma"))) void mixInt16Avx2(const int16_t *x, const float *mr, const float *mi,
+                                                       float *pr, float *pi, std::size_t n)
+{
+    BANK_MIX16_BODY
+}
+#endif
+
 bool haveAvx2()
 {
 #ifdef BANK_HAVE_AVX2
@@ -85,6 +113,15 @@ bool haveAvx2()
 
 } // namespace
 
+BankMixInt16Fn bankMixInt16Avx2()
+{
+#ifdef BANK_HAVE_AVX2
+    return haveAvx2() ? mixInt16Avx2 : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
 struct ChannelBank::Impl {
     ChannelBankConfig cfg;
 
@@ -94,7 +131,9 @@ struct ChannelBank::Impl {
     std::vector<float> dotTaps;   // frontTaps after zeros up to a multiple of 16
     dsp::DotRealTapsFn dotComplex = dsp::dotRealTaps();
     MixFn mixInto = mixIntoDefault;
+    BankMixInt16Fn mixInt16 = bankMixInt16Generic;
     std::vector<float> mixRe, mixIm; // exp(-j 2 pi mixBin k / kMixTableSize)
+    std::vector<float> mix16Re, mix16Im; // the same over 32768, for 16-bit input
     double frontShiftHz = 0.0;
     std::uint64_t inCount = 0;    // wideband samples fed
     std::vector<float> are, aim;  // mixed samples from index abase on
@@ -128,6 +167,7 @@ struct ChannelBank::Impl {
 #ifdef BANK_HAVE_AVX2
         if (haveAvx2()) {
             mixInto = mixIntoAvx2;
+            mixInt16 = mixInt16Avx2;
         }
 #endif
         design();
@@ -169,6 +209,12 @@ struct ChannelBank::Impl {
                 const double ph = -2.0 * M_PI * static_cast<double>(floorMod(static_cast<long long>(mixBin) * k, kMixTableSize)) / kMixTableSize;
                 mixRe[k] = static_cast<float>(std::cos(ph));
                 mixIm[k] = static_cast<float>(std::sin(ph));
+            }
+            mix16Re.resize(kMixTableSize);
+            mix16Im.resize(kMixTableSize);
+            for (int k = 0; k < kMixTableSize; ++k) {
+                mix16Re[k] = mixRe[k] * (1.0f / 32768.0f);
+                mix16Im[k] = mixIm[k] * (1.0f / 32768.0f);
             }
         } else {
             R = 1;
@@ -329,7 +375,34 @@ struct ChannelBank::Impl {
             inCount += n;
             return;
         }
+        frontEnd(n, out, [&](std::size_t at, std::size_t idx, float *pr, float *pi, std::size_t run) {
+            mixInto(reinterpret_cast<const float *>(x + at), mixRe.data() + idx, mixIm.data() + idx, pr, pi, run);
+        });
+    }
+
+    void processInt16(const int16_t *x, std::size_t n, std::vector<std::vector<cf>> &out)
+    {
+        if (out.size() != chans.size())
+            out.resize(chans.size());
+        if (R == 1) {
+            constexpr float k = 1.0f / 32768.0f;
+            for (std::size_t i = 0; i < n; ++i)
+                push1(cf(x[2 * i] * k, x[2 * i + 1] * k), out);
+            inCount += n;
+            return;
+        }
+        frontEnd(n, out, [&](std::size_t at, std::size_t idx, float *pr, float *pi, std::size_t run) {
+            mixInt16(x + 2 * at, mix16Re.data() + idx, mix16Im.data() + idx, pr, pi, run);
+        });
+    }
+
+    // mix(at, idx, pr, pi, run): input samples at..at+run-1 times the mixer
+    // table from idx on into (pr, pi).
+    template <class Mix>
+    void frontEnd(std::size_t n, std::vector<std::vector<cf>> &out, Mix &&mix)
+    {
         const int T = static_cast<int>(dotTaps.size());
+        std::size_t at = 0;
         while (n > 0) {
             const std::size_t len = std::min(n, kChunk);
             const std::size_t old = are.size();
@@ -339,8 +412,7 @@ struct ChannelBank::Impl {
             std::size_t idx = static_cast<std::size_t>(inCount & (kMixTableSize - 1));
             for (std::size_t i = 0; i < len;) {
                 const std::size_t run = std::min(len - i, static_cast<std::size_t>(kMixTableSize) - idx);
-                mixInto(reinterpret_cast<const float *>(x + i), mixRe.data() + idx, mixIm.data() + idx, pr + i,
-                        pi + i, run);
+                mix(at + i, idx, pr + i, pi + i, run);
                 i += run;
                 idx = (idx + run) & (kMixTableSize - 1);
             }
@@ -359,7 +431,7 @@ struct ChannelBank::Impl {
                 aim.erase(aim.begin(), aim.begin() + static_cast<std::ptrdiff_t>(std::min(keep, aim.size())));
                 abase += static_cast<long long>(keep);
             }
-            x += len;
+            at += len;
             n -= len;
         }
     }
@@ -386,6 +458,11 @@ void ChannelBank::process(const std::complex<float> *x, std::size_t n,
                           std::vector<std::vector<std::complex<float>>> &out)
 {
     d->process(x, n, out);
+}
+void ChannelBank::processInt16(const std::int16_t *x, std::size_t n,
+                               std::vector<std::vector<std::complex<float>>> &out)
+{
+    d->processInt16(x, n, out);
 }
 void ChannelBank::reset() { d->resetState(); }
 int ChannelBank::frontDecimation() const { return d->R; }

@@ -55,6 +55,11 @@ public:
     // channelCount() when needed.  All channels grow by the same count.
     void process(const std::complex<float> *x, std::size_t n,
                  std::vector<std::vector<std::complex<float>>> &out);
+    // The same from interleaved 16-bit I/Q (full scale 32768), without a
+    // float copy of the stream; outputs equal those of process() on the
+    // samples divided by 32768.
+    void processInt16(const std::int16_t *x, std::size_t n,
+                      std::vector<std::vector<std::complex<float>>> &out);
     // Back to the state of a new bank (history zero, counters 0).
     void reset();
 
@@ -68,5 +73,14 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// The front end's 16-bit mixer, (pr, pi) = x * (mr, mi) with x interleaved
+// I/Q: the portable version and the AVX2 one (null where not built or not
+// supported), for tests that hold them against each other.
+using BankMixInt16Fn = void (*)(const std::int16_t *x, const float *mr, const float *mi, float *pr, float *pi,
+                                std::size_t n);
+void bankMixInt16Generic(const std::int16_t *x, const float *mr, const float *mi, float *pr, float *pi,
+                         std::size_t n);
+BankMixInt16Fn bankMixInt16Avx2();
 
 } // namespace bc

@@ -12,6 +12,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <type_traits>
 
 namespace bc {
 
@@ -273,12 +274,16 @@ struct BandDecoder::Impl {
         }
     }
 
-    void process(const cf *x, std::size_t n, double t0)
+    template <class Sample>
+    void process(const Sample *x, std::size_t n, double t0)
     {
         if (!bank || n == 0)
             return;
         anchors.push_back({inCount, t0});
-        bank->process(x, n, front);
+        if constexpr (std::is_same_v<Sample, cf>)
+            bank->process(x, n, front);
+        else
+            bank->processInt16(x, n, front);
         inCount += static_cast<double>(n);
         if (front[0].size() >= batchSamples)
             submit();
@@ -348,6 +353,8 @@ void BandDecoder::configure(const BandRequest &band, const StepPlan &steps)
 }
 
 void BandDecoder::process(const std::complex<float> *x, std::size_t n, double t0) { d->process(x, n, t0); }
+
+void BandDecoder::processInt16(const std::int16_t *x, std::size_t n, double t0) { d->process(x, n, t0); }
 
 void BandDecoder::flush() { d->flush(); }
 

@@ -17,6 +17,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -61,6 +62,10 @@ public:
     void configure(const BandRequest &band, const StepPlan &steps) override;
     void process(const std::complex<float> *x, std::size_t n, double t0) override;
     void flush() override;
+    // The same stream as interleaved 16-bit I/Q (full scale 32768): decodes
+    // as process() would the samples divided by 32768, without converting
+    // them first.
+    void processInt16(const std::int16_t *x, std::size_t n, double t0);
 
     // For tests and the benchmark.
     std::size_t channelCount() const;

@@ -1,5 +1,7 @@
 #include "pipeline/iq_pipeline.h"
 
+#include "pipeline/band_decoder.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -47,14 +49,35 @@ void IqPipeline::feed(int bits, int32_t frames, const void *block, uint32_t unix
                                 : bits == 24 ? SampleFormat::Int24
                                              : SampleFormat::Word32Unknown;
     const std::size_t n = std::size_t(frames > kMaxFramesPerFeed ? kMaxFramesPerFeed : frames);
-    auto bytes = std::make_shared<std::vector<unsigned char>>(n * frameBytes(format));
+    std::shared_ptr<std::vector<unsigned char>> bytes = takeSpare();
+    bytes->resize(n * frameBytes(format));
     std::memcpy(bytes->data(), block, bytes->size());
     const double t0 = double(unixSecond);
     SerialWorker::Job job;
-    job.run = [this, format, bytes, n, t0, rate] { runData(format, *bytes, n, t0, rate); };
+    job.run = [this, format, bytes, n, t0, rate] {
+        runData(format, *bytes, n, t0, rate);
+        giveSpare(bytes);
+    };
     job.weight = double(n) / rate;
     job.droppable = true;
     m_worker.post(std::move(job), kQueueSeconds);
+}
+
+std::shared_ptr<std::vector<unsigned char>> IqPipeline::takeSpare()
+{
+    std::lock_guard<std::mutex> lock(m_spareMutex);
+    if (m_spares.empty())
+        return std::make_shared<std::vector<unsigned char>>();
+    std::shared_ptr<std::vector<unsigned char>> b = std::move(m_spares.back());
+    m_spares.pop_back();
+    return b;
+}
+
+void IqPipeline::giveSpare(const std::shared_ptr<std::vector<unsigned char>> &bytes)
+{
+    std::lock_guard<std::mutex> lock(m_spareMutex);
+    if (m_spares.size() < kSpareBlocks)
+        m_spares.push_back(bytes);
 }
 
 void IqPipeline::stop()
@@ -88,10 +111,17 @@ void IqPipeline::runData(SampleFormat format, const std::vector<unsigned char> &
     // Convert and decode in slices that stay in the cache: a whole converted
     // second of a wideband recording is far larger than it.
     const std::size_t bytesPerFrame = frameBytes(format);
+    auto *band = format == SampleFormat::Int16 ? dynamic_cast<BandDecoder *>(m_decoder.get()) : nullptr;
     m_buffer.resize(std::min(frames, kSliceFrames));
     for (std::size_t done = 0; done < frames;) {
         const std::size_t n = std::min(kSliceFrames, frames - done);
         const unsigned char *in = bytes.data() + done * bytesPerFrame;
+        if (band) {
+            // The bank mixes 16-bit samples as they are.
+            band->processInt16(reinterpret_cast<const int16_t *>(in), n, t0 + double(done) / rate);
+            done += n;
+            continue;
+        }
         switch (format) {
         case SampleFormat::Int16:
             convertInt16(in, n, m_buffer.data());

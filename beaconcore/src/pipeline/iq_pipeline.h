@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace bc {
 
@@ -53,11 +54,18 @@ private:
     void runData(SampleFormat format, const std::vector<unsigned char> &bytes, std::size_t frames,
                  double t0, double rate);
     void runFlush();
+    // Copies of fed blocks are recycled: a fresh multi-megabyte block each
+    // second costs page faults and zeroing.
+    std::shared_ptr<std::vector<unsigned char>> takeSpare();
+    void giveSpare(const std::shared_ptr<std::vector<unsigned char>> &bytes);
+    static constexpr std::size_t kSpareBlocks = 4;
 
     MessageSink &m_sink;
     Factory m_factory;
 
     mutable std::mutex m_mutex; // guards m_configured, m_rate
+    std::mutex m_spareMutex; // guards m_spares
+    std::vector<std::shared_ptr<std::vector<unsigned char>>> m_spares;
     bool m_configured = false;
     double m_rate = 0.0;
 
