@@ -4,14 +4,14 @@
 // and -DMDGPS_WEB_PAGE=... on the compiler's command line.
 //
 // The server is a numeric IPv4 address (no name lookup), reached over plain
-// HTTP on the default port.  The defaults are placeholders in the ranges set
-// aside for documentation, so an unconfigured build asks nobody real.
+// HTTP on the default port.  No server is configured by default: until one
+// exists, the check sends nothing.  The web page default is a placeholder.
 #pragma once
 
 #include <cstdint>
 
 #ifndef MDGPS_UPDATE_SERVER
-#define MDGPS_UPDATE_SERVER "192.0.2.80"
+#define MDGPS_UPDATE_SERVER ""
 #endif
 #ifndef MDGPS_PROGRAM_NUMBER
 #define MDGPS_PROGRAM_NUMBER 27
@@ -21,7 +21,7 @@
 #endif
 
 namespace UpdateConfig {
-// Address (and optionally ":port") of the update server.
+// Address (and optionally ":port") of the update server; empty for none.
 inline constexpr const char *serverAddress = MDGPS_UPDATE_SERVER;
 // Four-digit program number of the query code.
 inline constexpr int64_t programNumber = MDGPS_PROGRAM_NUMBER;

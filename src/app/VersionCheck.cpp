@@ -67,6 +67,14 @@ void VersionCheck::CheckForLatestVersion(int64_t programNumberValue, const QStri
 {
     const OsVersion os = m_osOverridden ? m_os : systemOsVersion();
     fillQuery(programNumberValue, webPage, m_skip.read ? m_skip.read() : 0, os);
+    if (m_server.isEmpty()) {
+        qDebug("update check: no update server is configured in this build");
+        QMetaObject::invokeMethod(this, [this] {
+            emit finished();
+            deleteLater();
+        }, Qt::QueuedConnection);
+        return;
+    }
 
     QNetworkRequest request(QUrl(QStringLiteral("http://") + m_server + requestPath()));
     // The check itself sets no time-out; this only bounds how long a silent

@@ -183,6 +183,13 @@ TEST_F(Fixture, RefusedConnectionShowsNothing)
     EXPECT_TRUE(prompts.questions.isEmpty());
 }
 
+TEST_F(Fixture, NoServerConfiguredSendsNothing)
+{
+    ASSERT_TRUE(runCheck(QString()));
+    EXPECT_TRUE(prompts.questions.isEmpty());
+    EXPECT_TRUE(opened.isEmpty());
+}
+
 TEST(VersionCheckQuery, VersionAndOsParts)
 {
     struct Case {
