@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "FileSizeLimit.h"
 #include "prefs/GoldenPrefsEncoder.h"
 
 #include "app/AppObject.h"
@@ -11,10 +12,9 @@
 #include <QDateTime>
 #include <QtEndian>
 
-#include <csignal>
-#include <sys/resource.h>
-
 namespace {
+
+using testsupport::FileSizeLimit;
 
 std::vector<std::string> firstLines(const probe::ProbeSession &p, std::size_t n)
 {
@@ -33,27 +33,6 @@ protected:
         App().prefsMapWidth = 777;
         event->accept();
     }
-};
-
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int);
 };
 
 } // namespace

@@ -1,3 +1,6 @@
+#include "FileSizeLimit.h"
+#include "TempAppFolders.h"
+
 #include "model/AppPaths.h"
 #include "model/PreferencesFile.h"
 
@@ -5,63 +8,21 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
-
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
+using testsupport::FileSizeLimit;
+
 class PreferencesFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tmp.isValid());
-        QDir(tmp.path()).mkpath(QStringLiteral("app"));
-        QDir(tmp.path()).mkpath(QStringLiteral("config"));
-        AppPaths::setApplicationFolder(appFolder());
-        AppPaths::setConfigFolder(configFolder());
-    }
-    void TearDown() override { AppPaths::resetOverrides(); }
+    void SetUp() override { ASSERT_TRUE(tmp.isValid()); }
 
-    QString appFolder() const { return tmp.filePath(QStringLiteral("app")); }
-    QString configFolder() const { return tmp.filePath(QStringLiteral("config")); }
-    static void put(const QString &path, const QByteArray &data)
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
-    }
-    static QByteArray get(const QString &path)
-    {
-        QFile f(path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    QString appFolder() const { return tmp.appFolder(); }
+    QString configFolder() const { return tmp.configFolder(); }
+    static void put(const QString &path, const QByteArray &data) { testsupport::writeFile(path, data); }
+    static QByteArray get(const QString &path) { return testsupport::readFile(path); }
 
-    QTemporaryDir tmp;
-};
-
-// Lets writes beyond `bytes` fail (EFBIG) for the life of the object, which
-// makes a write fail even for root.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int);
+    testsupport::TempAppFolders tmp;
 };
 
 } // namespace

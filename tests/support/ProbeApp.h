@@ -1,0 +1,46 @@
+// Helpers for tests of a running application object against the recording
+// probe library: bind BeaconCore to the probe with its log and script in the
+// test's folder, and start or stop the application object.  Link
+// beaconcore_probe_helper (for BEACONCORE_PROBE_PATH) and mdgps_ui; main
+// thread only.
+#pragma once
+
+#include "ProbeLog.h"
+#include "TempAppFolders.h"
+
+#include "app/AppObject.h"
+#include "engine/BeaconCore.h"
+
+#include <QApplication>
+
+#include <memory>
+
+namespace testsupport {
+
+// Binds BeaconCore to the probe library; the returned session logs in `folders`.
+inline std::unique_ptr<probe::ProbeSession> bindProbe(const TempAppFolders &folders)
+{
+    BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_PROBE_PATH));
+    return std::make_unique<probe::ProbeSession>(folders.path().toStdString());
+}
+
+// A started application object, its first events handled.
+inline std::unique_ptr<AppObject> startApp()
+{
+    auto app = std::make_unique<AppObject>();
+    app->start();
+    QApplication::processEvents();
+    return app;
+}
+
+// Shuts the application object down (if any) and lets its windows go.
+inline void stopApp(std::unique_ptr<AppObject> &app)
+{
+    if (!app)
+        return;
+    app->shutdown();
+    app.reset();
+    QApplication::processEvents();
+}
+
+} // namespace testsupport
