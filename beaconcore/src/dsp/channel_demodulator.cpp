@@ -6,6 +6,7 @@
 #include "rtcm/word_sync.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace bc {
 
@@ -74,6 +75,7 @@ struct ChannelDemodulator::Impl {
     int64_t refIndex = 0;
     double refTime = 0.0;
     SymbolTap *tap = nullptr;
+    std::vector<std::complex<float>> mixed, resampled; // scratch of process()
 };
 
 ChannelDemodulator::ChannelDemodulator(double inputRateHz, int baud, double channelKHz, double offsetHz)
@@ -120,16 +122,22 @@ void ChannelDemodulator::process(const std::complex<float> *x, std::size_t n, do
         s.sync.push(c, t, frames);
         if (s.tap) s.tap->onSymbol(c, t);
     };
-    auto onSample = [&](std::complex<float> y, int64_t) { s.demod.push(y, onSymbol); };
+    // Resample the whole chunk first, then run the loops over it: the
+    // resampler's outputs are independent of each other and pipeline well,
+    // while the loops are one long dependent chain that would stall them.
+    std::vector<std::complex<float>> &r = s.resampled;
+    r.clear();
     if (s.offsetHz == 0.0) {
-        for (std::size_t i = 0; i < n; ++i) s.resampler.push(x[i], onSample);
+        s.resampler.process(x, n, r);
     } else {
+        s.mixed.resize(n);
         for (std::size_t i = 0; i < n; ++i) {
-            const std::complex<float> v = x[i] * dsp::phasor(s.tab, s.mixPhase);
+            s.mixed[i] = x[i] * dsp::phasor(s.tab, s.mixPhase);
             s.mixPhase += s.mixStep;
-            s.resampler.push(v, onSample);
         }
+        s.resampler.process(s.mixed.data(), n, r);
     }
+    for (const std::complex<float> &y : r) s.demod.push(y, onSymbol);
 }
 
 } // namespace bc

@@ -15,11 +15,6 @@ FractionalResampler::FractionalResampler(double inRateHz, double outRateHz, doub
     const double n = 3.3 * inRateHz / std::max(1.0, transitionHz);
     half_ = std::clamp(static_cast<int>(std::ceil(n / 2.0)), 2, 256);
     stride_ = (2 * half_ + 7) / 8 * 8;
-    ring_ = 1;
-    while (ring_ < static_cast<std::size_t>(stride_ + 4)) ring_ <<= 1;
-    mask_ = ring_ - 1;
-    re_.assign(2 * ring_, 0.0f);
-    im_.assign(2 * ring_, 0.0f);
     const double fc = std::min(cutoffHz, 0.49 * inRateHz) / inRateHz; // cycles/input sample
     const int taps = 2 * half_;
     coef_.assign(static_cast<std::size_t>(kPhases + 1) * stride_, 0.0f);
@@ -38,29 +33,55 @@ FractionalResampler::FractionalResampler(double inRateHz, double outRateHz, doub
         for (int i = 0; i < taps; ++i)
             coef_[static_cast<std::size_t>(p) * stride_ + i] = static_cast<float>(h[static_cast<std::size_t>(i)] / sum);
     }
+    reset();
 }
 
 void FractionalResampler::reset()
 {
-    std::fill(re_.begin(), re_.end(), 0.0f);
-    std::fill(im_.begin(), im_.end(), 0.0f);
+    // The stream starts after zeros: half_ of them feed the first outputs.
+    re_.assign(static_cast<std::size_t>(2 * stride_), 0.0f);
+    im_.assign(re_.size(), 0.0f);
+    base_ = -stride_;
     nIn_ = nOut_ = 0;
     nextPos_ = 0.0;
 }
 
-std::complex<float> FractionalResampler::compute(double pos) const
+void FractionalResampler::process(const std::complex<float> *x, std::size_t n, std::vector<std::complex<float>> &out)
 {
-    const double fl = std::floor(pos);
-    const int64_t n0 = static_cast<int64_t>(fl);
-    const int p = static_cast<int>((pos - fl) * kPhases + 0.5); // 0..kPhases
-    const float *c = &coef_[static_cast<std::size_t>(p) * stride_];
-    const int64_t first = n0 - half_ + 1;
-    // The ring is stored twice, so stride_ samples from any start are
-    // contiguous; those past the last tap meet zero weights.
-    const std::size_t o = static_cast<std::size_t>(first) & mask_;
-    float re, im;
-    dot_(c, &re_[o], &im_[o], stride_, re, im);
-    return {re, im};
+    const std::size_t used = static_cast<std::size_t>(nIn_ - base_);
+    re_.resize(used + n + static_cast<std::size_t>(stride_));
+    im_.resize(re_.size());
+    float *pr = re_.data() + used, *pi = im_.data() + used;
+    for (std::size_t i = 0; i < n; ++i) {
+        pr[i] = x[i].real();
+        pi[i] = x[i].imag();
+    }
+    // Past the last input the taps are zero; keep what they meet finite.
+    std::fill(re_.begin() + static_cast<std::ptrdiff_t>(used + n), re_.end(), 0.0f);
+    std::fill(im_.begin() + static_cast<std::ptrdiff_t>(used + n), im_.end(), 0.0f);
+    nIn_ += static_cast<int64_t>(n);
+    while (nextPos_ + static_cast<double>(half_) <= static_cast<double>(nIn_ - 1)) {
+        const double fl = std::floor(nextPos_);
+        const int p = static_cast<int>((nextPos_ - fl) * kPhases + 0.5); // 0..kPhases
+        const float *c = &coef_[static_cast<std::size_t>(p) * stride_];
+        const std::size_t o = static_cast<std::size_t>(static_cast<int64_t>(fl) - half_ + 1 - base_);
+        float yr, yi;
+        dot_(c, &re_[o], &im_[o], stride_, yr, yi);
+        out.emplace_back(yr, yi);
+        ++nOut_;
+        nextPos_ = static_cast<double>(nOut_) * ratio_;
+    }
+    // Keep from the first input the next output needs.
+    const int64_t first = static_cast<int64_t>(std::floor(nextPos_)) - half_ + 1;
+    if (first > base_) {
+        const std::size_t drop = static_cast<std::size_t>(std::min(first, nIn_) - base_);
+        const std::size_t keep = static_cast<std::size_t>(nIn_ - base_) - drop;
+        std::copy(re_.begin() + static_cast<std::ptrdiff_t>(drop), re_.begin() + static_cast<std::ptrdiff_t>(drop + keep), re_.begin());
+        std::copy(im_.begin() + static_cast<std::ptrdiff_t>(drop), im_.begin() + static_cast<std::ptrdiff_t>(drop + keep), im_.begin());
+        re_.resize(keep);
+        im_.resize(keep);
+        base_ += static_cast<int64_t>(drop);
+    }
 }
 
 } // namespace bc::dsp
