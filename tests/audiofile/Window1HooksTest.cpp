@@ -2,11 +2,10 @@
 // application object (offscreen, probe library): the menu items reach their
 // commands, auto-save writes the chosen file, "Clear All Counts" forgets it,
 // and an audio file opened through the dialog starts Timer4 until a stop.
-#include "ProbeLog.h"
+#include "ProbeApp.h"
 
 #include "app/AppObject.h"
 #include "app/MainMenuBar.h"
-#include "app/MerivaneApplication.h"
 #include "engine/BeaconCore.h"
 #include "mainwindow/AudioFileSettingsWindow.h"
 #include "mainwindow/Window1.h"
@@ -23,7 +22,6 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -35,19 +33,10 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(tmp.isValid());
-        QDir(tmp.path()).mkpath(QStringLiteral("app/Resources"));
-        QDir(tmp.path()).mkpath(QStringLiteral("config"));
-        AppPaths::setApplicationFolder(tmp.filePath(QStringLiteral("app")));
-        AppPaths::setConfigFolder(tmp.filePath(QStringLiteral("config")));
-        BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_PROBE_PATH));
-        probe = std::make_unique<probe::ProbeSession>(tmp.path().toStdString());
+        probe = testsupport::bindProbe(tmp);
         Prompts::install(&prompts);
-        put(tmp.filePath(QStringLiteral("app/Resources/DGPSSTATIONLISTING.TXT")),
-            "300;100;10;20;21;Portsmouth;England;50.8;-1.1\r\n");
-        PreferencesRecord prefs;
-        PreferencesCodec::setDefaults(prefs);
-        prefs.noUpdateCheck = true;
-        put(tmp.filePath(QStringLiteral("config/MerivaneDGPS Prefs")), PreferencesCodec::write(prefs));
+        tmp.writeListing("300;100;10;20;21;Portsmouth;England;50.8;-1.1\r\n");
+        tmp.writePreferences(testsupport::quietPreferences());
 
         app = std::make_unique<AppObject>();
         app->start();
@@ -60,21 +49,10 @@ protected:
     }
     void TearDown() override
     {
-        if (app) {
-            app->shutdown();
-            app.reset();
-            QApplication::processEvents();
-        }
+        testsupport::stopApp(app);
         Prompts::install(nullptr);
-        AppPaths::resetOverrides();
     }
 
-    static void put(const QString &path, const QByteArray &data)
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
-    }
     void trigger(const char *item)
     {
         w->activateWindow();
@@ -82,7 +60,7 @@ protected:
         ASSERT_TRUE(MainMenuBar::instance().choose(QString::fromLatin1(item))) << item;
     }
 
-    QTemporaryDir tmp;
+    testsupport::TempAppFolders tmp;
     std::unique_ptr<probe::ProbeSession> probe;
     ScriptedPrompts prompts;
     std::unique_ptr<AppObject> app;
@@ -117,7 +95,7 @@ TEST_F(Window1Hooks, DecodeFileItemsAndAutoSave)
 TEST_F(Window1Hooks, OpenAudioFileStartsTimer4AndAStopLeavesTheStreamOpen)
 {
     const QString file = tmp.filePath(QStringLiteral("usb.raw"));
-    put(file, QByteArray(2 * 88200 + 10, '\1'));
+    testsupport::writeFile(file, QByteArray(2 * 88200 + 10, '\1'));
     prompts.openAnswers.push_back({file});
     // Answer the modal dialog once it shows.
     QTimer::singleShot(0, [] {
@@ -152,12 +130,3 @@ TEST_F(Window1Hooks, OpenAudioFileStartsTimer4AndAStopLeavesTheStreamOpen)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    MerivaneApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -124,13 +124,3 @@ TEST(HelpText, ManualCoversItsSections)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    // Headless also when the test runner lists the tests.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

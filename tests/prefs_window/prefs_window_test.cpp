@@ -1,6 +1,6 @@
 // The preferences window: what it shows, what closing stores, the library
 // calls in their order, the menu item it disables, and its closing at quit.
-#include "ProbeLog.h"
+#include "ProbeApp.h"
 #include "app/AppObject.h"
 #include "app/MainMenuBar.h"
 #include "app/PreferencesWindow.h"
@@ -13,11 +13,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -41,12 +39,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(tmp.isValid());
-        QDir(tmp.path()).mkpath(QStringLiteral("app/Resources"));
-        QDir(tmp.path()).mkpath(QStringLiteral("config"));
-        AppPaths::setApplicationFolder(tmp.filePath(QStringLiteral("app")));
-        AppPaths::setConfigFolder(tmp.filePath(QStringLiteral("config")));
-        BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_PROBE_PATH));
-        probe = std::make_unique<probe::ProbeSession>(tmp.path().toStdString());
+        probe = testsupport::bindProbe(tmp);
         Prompts::install(&prompts);
         app = std::make_unique<AppObject>();
         PreferencesCodec::setDefaults(*app);
@@ -63,7 +56,6 @@ protected:
         settle();
         Prompts::install(nullptr);
         BeaconCore::setLibraryPath(AppPaths::libraryPath());
-        AppPaths::resetOverrides();
     }
 
     // Opens the window, lets edit() change its fields, closes it.
@@ -79,7 +71,7 @@ protected:
         EXPECT_EQ(PreferencesWindow::existing(), nullptr);
     }
 
-    QTemporaryDir tmp;
+    testsupport::TempAppFolders tmp;
     std::unique_ptr<probe::ProbeSession> probe;
     ScriptedPrompts prompts;
     std::unique_ptr<AppObject> app;
@@ -324,13 +316,3 @@ TEST_F(PrefsWindow, AMissingLibraryStopsTheStoringAtItsCall)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    // Headless also when the test runner lists the tests.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

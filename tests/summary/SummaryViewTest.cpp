@@ -202,13 +202,3 @@ TEST_F(SummaryViewTest, Screenshot)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    // Test discovery runs this without the test environment: stay headless.
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

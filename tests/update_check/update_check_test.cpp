@@ -1,6 +1,6 @@
 // The update check against a fake update server on 127.0.0.1: the query it
 // sends, which replies offer a new version, and what each answer does.
-#include "ProbeLog.h"
+#include "ProbeApp.h"
 #include "app/AppObject.h"
 #include "app/VersionCheck.h"
 #include "engine/BeaconCore.h"
@@ -9,10 +9,7 @@
 #include "model/Prompts.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTemporaryDir>
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -242,12 +239,7 @@ protected:
     {
         Fixture::SetUp();
         ASSERT_TRUE(tmp.isValid());
-        QDir(tmp.path()).mkpath(QStringLiteral("app/Resources"));
-        QDir(tmp.path()).mkpath(QStringLiteral("config"));
-        AppPaths::setApplicationFolder(tmp.filePath(QStringLiteral("app")));
-        AppPaths::setConfigFolder(tmp.filePath(QStringLiteral("config")));
-        BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_PROBE_PATH));
-        probe = std::make_unique<probe::ProbeSession>(tmp.path().toStdString());
+        probe = testsupport::bindProbe(tmp);
         savedServer = VersionCheck::defaultServer();
         VersionCheck::defaultServer() = server.address();
     }
@@ -259,17 +251,13 @@ protected:
         }
         VersionCheck::defaultServer() = savedServer;
         BeaconCore::setLibraryPath(AppPaths::libraryPath());
-        AppPaths::resetOverrides();
         Fixture::TearDown();
     }
     void writePrefs(bool noUpdateCheck)
     {
-        PreferencesRecord r;
-        PreferencesCodec::setDefaults(r);
+        PreferencesRecord r = testsupport::quietPreferences();
         r.noUpdateCheck = noUpdateCheck;
-        QFile f(tmp.filePath(QStringLiteral("config/MerivaneDGPS Prefs")));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(PreferencesCodec::write(r));
+        tmp.writePreferences(r);
     }
     // Runs the event loop for a while so that a request, if any, reaches the server.
     static void idle(int ms)
@@ -280,7 +268,7 @@ protected:
             QApplication::processEvents(QEventLoop::AllEvents, 20);
     }
 
-    QTemporaryDir tmp;
+    testsupport::TempAppFolders tmp;
     FakeUpdateServer server;
     QString savedServer;
     std::unique_ptr<probe::ProbeSession> probe;
@@ -325,13 +313,3 @@ TEST_F(AppCheck, TheApplicationsCheckReadsAndStoresTheSkippedVersion)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    // Headless also when the test runner lists the tests.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
