@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <random>
+#include <utility>
 #include <vector>
 
 using namespace bc::dsp;
@@ -38,6 +39,40 @@ TEST(SimdDot, PortableAndAvx2AgreeWithAPlainSumAtAwkwardLengths)
                 const double tol = 1e-5 * (1.0 + std::sqrt(static_cast<double>(n)));
                 EXPECT_NEAR(gr, wr, tol) << "n " << n << " start " << start << " version " << f;
                 EXPECT_NEAR(gi, wi, tol) << "n " << n << " start " << start << " version " << f;
+            }
+        }
+    }
+}
+
+// The two-window version gives each window exactly what the one-window
+// version of the same build gives, at the same awkward lengths and starts.
+TEST(SimdDot, TwoWindowsMatchOneWindowBitForBit)
+{
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::vector<float> taps(300), re(300), im(300);
+    for (std::size_t i = 0; i < taps.size(); ++i) {
+        taps[i] = u(rng);
+        re[i] = u(rng);
+        im[i] = u(rng);
+    }
+    std::vector<std::pair<DotRealTapsFn, DotRealTaps2Fn>> pairs = {{dotRealTapsGeneric, dotRealTaps2Generic}};
+    if (dotRealTapsAvx2() && dotRealTaps2Avx2())
+        pairs.emplace_back(dotRealTapsAvx2(), dotRealTaps2Avx2());
+    EXPECT_EQ(dotRealTaps2Avx2() != nullptr, dotRealTapsAvx2() != nullptr);
+    for (int n : {0, 1, 3, 7, 8, 13, 16, 24, 37, 204, 255}) {
+        for (int start : {0, 1, 3}) {
+            const int second = start + 21; // a later, overlapping window
+            for (std::size_t f = 0; f < pairs.size(); ++f) {
+                float ar = 0, ai = 0, br = 0, bi = 0, cr = 99, ci = 99, dr = 99, di = 99;
+                pairs[f].first(taps.data(), re.data() + start, im.data() + start, n, ar, ai);
+                pairs[f].first(taps.data(), re.data() + second, im.data() + second, n, br, bi);
+                pairs[f].second(taps.data(), re.data() + start, im.data() + start, re.data() + second,
+                                im.data() + second, n, cr, ci, dr, di);
+                EXPECT_EQ(cr, ar) << "n " << n << " start " << start << " version " << f;
+                EXPECT_EQ(ci, ai) << "n " << n << " start " << start << " version " << f;
+                EXPECT_EQ(dr, br) << "n " << n << " start " << start << " version " << f;
+                EXPECT_EQ(di, bi) << "n " << n << " start " << start << " version " << f;
             }
         }
     }

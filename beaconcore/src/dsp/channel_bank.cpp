@@ -130,6 +130,7 @@ struct ChannelBank::Impl {
     std::vector<float> frontTaps; // symmetric, T taps
     std::vector<float> dotTaps;   // frontTaps after zeros up to a multiple of 16
     dsp::DotRealTapsFn dotComplex = dsp::dotRealTaps();
+    dsp::DotRealTaps2Fn dotComplex2 = dsp::dotRealTaps2();
     MixFn mixInto = mixIntoDefault;
     BankMixInt16Fn mixInt16 = bankMixInt16Generic;
     std::vector<float> mixRe, mixIm; // exp(-j 2 pi mixBin k / kMixTableSize)
@@ -418,6 +419,17 @@ struct ChannelBank::Impl {
             }
             inCount += len;
             const long long last = abase + static_cast<long long>(are.size()) - 1;
+            // Outputs in pairs: two windows under the same taps keep more
+            // multiply-adds in flight (each sums as it would alone).
+            while (anext + R <= last) {
+                const std::size_t start = static_cast<std::size_t>(anext - T + 1 - abase);
+                float yr, yi, zr, zi;
+                dotComplex2(dotTaps.data(), are.data() + start, aim.data() + start, are.data() + start + R,
+                            aim.data() + start + R, T, yr, yi, zr, zi);
+                push1(cf(yr, yi), out);
+                push1(cf(zr, zi), out);
+                anext += 2 * R;
+            }
             while (anext <= last) {
                 const std::size_t start = static_cast<std::size_t>(anext - T + 1 - abase);
                 float yr, yi;
