@@ -2,6 +2,9 @@
 // chosen with "Open I/Q File..." in the running program (offscreen, real
 // timers, the real libbeaconcore), leaves in the station table exactly the
 // counts of the messages the generator sent.
+#include "SyntheticRecording.h"
+#include "TempAppFolders.h"
+
 #include "app/AppObject.h"
 #include "app/MainMenuBar.h"
 #include "engine/BeaconCore.h"
@@ -13,9 +16,6 @@
 #include "model/Prompts.h"
 #include "recording/ReadDataTimerClass.h"
 
-#include "dgpsgen/band.h"
-#include "dgpsgen/writers.h"
-
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -23,7 +23,6 @@
 #include <QDir>
 #include <QFile>
 #include <QList>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -75,18 +74,14 @@ bool shadowed(const std::vector<ListedStation> &all, size_t index, int id)
 
 TEST(EndToEnd, RecordingThroughTheQueueLeavesTheGroundTruthCounts)
 {
-    QTemporaryDir tmp;
+    testsupport::TempAppFolders tmp;
     ASSERT_TRUE(tmp.isValid());
-    QDir(tmp.path()).mkpath(QStringLiteral("app/Resources"));
-    QDir(tmp.path()).mkpath(QStringLiteral("config"));
-    AppPaths::setApplicationFolder(tmp.filePath(QStringLiteral("app")));
-    AppPaths::setConfigFolder(tmp.filePath(QStringLiteral("config")));
     BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_LIBRARY_PATH));
 
     QFile shipped(QStringLiteral(MDGPS_SHIPPED_LISTING));
     ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
     const QByteArray listing = shipped.readAll();
-    ASSERT_TRUE(shipped.copy(tmp.filePath(QStringLiteral("app/Resources/DGPSSTATIONLISTING.TXT"))));
+    ASSERT_TRUE(shipped.copy(tmp.listingPath()));
     const std::vector<ListedStation> listed = parseListing(listing);
     ASSERT_GT(listed.size(), 100u);
 
@@ -119,35 +114,17 @@ TEST(EndToEnd, RecordingThroughTheQueueLeavesTheGroundTruthCounts)
     }
     ASSERT_EQ(chosen.size(), 3u);
 
-    dgpsgen::RecordingOptions options;
-    options.layout = dgpsgen::RecordingLayout::SdrSharp;
-    options.sampleRate = uint32_t(band.sampleRate);
-    options.centreHz = int64_t(band.centreHz);
-    options.startUnix = band.startUnix;
+    const dgpsgen::RecordingOptions options = testsupport::sdrSharpOptions(band);
     const QString path = QDir(tmp.path()).filePath(QString::fromStdString(dgpsgen::recordingFileName(options)));
     {
-        dgpsgen::BandSynthesizer synth(band);
-        dgpsgen::IqWavWriter writer;
-        ASSERT_TRUE(writer.open(path.toStdString(), options)) << writer.error();
-        std::vector<std::complex<float>> buf(25000);
-        for (int k = 0; k < 30 * 10; ++k) { // 30 s
-            synth.generate(buf.data(), buf.size());
-            ASSERT_TRUE(writer.write(buf.data(), buf.size()));
-        }
-        ASSERT_TRUE(writer.close());
-        synth.finish();
+        std::vector<dgpsgen::TruthMessage> sentMessages;
+        ASSERT_NO_FATAL_FAILURE(testsupport::writeBandRecording(band, options, path, 30, sentMessages));
         std::map<int, int> truth;
-        for (const dgpsgen::TruthMessage &m : synth.truth())
+        for (const dgpsgen::TruthMessage &m : sentMessages)
             if (m.complete && (m.type == 6 || m.type == 9))
                 ++truth[m.station];
 
-        PreferencesRecord prefs;
-        PreferencesCodec::setDefaults(prefs);
-        prefs.noUpdateCheck = true;
-        QFile prefsFile(tmp.filePath(QStringLiteral("config/MerivaneDGPS Prefs")));
-        ASSERT_TRUE(prefsFile.open(QIODevice::WriteOnly));
-        prefsFile.write(PreferencesCodec::write(prefs));
-        prefsFile.close();
+        ASSERT_NO_FATAL_FAILURE(tmp.writePreferences(testsupport::quietPreferences()));
 
         ScriptedPrompts prompts;
         Prompts::install(&prompts);

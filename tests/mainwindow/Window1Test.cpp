@@ -1,7 +1,7 @@
 // The main window in a running application object (offscreen, probe
 // library): what its opening does, its controls, and one recording taken
 // from "Open I/Q File..." through the queue and the feed to the auto-save.
-#include "ProbeLog.h"
+#include "ProbeApp.h"
 #include "TestRecordings.h"
 
 #include "app/AppObject.h"
@@ -25,7 +25,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -68,34 +67,22 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(tmp.isValid());
-        QDir(tmp.path()).mkpath(QStringLiteral("app/Resources"));
-        QDir(tmp.path()).mkpath(QStringLiteral("config"));
-        AppPaths::setApplicationFolder(tmp.filePath(QStringLiteral("app")));
-        AppPaths::setConfigFolder(tmp.filePath(QStringLiteral("config")));
-        BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_PROBE_PATH));
-        probe = std::make_unique<probe::ProbeSession>(tmp.path().toStdString());
+        probe = testsupport::bindProbe(tmp);
         prompts.log = probe->logPath();
         Prompts::install(&prompts);
-        put(tmp.filePath(QStringLiteral("app/Resources/DGPSSTATIONLISTING.TXT")), kListing);
+        tmp.writeListing(kListing);
 
-        PreferencesRecord prefs;
-        PreferencesCodec::setDefaults(prefs);
-        prefs.noUpdateCheck = true;
+        PreferencesRecord prefs = testsupport::quietPreferences();
         prefs.prefsIgnoreStations = QStringList{QStringLiteral("PORT")};
         prefs.prefsMinusFreq = -3;
         prefs.prefsPlusFreq = 5;
         prefs.prefsStepSize = 2;
-        put(tmp.filePath(QStringLiteral("config/MerivaneDGPS Prefs")), PreferencesCodec::write(prefs));
+        tmp.writePreferences(prefs);
     }
     void TearDown() override
     {
-        if (app) {
-            app->shutdown();
-            app.reset();
-            QApplication::processEvents();
-        }
+        testsupport::stopApp(app);
         Prompts::install(nullptr);
-        AppPaths::resetOverrides();
     }
 
     Window1 *start()
@@ -114,16 +101,11 @@ protected:
         return w;
     }
 
-    static void put(const QString &path, const QByteArray &data)
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(data);
-    }
+    static void put(const QString &path, const QByteArray &data) { testsupport::writeFile(path, data); }
 
     std::vector<std::string> names() const { return probe->names(); }
 
-    QTemporaryDir tmp;
+    testsupport::TempAppFolders tmp;
     std::unique_ptr<probe::ProbeSession> probe;
     LoggedPrompts prompts;
     std::unique_ptr<AppObject> app;

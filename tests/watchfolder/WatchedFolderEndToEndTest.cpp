@@ -2,6 +2,9 @@
 // libbeaconcore) monitors a folder; a synthetic recording dropped into it is
 // queued, decoded, and its decodes land in the decodes file chosen when
 // monitoring started.  A recording that was there before is left alone.
+#include "SyntheticRecording.h"
+#include "TempAppFolders.h"
+
 #include "app/AppObject.h"
 #include "app/MainMenuBar.h"
 #include "engine/BeaconCore.h"
@@ -16,9 +19,6 @@
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
 
-#include "dgpsgen/band.h"
-#include "dgpsgen/writers.h"
-
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -30,7 +30,6 @@
 #include <QFile>
 #include <QLabel>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <cstdio>
@@ -93,20 +92,18 @@ bool waitFor(const std::function<bool()> &done, int ms)
 
 TEST(WatchedFolderEndToEnd, DroppedRecordingIsDecodedIntoTheChosenDecodesFile)
 {
-    QTemporaryDir tmp;
+    testsupport::TempAppFolders tmp;
     ASSERT_TRUE(tmp.isValid());
     QDir root(tmp.path());
     for (const char *sub : {"app/Resources", "config", "watched", "staging", "out"})
         ASSERT_TRUE(root.mkpath(QString::fromLatin1(sub)));
-    AppPaths::setApplicationFolder(root.filePath(QStringLiteral("app")));
-    AppPaths::setConfigFolder(root.filePath(QStringLiteral("config")));
     BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_LIBRARY_PATH));
 
     QFile shipped(QStringLiteral(MDGPS_SHIPPED_LISTING));
     ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
     const std::vector<Listed> stations = pickStations(readListing(shipped.readAll()));
     ASSERT_EQ(stations.size(), 2u);
-    ASSERT_TRUE(shipped.copy(root.filePath(QStringLiteral("app/Resources/DGPSSTATIONLISTING.TXT"))));
+    ASSERT_TRUE(shipped.copy(tmp.listingPath()));
 
     // The recording, written outside the folder and moved in whole.
     dgpsgen::BandConfig band;
@@ -122,26 +119,14 @@ TEST(WatchedFolderEndToEnd, DroppedRecordingIsDecodedIntoTheChosenDecodesFile)
         sc.ebn0Db = 20.0;
         band.stations.push_back(sc);
     }
-    dgpsgen::RecordingOptions options;
-    options.layout = dgpsgen::RecordingLayout::SdrSharp;
-    options.sampleRate = uint32_t(band.sampleRate);
-    options.centreHz = int64_t(band.centreHz);
-    options.startUnix = band.startUnix;
+    const dgpsgen::RecordingOptions options = testsupport::sdrSharpOptions(band);
     const QString name = QString::fromStdString(dgpsgen::recordingFileName(options));
     const QString staged = root.filePath(QStringLiteral("staging/") + name);
     size_t sent = 0;
     {
-        dgpsgen::BandSynthesizer synth(band);
-        dgpsgen::IqWavWriter writer;
-        ASSERT_TRUE(writer.open(staged.toStdString(), options)) << writer.error();
-        std::vector<std::complex<float>> buf(25000);
-        for (int k = 0; k < 20 * 10; ++k) { // 20 s
-            synth.generate(buf.data(), buf.size());
-            ASSERT_TRUE(writer.write(buf.data(), buf.size()));
-        }
-        ASSERT_TRUE(writer.close());
-        synth.finish();
-        for (const dgpsgen::TruthMessage &m : synth.truth())
+        std::vector<dgpsgen::TruthMessage> sentMessages;
+        ASSERT_NO_FATAL_FAILURE(testsupport::writeBandRecording(band, options, staged, 20, sentMessages));
+        for (const dgpsgen::TruthMessage &m : sentMessages)
             sent += (m.complete && (m.type == 6 || m.type == 9)) ? 1 : 0;
     }
     ASSERT_GT(sent, 0u);
@@ -149,16 +134,10 @@ TEST(WatchedFolderEndToEnd, DroppedRecordingIsDecodedIntoTheChosenDecodesFile)
     const QString old = root.filePath(QStringLiteral("watched/old-") + name);
     ASSERT_TRUE(QFile::copy(staged, old));
 
-    PreferencesRecord prefs;
-    PreferencesCodec::setDefaults(prefs);
-    prefs.noUpdateCheck = true;
+    PreferencesRecord prefs = testsupport::quietPreferences();
     prefs.autoSave = true;
     prefs.prefsIqMonitorDirectory = root.filePath(QStringLiteral("watched"));
-    {
-        QFile prefsFile(root.filePath(QStringLiteral("config/MerivaneDGPS Prefs")));
-        ASSERT_TRUE(prefsFile.open(QIODevice::WriteOnly));
-        prefsFile.write(PreferencesCodec::write(prefs));
-    }
+    ASSERT_NO_FATAL_FAILURE(tmp.writePreferences(prefs));
 
     ScriptedPrompts prompts;
     Prompts::install(&prompts);
