@@ -3,6 +3,8 @@
 // Listener at 0, 0 so that distances and bearings have known texts.
 #pragma once
 
+#include "StationRows.h"
+
 #include "mainwindow/StationSummary.h"
 #include "mainwindow/SummaryExport.h"
 #include "mainwindow/SummarySort.h"
@@ -45,21 +47,8 @@ public:
     ExportTable()
     {
         table.SetMemoryBlock(StationTableMemory::create());
-        for (const ExportStation &s : exportStations()) {
-            const int64_t i = table.numStations();
-            table.setNumStations(i + 1);
-            table.SetFrequency(i, s.kHz);
-            table.SetID(i, s.id);
-            table.SetRefID1(i, s.ref1);
-            table.SetRefID2(i, s.ref2);
-            table.SetBaud(i, s.baud);
-            table.SetCity(i, QByteArray(s.city));
-            table.SetCountry(i, QByteArray(s.country));
-            table.SetLat(i, s.lat);
-            table.SetLon(i, s.lon);
-            table.SetCount(i, s.count);
-            std::memcpy(table.mb->data() + 8 + i * 152 + 144, &s.lastUnix, 4); // the library's lastTimestamp
-        }
+        for (const ExportStation &s : exportStations())
+            testsupport::appendStationRow(table, s);
     }
 
     // The summary's rows sorted by a column, ascending or descending.

@@ -2,6 +2,8 @@
 // UTC date and time of the seconds column (this test runs far from UTC),
 // field cuts, and the file export with its dialog and existing-file rules.
 #include "ExportFixture.h"
+#include "ScopedPrompts.h"
+#include "TempAppFolders.h"
 
 #include "mainwindow/RnaReport.h"
 #include "model/Prompts.h"
@@ -24,21 +26,8 @@ QByteArray expectedReportByKHz()
            "20231114   22:13 305.0   #007       1569  Sandy Hook, USA\n";
 }
 
-class PromptsScope {
-public:
-    PromptsScope() { m_previous = Prompts::install(&prompts); }
-    ~PromptsScope() { Prompts::install(m_previous); }
-    ScriptedPrompts prompts;
-
-private:
-    Prompts *m_previous = nullptr;
-};
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using PromptsScope = testsupport::ScopedPrompts<>;
+using testsupport::readFile;
 
 TEST(RnaReport, ExactBytesFromTheStationTable)
 {
@@ -123,12 +112,12 @@ TEST(RnaReport, FileAndClipboardGetTheSameText)
     PromptsScope scope;
     scope.prompts.saveAnswers.push_back(path);
     EXPECT_TRUE(RnaReport::_FileExporttoRNAREURWWFile_Action(cells, QStringLiteral("text (*.txt)")));
-    EXPECT_EQ(readAll(path), expectedReportByKHz());
+    EXPECT_EQ(readFile(path), expectedReportByKHz());
     EXPECT_TRUE(scope.prompts.messages.isEmpty());
 
     QString clipboard;
     EXPECT_TRUE(RnaReport::_RNAREURWWClipboardEdit_Action(cells, [&](const QString &s) { clipboard = s; }));
-    EXPECT_EQ(clipboard.toUtf8(), readAll(path));
+    EXPECT_EQ(clipboard.toUtf8(), readFile(path));
 
     // Cancelled: nothing happens.
     EXPECT_TRUE(RnaReport::_FileExporttoRNAREURWWFile_Action(cells, QString()));

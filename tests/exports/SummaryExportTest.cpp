@@ -2,6 +2,8 @@
 // scripted station table, the list's order, empty lists, the save dialog,
 // replacing a file and a failed write.
 #include "ExportFixture.h"
+#include "ScopedPrompts.h"
+#include "TempAppFolders.h"
 
 #include "model/Prompts.h"
 
@@ -37,21 +39,8 @@ const char kRowSandyHook[] = "12       " "007  " "014  " "015  " "305.0 " "200  
 
 QString utf8(const char *s) { return QString::fromUtf8(s); }
 
-class PromptsScope {
-public:
-    PromptsScope() { m_previous = Prompts::install(&prompts); }
-    ~PromptsScope() { Prompts::install(m_previous); }
-    ScriptedPrompts prompts;
-
-private:
-    Prompts *m_previous = nullptr;
-};
-
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
+using PromptsScope = testsupport::ScopedPrompts<>;
+using testsupport::readFile;
 
 TEST(SummaryExport, ExactBytesFromTheStationTable)
 {
@@ -125,14 +114,14 @@ TEST(SummaryExport, SaveTabDelimitedAndCopyFormattedText)
     PromptsScope scope;
     scope.prompts.saveAnswers.push_back(path);
     EXPECT_TRUE(SummaryExport::_FileSaveTabDelimited_Action(cells, QStringLiteral("text (*.txt)")));
-    EXPECT_EQ(readAll(path), QByteArray(kTabByKHz));
+    EXPECT_EQ(readFile(path), QByteArray(kTabByKHz));
     EXPECT_TRUE(scope.prompts.messages.isEmpty());
 
     // Cancelled: nothing created, changed or shown.
     const QString other = dir.filePath(QStringLiteral("other.txt"));
     EXPECT_TRUE(SummaryExport::_FileSaveTabDelimited_Action(cells, QStringLiteral("text (*.txt)")));
     EXPECT_FALSE(QFile::exists(other));
-    EXPECT_EQ(readAll(path), QByteArray(kTabByKHz));
+    EXPECT_EQ(readFile(path), QByteArray(kTabByKHz));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("summary.txt")});
 
     // The clipboard gets the formatted text and nothing is written.

@@ -2,6 +2,8 @@
 // list loader and the library fill it, for the summary tests.
 #pragma once
 
+#include "StationRows.h"
+
 #include "model/DGPSStationsClass.h"
 
 #include <QByteArray>
@@ -27,29 +29,10 @@ class TestTable {
 public:
     TestTable() { table.SetMemoryBlock(StationTableMemory::create()); }
 
-    int64_t add(const TestStation &s)
-    {
-        const int64_t i = table.numStations();
-        table.setNumStations(i + 1);
-        table.SetFrequency(i, s.kHz);
-        table.SetID(i, s.id);
-        table.SetRefID1(i, s.ref1);
-        table.SetRefID2(i, s.ref2);
-        table.SetBaud(i, s.baud);
-        table.SetCity(i, QByteArray(s.city));
-        table.SetCountry(i, QByteArray(s.country));
-        table.SetLat(i, s.lat);
-        table.SetLon(i, s.lon);
-        table.SetCount(i, s.count);
-        setLastHeard(i, s.lastUnix);
-        return i;
-    }
+    int64_t add(const TestStation &s) { return testsupport::appendStationRow(table, s); }
 
     // The library's field: Unix seconds of the latest decode.
-    void setLastHeard(int64_t i, uint32_t unixSeconds)
-    {
-        std::memcpy(table.mb->data() + 8 + i * 152 + 144, &unixSeconds, 4);
-    }
+    void setLastHeard(int64_t i, uint32_t unixSeconds) { testsupport::setLastHeard(table, i, unixSeconds); }
 
     DGPSStationsClass table;
 };
