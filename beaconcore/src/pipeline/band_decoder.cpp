@@ -21,8 +21,9 @@ namespace {
 using cf = std::complex<float>;
 
 // Fixed set of threads that run the tasks 0..count-1 of one job at a time.
-// start() hands out a job, wait() returns when all its tasks have run.  Both
-// are called from the owner's single thread.
+// start() hands out a job, wait() returns when all its tasks have run (the
+// caller takes a share of them).  Both are called from the owner's single
+// thread.
 class WorkerPool {
 public:
     explicit WorkerPool(int threads)
@@ -58,9 +59,21 @@ public:
         m_work.notify_all();
     }
 
+    // Runs the job's tasks that no worker has taken yet on the calling
+    // thread, then waits for the rest: a caller that would only block lends
+    // its processor instead (the scheduler may well have stacked two
+    // workers on one core while the caller's core idles).
     void wait()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
+        while (m_next < m_count) {
+            const std::size_t task = m_next++;
+            lock.unlock();
+            m_job(task);
+            lock.lock();
+            if (++m_finished == m_count)
+                m_done.notify_all();
+        }
         m_done.wait(lock, [this] { return m_finished == m_count; });
     }
 
