@@ -50,6 +50,14 @@ void headerLines(const QByteArray &h, const NamedHeader &v, uint64_t dataLen)
     WriteDebugMessage(QStringLiteral("data_len:") + QString::number(dataLen));
 }
 
+void takeNamedHeader(RecordingFileClass &r, const NamedHeader &v)
+{
+    r.filelength = v.filelength;
+    r.samples_per_sec = v.rate;
+    r.avg_bytes_per_sec = v.byteRate;
+    r.bits_per_sample = v.bits;
+}
+
 void timeLines(int64_t y, int64_t mo, int64_t d, int64_t hr, int64_t mn, int64_t sc)
 {
     WriteDebugMessage(QStringLiteral("y:") + num(y));
@@ -61,16 +69,23 @@ void timeLines(int64_t y, int64_t mo, int64_t d, int64_t hr, int64_t mn, int64_t
 }
 } // namespace
 
+void RecordingFileClass::setSpanFromStart(int64_t start)
+{
+    numberSeconds = wholeSeconds(static_cast<double>(filelength), static_cast<double>(avg_bytes_per_sec));
+    WriteDebugMessage(QStringLiteral("numberSeconds:") + num(numberSeconds));
+    Bandwidth = samples_per_sec;
+    setStartEnd(start, start + numberSeconds);
+    WriteDebugMessage(QStringLiteral("dt1:") + longDateTime(dt1));
+    WriteDebugMessage(QStringLiteral("dt2:") + longDateTime(dt2));
+}
+
 void RecordingFileClass::OpenSdrSharpFile(const QByteArray &h, const QString &name)
 {
     WriteDebugMessage(QStringLiteral("OpenSdrSharpFile"));
     const NamedHeader v = readNamedHeader(h);
     if (!acceptRate(v.rate))
         return;
-    filelength = v.filelength;
-    samples_per_sec = v.rate;
-    avg_bytes_per_sec = v.byteRate;
-    bits_per_sample = v.bits;
+    takeNamedHeader(*this, v);
     data_len = u32At(h, 42);
     headerLines(h, v, data_len);
 
@@ -84,13 +99,7 @@ void RecordingFileClass::OpenSdrSharpFile(const QByteArray &h, const QString &na
     CenterFreq = pieceNumber(name, 27, name.size() - 35);
     WriteDebugMessage(QStringLiteral("freq:") + num(CenterFreq));
 
-    numberSeconds = wholeSeconds(static_cast<double>(filelength), static_cast<double>(avg_bytes_per_sec));
-    WriteDebugMessage(QStringLiteral("numberSeconds:") + num(numberSeconds));
-    Bandwidth = samples_per_sec;
-    const int64_t start = calendarSeconds(y, mo, d, hr, mn, sc);
-    setStartEnd(start, start + numberSeconds);
-    WriteDebugMessage(QStringLiteral("dt1:") + longDateTime(dt1));
-    WriteDebugMessage(QStringLiteral("dt2:") + longDateTime(dt2));
+    setSpanFromStart(calendarSeconds(y, mo, d, hr, mn, sc));
 
     seekStream(46);
     SetTitleInfo(QStringLiteral("SDRSharp"));
@@ -103,10 +112,7 @@ void RecordingFileClass::OpenSdrSharpBasebandRecorderFile(const QByteArray &h, c
     const NamedHeader v = readNamedHeader(h);
     if (!acceptRate(v.rate))
         return;
-    filelength = v.filelength;
-    samples_per_sec = v.rate;
-    avg_bytes_per_sec = v.byteRate;
-    bits_per_sample = v.bits;
+    takeNamedHeader(*this, v);
     data_len = u32At(h, 40);
     headerLines(h, v, data_len);
 
@@ -119,15 +125,9 @@ void RecordingFileClass::OpenSdrSharpBasebandRecorderFile(const QByteArray &h, c
     CenterFreq = pieceNumber(name, 10, name.size() - 15);
     WriteDebugMessage(QStringLiteral("freq:") + num(CenterFreq));
 
-    numberSeconds = wholeSeconds(static_cast<double>(filelength), static_cast<double>(avg_bytes_per_sec));
-    WriteDebugMessage(QStringLiteral("numberSeconds:") + num(numberSeconds));
-    Bandwidth = samples_per_sec;
-    const int64_t start = created.isValid()
-                              ? calendarSeconds(created.year(), created.month(), created.day(), hr, mn, sc)
-                              : calendarSeconds(1970, 1, 1, hr, mn, sc);
-    setStartEnd(start, start + numberSeconds);
-    WriteDebugMessage(QStringLiteral("dt1:") + longDateTime(dt1));
-    WriteDebugMessage(QStringLiteral("dt2:") + longDateTime(dt2));
+    setSpanFromStart(created.isValid()
+                         ? calendarSeconds(created.year(), created.month(), created.day(), hr, mn, sc)
+                         : calendarSeconds(1970, 1, 1, hr, mn, sc));
 
     seekStream(44);
     SetTitleInfo(QStringLiteral("SDRSharpBaseband"));
@@ -137,10 +137,7 @@ bool RecordingFileClass::OpenKiwiSdrFileBrowser(const QByteArray &h, const QStri
 {
     WriteDebugMessage(QStringLiteral("OpenKiwiSdrFileBrowser"));
     const NamedHeader v = readNamedHeader(h);
-    filelength = v.filelength;
-    samples_per_sec = v.rate;
-    avg_bytes_per_sec = v.byteRate;
-    bits_per_sample = v.bits;
+    takeNamedHeader(*this, v);
     data_len = u32At(h, 42);
 
     const QStringList pieces = name.split(QLatin1Char('_'), Qt::KeepEmptyParts);
@@ -168,13 +165,7 @@ bool RecordingFileClass::OpenKiwiSdrFileBrowser(const QByteArray &h, const QStri
     timeLines(y, mo, d, hr, mn, sc);
     WriteDebugMessage(QStringLiteral("freq:") + num(CenterFreq));
 
-    numberSeconds = wholeSeconds(static_cast<double>(filelength), static_cast<double>(avg_bytes_per_sec));
-    WriteDebugMessage(QStringLiteral("numberSeconds:") + num(numberSeconds));
-    Bandwidth = samples_per_sec;
-    const int64_t start = calendarSeconds(y, mo, d, hr, mn, sc);
-    setStartEnd(start, start + numberSeconds);
-    WriteDebugMessage(QStringLiteral("dt1:") + longDateTime(dt1));
-    WriteDebugMessage(QStringLiteral("dt2:") + longDateTime(dt2));
+    setSpanFromStart(calendarSeconds(y, mo, d, hr, mn, sc));
 
     seekStream(46);
     SetTitleInfo(QStringLiteral("KiwiSDR"));
@@ -185,10 +176,7 @@ bool RecordingFileClass::OpenKiwiSdrFileKiwiRecorder(const QByteArray &h, const 
 {
     WriteDebugMessage(QStringLiteral("OpenKiwiSdrFileKiwiRecorder"));
     const NamedHeader v = readNamedHeader(h);
-    filelength = v.filelength;
-    samples_per_sec = v.rate;
-    avg_bytes_per_sec = v.byteRate;
-    bits_per_sample = v.bits;
+    takeNamedHeader(*this, v);
     data_len = u32At(h, 44);
     if (data_len == 0)
         data_len = filelength >= 100 ? filelength - 100 : 0;
@@ -222,13 +210,7 @@ bool RecordingFileClass::OpenKiwiSdrFileKiwiRecorder(const QByteArray &h, const 
     timeLines(y, mo, d, hr, mn, sc);
     WriteDebugMessage(QStringLiteral("freq:") + num(CenterFreq));
 
-    numberSeconds = wholeSeconds(static_cast<double>(filelength), static_cast<double>(avg_bytes_per_sec));
-    WriteDebugMessage(QStringLiteral("numberSeconds:") + num(numberSeconds));
-    Bandwidth = samples_per_sec;
-    const int64_t start = calendarSeconds(y, mo, d, hr, mn, sc);
-    setStartEnd(start, start + numberSeconds);
-    WriteDebugMessage(QStringLiteral("dt1:") + longDateTime(dt1));
-    WriteDebugMessage(QStringLiteral("dt2:") + longDateTime(dt2));
+    setSpanFromStart(calendarSeconds(y, mo, d, hr, mn, sc));
 
     seekStream(48);
     WriteDebugMessage(QStringLiteral("ReadStream.Position  ") + num(streamPosition()));

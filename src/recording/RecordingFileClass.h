@@ -82,5 +82,13 @@ private:
     int64_t streamPosition() const;
     // Sets the start and end from Unix seconds (dt1/dt2 and the 32-bit fields).
     void setStartEnd(int64_t startSecs, int64_t endSecs);
+    // The length in whole seconds at avg_bytes_per_sec, the bandwidth of the
+    // sample rate, and the start and end from start (name-chosen readers).
+    void setSpanFromStart(int64_t startSecs);
+    // Headers with the data chunk at dataChunk and SYSTEMTIME start and end
+    // (ELAD, Studio1 format 2): false when the chunk or the rate is refused.
+    bool readSystemTimeHeader(const QByteArray &header, int64_t dataChunk);
+    // Samples start at position; 16-bit or 24-bit I/Q pairs at the sample rate.
+    void startSamplesAt(int64_t position);
     void dumpUnknownHeader(const QByteArray &header, const QString &chunkB) const;
 };

@@ -113,28 +113,39 @@ void RecordingFileClass::OpenPerseusFile(const QByteArray &h)
     SetTitleInfo(QStringLiteral("Perseus"));
 }
 
-void RecordingFileClass::OpenEladFile(const QByteArray &h, int64_t auxiLength, int64_t eladLength)
+bool RecordingFileClass::readSystemTimeHeader(const QByteArray &h, int64_t dataChunk)
 {
-    const int64_t d = auxiLength + eladLength + 52;
-    if (d + 8 > kHeaderBlockSize || !chunkIs(h, d, "data")) {
+    if (dataChunk + 8 > kHeaderBlockSize || !chunkIs(h, dataChunk, "data")) {
         badDataChunk();
-        return;
+        return false;
     }
     if (!acceptRate(u32At(h, 24)))
-        return;
+        return false;
 
     filelength = u32At(h, 4);
     samples_per_sec = u32At(h, 24);
     bits_per_sample = u16At(h, 34);
-    data_len = u32At(h, d + 4);
+    data_len = u32At(h, dataChunk + 4);
     setStartEnd(systemTimeAt(h, 44), systemTimeAt(h, 60));
     CenterFreq = u32At(h, 76);
-    Bandwidth = u32At(h, 88);
     numberSeconds = static_cast<uint32_t>(endTimestsamp - startTimestamp);
+    return true;
+}
 
-    seekStream(d + 8);
-    dataStartPositon = d + 8;
+void RecordingFileClass::startSamplesAt(int64_t position)
+{
+    seekStream(position);
+    dataStartPositon = position;
     avg_bytes_per_sec = samples_per_sec * (bits_per_sample == 16 ? 4 : 6);
+}
+
+void RecordingFileClass::OpenEladFile(const QByteArray &h, int64_t auxiLength, int64_t eladLength)
+{
+    const int64_t d = auxiLength + eladLength + 52;
+    if (!readSystemTimeHeader(h, d))
+        return;
+    Bandwidth = u32At(h, 88);
+    startSamplesAt(d + 8);
     SetTitleInfo(QStringLiteral("ELAD"));
 }
 
@@ -163,25 +174,10 @@ void RecordingFileClass::OpenStudio1File(const QByteArray &h, int64_t)
 
 void RecordingFileClass::OpenStudio1Format2(const QByteArray &h, int64_t)
 {
-    if (!chunkIs(h, 208, "data")) {
-        badDataChunk();
+    if (!readSystemTimeHeader(h, 208))
         return;
-    }
-    if (!acceptRate(u32At(h, 24)))
-        return;
-
-    filelength = u32At(h, 4);
-    samples_per_sec = u32At(h, 24);
-    bits_per_sample = u16At(h, 34);
-    data_len = u32At(h, 212);
-    setStartEnd(systemTimeAt(h, 44), systemTimeAt(h, 60));
-    CenterFreq = u32At(h, 76);
     Bandwidth = truncToInt64(static_cast<double>(samples_per_sec) * 0.8);
-    numberSeconds = static_cast<uint32_t>(endTimestsamp - startTimestamp);
-
-    seekStream(216);
-    dataStartPositon = 216;
-    avg_bytes_per_sec = samples_per_sec * (bits_per_sample == 16 ? 4 : 6);
+    startSamplesAt(216);
     SetTitleInfo(QStringLiteral("Studio1-Format2"));
 }
 
