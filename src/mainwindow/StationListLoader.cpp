@@ -22,13 +22,12 @@ struct StationFields {
     QByteArray khz, baud, id, refID1, refID2, city, country, lat, lon;
 };
 
-// Column of each role in the two line layouts, and the order the setters run in.
+// Column of each role in the two line layouts.
 struct Layout {
     int khz, baud, id, refID1, refID2, city, country, lat, lon;
-    bool catalogueOrder; // frequency first (listing) or IDs first (user list)
 };
-constexpr Layout kListingLayout{0, 1, 2, 3, 4, 5, 6, 7, 8, true};
-constexpr Layout kUserListLayout{3, 4, 0, 1, 2, 7, 8, 5, 6, false};
+constexpr Layout kListingLayout{0, 1, 2, 3, 4, 5, 6, 7, 8};
+constexpr Layout kUserListLayout{3, 4, 0, 1, 2, 7, 8, 5, 6};
 constexpr int kFieldCount = 9;
 
 double number(const QByteArray &field)
@@ -85,27 +84,16 @@ void storeLine(const QByteArray &line, const Layout &layout, const QStringList &
     const StationFields f{fields[layout.khz],    fields[layout.baud],   fields[layout.id],
                           fields[layout.refID1], fields[layout.refID2], city,
                           fields[layout.country], fields[layout.lat],   fields[layout.lon]};
-    if (layout.catalogueOrder) {
-        stations.SetFrequency(n, number(f.khz));
-        stations.SetID(n, integer(f.id));
-        stations.SetRefID1(n, integer(f.refID1));
-        stations.SetRefID2(n, integer(f.refID2));
-        stations.SetBaud(n, number(f.baud));
-        stations.SetCity(n, fitText(f.city));
-        stations.SetCountry(n, fitText(f.country));
-        stations.SetLat(n, number(f.lat));
-        stations.SetLon(n, number(f.lon));
-    } else {
-        stations.SetID(n, integer(f.id));
-        stations.SetRefID1(n, integer(f.refID1));
-        stations.SetRefID2(n, integer(f.refID2));
-        stations.SetFrequency(n, number(f.khz));
-        stations.SetBaud(n, number(f.baud));
-        stations.SetLat(n, number(f.lat));
-        stations.SetLon(n, number(f.lon));
-        stations.SetCity(n, fitText(f.city));
-        stations.SetCountry(n, fitText(f.country));
-    }
+    // Each setter writes its own field of the record, so one order serves both layouts.
+    stations.SetFrequency(n, number(f.khz));
+    stations.SetID(n, integer(f.id));
+    stations.SetRefID1(n, integer(f.refID1));
+    stations.SetRefID2(n, integer(f.refID2));
+    stations.SetBaud(n, number(f.baud));
+    stations.SetCity(n, fitText(f.city));
+    stations.SetCountry(n, fitText(f.country));
+    stations.SetLat(n, number(f.lat));
+    stations.SetLon(n, number(f.lon));
     stations.setNumStations(n + 1);
     ++report.stored;
 }
