@@ -186,7 +186,7 @@ int64_t Tally::setTimestamps(int32_t index, const uint32_t *times, int32_t n)
     return 0;
 }
 
-int64_t Tally::firstTimestamp(int32_t index)
+int64_t Tally::edgeTimestamp(int32_t index, bool last)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     StationRecord *r = recordAt(index);
@@ -194,19 +194,14 @@ int64_t Tally::firstTimestamp(int32_t index)
         return 0;
     std::vector<uint32_t> &list = m_times[std::size_t(index)];
     trimToCount(r, list);
-    return list.empty() ? 0 : int64_t(list.front());
+    if (list.empty())
+        return 0;
+    return int64_t(last ? list.back() : list.front());
 }
 
-int64_t Tally::lastTimestamp(int32_t index)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    StationRecord *r = recordAt(index);
-    if (!r)
-        return 0;
-    std::vector<uint32_t> &list = m_times[std::size_t(index)];
-    trimToCount(r, list);
-    return list.empty() ? 0 : int64_t(list.back());
-}
+int64_t Tally::firstTimestamp(int32_t index) { return edgeTimestamp(index, false); }
+
+int64_t Tally::lastTimestamp(int32_t index) { return edgeTimestamp(index, true); }
 
 int64_t Tally::takeUnids(void *block, int32_t maxRecords)
 {
