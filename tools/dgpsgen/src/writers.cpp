@@ -136,6 +136,15 @@ int perseusRateIndex(uint32_t rate) {
     return -1;
 }
 
+// True when the file took every one of `bytes`.
+bool writeAll(std::FILE* f, const void* data, size_t bytes) {
+    return std::fwrite(data, 1, bytes, f) == bytes;
+}
+
+// Writes the final header over the placeholder at the start of the file.
+bool rewriteHeader(std::FILE* f, const std::vector<uint8_t>& h) {
+    return std::fseek(f, 0, SEEK_SET) == 0 && writeAll(f, h.data(), h.size());
+}
 }  // namespace
 
 int bytesPerComponent(SampleFormat f) {
@@ -344,7 +353,7 @@ bool IqWavWriter::open(const std::string& path, const RecordingOptions& o) {
         return false;
     }
     std::vector<uint8_t> h = header(0);
-    if (std::fwrite(h.data(), 1, h.size(), f_) != h.size()) {
+    if (!writeAll(f_, h.data(), h.size())) {
         error_ = "write failed";
         return false;
     }
@@ -384,7 +393,7 @@ bool IqWavWriter::write(const std::complex<float>* x, size_t n) {
         std::memcpy(p, v, 8 * n);
         break;
     }
-    if (std::fwrite(p, 1, buf_.size(), f_) != buf_.size()) {
+    if (!writeAll(f_, p, buf_.size())) {
         error_ = "write failed";
         return false;
     }
@@ -402,10 +411,10 @@ bool IqWavWriter::close() {
     long end = std::ftell(f_);
     if (ok && end >= 0 && end < 3000) {
         std::vector<uint8_t> zero(static_cast<size_t>(3000 - end), 0);
-        ok = std::fwrite(zero.data(), 1, zero.size(), f_) == zero.size();
+        ok = writeAll(f_, zero.data(), zero.size());
     }
     std::vector<uint8_t> h = header(dataBytes);
-    ok = ok && std::fseek(f_, 0, SEEK_SET) == 0 && std::fwrite(h.data(), 1, h.size(), f_) == h.size();
+    ok = ok && rewriteHeader(f_, h);
     ok = (std::fclose(f_) == 0) && ok;
     f_ = nullptr;
     if (!ok && error_.empty()) error_ = "write failed";
@@ -448,7 +457,7 @@ bool RawAudioWriter::open(const std::string& path, bool wavHeader, uint32_t samp
     }
     if (wav_) {
         std::vector<uint8_t> h = monoWavHeader(rate_, 0);
-        if (std::fwrite(h.data(), 1, h.size(), f_) != h.size()) error_ = "write failed";
+        if (!writeAll(f_, h.data(), h.size())) error_ = "write failed";
     }
     return error_.empty();
 }
@@ -459,7 +468,7 @@ bool RawAudioWriter::write(const float* x, size_t n) {
     for (size_t i = 0; i < n; ++i)
         buf_[i] = static_cast<int16_t>(std::nearbyint(std::clamp(x[i], -1.0f, 1.0f) * 32767.0f));
     // Little-endian on every platform this runs on; swap bytes elsewhere.
-    if (std::fwrite(buf_.data(), 2, n, f_) != n) {
+    if (!writeAll(f_, buf_.data(), 2 * n)) {
         error_ = "write failed";
         return false;
     }
@@ -472,7 +481,7 @@ bool RawAudioWriter::close() {
     bool ok = true;
     if (wav_) {
         std::vector<uint8_t> h = monoWavHeader(rate_, samples_);
-        ok = std::fseek(f_, 0, SEEK_SET) == 0 && std::fwrite(h.data(), 1, h.size(), f_) == h.size();
+        ok = rewriteHeader(f_, h);
     }
     ok = (std::fclose(f_) == 0) && ok;
     f_ = nullptr;
