@@ -152,16 +152,25 @@ StationRecord *Tally::recordAt(int32_t index) const
     return &t->records[index];
 }
 
+std::vector<uint32_t> *Tally::trimmedTimes(int32_t index)
+{
+    StationRecord *r = recordAt(index);
+    if (!r)
+        return nullptr;
+    std::vector<uint32_t> &list = m_times[std::size_t(index)];
+    trimToCount(r, list);
+    return &list;
+}
+
 int64_t Tally::getTimestamps(int32_t index, uint32_t *out, int32_t capacity)
 {
     if (!out || capacity <= 0)
         return 0;
     std::lock_guard<std::mutex> lock(m_mutex);
-    StationRecord *r = recordAt(index);
-    if (!r)
+    std::vector<uint32_t> *times = trimmedTimes(index);
+    if (!times)
         return 0;
-    std::vector<uint32_t> &list = m_times[std::size_t(index)];
-    trimToCount(r, list);
+    const std::vector<uint32_t> &list = *times;
     const std::size_t n = std::min<std::size_t>(list.size(), std::size_t(capacity));
     std::copy(list.end() - std::ptrdiff_t(n), list.end(), out);
     return int64_t(n);
@@ -189,14 +198,10 @@ int64_t Tally::setTimestamps(int32_t index, const uint32_t *times, int32_t n)
 int64_t Tally::edgeTimestamp(int32_t index, bool last)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    StationRecord *r = recordAt(index);
-    if (!r)
+    const std::vector<uint32_t> *list = trimmedTimes(index);
+    if (!list || list->empty())
         return 0;
-    std::vector<uint32_t> &list = m_times[std::size_t(index)];
-    trimToCount(r, list);
-    if (list.empty())
-        return 0;
-    return int64_t(last ? list.back() : list.front());
+    return int64_t(last ? list->back() : list->front());
 }
 
 int64_t Tally::firstTimestamp(int32_t index) { return edgeTimestamp(index, false); }

@@ -61,6 +61,8 @@ private:
     int matchStation(const StationTableBlock *t, const DecodedMessage &msg) const;
     void countFor(StationTableBlock *t, int index, uint32_t when); // caller holds m_mutex
     void trimToCount(StationRecord *r, std::vector<uint32_t> &list); // caller holds m_mutex
+    // A station's decode times trimmed to its count; null without a record.  Caller holds m_mutex.
+    std::vector<uint32_t> *trimmedTimes(int32_t index);
     // The earliest (last == false) or latest decode time of a station, 0 when none.
     int64_t edgeTimestamp(int32_t index, bool last);
     StationRecord *recordAt(int32_t index) const;
