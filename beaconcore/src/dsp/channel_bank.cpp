@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 namespace bc {
 
@@ -34,6 +36,30 @@ long floorMod(long long a, long long m)
     long long r = a % m;
     return static_cast<long>(r < 0 ? r + m : r);
 }
+
+// Leaves new elements uninitialised on resize(): the front end's sample
+// buffer grows by a chunk that the mixer writes at once.
+template <class T>
+struct NoInitAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = NoInitAllocator<U>;
+    };
+    NoInitAllocator() = default;
+    template <class U>
+    NoInitAllocator(const NoInitAllocator<U> &) noexcept {}
+    template <class U>
+    void construct(U *p) noexcept
+    {
+        ::new (static_cast<void *>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U *p, Args &&...args)
+    {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+using SampleVector = std::vector<float, NoInitAllocator<float>>;
 
 struct FftwFree {
     void operator()(void *p) const { fftwf_free(p); }
@@ -137,7 +163,7 @@ struct ChannelBank::Impl {
     std::vector<float> mix16Re, mix16Im; // the same over 32768, for 16-bit input
     double frontShiftHz = 0.0;
     std::uint64_t inCount = 0;    // wideband samples fed
-    std::vector<float> are, aim;  // mixed samples from index abase on
+    SampleVector are, aim;        // mixed samples from index abase on
     long long abase = 0;          // mixed-sample index of are[0]
     long long anext = 0;          // index of the newest sample of the next front output
 
