@@ -1,0 +1,151 @@
+// Whole-band false counts: feeds pure Gaussian noise through the library's
+// C interface (feed_new_data_16_bits, one second at a time while ready) with
+// the default decoder settings and the shipped station listing, then reports
+// every count that appeared.  Nothing was sent, so every count is false.
+//
+//   bench_falsecount [--hours H] [--rate SPS] [--centre HZ] [--whole-khz] [--all-types] [--seed N]
+//                    [--max-counts N]
+//
+// With --max-counts the exit status is 1 when more counts than N appeared.
+// --all-types also counts every message type and reports unidentified events,
+// which shows how many noise frames pass parity and the Z-count test at all.
+#include "beaconcore.h"
+#include "mainwindow/StationListLoader.h"
+#include "model/DGPSStationsClass.h"
+
+#include <QFile>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// xorshift128+ with Box-Muller: fast enough to make an hour of wideband noise.
+struct Noise {
+    uint64_t s0, s1;
+    explicit Noise(uint64_t seed) : s0(seed * 0x9E3779B97F4A7C15ull + 1), s1(seed ^ 0xD1B54A32D192ED03ull) {}
+    uint64_t next()
+    {
+        uint64_t x = s0;
+        const uint64_t y = s1;
+        s0 = y;
+        x ^= x << 23;
+        s1 = x ^ y ^ (x >> 17) ^ (y >> 26);
+        return s1 + y;
+    }
+    double uniform() { return (double(next() >> 11) + 0.5) * (1.0 / 9007199254740992.0); }
+    void pair(double &a, double &b)
+    {
+        const double r = std::sqrt(-2.0 * std::log(uniform()));
+        const double t = 2.0 * M_PI * uniform();
+        a = r * std::cos(t);
+        b = r * std::sin(t);
+    }
+};
+
+int16_t clip(double v)
+{
+    return int16_t(std::lround(std::fmax(-32768.0, std::fmin(32767.0, v))));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    double hours = 1.0;
+    double rate = 250000.0;
+    double centre = 304000.0;
+    bool half = true;
+    bool allTypes = false;
+    uint64_t seed = 1;
+    long maxCounts = -1;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--hours") && i + 1 < argc)
+            hours = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--rate") && i + 1 < argc)
+            rate = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--centre") && i + 1 < argc)
+            centre = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--whole-khz"))
+            half = false;
+        else if (!std::strcmp(argv[i], "--all-types"))
+            allTypes = true;
+        else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc)
+            seed = std::strtoull(argv[++i], nullptr, 10);
+        else if (!std::strcmp(argv[i], "--max-counts") && i + 1 < argc)
+            maxCounts = std::atol(argv[++i]);
+        else {
+            std::fprintf(stderr,
+                         "usage: %s [--hours H] [--rate SPS] [--centre HZ] [--whole-khz] [--all-types] [--seed N] "
+                         "[--max-counts N]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+
+    QFile listing(QStringLiteral(MDGPS_LISTING_PATH));
+    if (!listing.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read the station listing %s\n", MDGPS_LISTING_PATH);
+        return 1;
+    }
+    auto stations = StationListLoader::createTable();
+    StationListLoader::loadListing(listing.readAll(), {}, *stations);
+    const int n = int(stations->numStations());
+
+    set_max_zcount_error(15);
+    set_zcount_offset(24);
+    set_decodeAllMsgTypes(allTypes ? 1 : 0);
+    set_decodeSteps(0, 0, 1, 1);
+    set_station_list(stations->libraryAddress());
+    setDemodObjects(half ? 1 : 0, centre, rate);
+
+    const int frames = int(rate);
+    const long seconds = std::lround(hours * 3600.0);
+    std::vector<int16_t> block(std::size_t(frames) * 2);
+    Noise noise(seed);
+    const double sigma = 2000.0; // well inside 16 bits, far above quantisation
+    const uint32_t t0 = 1700000000u;
+    const auto start = std::chrono::steady_clock::now();
+    for (long s = 0; s < seconds; ++s) {
+        for (int k = 0; k < frames; ++k) {
+            double i, q;
+            noise.pair(i, q);
+            block[2 * std::size_t(k)] = clip(sigma * i);
+            block[2 * std::size_t(k) + 1] = clip(sigma * q);
+        }
+        while (ready_for_more_data() != 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        feed_new_data_16_bits(frames, block.data(), t0 + uint32_t(s));
+    }
+    stop_demod_tasks();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+    int64_t total = 0;
+    for (int i = 0; i < n; ++i) {
+        const int64_t c = stations->GetCount(i);
+        if (c > 0)
+            std::printf("false count: %.1f kHz %d Bd ID %lld: %lld\n", stations->GetFrequency(i),
+                        int(stations->GetBaud(i)), static_cast<long long>(stations->GetRefID1(i)),
+                        static_cast<long long>(c));
+        total += c;
+    }
+    std::vector<UnidRecord> unids(12500);
+    int64_t unidTotal = 0;
+    for (int64_t got; (got = get_unid_stations(unids.data(), 10000)) > 0;)
+        unidTotal += got;
+
+    std::printf("noise: %ld s at %.0f S/s centred on %.0f Hz, %s grid, %d stations listed, %s\n", seconds, rate,
+                centre, half ? "0.5 kHz" : "1 kHz", n, allTypes ? "all message types" : "types 6 and 9");
+    std::printf("false counts: %lld (%.3f per hour)\n", static_cast<long long>(total),
+                double(total) / (double(seconds) / 3600.0));
+    if (allTypes)
+        std::printf("unidentified events (parity and Z-count passed, no station): %lld\n",
+                    static_cast<long long>(unidTotal));
+    std::printf("wall time: %.1f s\n", wall);
+    return maxCounts >= 0 && total > maxCounts ? 1 : 0;
+}
