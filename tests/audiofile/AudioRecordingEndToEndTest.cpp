@@ -84,9 +84,8 @@ TEST(AudioRecordingEndToEnd, TwoStationsDecodeWithTheDialogsTimes)
     ASSERT_FALSE(feed.okToRun) << "the feed did not finish";
     EXPECT_EQ(host.numSecondsIntoFile, kSeconds);
     core.clear_audio_demods(); // delivers what the channels still hold
-
-    while ((stations.GetCount(0) == 0 || stations.GetCount(1) == 0) && clock.elapsed() < 150000)
-        QThread::msleep(20);
+    while (core.check_not_done_processing_audio() > 0 && clock.elapsed() < 150000)
+        QThread::msleep(5);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(table[i].id);
         const int64_t count = stations.GetCount(i);

@@ -181,7 +181,12 @@ int64_t CreateDgpsBackgroundThread(void) { return 0; }
 int64_t StartSoundInput(int64_t) { return 0; }
 int64_t StopSoundInput(void) { return 0; }
 int64_t GetCurrentInputVolume(void) { return 0; }
-int64_t check_not_done_processing_audio(void) { return 0; }
+// Above 0 while audio handed to the library (recorded or captured) still
+// waits to be decoded.
+int64_t check_not_done_processing_audio(void)
+{
+    return guarded([] { return int64_t(Engine::instance().audio().idle() ? 0 : 1); });
+}
 
 int64_t QuitDgpsStuff(void)
 {
