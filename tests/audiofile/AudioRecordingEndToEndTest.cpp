@@ -25,9 +25,6 @@ constexpr int kSeconds = 40;
 
 TEST(AudioRecordingEndToEnd, TwoStationsDecodeWithTheDialogsTimes)
 {
-#ifdef MDGPS_NULL_DECODERS
-    GTEST_SKIP() << "libbeaconcore is still built with its null decoders: nothing can decode yet";
-#endif
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_LIB));

@@ -165,10 +165,8 @@ TEST(EndToEnd, RecordingThroughTheQueueLeavesTheGroundTruthCounts)
         Prompts::install(nullptr);
         AppPaths::resetOverrides();
 
-        if (total == 0)
-            GTEST_SKIP() << "libbeaconcore counted nothing in a clean 20 dB recording of "
-                         << truth[0] + truth[1] + truth[2]
-                         << " messages: its decoder has not landed yet (null decoders)";
+        ASSERT_GT(total, 0) << "libbeaconcore counted nothing in a clean 20 dB recording of "
+                            << truth[0] + truth[1] + truth[2] << " messages";
         int64_t truthTotal = 0;
         for (size_t k = 0; k < chosen.size(); ++k) {
             EXPECT_EQ(counted[int(k)], truth[int(k)]) << "station at " << listed[chosen[k]].khz << " kHz";

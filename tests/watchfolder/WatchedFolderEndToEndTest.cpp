@@ -206,11 +206,9 @@ TEST(WatchedFolderEndToEnd, DroppedRecordingIsDecodedIntoTheChosenDecodesFile)
     Prompts::install(nullptr);
     AppPaths::resetOverrides();
 
-    if (total == 0)
-        GTEST_SKIP() << "libbeaconcore counted nothing in a clean 20 dB recording of " << sent << " messages";
-    if (!decodeFilesWired)
-        GTEST_SKIP() << "the main window does not save decodes yet: monitoring chose " << decodes.toStdString()
-                     << " but nothing was written there";
+    ASSERT_GT(total, 0) << "libbeaconcore counted nothing in a clean 20 dB recording of " << sent << " messages";
+    ASSERT_TRUE(decodeFilesWired) << "monitoring chose " << decodes.toStdString()
+                                  << " but no decodes were saved there at once";
     ASSERT_TRUE(haveFile);
     EXPECT_TRUE(saved.complete);
     std::map<std::pair<int, int>, int64_t> inFile;
