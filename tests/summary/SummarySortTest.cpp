@@ -126,6 +126,7 @@ TEST_F(SummarySortTest, TwoOnOneFrequencyOneOnAnother)
         else
             EXPECT_EQ(bands, (V{1, 0, 0, -1}));
     }
+    src.stations = nullptr; // u ends with this test
 }
 
 TEST_F(SummarySortTest, OtherColumnsLeaveTheFrequencyListAlone)

@@ -214,9 +214,11 @@ TEST(WatchedFolderEndToEnd, DroppedRecordingIsDecodedIntoTheChosenDecodesFile)
     std::map<std::pair<int, int>, int64_t> inFile;
     for (const DecodesRecord &r : saved.records)
         inFile[{int(std::lround(r.frequency * 10)), int(r.baud)}] += int64_t(r.timestamps.size());
-    for (const auto &[key, count] : counted)
-        if (count > 0)
+    for (const auto &[key, count] : counted) {
+        if (count > 0) {
             EXPECT_EQ(inFile[key], count) << "station at " << key.first / 10.0 << " kHz, " << key.second << " baud";
+        }
+    }
     std::printf("decoded %lld of %zu messages sent; the decodes file holds %zu stations\n", (long long)total, sent,
                 saved.records.size());
     EXPECT_LE(total, int64_t(sent));
