@@ -146,7 +146,7 @@ TEST_F(SharedLibrary, BadArgumentsNeitherCrashNorWrite)
     std::vector<uint32_t> spectrum(1025, kCanary);
     lib.get_dgps_spectrum(spectrum.data());
     for (int k = 0; k < 1024; ++k)
-        ASSERT_EQ(spectrum[k], 292u);
+        ASSERT_EQ(spectrum[k], 0u); // nothing fed: an empty view
     EXPECT_EQ(spectrum[1024], kCanary);
     lib.get_dgps_spectrum(nullptr);
     EXPECT_EQ(lib.readMaxVal(), 0);

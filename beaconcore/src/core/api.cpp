@@ -6,6 +6,8 @@
 #include "core/engine.h"
 #include "input/no_device.h"
 
+#include <cstring>
+
 using bc::Engine;
 
 namespace {
@@ -82,8 +84,7 @@ int64_t get_unid_stations(void *unidBlock, int32_t maxRecords)
 int64_t setDemodObjects(int32_t halfKHz, double centreHz, double rateHz)
 {
     return guarded([&] {
-        Engine &e = Engine::instance();
-        e.iq().configure(halfKHz > 0, centreHz, rateHz, e.settings().steps());
+        Engine::instance().setBand(halfKHz > 0, centreHz, rateHz);
         return int64_t(0);
     });
 }
@@ -95,17 +96,17 @@ int64_t ready_for_more_data(void)
 
 int64_t feed_new_data_16_bits(int32_t frames, void *block, uint32_t unixSecond)
 {
-    return guarded([&] { Engine::instance().iq().feed(16, frames, block, unixSecond); return int64_t(0); });
+    return guarded([&] { Engine::instance().feedIq(16, frames, block, unixSecond); return int64_t(0); });
 }
 
 int64_t feed_new_data_24_bits(int32_t frames, void *block, uint32_t unixSecond)
 {
-    return guarded([&] { Engine::instance().iq().feed(24, frames, block, unixSecond); return int64_t(0); });
+    return guarded([&] { Engine::instance().feedIq(24, frames, block, unixSecond); return int64_t(0); });
 }
 
 int64_t feed_new_data_32_bits(int32_t frames, void *block, uint32_t unixSecond)
 {
-    return guarded([&] { Engine::instance().iq().feed(32, frames, block, unixSecond); return int64_t(0); });
+    return guarded([&] { Engine::instance().feedIq(32, frames, block, unixSecond); return int64_t(0); });
 }
 
 int64_t stop_demod_tasks(void)
@@ -147,11 +148,23 @@ int64_t stop_dgps_udp_listening(void)
     return guarded([] { Engine::instance().udp().stop(); return int64_t(0); });
 }
 
-int64_t readMaxVal(void) { return 0; }
+// Peak |I| or |Q| of the newest I/Q fed, in 16-bit units.
+int64_t readMaxVal(void)
+{
+    return guarded([] { return Engine::instance().spectrum().maxValue(); });
+}
 
+// The newest I/Q fed as 1024 display rows; the same rows until more arrives.
 int64_t get_dgps_spectrum(void *spectrumBlock)
 {
-    return guarded([&] { bc::nodevice::emptySpectrum(spectrumBlock); return int64_t(0); });
+    return guarded([&] {
+        if (!spectrumBlock)
+            return int64_t(0);
+        uint32_t rows[bc::kSpectrumBins];
+        Engine::instance().spectrum().render(rows);
+        std::memcpy(spectrumBlock, rows, sizeof rows);
+        return int64_t(0);
+    });
 }
 
 /* ---- SDRplay (no device) ---- */

@@ -1,11 +1,17 @@
 #include "core/engine.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace bc {
 
 Engine::Engine()
     : m_tally(m_settings),
       m_iq(m_tally, [](MessageSink &sink) { return makeWidebandDecoder(sink); }),
-      m_audio(m_tally, [](MessageSink &sink) { return makeAudioDecoder(sink); })
+      m_audio(m_tally, [](MessageSink &sink) { return makeAudioDecoder(sink); }),
+      m_udp([this](const unsigned char *frames, int32_t count, uint32_t unixSecond) {
+          feedIq(16, count, frames, unixSecond);
+      })
 {
 }
 
@@ -13,6 +19,63 @@ Engine &Engine::instance()
 {
     static Engine *engine = new Engine; // deliberately never destroyed
     return *engine;
+}
+
+void Engine::setBand(bool halfKHz, double centreHz, double rateHz)
+{
+    // The same test the pipeline applies: an unusable plan decodes nothing
+    // and shows nothing.
+    const bool valid = std::isfinite(centreHz) && std::isfinite(rateHz) && rateHz >= 1.0 && rateHz <= 1e9;
+    m_iq.configure(halfKHz, centreHz, rateHz, m_settings.steps());
+    {
+        std::lock_guard<std::mutex> lock(m_liveMutex);
+        m_liveRate = valid ? rateHz : 0.0;
+        m_liveWord32 = SampleFormat::Word32Unknown;
+        m_spectrum.configure(m_liveRate, valid ? centreHz : 0.0);
+    }
+    m_udp.setRate(valid ? rateHz : 0.0);
+}
+
+void Engine::feedIq(int bits, int32_t frames, const void *block, uint32_t unixSecond)
+{
+    m_iq.feed(bits, frames, block, unixSecond);
+    showInSpectrum(bits, frames, block);
+}
+
+void Engine::showInSpectrum(int bits, int32_t frames, const void *block)
+{
+    if (!block || frames <= 0)
+        return;
+    std::lock_guard<std::mutex> lock(m_liveMutex);
+    if (m_liveRate <= 0.0)
+        return;
+    // Only the newest frames the display's transform uses are converted: a
+    // feed of a fast recording is far longer, and this runs on the caller.
+    const std::size_t fed = std::size_t(std::min(frames, IqPipeline::kMaxFramesPerFeed));
+    const std::size_t n = std::min(fed, spectrumFftSize(m_liveRate));
+    SampleFormat format = bits == 16 ? SampleFormat::Int16 : bits == 24 ? SampleFormat::Int24 : SampleFormat::Word32Unknown;
+    const unsigned char *tail = static_cast<const unsigned char *>(block) + (fed - n) * frameBytes(format);
+    if (format == SampleFormat::Word32Unknown) {
+        if (m_liveWord32 == SampleFormat::Word32Unknown)
+            m_liveWord32 = word32Verdict(tail, n * 2);
+        format = m_liveWord32 == SampleFormat::Word32Unknown ? SampleFormat::Float32 : m_liveWord32;
+    }
+    m_liveSamples.resize(n);
+    switch (format) {
+    case SampleFormat::Int16:
+        convertInt16(tail, n, m_liveSamples.data());
+        break;
+    case SampleFormat::Int24:
+        convertInt24(tail, n, m_liveSamples.data());
+        break;
+    case SampleFormat::Int32:
+        convertInt32(tail, n, m_liveSamples.data());
+        break;
+    default:
+        convertFloat32(tail, n, m_liveSamples.data());
+        break;
+    }
+    m_spectrum.push(m_liveSamples.data(), n);
 }
 
 } // namespace bc

@@ -1,6 +1,6 @@
 // Engine: the library's one instance of everything behind the C interface:
-// settings, the tally of decoded messages, the I/Q and audio pipelines and
-// the live inputs.
+// settings, the tally of decoded messages, the I/Q and audio pipelines, the
+// live inputs and the spectrum monitor that shows the newest I/Q fed.
 //
 // Created on first use and never destroyed (worker threads and the
 // application's table pointer must outlive every static destructor).  The C
@@ -13,6 +13,12 @@
 #include "input/udp_listener.h"
 #include "pipeline/audio_pipeline.h"
 #include "pipeline/iq_pipeline.h"
+#include "pipeline/sample_convert.h"
+#include "pipeline/spectrum.h"
+
+#include <complex>
+#include <mutex>
+#include <vector>
 
 namespace bc {
 
@@ -25,15 +31,31 @@ public:
     IqPipeline &iq() { return m_iq; }
     AudioPipeline &audio() { return m_audio; }
     UdpListener &udp() { return m_udp; }
+    SpectrumMonitor &spectrum() { return m_spectrum; }
+
+    // New band plan for the I/Q pipeline, the spectrum and the network input.
+    void setBand(bool halfKHz, double centreHz, double rateHz);
+    // An I/Q block for the decoder (copied); its newest frames also go to the
+    // spectrum monitor.  Any thread: the application's feeds and the network
+    // input's receive thread.
+    void feedIq(int bits, int32_t frames, const void *block, uint32_t unixSecond);
 
 private:
     Engine();
+    void showInSpectrum(int bits, int32_t frames, const void *block);
 
     Settings m_settings;
     Tally m_tally;
     IqPipeline m_iq;
     AudioPipeline m_audio;
-    UdpListener m_udp;
+    SpectrumMonitor m_spectrum;
+
+    std::mutex m_liveMutex; // guards the three below
+    double m_liveRate = 0.0; // 0: no valid plan, nothing shown
+    SampleFormat m_liveWord32 = SampleFormat::Word32Unknown;
+    std::vector<std::complex<float>> m_liveSamples;
+
+    UdpListener m_udp; // last: its thread feeds the members above
 };
 
 } // namespace bc

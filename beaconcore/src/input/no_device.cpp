@@ -6,16 +6,6 @@
 
 namespace bc::nodevice {
 
-void emptySpectrum(void *block)
-{
-    if (!block)
-        return;
-    uint32_t rows[BEACONCORE_SPECTRUM_BINS];
-    for (uint32_t &r : rows)
-        r = BEACONCORE_SPECTRUM_HEIGHT;
-    std::memcpy(block, rows, sizeof rows);
-}
-
 void noSdrPlayDevice(char *infoBlock, char *nameBlock)
 {
     if (infoBlock)

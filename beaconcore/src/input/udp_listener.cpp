@@ -2,37 +2,64 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace bc {
 
-UdpListener::~UdpListener()
+namespace {
+// Room for a few seconds of a fast stream while the receive thread is busy
+// handing a second on (the kernel caps it at its own limit).
+constexpr int kReceiveBufferBytes = 8 * 1024 * 1024;
+constexpr std::size_t kMaxDatagramBytes = 65536;
+
+uint32_t utcSecondNow()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    closeLocked();
+    using namespace std::chrono;
+    return uint32_t(duration_cast<seconds>(system_clock::now().time_since_epoch()).count());
+}
+} // namespace
+
+UdpListener::UdpListener(Sink sink) : m_sink(std::move(sink)) {}
+
+UdpListener::~UdpListener() { stop(); }
+
+std::size_t UdpListener::slotsPerSecond(double rateHz)
+{
+    if (!std::isfinite(rateHz) || rateHz < 1.0)
+        return 0;
+    const double slots = std::ceil(rateHz * double(kFrameBytes) / double(kSlotBytes));
+    return slots >= double(kMaxSlotsPerFeed) ? kMaxSlotsPerFeed : std::size_t(slots);
 }
 
-void UdpListener::closeLocked()
+void UdpListener::setRate(double rateHz)
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    std::lock_guard<std::mutex> lock(m_rateMutex);
+    m_rate = rateHz;
+    ++m_rateGeneration;
 }
 
 int64_t UdpListener::start(int32_t port)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    closeLocked();
+    stopLocked();
     if (port < 0 || port > 65535)
         return kBindFailed;
+    // No SO_REUSEADDR: on a UDP port it would let a second socket share the
+    // port and silently take part of the stream.  A busy port must fail.
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return kSocketOptionFailed;
-    const int one = 1;
-    if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0) {
+    const int size = kReceiveBufferBytes;
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size) != 0) {
         ::close(fd);
         return kSocketOptionFailed;
     }
@@ -45,20 +72,100 @@ int64_t UdpListener::start(int32_t port)
         ::close(fd);
         return kBindFailed;
     }
+    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0) {
+        ::close(fd);
+        return kSocketOptionFailed;
+    }
     m_fd = fd;
+    m_wakeFd = wake;
+    m_thread = std::thread([this, fd, wake] { run(fd, wake); });
     return 0;
 }
 
 void UdpListener::stop()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    closeLocked();
+    stopLocked();
+}
+
+void UdpListener::stopLocked()
+{
+    if (m_thread.joinable()) {
+        const uint64_t one = 1;
+        ssize_t w;
+        do
+            w = ::write(m_wakeFd, &one, sizeof one);
+        while (w < 0 && errno == EINTR);
+        m_thread.join();
+    }
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (m_wakeFd >= 0)
+        ::close(m_wakeFd);
+    m_fd = m_wakeFd = -1;
 }
 
 bool UdpListener::listening() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_fd >= 0;
+}
+
+void UdpListener::run(int fd, int wakeFd)
+{
+    std::vector<unsigned char> datagram(kMaxDatagramBytes);
+    std::vector<unsigned char> second; // slots gathered towards one second
+    std::size_t slots = 0, filled = 0;
+    uint64_t generation = ~uint64_t(0);
+    uint32_t firstFrameTime = 0;
+
+    for (;;) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, -1);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            return;
+        }
+        if (fds[1].revents != 0)
+            return;
+        if (fds[0].revents & (POLLNVAL))
+            return;
+        // Drain every datagram waiting before polling again.
+        for (;;) {
+            const ssize_t got = ::recv(fd, datagram.data(), datagram.size(), MSG_DONTWAIT);
+            if (got < 0) {
+                if (errno == EINTR)
+                    continue;
+                break; // EAGAIN, or an error report the read has now cleared
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_rateMutex);
+                if (m_rateGeneration != generation) {
+                    generation = m_rateGeneration;
+                    slots = slotsPerSecond(m_rate);
+                    filled = 0;
+                }
+            }
+            if (slots == 0)
+                continue; // no band plan yet: nothing to decode against
+            if (second.size() != slots * kSlotBytes)
+                second.assign(slots * kSlotBytes, 0);
+            if (filled == 0)
+                firstFrameTime = utcSecondNow();
+            const std::size_t len = std::size_t(got);
+            const std::size_t take = len < kSlotBytes ? len : kSlotBytes;
+            unsigned char *slot = second.data() + filled * kSlotBytes;
+            std::memcpy(slot, datagram.data() + (len - take), take);
+            std::memset(slot + take, 0, kSlotBytes - take);
+            if (++filled == slots) {
+                if (m_sink)
+                    m_sink(second.data(), int32_t(slots * kSlotBytes / kFrameBytes), firstFrameTime);
+                filled = 0;
+            }
+        }
+    }
 }
 
 } // namespace bc

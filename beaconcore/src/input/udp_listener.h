@@ -1,12 +1,19 @@
-// UdpListener: holds the UDP port on which a network receiver sends its I/Q
-// stream.  The socket is bound and held; the stream itself is not read yet,
-// so the library answers as with no receiver connected.
+// UdpListener: receives the I/Q stream a network receiver (ASCP) sends as UDP
+// datagrams and hands it on in whole seconds.  Each datagram gives one
+// 1024-byte slot of 256 frames of 16-bit I/Q: its last 1024 bytes (a header
+// before them is skipped), or the whole datagram when shorter, the rest of
+// the slot zero.  When the slots reach one second at the current rate they go
+// to the sink with the UTC second at which the first of them arrived.
 //
-// Owned by the Engine; start/stop may come from any thread (one lock).
+// Owned by the Engine.  start/stop/setRate may come from any thread; the
+// receive thread (one per start) is the only caller of the sink.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <thread>
 
 namespace bc {
 
@@ -14,18 +21,47 @@ class UdpListener {
 public:
     static constexpr int64_t kSocketOptionFailed = 200;
     static constexpr int64_t kBindFailed = 201;
+    static constexpr std::size_t kSlotBytes = 1024;
+    static constexpr std::size_t kFrameBytes = 4;
+    // A second is cut at this many slots (16M frames), whatever the rate.
+    static constexpr std::size_t kMaxSlotsPerFeed = 65536;
 
+    // frames: frameCount 16-bit I/Q frames; unixSecond: capture time of frame 0.
+    using Sink = std::function<void(const unsigned char *frames, int32_t frameCount, uint32_t unixSecond)>;
+
+    explicit UdpListener(Sink sink);
     ~UdpListener();
+    UdpListener(const UdpListener &) = delete;
+    UdpListener &operator=(const UdpListener &) = delete;
+
     // 0 on success; kSocketOptionFailed or kBindFailed.  A second start
     // releases the previous port first.
     int64_t start(int32_t port);
+    // Ends the receive thread and closes the port; harmless when not listening.
     void stop();
     bool listening() const;
 
+    // Frames per second of the stream (the band plan's rate); 0 or less:
+    // datagrams are dropped.  A new rate starts a new second.
+    void setRate(double rateHz);
+
+    // Slots that make one second at rateHz (0 when the rate is not usable).
+    static std::size_t slotsPerSecond(double rateHz);
+
 private:
-    void closeLocked();
-    mutable std::mutex m_mutex;
+    void stopLocked();
+    void run(int fd, int wakeFd);
+
+    Sink m_sink;
+
+    mutable std::mutex m_mutex; // guards the socket and thread
     int m_fd = -1;
+    int m_wakeFd = -1;
+    std::thread m_thread;
+
+    std::mutex m_rateMutex; // guards m_rate and m_rateGeneration
+    double m_rate = 0.0;
+    uint64_t m_rateGeneration = 0;
 };
 
 } // namespace bc

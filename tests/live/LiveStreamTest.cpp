@@ -1,0 +1,243 @@
+// The real libbeaconcore, loaded through the application's binding, fed by a
+// test sender that plays a synthetic band of two stations as the network
+// receiver's 1028-byte UDP datagrams on loopback: the stations are counted
+// at the clock's time, the spectrum and peak follow the input and stand
+// still without it, and the listener stops and starts again.
+#include "engine/BeaconCore.h"
+#include "model/DGPSStationsClass.h"
+
+#include "UdpSender.h"
+
+#include <dgpsgen/band.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kRate = 62500.0;
+constexpr double kCentreHz = 300000.0;
+constexpr int kFramesPerDatagram = 256;
+
+struct Station {
+    double kHz;
+    int baud;
+    int id;
+};
+const Station kStations[] = {{295.0, 100, 123}, {310.0, 200, 456}};
+
+int64_t nowUnix()
+{
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// Interleaved 16-bit I/Q of `seconds` of the two stations in noise, starting
+// at the clock's present second.
+std::vector<int16_t> makeBand(double seconds)
+{
+    dgpsgen::BandConfig cfg;
+    cfg.sampleRate = kRate;
+    cfg.centreHz = kCentreHz;
+    cfg.startUnix = double(nowUnix());
+    cfg.gpsUtcOffsetS = 18;
+    cfg.seed = 7;
+    for (const Station &s : kStations) {
+        dgpsgen::StationConfig st;
+        st.channelKHz = s.kHz;
+        st.baud = s.baud;
+        st.stationId = s.id;
+        st.ebn0Db = 25.0;
+        st.firstMessageAtS = 0.1;
+        cfg.stations.push_back(st);
+    }
+    dgpsgen::BandSynthesizer band(cfg);
+    std::vector<std::complex<float>> x(size_t(seconds * kRate));
+    band.generate(x.data(), x.size());
+    std::vector<int16_t> out(2 * x.size());
+    for (size_t i = 0; i < x.size(); ++i) {
+        out[2 * i] = int16_t(std::clamp(std::lround(x[i].real() * 32767.0f), -32768L, 32767L));
+        out[2 * i + 1] = int16_t(std::clamp(std::lround(x[i].imag() * 32767.0f), -32768L, 32767L));
+    }
+    return out;
+}
+
+// Plays frames [from, to) of `band` as 1028-byte datagrams (a 4-byte
+// sequence header, then 256 frames), `speed` times faster than real time.
+void play(int port, const std::vector<int16_t> &band, size_t from, size_t to, double speed)
+{
+    livetest::UdpSender sender(port);
+    unsigned char datagram[4 + 4 * kFramesPerDatagram];
+    const auto start = Clock::now();
+    uint32_t sequence = 0;
+    for (size_t f = from; f + kFramesPerDatagram <= to; f += kFramesPerDatagram) {
+        std::memcpy(datagram, &sequence, 4);
+        ++sequence;
+        std::memcpy(datagram + 4, band.data() + 2 * f, 4 * kFramesPerDatagram);
+        sender.send(datagram, sizeof datagram);
+        const auto due = start + std::chrono::duration<double>(double(f - from + kFramesPerDatagram) / kRate / speed);
+        std::this_thread::sleep_until(std::chrono::time_point_cast<Clock::duration>(due));
+    }
+}
+
+class LiveStream : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        stations.SetMemoryBlock(StationTableMemory::create());
+        for (int i = 0; i < 2; ++i) {
+            stations.SetFrequency(i, kStations[i].kHz);
+            stations.SetBaud(i, kStations[i].baud);
+            stations.SetID(i, kStations[i].id);
+        }
+        stations.setNumStations(2);
+        lib.set_station_list(stations.libraryAddress());
+        lib.set_zcount_offset(18);
+        lib.set_max_zcount_error(30); // the sender may run ahead of the clock
+        lib.set_decodeSteps(0, 0, 1, 1);
+        lib.setDemodObjects(0, kCentreHz, kRate);
+    }
+    void TearDown() override
+    {
+        lib.stop_dgps_udp_listening();
+        lib.stop_demod_tasks();
+    }
+
+    std::vector<uint32_t> spectrum()
+    {
+        std::vector<uint32_t> rows(1024);
+        lib.get_dgps_spectrum(rows.data());
+        return rows;
+    }
+
+    BeaconCore lib{QStringLiteral(BEACONCORE_LIB)};
+    DGPSStationsClass stations;
+    int port = livetest::freeUdpPort();
+};
+
+TEST_F(LiveStream, BothStationsAreCountedAtTheClocksTime)
+{
+    const std::vector<int16_t> band = makeBand(8.0);
+    const int64_t wallStart = nowUnix();
+    ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
+    play(port, band, 0, band.size() / 2, 2.0);
+    const auto deadline = Clock::now() + 6s;
+    while ((stations.GetCount(0) == 0 || stations.GetCount(1) == 0) && Clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    const int64_t wallEnd = nowUnix();
+    EXPECT_GT(stations.GetCount(0), 0) << "295 kHz, 100 baud";
+    EXPECT_GT(stations.GetCount(1), 0) << "310 kHz, 200 baud";
+    for (int i = 0; i < 2; ++i) {
+        if (stations.GetCount(i) == 0)
+            continue;
+        EXPECT_GE(lib.get_first_timestamp_for_station(i), wallStart - 1) << i;
+        EXPECT_LE(lib.get_last_timestamp_for_station(i), wallEnd + 1) << i;
+    }
+}
+
+TEST_F(LiveStream, SpectrumAndPeakStandStillWithoutDataAndMoveWithIt)
+{
+    const std::vector<int16_t> band = makeBand(4.0);
+    const std::vector<uint32_t> idle = spectrum();
+    EXPECT_EQ(spectrum(), idle);
+    EXPECT_EQ(idle, std::vector<uint32_t>(1024, 0u)) << "nothing received yet: an empty view";
+    EXPECT_EQ(lib.readMaxVal(), 0);
+
+    ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
+    std::thread sender([&] { play(port, band, 0, band.size() / 2, 1.0); });
+    std::this_thread::sleep_for(1500ms); // one second has been handed on
+    const std::vector<uint32_t> first = spectrum();
+    std::this_thread::sleep_for(1100ms); // and the next
+    const std::vector<uint32_t> second = spectrum();
+    sender.join();
+    EXPECT_NE(first, idle);
+    EXPECT_NE(second, first) << "the view follows the stream";
+    const int64_t peak = lib.readMaxVal();
+    EXPECT_GT(peak, 1000);
+    EXPECT_LE(peak, 32768);
+    // Station lines stand well above the noise between them.
+    const auto bin = [](double kHz) { return size_t(std::lround(512 + (kHz * 1000.0 - 305000.0) / 48.828125)); };
+    EXPECT_GT(second[bin(295.0)], second[bin(300.0)] + 20);
+    EXPECT_GT(second[bin(310.0)], second[bin(300.0)] + 20);
+
+    std::this_thread::sleep_for(300ms); // the last whole second is through
+    const std::vector<uint32_t> still = spectrum();
+    const int64_t stillPeak = lib.readMaxVal();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(spectrum(), still) << "bit-identical while nothing arrives";
+    EXPECT_EQ(lib.readMaxVal(), stillPeak);
+
+    lib.stop_dgps_udp_listening();
+    play(port, band, band.size() / 2, band.size() / 2 + 2 * size_t(kRate), 4.0);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(spectrum(), still) << "stopped: the stream is not received";
+    lib.get_dgps_spectrum(nullptr);
+}
+
+TEST_F(LiveStream, StopThenStartAgainReceivesAndABusyPortFails)
+{
+    ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
+    EXPECT_EQ(lib.start_dgps_udp_listening(port), 0) << "restart on the port it holds";
+    lib.stop_dgps_udp_listening();
+    lib.stop_dgps_udp_listening();
+    ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
+
+    const int other = livetest::freeUdpPort();
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    addr.sin_port = htons(uint16_t(other));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    EXPECT_EQ(lib.start_dgps_udp_listening(other), 201);
+    ::close(fd);
+
+    ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
+    const std::vector<int16_t> band = makeBand(1.2);
+    play(port, band, 0, band.size() / 2, 4.0);
+    const auto deadline = Clock::now() + 3s;
+    while (lib.readMaxVal() == 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_GT(lib.readMaxVal(), 0) << "the restarted listener receives";
+}
+
+TEST_F(LiveStream, FedBlocksShowInTheSpectrumToo)
+{
+    const std::vector<int16_t> band = makeBand(1.0);
+    const std::vector<uint32_t> idle = spectrum();
+    lib.feed_new_data_16_bits(int32_t(band.size() / 2), const_cast<int16_t *>(band.data()), uint32_t(nowUnix()));
+    const std::vector<uint32_t> shown = spectrum();
+    EXPECT_NE(shown, idle);
+    EXPECT_EQ(spectrum(), shown);
+    const int64_t peak16 = lib.readMaxVal();
+    EXPECT_GT(peak16, 1000);
+
+    // The same band as float32 frames gives the same view, near enough.
+    std::vector<float> asFloat(band.size());
+    for (size_t i = 0; i < band.size(); ++i)
+        asFloat[i] = float(band[i]) / 32768.0f;
+    lib.setDemodObjects(0, kCentreHz, kRate);
+    lib.feed_new_data_32_bits(int32_t(band.size() / 2), asFloat.data(), uint32_t(nowUnix()));
+    const std::vector<uint32_t> shown32 = spectrum();
+    for (int i = 0; i < 1024; ++i)
+        ASSERT_NEAR(double(shown32[i]), double(shown[i]), 1.0) << i;
+    EXPECT_NEAR(double(lib.readMaxVal()), double(peak16), 1.0);
+
+    lib.setDemodObjects(0, NAN, kRate); // no usable plan: nothing to show
+    lib.feed_new_data_16_bits(int32_t(band.size() / 2), const_cast<int16_t *>(band.data()), 0);
+    EXPECT_EQ(spectrum(), std::vector<uint32_t>(1024, 0u));
+    EXPECT_EQ(lib.readMaxVal(), 0);
+}
+
+} // namespace

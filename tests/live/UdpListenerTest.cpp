@@ -1,0 +1,197 @@
+// The network input's receive thread: which bytes of each datagram make a
+// second, when a second is handed on and with which time, odd datagrams,
+// stop and restart, busy ports.
+#include "input/udp_listener.h"
+
+#include "UdpSender.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <algorithm>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using bc::UdpListener;
+using namespace std::chrono_literals;
+
+struct Feed {
+    std::vector<unsigned char> bytes;
+    int32_t frames = 0;
+    uint32_t unixSecond = 0;
+};
+
+uint32_t nowSecond()
+{
+    using namespace std::chrono;
+    return uint32_t(duration_cast<seconds>(system_clock::now().time_since_epoch()).count());
+}
+
+class Listener : public ::testing::Test {
+protected:
+    UdpListener listener{[this](const unsigned char *frames, int32_t count, uint32_t t) {
+        std::lock_guard<std::mutex> lock(mutex);
+        feeds.push_back({std::vector<unsigned char>(frames, frames + size_t(count) * 4), count, t});
+        cv.notify_all();
+    }};
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::vector<Feed> feeds;
+    int port = livetest::freeUdpPort();
+
+    bool waitFeeds(std::size_t n, std::chrono::milliseconds limit = 3000ms)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return cv.wait_for(lock, limit, [&] { return feeds.size() >= n; });
+    }
+    std::size_t feedCount()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return feeds.size();
+    }
+};
+
+std::vector<unsigned char> datagram(std::size_t n, unsigned char first)
+{
+    std::vector<unsigned char> d(n);
+    for (std::size_t i = 0; i < n; ++i)
+        d[i] = static_cast<unsigned char>(first + i * 7);
+    return d;
+}
+
+TEST(UdpListenerSlots, OneSecondIsTheSmallestWholeNumberOfSlots)
+{
+    EXPECT_EQ(UdpListener::slotsPerSecond(62500.0), 245u); // 62720 frames
+    EXPECT_EQ(UdpListener::slotsPerSecond(256.0), 1u);
+    EXPECT_EQ(UdpListener::slotsPerSecond(257.0), 2u);
+    EXPECT_EQ(UdpListener::slotsPerSecond(1.0), 1u);
+    EXPECT_EQ(UdpListener::slotsPerSecond(0.0), 0u);
+    EXPECT_EQ(UdpListener::slotsPerSecond(-5.0), 0u);
+    EXPECT_EQ(UdpListener::slotsPerSecond(NAN), 0u);
+    EXPECT_EQ(UdpListener::slotsPerSecond(1e9), UdpListener::kMaxSlotsPerFeed);
+}
+
+TEST_F(Listener, A1028ByteStreamGivesSecondsOfItsLastBytesStampedAtTheFirstFrame)
+{
+    listener.setRate(62500.0);
+    ASSERT_EQ(listener.start(port), 0);
+    livetest::UdpSender sender(port);
+    const uint32_t before = nowSecond();
+    std::vector<std::vector<unsigned char>> sent;
+    for (int k = 0; k < 245 + 10; ++k) {
+        sent.push_back(datagram(1028, static_cast<unsigned char>(k)));
+        ASSERT_TRUE(sender.send(sent.back().data(), sent.back().size()));
+        if (k % 32 == 31)
+            std::this_thread::sleep_for(1ms); // stay within the socket's buffer
+    }
+    ASSERT_TRUE(waitFeeds(1));
+    std::this_thread::sleep_for(100ms);
+    const uint32_t after = nowSecond();
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_EQ(feeds.size(), 1u) << "the ten datagrams after the second wait for the next one";
+    EXPECT_EQ(feeds[0].frames, 62720);
+    EXPECT_GE(feeds[0].unixSecond, before);
+    EXPECT_LE(feeds[0].unixSecond, after);
+    for (int k = 0; k < 245; ++k)
+        ASSERT_EQ(0, std::memcmp(feeds[0].bytes.data() + k * 1024, sent[k].data() + 4, 1024)) << "slot " << k;
+}
+
+TEST_F(Listener, OddDatagramsEachFillOneSlot)
+{
+    listener.setRate(1024.0); // four slots a second
+    ASSERT_EQ(listener.start(port), 0);
+    livetest::UdpSender sender(port);
+    const std::vector<std::size_t> sizes = {0, 7, 1027, 65507};
+    std::vector<std::vector<unsigned char>> sent;
+    for (std::size_t n : sizes) {
+        sent.push_back(datagram(n, static_cast<unsigned char>(n)));
+        ASSERT_TRUE(sender.send(sent.back().data(), n)) << n;
+    }
+    ASSERT_TRUE(waitFeeds(1));
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_EQ(feeds[0].frames, 1024);
+    for (std::size_t k = 0; k < sizes.size(); ++k) {
+        const unsigned char *slot = feeds[0].bytes.data() + k * 1024;
+        const std::size_t take = std::min<std::size_t>(sizes[k], 1024);
+        std::vector<unsigned char> expect(1024, 0);
+        std::memcpy(expect.data(), sent[k].data() + (sizes[k] - take), take);
+        EXPECT_EQ(std::vector<unsigned char>(slot, slot + 1024), expect) << "datagram of " << sizes[k] << " bytes";
+    }
+}
+
+TEST_F(Listener, NothingIsHandedOnBeforeARateAndANewRateStartsANewSecond)
+{
+    ASSERT_EQ(listener.start(port), 0);
+    livetest::UdpSender sender(port);
+    const auto d = datagram(1024, 1);
+    for (int k = 0; k < 8; ++k)
+        sender.send(d.data(), d.size());
+    EXPECT_FALSE(waitFeeds(1, 300ms)) << "no band plan: dropped";
+
+    listener.setRate(1024.0);
+    for (int k = 0; k < 3; ++k)
+        sender.send(d.data(), d.size());
+    std::this_thread::sleep_for(200ms);
+    listener.setRate(512.0); // two slots; the three above are forgotten
+    const auto a = datagram(1024, 50), b = datagram(1024, 90);
+    sender.send(a.data(), a.size());
+    sender.send(b.data(), b.size());
+    ASSERT_TRUE(waitFeeds(1));
+    std::lock_guard<std::mutex> lock(mutex);
+    ASSERT_EQ(feeds.size(), 1u);
+    EXPECT_EQ(feeds[0].frames, 512);
+    EXPECT_EQ(0, std::memcmp(feeds[0].bytes.data(), a.data(), 1024));
+    EXPECT_EQ(0, std::memcmp(feeds[0].bytes.data() + 1024, b.data(), 1024));
+}
+
+TEST_F(Listener, StopIsHarmlessAndTheListenerStartsAgainOnTheSamePort)
+{
+    listener.stop();
+    EXPECT_FALSE(listener.listening());
+    listener.setRate(256.0); // one slot a second
+    ASSERT_EQ(listener.start(port), 0);
+    EXPECT_TRUE(listener.listening());
+    listener.stop();
+    listener.stop();
+    EXPECT_FALSE(listener.listening());
+
+    livetest::UdpSender sender(port);
+    const auto d = datagram(1024, 3);
+    sender.send(d.data(), d.size());
+    EXPECT_FALSE(waitFeeds(1, 200ms)) << "stopped: the port is closed";
+
+    ASSERT_EQ(listener.start(port), 0);
+    ASSERT_EQ(listener.start(port), 0) << "a second start replaces the first";
+    sender.send(d.data(), d.size());
+    EXPECT_TRUE(waitFeeds(1));
+    listener.stop();
+}
+
+TEST_F(Listener, BusyOrInvalidPortsFailWith201)
+{
+    EXPECT_EQ(listener.start(-1), UdpListener::kBindFailed);
+    EXPECT_EQ(listener.start(65536), UdpListener::kBindFailed);
+    for (bool shareable : {false, true}) {
+        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        const int one = 1;
+        if (shareable)
+            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_ANY);
+        addr.sin_port = htons(uint16_t(port));
+        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        EXPECT_EQ(listener.start(port), UdpListener::kBindFailed) << "holder shareable: " << shareable;
+        EXPECT_FALSE(listener.listening());
+        ::close(fd);
+    }
+    EXPECT_EQ(listener.start(port), 0);
+}
+
+} // namespace

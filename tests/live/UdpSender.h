@@ -1,0 +1,52 @@
+// Test peer: a UDP socket that sends datagrams to a port on 127.0.0.1, and a
+// helper that finds a free port.  Header-only; used by the live tests.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace livetest {
+
+// A port that was free a moment ago.
+inline int freeUdpPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+class UdpSender {
+public:
+    explicit UdpSender(int port) : m_fd(::socket(AF_INET, SOCK_DGRAM, 0))
+    {
+        m_to.sin_family = AF_INET;
+        m_to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_to.sin_port = htons(uint16_t(port));
+    }
+    ~UdpSender() { ::close(m_fd); }
+    UdpSender(const UdpSender &) = delete;
+    UdpSender &operator=(const UdpSender &) = delete;
+
+    bool send(const void *data, std::size_t n)
+    {
+        return ::sendto(m_fd, data, n, 0, reinterpret_cast<const sockaddr *>(&m_to), sizeof m_to) == ssize_t(n);
+    }
+
+private:
+    int m_fd;
+    sockaddr_in m_to{};
+};
+
+} // namespace livetest
