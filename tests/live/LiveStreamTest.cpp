@@ -71,7 +71,7 @@ std::vector<int16_t> makeBand(double seconds)
     return out;
 }
 
-// Plays frames [from, to) of `band` as 1028-byte datagrams (a 4-byte
+// Plays frames [from, to) (at most its length) of `band` as 1028-byte datagrams (a 4-byte
 // sequence header, then 256 frames), `speed` times faster than real time.
 void play(int port, const std::vector<int16_t> &band, size_t from, size_t to, double speed)
 {
@@ -79,6 +79,7 @@ void play(int port, const std::vector<int16_t> &band, size_t from, size_t to, do
     unsigned char datagram[4 + 4 * kFramesPerDatagram];
     const auto start = Clock::now();
     uint32_t sequence = 0;
+    to = std::min(to, band.size() / 2);
     for (size_t f = from; f + kFramesPerDatagram <= to; f += kFramesPerDatagram) {
         std::memcpy(datagram, &sequence, 4);
         ++sequence;
@@ -146,18 +147,27 @@ TEST_F(LiveStream, BothStationsAreCountedAtTheClocksTime)
 
 TEST_F(LiveStream, SpectrumAndPeakStandStillWithoutDataAndMoveWithIt)
 {
-    const std::vector<int16_t> band = makeBand(4.0);
+    const std::vector<int16_t> band = makeBand(5.5);
     const std::vector<uint32_t> idle = spectrum();
     EXPECT_EQ(spectrum(), idle);
     EXPECT_EQ(idle, std::vector<uint32_t>(1024, 0u)) << "nothing received yet: an empty view";
     EXPECT_EQ(lib.readMaxVal(), 0);
 
+    // Three seconds of stream in real time: two whole seconds are handed on.
     ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
-    std::thread sender([&] { play(port, band, 0, band.size() / 2, 1.0); });
-    std::this_thread::sleep_for(1500ms); // one second has been handed on
-    const std::vector<uint32_t> first = spectrum();
-    std::this_thread::sleep_for(1100ms); // and the next
-    const std::vector<uint32_t> second = spectrum();
+    const size_t threeSeconds = 3 * size_t(kRate);
+    std::thread sender([&] { play(port, band, 0, threeSeconds, 1.0); });
+    const auto changed = [&](const std::vector<uint32_t> &from) {
+        const auto deadline = Clock::now() + 4s;
+        std::vector<uint32_t> now = spectrum();
+        while (now == from && Clock::now() < deadline) {
+            std::this_thread::sleep_for(50ms);
+            now = spectrum();
+        }
+        return now;
+    };
+    const std::vector<uint32_t> first = changed(idle);
+    const std::vector<uint32_t> second = changed(first);
     sender.join();
     EXPECT_NE(first, idle);
     EXPECT_NE(second, first) << "the view follows the stream";
@@ -169,7 +179,7 @@ TEST_F(LiveStream, SpectrumAndPeakStandStillWithoutDataAndMoveWithIt)
     EXPECT_GT(second[bin(295.0)], second[bin(300.0)] + 20);
     EXPECT_GT(second[bin(310.0)], second[bin(300.0)] + 20);
 
-    std::this_thread::sleep_for(300ms); // the last whole second is through
+    std::this_thread::sleep_for(300ms); // the second whole second is through; a part waits
     const std::vector<uint32_t> still = spectrum();
     const int64_t stillPeak = lib.readMaxVal();
     std::this_thread::sleep_for(300ms);
@@ -177,7 +187,7 @@ TEST_F(LiveStream, SpectrumAndPeakStandStillWithoutDataAndMoveWithIt)
     EXPECT_EQ(lib.readMaxVal(), stillPeak);
 
     lib.stop_dgps_udp_listening();
-    play(port, band, band.size() / 2, band.size() / 2 + 2 * size_t(kRate), 4.0);
+    play(port, band, threeSeconds, band.size() / 2, 4.0); // two more whole seconds
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(spectrum(), still) << "stopped: the stream is not received";
     lib.get_dgps_spectrum(nullptr);
