@@ -4,8 +4,10 @@
 #include "app/PreferencesWindow.h"
 
 #include <QHash>
+#include <QLabel>
 #include <QPointer>
 #include <QString>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace {
@@ -20,6 +22,12 @@ QWidget *showPlaceholder(const QString &name, const QString &title)
         w->setObjectName(name);
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->setWindowTitle(title);
+        auto *label = new QLabel(QStringLiteral("This window is not available in this version of Merivane DGPS."), w);
+        label->setTextFormat(Qt::PlainText);
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(true);
+        auto *layout = new QVBoxLayout(w);
+        layout->addWidget(label);
         w->resize(480, 320);
     }
     w->show();
