@@ -30,6 +30,7 @@ struct Journal {
     std::condition_variable cv;
     bool open = true;
     bool inProcess = false;
+    bool holdConfigure = false; // configure() waits at the gate too
     std::vector<std::string> events;
     std::vector<double> t0s;
     std::vector<std::vector<std::complex<float>>> blocks;
@@ -59,6 +60,15 @@ struct FakeWideband : bc::WidebandDecoder {
     explicit FakeWideband(Journal &j) : j(j) {}
     void configure(const bc::BandRequest &b, const bc::StepPlan &s) override
     {
+        {
+            std::unique_lock<std::mutex> l(j.m);
+            if (j.holdConfigure) {
+                j.inProcess = true;
+                j.cv.notify_all();
+                j.cv.wait(l, [&] { return j.open; });
+                j.inProcess = false;
+            }
+        }
         j.add("configure " + std::to_string(int(b.centreHz)) + " " + std::to_string(int(b.rateHz)) + " " +
               (b.halfKHz ? "half" : "whole") + " steps " + std::to_string(s.offsetsHz.size()));
     }
@@ -285,6 +295,31 @@ TEST_F(IqPipelineTest, ReadyOnlyWhileAnotherSecondFits)
     EXPECT_TRUE(pipe.ready());
     EXPECT_EQ(journal.t0s.size(), 3u);
     EXPECT_EQ(pipe.droppedBlocks(), 0u);
+}
+
+// Readiness and the overload bound must agree to the last bit: blocks of a
+// twentieth of a second sum to a hair over two seconds in floating point, and
+// while a new plan is being built nothing counts as running.
+TEST_F(IqPipelineTest, ReadyMeansTheNextSecondIsKept)
+{
+    pipe.configure(false, 305000.0, kRate, {});
+    pipe.stop();
+    {
+        std::lock_guard<std::mutex> l(journal.m);
+        journal.holdConfigure = true;
+        journal.open = false;
+    }
+    pipe.configure(false, 305000.0, kRate, {});
+    journal.waitInProcess();
+    std::vector<unsigned char> block(std::size_t(kRate) * 4, 0);
+    for (int k = 0; k < 40; ++k)
+        pipe.feed(16, kRate / 20, block.data(), 100u + uint32_t(k / 20));
+    ASSERT_TRUE(pipe.ready());
+    pipe.feed(16, kRate, block.data(), 102u);
+    journal.release();
+    pipe.stop();
+    EXPECT_EQ(pipe.droppedBlocks(), 0u);
+    EXPECT_EQ(journal.t0s.size(), 41u);
 }
 
 TEST_F(IqPipelineTest, FeederThatIgnoresReadinessLosesTheOldestSeconds)

@@ -39,7 +39,7 @@ void AudioPipeline::addChannel(int baud, double tunedKHz, double channelKHz)
 
 bool AudioPipeline::ready() const
 {
-    return m_worker.pendingWeight() + 1.0 <= kQueueSeconds + 1e-9;
+    return m_worker.pendingWeight() + 1.0 <= kQueueSeconds + SerialWorker::kWeightSlack;
 }
 
 void AudioPipeline::feed(int32_t samples, const int16_t *block, int64_t unixSecond)

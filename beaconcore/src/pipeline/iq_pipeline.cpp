@@ -31,7 +31,7 @@ void IqPipeline::configure(bool halfKHz, double centreHz, double rateHz, const S
 
 bool IqPipeline::ready() const
 {
-    return m_worker.pendingWeight() + 1.0 <= kQueueSeconds + 1e-9;
+    return m_worker.pendingWeight() + 1.0 <= kQueueSeconds + SerialWorker::kWeightSlack;
 }
 
 void IqPipeline::feed(int bits, int32_t frames, const void *block, uint32_t unixSecond)

@@ -18,7 +18,7 @@ void SerialWorker::post(Job job, double bound)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (bound > 0.0) {
-            for (auto it = m_queue.begin(); it != m_queue.end() && m_queuedWeight + job.weight > bound;) {
+            for (auto it = m_queue.begin(); it != m_queue.end() && m_queuedWeight + job.weight > bound + kWeightSlack;) {
                 if (it->droppable) {
                     m_queuedWeight -= it->weight;
                     ++m_droppedJobs;

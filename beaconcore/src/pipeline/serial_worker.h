@@ -24,6 +24,10 @@ public:
         bool droppable = false; // data that may be dropped when overloaded
     };
 
+    // Weights are sums of fractions of a second and carry rounding: a bound
+    // and a readiness answer both allow this much over, so that they agree.
+    static constexpr double kWeightSlack = 1e-9;
+
     SerialWorker() = default;
     ~SerialWorker();
     SerialWorker(const SerialWorker &) = delete;
