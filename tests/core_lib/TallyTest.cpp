@@ -288,4 +288,27 @@ TEST(TallyThroughTheLibrary, ClearedCountRestartsTheListAtTheNextDecode)
     set_station_list(nullptr);
 }
 
+// Decoding the same short recording a second time (stop, then feed it again)
+// is a new stream: its messages count again rather than as duplicates of the
+// first pass.
+TEST(TallyThroughTheLibrary, ARecordingDecodedAgainAfterStopCountsAgain)
+{
+    DGPSStationsClass stations;
+    stations.SetMemoryBlock(StationTableMemory::create());
+    stations.SetFrequency(0, 290.0);
+    stations.SetBaud(0, 200);
+    stations.SetID(0, 42);
+    stations.setNumStations(1);
+    set_station_list(stations.libraryAddress());
+
+    const auto m = message(290.0, 200, 42, 9, kT0 + 600.0);
+    bc::Engine::instance().tally().onMessage(m);
+    stop_demod_tasks();
+    EXPECT_EQ(stations.GetCount(0), 1);
+    bc::Engine::instance().tally().onMessage(m);
+    stop_demod_tasks();
+    EXPECT_EQ(stations.GetCount(0), 2);
+    set_station_list(nullptr);
+}
+
 } // namespace

@@ -111,7 +111,12 @@ int64_t feed_new_data_32_bits(int32_t frames, void *block, uint32_t unixSecond)
 
 int64_t stop_demod_tasks(void)
 {
-    return guarded([] { Engine::instance().iq().stop(); return int64_t(0); });
+    return guarded([] {
+        Engine &e = Engine::instance();
+        e.iq().stop();
+        e.tally().forgetRecent();
+        return int64_t(0);
+    });
 }
 
 /* ---- Audio ---- */

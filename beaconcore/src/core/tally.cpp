@@ -222,6 +222,12 @@ int64_t Tally::takeUnids(void *block, int32_t maxRecords)
     return int64_t(n);
 }
 
+void Tally::forgetRecent()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_recent.clear();
+}
+
 std::size_t Tally::undeliveredUnids() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);

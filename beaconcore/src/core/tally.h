@@ -50,6 +50,9 @@ public:
     bool zcountAccepted(int zcount, double time) const;
 
     std::size_t undeliveredUnids() const;
+    // The stream ended: messages seen so far are no longer duplicates of what
+    // comes next (the same recording decoded again counts again).
+    void forgetRecent();
 
 private:
     struct Recent {
