@@ -38,7 +38,14 @@ void Window1Files::bindMenuHandlers()
     bar.bindWindowHandler(&m_window, QStringLiteral("FileOpenAudioFile"), [this] { return _FileOpenAudioFile_Action(); });
 }
 
-bool Window1Files::_FileOpenAudioFile_Action() { return AudioRecording::_FileOpenAudioFile_Action(App(), *this); }
+bool Window1Files::_FileOpenAudioFile_Action()
+{
+    // The open-file dialog runs its own event loop in which Timer1 keeps
+    // ticking: a recording queued meanwhile must not start, or the audio
+    // feed would start beside it once a file is chosen.
+    RecordingQueue::StartHold hold = m_window.queue().holdStarts();
+    return AudioRecording::_FileOpenAudioFile_Action(App(), *this);
+}
 
 void Window1Files::OpenAudioFile(const QString &file) { AudioRecording::OpenAudioFile(file, App(), *this); }
 

@@ -7,12 +7,14 @@
 #include "app/AppObject.h"
 #include "app/MainMenuBar.h"
 #include "engine/BeaconCore.h"
+#include "mainwindow/AudioFileSettingsWindow.h"
 #include "mainwindow/Window1.h"
 #include "model/AppPaths.h"
 #include "model/DGPSStationsClass.h"
 #include "model/PreferencesCodec.h"
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
+#include "recording/ReadAudioDataTimerClass.h"
 #include "recording/ReadDataTimerClass.h"
 #include "recording/RecordingFileClass.h"
 
@@ -21,6 +23,8 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
+#include <QLineEdit>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -28,6 +32,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -288,6 +293,56 @@ TEST_F(Window1Test, StopCommandsFromTheMenu)
     w->Timer1_Action();
     EXPECT_FALSE(w->Timer3->okToRun);
     EXPECT_EQ(probe->calls("setDemodObjects").size(), 2u);
+}
+
+// The open-file dialog of "Open Audio File..." runs its own event loop, in
+// which Timer1 keeps firing: a recording queued meanwhile (by the watched
+// folder) must not start under the dialog, or the audio feed would start
+// beside it once a file is chosen.
+class DialogTickPrompts : public LoggedPrompts {
+public:
+    QStringList openFiles(const QString &title, const QString &filter, bool multiple,
+                          const QString &startAt) override
+    {
+        if (whileOpen)
+            whileOpen();
+        return LoggedPrompts::openFiles(title, filter, multiple, startAt);
+    }
+    std::function<void()> whileOpen;
+};
+
+TEST_F(Window1Test, NoQueuedRecordingStartsUnderTheAudioOpenDialog)
+{
+    DialogTickPrompts dialogPrompts;
+    dialogPrompts.log = prompts.log;
+    Prompts::install(&dialogPrompts);
+    Window1 *w = start();
+    ASSERT_TRUE(w);
+    w->Timer4->stop();
+
+    testrec::SdrSharpSpec spec;
+    spec.rate = 1000;
+    const QString iq = testrec::writeSdrSharp(tmp.path(), spec, testrec::pattern(5 * 4000));
+    const QString audio = tmp.filePath(QStringLiteral("usb.raw"));
+    put(audio, QByteArray(2 * 88200, '\1'));
+
+    dialogPrompts.openAnswers.push_back({audio});
+    dialogPrompts.whileOpen = [w, iq] {
+        w->queue().filesToOpen << iq;
+        w->Timer1_Action();
+    };
+    QTimer::singleShot(0, [] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto dialog = qobject_cast<AudioFileSettingsWindow *>(top); dialog && dialog->isVisible())
+                dialog->PushButton1->click();
+    });
+    ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileOpenAudioFile")));
+    Prompts::install(&prompts);
+
+    EXPECT_TRUE(w->Timer4->okToRun);
+    EXPECT_FALSE(w->Timer3->okToRun) << "two feeds at once";
+    EXPECT_EQ(w->queue().filesToOpen, QStringList{iq}) << "the recording waits for the audio file";
+    EXPECT_TRUE(probe->calls("setDemodObjects").empty());
 }
 
 } // namespace
