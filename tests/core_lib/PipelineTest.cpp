@@ -7,13 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
+#include <future>
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -31,6 +35,7 @@ struct Journal {
     bool open = true;
     bool inProcess = false;
     bool holdConfigure = false; // configure() waits at the gate too
+    std::chrono::microseconds processCost{0}; // time each process() takes
     std::vector<std::string> events;
     std::vector<double> t0s;
     std::vector<std::vector<std::complex<float>>> blocks;
@@ -79,6 +84,8 @@ struct FakeWideband : bc::WidebandDecoder {
         j.cv.notify_all();
         j.cv.wait(l, [&] { return j.open; });
         j.inProcess = false;
+        if (j.processCost.count() > 0)
+            std::this_thread::sleep_for(j.processCost);
         j.events.push_back("process");
         j.t0s.push_back(t0);
         j.blocks.emplace_back(x, x + n);
@@ -320,6 +327,32 @@ TEST_F(IqPipelineTest, ReadyMeansTheNextSecondIsKept)
     pipe.stop();
     EXPECT_EQ(pipe.droppedBlocks(), 0u);
     EXPECT_EQ(journal.t0s.size(), 41u);
+}
+
+// The network relay feeds whenever a second is complete and never asks
+// readiness; on a slow machine its queue never runs empty.  A stop must still
+// return once what was fed before it is decoded and the decoder flushed.
+TEST_F(IqPipelineTest, StopReturnsWhileTheRelayKeepsFeedingFasterThanTheDecoder)
+{
+    pipe.configure(false, 305000.0, kRate, {});
+    journal.processCost = std::chrono::milliseconds(2);
+    std::atomic<bool> relaying{true};
+    std::thread relay([&] {
+        for (uint32_t t = 1000; relaying; ++t) {
+            feedSeconds(16, 1, t);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    auto stopped = std::async(std::launch::async, [&] { pipe.stop(); });
+    const bool returned = stopped.wait_for(5s) == std::future_status::ready;
+    relaying = false;
+    relay.join();
+    stopped.get();
+    EXPECT_TRUE(returned) << "stop waited for a queue the relay keeps filling";
+    pipe.stop();
+    std::lock_guard<std::mutex> l(journal.m);
+    EXPECT_NE(std::find(journal.events.begin(), journal.events.end(), "flush"), journal.events.end());
 }
 
 TEST_F(IqPipelineTest, FeederThatIgnoresReadinessLosesTheOldestSeconds)

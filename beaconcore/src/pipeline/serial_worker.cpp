@@ -18,11 +18,12 @@ void SerialWorker::post(Job job, double bound)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (bound > 0.0) {
-            for (auto it = m_queue.begin(); it != m_queue.end() && m_queuedWeight + job.weight > bound + kWeightSlack;) {
-                if (it->droppable) {
-                    m_queuedWeight -= it->weight;
+            const double limit = bound + kWeightSlack;
+            for (auto it = m_queue.begin(); it != m_queue.end() && m_queuedWeight + job.weight > limit;) {
+                if (it->job.droppable) {
+                    m_queuedWeight -= it->job.weight;
                     ++m_droppedJobs;
-                    m_droppedWeight += it->weight;
+                    m_droppedWeight += it->job.weight;
                     it = m_queue.erase(it);
                 } else {
                     ++it;
@@ -30,7 +31,7 @@ void SerialWorker::post(Job job, double bound)
             }
         }
         m_queuedWeight += job.weight;
-        m_queue.push_back(std::move(job));
+        m_queue.push_back({++m_posted, std::move(job)});
         if (!m_thread.joinable())
             m_thread = std::thread([this] { loop(); });
     }
@@ -46,7 +47,12 @@ double SerialWorker::pendingWeight() const
 void SerialWorker::drain()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    m_done.wait(lock, [this] { return m_queue.empty() && !m_busy; });
+    const uint64_t last = m_posted;
+    // Jobs run in posting order and the queue keeps it, so the oldest job
+    // still waiting or running tells whether any up to `last` is left.
+    m_done.wait(lock, [this, last] {
+        return (m_queue.empty() || m_queue.front().seq > last) && !(m_busy && m_runningSeq <= last);
+    });
 }
 
 bool SerialWorker::idle() const
@@ -74,7 +80,8 @@ void SerialWorker::loop()
         m_wake.wait(lock, [this] { return m_quit || !m_queue.empty(); });
         if (m_quit)
             return;
-        Job job = std::move(m_queue.front());
+        Job job = std::move(m_queue.front().job);
+        m_runningSeq = m_queue.front().seq;
         m_queue.pop_front();
         m_queuedWeight = m_queue.empty() ? 0.0 : m_queuedWeight - job.weight;
         m_runningWeight = job.weight;
@@ -90,8 +97,7 @@ void SerialWorker::loop()
         lock.lock();
         m_busy = false;
         m_runningWeight = 0.0;
-        if (m_queue.empty())
-            m_done.notify_all();
+        m_done.notify_all();
     }
 }
 

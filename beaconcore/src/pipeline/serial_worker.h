@@ -38,19 +38,26 @@ public:
     void post(Job job, double bound = 0.0);
     // Weight queued plus the weight of the job running now.
     double pendingWeight() const;
-    // Block until every job posted so far has run.
+    // Block until every job posted so far has run (or was dropped); jobs
+    // posted meanwhile by other threads are not waited for.
     void drain();
     bool idle() const;
     uint64_t droppedJobs() const;
     double droppedWeight() const;
 
 private:
+    struct Queued {
+        uint64_t seq; // order of posting, from 1
+        Job job;
+    };
     void loop();
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_done;
-    std::deque<Job> m_queue;
+    std::deque<Queued> m_queue;
+    uint64_t m_posted = 0;     // seq of the newest job posted
+    uint64_t m_runningSeq = 0; // seq of the job running now (valid while m_busy)
     double m_queuedWeight = 0.0;
     double m_runningWeight = 0.0;
     bool m_busy = false;
