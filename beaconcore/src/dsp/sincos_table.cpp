@@ -1,23 +1,23 @@
 #include "dsp/sincos_table.h"
 
 #include <cmath>
-#include <vector>
 
 namespace bc::dsp {
 
 const std::complex<float> *sinCosTable()
 {
-    static const std::vector<std::complex<float>> table = [] {
+    // Built once and never destroyed: the decoder's worker threads live until
+    // the process ends and may still read it during static destruction.
+    static const std::complex<float> *const table = [] {
         const int n = 1 << kSinCosBits;
-        std::vector<std::complex<float>> t(static_cast<std::size_t>(n));
+        auto *t = new std::complex<float>[static_cast<std::size_t>(n)];
         for (int i = 0; i < n; ++i) {
             double a = 2.0 * M_PI * i / n;
-            t[static_cast<std::size_t>(i)] = {static_cast<float>(std::cos(a)),
-                                              static_cast<float>(std::sin(a))};
+            t[i] = {static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
         }
         return t;
     }();
-    return table.data();
+    return table;
 }
 
 } // namespace bc::dsp
