@@ -164,7 +164,10 @@ void PreferencesCodec::read(const QByteArray &data, PreferencesRecord &r)
     r.prefsSearchStep = in.uint32();
     r.prefsIqMonitorDirectory = in.text();
     r.prefsFileWaitTime = in.uint32();
-    if (r.prefsFileWaitTime < 3)
+    // A wait typed as negative is stored in two's complement; read back as a
+    // huge unsigned number it would stop the watched folder for good, so the
+    // "below 3" test looks at the value as it was typed.
+    if (int32_t(uint32_t(r.prefsFileWaitTime)) < 3)
         r.prefsFileWaitTime = 3;
     r.prefsSdrIpAddress = in.text();
     if (r.prefsSdrIpAddress.isEmpty())

@@ -118,6 +118,7 @@ TEST(PreferencesCodec, StoredValuesComeBackAsTheirFieldsKeepThem)
         {"wait 2", [](PreferencesRecord &r) { r.prefsFileWaitTime = 2; }, [](const PreferencesRecord &r) { return r.prefsFileWaitTime; }, 3},
         {"wait 3", [](PreferencesRecord &r) { r.prefsFileWaitTime = 3; }, [](const PreferencesRecord &r) { return r.prefsFileWaitTime; }, 3},
         {"wait 40", [](PreferencesRecord &r) { r.prefsFileWaitTime = 40; }, [](const PreferencesRecord &r) { return r.prefsFileWaitTime; }, 40},
+        {"wait -1", [](PreferencesRecord &r) { r.prefsFileWaitTime = -1; }, [](const PreferencesRecord &r) { return r.prefsFileWaitTime; }, 3},
         {"RF gain -10", [](PreferencesRecord &r) { r.prefsSdrRfGain = -10; }, [](const PreferencesRecord &r) { return r.prefsSdrRfGain; }, 4294967286LL},
         {"beyond 32 bits", [](PreferencesRecord &r) { r.prefsAMZoom = 0x100000005LL; }, [](const PreferencesRecord &r) { return r.prefsAMZoom; }, 5},
         {"Int32 keeps sign", [](PreferencesRecord &r) { r.prefsMinusFreq = -300; }, [](const PreferencesRecord &r) { return r.prefsMinusFreq; }, -300},
