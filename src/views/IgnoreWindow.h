@@ -1,0 +1,41 @@
+// IgnoreWindow ("Stations To Ignore"): a plain text editor for the ignore
+// list, one entry per line.  Opening shows the stored entries (those of two
+// or more characters); closing, by the user or at quit, stores every line
+// back into the settings, which the preferences file keeps for the next
+// start: the station list is read only when the program starts, so an edit
+// takes effect then.  IgnoreWindowText does the conversion.
+//
+// One instance at a time: instance() creates it on first use, and it is
+// deleted (and forgotten) when it closes.  The application object's
+// "Stations To Ignore" handler calls showWindow().  UI thread.
+#pragma once
+
+#include <QMainWindow>
+
+class QPlainTextEdit;
+
+class IgnoreWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // The one instance, created and filled when none exists (not shown).
+    static IgnoreWindow *instance();
+    // The open instance, or nullptr.
+    static IgnoreWindow *existing();
+    // instance(), made visible and brought to the front; an open window keeps its edits.
+    static IgnoreWindow *showWindow();
+
+    ~IgnoreWindow() override;
+
+    QPlainTextEdit *TextArea1 = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    IgnoreWindow();
+    void Layout();
+    void CreateControls();
+    void Event_Open();
+    // Stores the text; never refuses the closing.
+    bool Event_CancelClose();
+};

@@ -1,0 +1,70 @@
+// StationsOnFrequency: the content of the "Stations On Frequency" window.
+// It lists every station of the station table stored at one half-kilohertz
+// frequency, heard or not, orders the rows by the column whose heading was
+// clicked last, and makes the text of every cell.  It also gives the choices
+// of the frequency popup and the direction a heading click chooses.
+//
+// Owned by StationsOnFrequencyWindow and discarded with it; it holds no
+// widget, so tests drive it over a station table of their own.  UI thread:
+// the library may raise counts meanwhile, and each rebuild reads the table
+// afresh.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class DGPSStationsClass;
+
+class StationsOnFrequency {
+public:
+    static constexpr int kColumns = 13;
+    static constexpr int64_t kDescending = -1; // any other direction is ascending
+    static constexpr int64_t kAscending = 1;
+
+    enum Column : int64_t {
+        Count = 0, ID = 1, RefID1 = 2, RefID2 = 3, KHz = 4, Baud = 5, City = 6, Country = 7,
+        Lat = 8, Lon = 9, Km = 10, Deg = 11, Index = 12
+    };
+
+    using Row = std::array<QString, kColumns>;
+
+    // The 81 choices of the popup: "285", "285.5", "286" ... "324.5", "325".
+    static QStringList frequencyChoices();
+    // The frequency a popup text stands for (0 for an empty text).
+    static double frequencyOfChoice(const QString &text);
+    // Headings of columns 0 to 11 (column 12 has none).
+    static QStringList headings();
+
+    // The texts of one row for station `i`, with the distance and bearing
+    // from the listener at (ourLat, ourLon).
+    static Row rowCells(const DGPSStationsClass &stations, int64_t i, double ourLat, double ourLon);
+
+    // Rebuild: every station stored at exactly `kHz`, in table order, then
+    // sorted, then the rows.  Without a table the list is empty.
+    void UpdateStationSummary(const DGPSStationsClass *stations, double kHz, double ourLat, double ourLon);
+
+    // Reorders stationDisplayArray by the key of columnToSortBy: ascending
+    // (rows with equal keys keep their table order), then reversed as a whole
+    // when columnSortDirection is -1.
+    void SortDisplayStations(const DGPSStationsClass &stations, double ourLat, double ourLon);
+
+    // A click on the heading of `column`: a column clicked for the first time
+    // (or after another one) sorts ascending, the same column again turns the
+    // direction round.  Stores column and direction; the caller rebuilds.
+    void headingClicked(int64_t column);
+
+    const std::vector<Row> &rows() const { return m_rows; }
+
+    int64_t columnToSortBy = 0;
+    int64_t columnSortDirection = 0;
+    QVector<int64_t> stationDisplayArray;
+
+private:
+    std::vector<Row> m_rows;
+    int64_t m_headingColumn = -1; // the column the list shows as sorted; none before a click
+};
