@@ -6,6 +6,7 @@
 #include "engine/BeaconCore.h"
 #include "mainwindow/ExportAndWatchBinding.h"
 #include "mainwindow/StationListLoader.h"
+#include "mainwindow/StationRowBinding.h"
 #include "mainwindow/StationSummaryModel.h"
 #include "mainwindow/Window1Files.h"
 #include "model/AppPaths.h"
@@ -149,6 +150,7 @@ void Window1::CreateControls()
 
     Timer5 = makeTimer(this, "Timer5", 1000, true);
     connect(Timer5, &QTimer::timeout, this, &Window1::Timer5_Action);
+    m_stationRows = std::make_unique<StationRowBinding>(ListboxStationSummary, Timer5);
 
     CheckForNewFIleTimer = makeTimer(this, "CheckForNewFIleTimer", 1000, false);
     connect(CheckForNewFIleTimer, &QTimer::timeout, this, &Window1::CheckForNewFIleTimer_Action);
@@ -309,3 +311,13 @@ void Window1::layoutControls()
         CheckingForNewFilesLabel->setGeometry(20, bottomRow, 860, 20);
     // The list lays out its own columns as its width changes.
 }
+
+// Row gestures of the station summary.
+bool Window1::ListboxStationSummary_CellClick(int64_t row, int64_t column, int64_t x, int64_t y)
+{
+    return m_stationRows->ListboxStationSummary_CellClick(row, column, x, y);
+}
+
+TimestampsWindow *Window1::ListboxStationSummary_DoubleClick() { return m_stationRows->ListboxStationSummary_DoubleClick(); }
+
+void Window1::Timer5_Action() { m_stationRows->Timer5_Action(); }

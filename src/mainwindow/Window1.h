@@ -29,6 +29,8 @@ class QProgressBar;
 class QTableView;
 class QTimer;
 class ReadDataTimerClass;
+class StationRowBinding;
+class TimestampsWindow;
 class Window1Files;
 
 class Window1 : public QMainWindow, private RecordingQueueView {
@@ -57,7 +59,7 @@ public:
     // Handlers
     void Timer1_Action() { m_queue.Timer1_Action(); }
     void Timer2_Action() {}
-    void Timer5_Action() {}
+    void Timer5_Action();
     void CheckForNewFIleTimer_Action();
     bool _FileOpenIQFile_Action() { return m_queue.FileOpenIQFile(); }
     bool _EditStopProcessingFile_Action() { return m_queue.EditStopProcessingFile() && stopAudioFeed(); }
@@ -144,4 +146,12 @@ private:
         return true;
     }
     std::unique_ptr<Window1Files> m_files;
+
+    // Row gestures of the station summary: tooltip (Timer5) and logging times.
+public:
+    bool ListboxStationSummary_CellClick(int64_t row, int64_t column, int64_t x, int64_t y);
+    TimestampsWindow *ListboxStationSummary_DoubleClick();
+
+private:
+    std::unique_ptr<StationRowBinding> m_stationRows;
 };
