@@ -2,6 +2,8 @@
 
 #include "app/HelpWindow.h"
 #include "app/PreferencesWindow.h"
+#include "views/IgnoreWindow.h"
+#include "views/StationsOnFrequencyWindow.h"
 
 #include <QHash>
 #include <QLabel>
@@ -44,9 +46,6 @@ QWidget *showHelpWindow() { return HelpWindow::showWindow(); }
 QWidget *showDGPSStationsWindow() { return showPlaceholder(QStringLiteral("DGPSStationsWindow"), QStringLiteral("DGPS Stations")); }
 QWidget *showNetworkWindow() { return showPlaceholder(QStringLiteral("NetworkWindow"), QStringLiteral("Network Interface")); }
 QWidget *showSdrWindow() { return showPlaceholder(QStringLiteral("SdrWindow"), QStringLiteral("SDR Interface")); }
-QWidget *showStationsOnFrequencyWindow()
-{
-    return showPlaceholder(QStringLiteral("StationsOnFrequencyWindow"), QStringLiteral("Stations On Frequency"));
-}
-QWidget *showIgnoreWindow() { return showPlaceholder(QStringLiteral("IgnoreWindow"), QStringLiteral("Stations To Ignore")); }
+QWidget *showStationsOnFrequencyWindow() { return StationsOnFrequencyWindow::showWindow(); }
+QWidget *showIgnoreWindow() { return IgnoreWindow::showWindow(); }
 } // namespace AppWindows

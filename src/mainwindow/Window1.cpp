@@ -2,6 +2,7 @@
 
 #include "app/AppObject.h"
 #include "app/MainMenuBar.h"
+#include "views/UnidLoggingsWindow.h"
 #include "app/ResourceTexts.h"
 #include "engine/BeaconCore.h"
 #include "mainwindow/ExportAndWatchBinding.h"
@@ -177,9 +178,16 @@ void Window1::AddMenuHandlers()
                           [this] { return _EditStopProcessingFile_Action(); });
     bar.bindWindowHandler(this, QStringLiteral("EditStopProcesingAllFiles"),
                           [this] { return _EditStopProcesingAllFiles_Action(); });
+    bar.bindWindowHandler(this, QStringLiteral("EditUNIDWIndow"), [this] { return _EditUNIDWIndow_Action(); });
     m_files->bindMenuHandlers();
     m_exportAndWatch->bindMenus();
     bar.setWindowEnableHandler(this, [this] { Event_EnableMenuItems(); });
+}
+
+bool Window1::_EditUNIDWIndow_Action()
+{
+    UNIDLoggingsWindow::showWindow();
+    return true;
 }
 
 void Window1::Event_Open()

@@ -64,6 +64,8 @@ public:
     bool _FileOpenIQFile_Action() { return m_queue.FileOpenIQFile(); }
     bool _EditStopProcessingFile_Action() { return m_queue.EditStopProcessingFile() && stopAudioFeed(); }
     bool _EditStopProcesingAllFiles_Action() { return m_queue.EditStopProcesingAllFiles() && stopAudioFeed(); }
+    // "UNID WIndow": shows the single UNID Stations window.
+    bool _EditUNIDWIndow_Action();
     void LoadIQFile(const QString &f) { m_queue.LoadIQFile(f); }
     void Event_EnableMenuItems();
 

@@ -17,6 +17,7 @@
 #include "recording/ReadAudioDataTimerClass.h"
 #include "recording/ReadDataTimerClass.h"
 #include "recording/RecordingFileClass.h"
+#include "views/UnidLoggingsWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -293,6 +294,19 @@ TEST_F(Window1Test, StopCommandsFromTheMenu)
     w->Timer1_Action();
     EXPECT_FALSE(w->Timer3->okToRun);
     EXPECT_EQ(probe->calls("setDemodObjects").size(), 2u);
+}
+
+TEST_F(Window1Test, UnidWindowFromTheMenuOpensOnce)
+{
+    Window1 *w = start();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditUNIDWIndow")));
+    UNIDLoggingsWindow *first = UNIDLoggingsWindow::existing();
+    ASSERT_TRUE(first);
+    w->activateWindow();
+    ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditUNIDWIndow")));
+    EXPECT_EQ(UNIDLoggingsWindow::existing(), first);
+    first->close();
 }
 
 // The open-file dialog of "Open Audio File..." runs its own event loop, in
