@@ -1,0 +1,250 @@
+// The station map window in a running application object (offscreen, probe
+// library): the view settings read at opening and stored at closing, the
+// Zoom In / Zoom Out items of the shared menu bar, the draining of the main
+// window's receivedStations by each paint in the default mode, the show-all
+// mode, the title tick, and one rendering of the shipped boundary lines with
+// marks saved as a PNG.
+#include "ProbeApp.h"
+#include "ScopedPrompts.h"
+
+#include "app/AppObject.h"
+#include "app/MainMenuBar.h"
+#include "charts/StationMapWindow.h"
+#include "mainwindow/Window1.h"
+#include "model/DGPSStationsClass.h"
+#include "model/Prompts.h"
+#include "recording/ReadDataTimerClass.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDate>
+#include <QFile>
+#include <QImage>
+#include <QLocale>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+// Table order: Sandy Hook 0, English Turn 1, Detroit 2, Whidbey Island 3,
+// Dziwnow 4 (far outside a map of the US), a station at the pole 5.
+const QByteArray kListing = "286;200;804;8;8;Sandy Hook, NJ;United States of America;40.45;-74\r\n"
+                            "293;200;814;28;28;English Turn, LA;United States of America;29.8783;-89.9417\r\n"
+                            "319;200;838;116;116;Detroit, MI;United States of America;42.1784123;-83.0571791\r\n"
+                            "302;100;888;276;276;Whidbey Island, WA;United States of America;48.3133;-122.6967\r\n"
+                            "283.5;100;481;741;741;Dziwnow;Republic of Poland;54.167;14.7333\r\n"
+                            "300;100;999;998;998;Pole;Nowhere;90;0\r\n";
+
+QByteArray shippedStateLines()
+{
+    QFile f(QStringLiteral(MDGPS_STATELINE_PATH));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class StationMapWindowTest : public ::testing::Test {
+protected:
+    // Opens the application with these map settings.
+    void start(const PreferencesRecord &prefs)
+    {
+        ASSERT_TRUE(tmp.isValid());
+        probe = testsupport::bindProbe(tmp);
+        Prompts::install(&prompts);
+        tmp.writeListing(kListing);
+        const QByteArray lines = shippedStateLines();
+        ASSERT_FALSE(lines.isEmpty());
+        testsupport::writeFile(tmp.filePath(QStringLiteral("app/Resources/stateline.txt")), lines);
+        tmp.writePreferences(prefs);
+        app = testsupport::startApp();
+        main = Window1::existing();
+        ASSERT_TRUE(main);
+        main->Timer1->stop(); // the lists are the test's
+        main->Timer3->stop();
+        ASSERT_EQ(main->stations()->numStations(), 6);
+    }
+    void TearDown() override
+    {
+        if (DGPSStationsWindow *w = DGPSStationsWindow::existing())
+            w->close();
+        QApplication::processEvents();
+        testsupport::stopApp(app);
+        Prompts::install(nullptr);
+    }
+
+    static PreferencesRecord prefsWith(qint64 width, qint64 height, double lat, double lon, qint64 zoom)
+    {
+        PreferencesRecord prefs = testsupport::quietPreferences();
+        prefs.prefsMapWidth = width;
+        prefs.prefsMapHeight = height;
+        prefs.prefsMapLatCenter = lat;
+        prefs.prefsMapLonCenter = lon;
+        prefs.prefsAMZoom = zoom;
+        return prefs;
+    }
+
+    // One paint of the canvas into a picture of its size.
+    static QImage paint(DGPSStationsWindow *w)
+    {
+        QImage image(w->Canvas1->size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter g(&image);
+        w->Canvas1_Paint(g);
+        return image;
+    }
+
+    static void closeAndSettle(DGPSStationsWindow *w)
+    {
+        QPointer<DGPSStationsWindow> guard(w);
+        EXPECT_TRUE(w->close());
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(guard.isNull()) << "the window is deleted when it closes";
+        EXPECT_EQ(DGPSStationsWindow::existing(), nullptr);
+    }
+
+    testsupport::TempAppFolders tmp;
+    std::unique_ptr<probe::ProbeSession> probe;
+    ScriptedPrompts prompts;
+    std::unique_ptr<AppObject> app;
+    Window1 *main = nullptr;
+};
+
+TEST_F(StationMapWindowTest, FirstRunSettingsOpenAtTheCreatedSizeOnTheListener)
+{
+    // A width of 101 is taken, a height of 100 is not; a centre on the prime
+    // meridian is not used; no scale.
+    start(prefsWith(101 + 700, 100, 51.5, 0.0, 0));
+    DGPSStationsWindow *w = DGPSStationsWindow::instance();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("DGPS Stations"));
+    EXPECT_EQ(w->Canvas1->size(), QSize(801, 480));
+    EXPECT_EQ(w->view().centerLat, 40.0);
+    EXPECT_EQ(w->view().centerLon, -77.0);
+    EXPECT_EQ(w->view().mapScale, 3000.0);
+    EXPECT_GT(w->stateLines().size(), 50u);
+    EXPECT_TRUE(w->hasMapPicture());
+    EXPECT_EQ(w->projection().centerX, (-77.0 + 180.0) * (3000.0 / 360.0) - 801 / 2.0);
+    EXPECT_TRUE(w->Timer1->isActive());
+    EXPECT_EQ(w->Timer1->interval(), 1000);
+    EXPECT_EQ(DGPSStationsWindow::showWindow(), w) << "a second request only brings it to the front";
+
+    // Closing stores the view, truncated scale included.
+    closeAndSettle(w);
+    EXPECT_EQ(App().prefsAMZoom, 3000);
+    EXPECT_EQ(App().prefsMapWidth, 801);
+    EXPECT_EQ(App().prefsMapHeight, 480);
+    EXPECT_EQ(App().prefsMapLatCenter, 40.0);
+    EXPECT_EQ(App().prefsMapLonCenter, -77.0);
+}
+
+TEST_F(StationMapWindowTest, StoredViewIsTakenAndZoomMenuItemsScaleAboutTheMiddle)
+{
+    start(prefsWith(900, 600, 45.5, -93.25, 4500));
+    DGPSStationsWindow *w = DGPSStationsWindow::showWindow();
+    w->activateWindow();
+    QApplication::setActiveWindow(w);
+    QApplication::processEvents();
+    EXPECT_EQ(w->Canvas1->size(), QSize(900, 600));
+    EXPECT_EQ(w->view().mapScale, 4500.0);
+
+    MainMenuBar &bar = MainMenuBar::instance();
+    bar.refresh();
+    EXPECT_TRUE(bar.item(QStringLiteral("EditZoomIn"))->isEnabled());
+    EXPECT_TRUE(bar.item(QStringLiteral("EditZoomOut"))->isEnabled());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(bar.choose(QStringLiteral("EditZoomIn")));
+    EXPECT_FALSE(w->hasMapPicture()) << "a zoom drops the picture";
+    EXPECT_DOUBLE_EQ(w->view().mapScale, 4500 * 1.3 * 1.3 * 1.3);
+    EXPECT_TRUE(bar.choose(QStringLiteral("EditZoomOut")));
+    EXPECT_DOUBLE_EQ(w->view().mapScale, 4500 * 1.3 * 1.3);
+
+    paint(w);
+    EXPECT_TRUE(w->hasMapPicture());
+    // The centre stays in the middle of the picture at every scale.
+    EXPECT_NEAR(w->projection().x(-93.25), 450.0, 1e-6);
+    EXPECT_NEAR(w->projection().y(45.5), 300.0, 1e-6);
+
+    // A drag step pans and drops the picture.
+    EXPECT_TRUE(w->Canvas1_MouseDown(100, 100));
+    w->Canvas1_MouseDrag(110, 100);
+    EXPECT_FALSE(w->hasMapPicture());
+    EXPECT_DOUBLE_EQ(w->view().centerLon, -93.25 - 10 / (4500 * 1.3 * 1.3 / 360));
+
+    const double lon = w->view().centerLon;
+    closeAndSettle(w);
+    EXPECT_EQ(App().prefsAMZoom, 7605); // 4500 x 1.69, truncated
+    EXPECT_EQ(App().prefsMapWidth, 900);
+    EXPECT_EQ(App().prefsMapHeight, 600);
+    EXPECT_EQ(App().prefsMapLatCenter, 45.5);
+    EXPECT_EQ(App().prefsMapLonCenter, lon);
+}
+
+TEST_F(StationMapWindowTest, DefaultModeDrainsReceivedStationsAndShowAllKeepsThem)
+{
+    start(prefsWith(0, 0, 0, 0, 0));
+    DGPSStationsWindow *w = DGPSStationsWindow::instance(); // not shown: only the test paints
+    for (int64_t i = 0; i < 6; ++i)
+        main->stations()->SetCount(i, 3);
+
+    main->receivedStations = {2, 0, 2, 1, 5, 0};
+    paint(w);
+    EXPECT_EQ(w->lastMarked(), QVector<int64_t>({2, 0, 1, 5}));
+    EXPECT_TRUE(main->receivedStations.isEmpty());
+    paint(w);
+    EXPECT_TRUE(w->lastMarked().isEmpty()) << "the next paint without new stations shows the bare map";
+
+    // Show-all: the summary's order; a count fallen below the minimum is left out.
+    App().prefsShowAllStationsInMap = true;
+    App().minimumCountsToDisplay = 2;
+    main->stations()->SetCount(3, 1);
+    main->stationDisplayArray = {3, 1, 0};
+    main->receivedStations = {4};
+    paint(w);
+    EXPECT_EQ(w->lastMarked(), QVector<int64_t>({1, 0}));
+    EXPECT_EQ(main->receivedStations, QVector<int64_t>({4}));
+    EXPECT_EQ(main->stationDisplayArray, QVector<int64_t>({3, 1, 0}));
+
+    // The tick titles the window with the signal time.
+    App().currentTimeStamp = 1615733999.0 + 2082844800.0; // 2021-03-14 14:59:59
+    w->Timer1_Action();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("DGPS Stations ")
+                                    + QLocale::system().toString(QDate(2021, 3, 14), QLocale::LongFormat)
+                                    + QStringLiteral(" 14:59:59"));
+}
+
+TEST_F(StationMapWindowTest, RendersBoundaryLinesAndLabelledMarks)
+{
+    start(prefsWith(900, 560, 39.0, -97.0, 5200));
+    DGPSStationsWindow *w = DGPSStationsWindow::instance();
+    for (int64_t i = 0; i < 6; ++i)
+        main->stations()->SetCount(i, 10 + i);
+    App().prefsShowCountsInMap = true;
+    main->receivedStations = {0, 1, 2, 3, 4, 5};
+    const QImage image = paint(w);
+    ASSERT_TRUE(image.save(QStringLiteral(MDGPS_MAP_PNG)));
+
+    // Each station's dot is red at its projected point.
+    for (int64_t i : {0, 1, 2, 3}) {
+        const double x = w->projection().x(main->stations()->GetLon(i));
+        const double y = w->projection().y(main->stations()->GetLat(i));
+        ASSERT_TRUE(QRectF(0, 0, 900, 560).contains(x, y)) << i;
+        EXPECT_EQ(image.pixelColor(int(x), int(y)), QColor(255, 0, 0)) << i;
+    }
+    // Blue boundary lines on a white ground, and black labels.
+    qsizetype blue = 0, white = 0, black = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            blue += c == QColor(0, 0, 255);
+            white += c == QColor(255, 255, 255);
+            black += c == QColor(0, 0, 0);
+        }
+    EXPECT_GT(blue, 5000);
+    EXPECT_GT(white, image.width() * image.height() / 2);
+    EXPECT_GT(black, 100);
+}
+
+} // namespace
