@@ -3,6 +3,7 @@
 #include "app/AppObject.h"
 #include "app/MainMenuBar.h"
 #include "views/UnidLoggingsWindow.h"
+#include "charts/TimelineGraphWindow.h"
 #include "app/ResourceTexts.h"
 #include "engine/BeaconCore.h"
 #include "mainwindow/ExportAndWatchBinding.h"
@@ -179,6 +180,7 @@ void Window1::AddMenuHandlers()
     bar.bindWindowHandler(this, QStringLiteral("EditStopProcesingAllFiles"),
                           [this] { return _EditStopProcesingAllFiles_Action(); });
     bar.bindWindowHandler(this, QStringLiteral("EditUNIDWIndow"), [this] { return _EditUNIDWIndow_Action(); });
+    bar.bindWindowHandler(this, QStringLiteral("EditCreateGraph"), [this] { return _EditCreateGraph_Action(); });
     m_files->bindMenuHandlers();
     m_exportAndWatch->bindMenus();
     bar.setWindowEnableHandler(this, [this] { Event_EnableMenuItems(); });
@@ -187,6 +189,12 @@ void Window1::AddMenuHandlers()
 bool Window1::_EditUNIDWIndow_Action()
 {
     UNIDLoggingsWindow::showWindow();
+    return true;
+}
+
+bool Window1::_EditCreateGraph_Action()
+{
+    GraphingWindow::showWindow();
     return true;
 }
 

@@ -66,6 +66,8 @@ public:
     bool _EditStopProcesingAllFiles_Action() { return m_queue.EditStopProcesingAllFiles() && stopAudioFeed(); }
     // "UNID WIndow": shows the single UNID Stations window.
     bool _EditUNIDWIndow_Action();
+    // "Graphing Window": shows the single time-line graph window.
+    bool _EditCreateGraph_Action();
     void LoadIQFile(const QString &f) { m_queue.LoadIQFile(f); }
     void Event_EnableMenuItems();
 

@@ -1,0 +1,36 @@
+// SolarPosition: the Sun's sub-solar point for an instant and the daylight
+// test of a place, for the time-line graph's day and night shading.  Times
+// are seconds since 1904-01-01 00:00 read as UTC calendar fields (Unix
+// seconds + EPOCH_OFFSET), with no time-zone step.  The Sun uses the
+// low-precision method of epoch 1990 January 0.0 (its ecliptic longitude is
+// taken at 0h UT of the day); sidereal time uses the classic formula
+// referred to 1900 January 0.5.  Pure functions without state, any thread.
+#pragma once
+
+#include <cstdint>
+
+namespace Solar {
+
+// Julian day number of the calendar date of t (the Julian date at its noon).
+double JulianDate(double t);
+// Julian date (UT) of the instant t.
+double JulianTime(double t);
+// Greenwich mean sidereal time of the Julian date jd, hours in [0, 24).
+double GMST(double jd);
+// Days from 1990 January 0.0 to 0h UT of t's date (the day of year alone for
+// dates in 1990 or earlier).
+int64_t DayCount(double t);
+// Sub-solar point of t: latitude (the declination, north positive) and
+// longitude (east positive) in degrees, longitude within -180..180.
+void FindSun(double t, double &latitude, double &longitude);
+// Sine of the Sun's geometric altitude at (placeLat, placeLon) with the
+// sub-solar point at (sunLat, sunLon), all in degrees.
+double SunAltitudeSine(double sunLat, double sunLon, double placeLat, double placeLon);
+// Daylight when the Sun's centre is on or above the geometric horizon (no
+// refraction, no solar radius, no twilight).
+inline bool IsDaylight(double sunLat, double sunLon, double placeLat, double placeLon)
+{
+    return SunAltitudeSine(sunLat, sunLon, placeLat, placeLon) >= 0.0;
+}
+
+} // namespace Solar

@@ -1,0 +1,221 @@
+// The Graphing Window in a running application (offscreen, probe library):
+// the main window's "Graphing Window" command opens one window, the first
+// paint builds the graph once from scripted logging times, and a render at
+// the initial size shows rows, marks, the daylight band and the time axis.
+#include "charts/TimelineGraphWindow.h"
+
+#include "ProbeApp.h"
+
+#include "app/AppObject.h"
+#include "app/MainMenuBar.h"
+#include "mainwindow/Window1.h"
+#include "model/DGPSStationsClass.h"
+#include "model/Prompts.h"
+#include "recording/ReadDataTimerClass.h"
+#include "views/StationLoggingTimes.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QImage>
+#include <QTimer>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const QByteArray kListing = "304.5;200;7;14;15;Sandy Hook;United States;40.47;-74.01\r\n"
+                            "283.5;100;481;741;741;Dziwnow;Republic of Poland;54.167;14.7333\r\n"
+                            "305;200;320;440;440;Alexandria;Egypt;31.2;29.9\r\n";
+
+uint32_t unixAt(int h, int mi, int s = 0)
+{
+    return uint32_t(QDateTime(QDate(2023, 6, 21), QTime(h, mi, s), Qt::UTC).toSecsSinceEpoch());
+}
+
+std::string hexTimes(const std::vector<uint32_t> &times)
+{
+    return times.empty() ? std::string("00") : probe::hex(times.data(), times.size() * sizeof(uint32_t));
+}
+
+void settle()
+{
+    for (int k = 0; k < 3; ++k) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+class GraphingWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        probe = testsupport::bindProbe(tmp);
+        Prompts::install(&prompts);
+        tmp.writeListing(kListing);
+        tmp.writePreferences(testsupport::quietPreferences());
+        app = testsupport::startApp();
+        main = Window1::existing();
+        ASSERT_TRUE(main);
+        main->Timer1->stop();
+        main->Timer3->stop();
+        ASSERT_EQ(main->stations()->numStations(), 3);
+    }
+    void TearDown() override
+    {
+        if (GraphingWindow *w = GraphingWindow::existing())
+            w->close();
+        settle();
+        testsupport::stopApp(app);
+        Prompts::install(nullptr);
+    }
+
+    // Sandy Hook (row 0) heard through the morning, Dziwnow never counted,
+    // Alexandria (row 1) in bursts: station pass, then the two rows.
+    void scriptLoggings()
+    {
+        for (uint32_t t = unixAt(6, 5); t < unixAt(13, 50); t += 97)
+            sandyHook.push_back(t);
+        const std::vector<uint32_t> dziwnow = {unixAt(5, 40)};
+        for (uint32_t t = unixAt(8, 0); t < unixAt(8, 3); t += 5)
+            alexandria.push_back(t);
+        for (uint32_t t = unixAt(11, 30); t < unixAt(11, 31); t += 10)
+            alexandria.push_back(t);
+        DGPSStationsClass &s = *main->stations();
+        s.SetCount(0, int64_t(sandyHook.size()));
+        s.SetCount(1, 0);
+        s.SetCount(2, int64_t(alexandria.size()));
+        s.SetMaxCount(0, 1000);
+        s.SetMaxCount(1, 10);
+        s.SetMaxCount(2, 1000);
+        probe->setScript({{"get_timestamps_for_station",
+                           {int64_t(sandyHook.size()), 1, int64_t(alexandria.size()), int64_t(sandyHook.size()),
+                            int64_t(alexandria.size())}}},
+                         {{"get_timestamps_for_station[0]",
+                           {hexTimes(sandyHook), hexTimes(dziwnow), hexTimes(alexandria), hexTimes(sandyHook),
+                            hexTimes(alexandria)}}});
+    }
+
+    GraphingWindow *chooseFromMain()
+    {
+        main->activateWindow();
+        QApplication::setActiveWindow(main);
+        QApplication::processEvents();
+        EXPECT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditCreateGraph")));
+        settle();
+        return GraphingWindow::existing();
+    }
+
+    testsupport::TempAppFolders tmp;
+    std::unique_ptr<probe::ProbeSession> probe;
+    ScriptedPrompts prompts;
+    std::unique_ptr<AppObject> app;
+    Window1 *main = nullptr;
+    std::vector<uint32_t> sandyHook, alexandria;
+};
+
+} // namespace
+
+TEST_F(GraphingWindowTest, GraphingWindowCommandTwiceGivesOneWindowAndCloseDiscardsIt)
+{
+    scriptLoggings();
+    QAction *item = MainMenuBar::instance().item(QStringLiteral("EditCreateGraph"));
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text(), QStringLiteral("Graphing Window"));
+    EXPECT_EQ(item->shortcut(), QKeySequence(QStringLiteral("Ctrl+G")));
+
+    GraphingWindow *first = chooseFromMain();
+    ASSERT_TRUE(first);
+    GraphingWindow *second = chooseFromMain();
+    EXPECT_EQ(second, first);
+    int graphs = 0;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (qobject_cast<GraphingWindow *>(w))
+            ++graphs;
+    EXPECT_EQ(graphs, 1);
+
+    first->activateWindow();
+    QApplication::setActiveWindow(first);
+    QApplication::processEvents();
+    EXPECT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileClose")));
+    settle();
+    EXPECT_EQ(GraphingWindow::existing(), nullptr);
+}
+
+TEST_F(GraphingWindowTest, FirstPaintBuildsTheGraphOnceAndRendersIt)
+{
+    scriptLoggings();
+    GraphingWindow *w = GraphingWindow::showWindow();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Untitled"));
+    EXPECT_EQ(w->Canvas1->geometry().topLeft(), QPoint(10, 0));
+    EXPECT_EQ(w->Canvas1->size(), QSize(1458, 698));
+    QImage picture = w->Canvas1->grab().toImage();
+    ASSERT_TRUE(w->data.dataReady);
+    // Dziwnow's 05:40 widens the span, though it gets no row.
+    const double first = double(unixAt(5, 0)) + DGPSStationsClass::EPOCH_OFFSET;
+    const double last = double(unixAt(14, 0)) + DGPSStationsClass::EPOCH_OFFSET;
+    EXPECT_EQ(w->data.firstDisplayTime, first);
+    EXPECT_EQ(w->data.lastDisplayTime, last);
+    EXPECT_EQ(w->windowTitle(), "Graph of DGPS loggings from " + StationLoggingTimes::displayTime(first) + " to "
+                                    + StationLoggingTimes::displayTime(last));
+    EXPECT_EQ(w->data.stationsToDisplay, (std::vector<int64_t>{0, 2}));
+    EXPECT_EQ(w->data.rowWidth, 1238.0);
+    EXPECT_EQ(w->data.rowHeight, 324.0);
+    EXPECT_EQ(probe->calls("get_timestamps_for_station").size(), 5u);
+
+    // A later paint draws the snapshot again without asking the library.
+    const QImage again = w->Canvas1->grab().toImage();
+    EXPECT_EQ(probe->calls("get_timestamps_for_station").size(), 5u);
+    EXPECT_EQ(again, picture);
+
+    const QString png = qEnvironmentVariableIsSet("MDGPS_GRAPH_PNG") ? qEnvironmentVariable("MDGPS_GRAPH_PNG")
+                                                                      : tmp.filePath(QStringLiteral("graph.png"));
+    EXPECT_TRUE(picture.save(png));
+
+    const double scale = 1238.0 / (last - first);
+    auto bandX = [&](uint32_t unix) {
+        return int(180 + (double(unix) + DGPSStationsClass::EPOCH_OFFSET - first) * scale) + 1;
+    };
+    // Listener (40 N 77 W): night at 06:30 UTC, daylight from sunrise near 09:40.
+    EXPECT_NE(picture.pixelColor(bandX(unixAt(6, 30)), 2), QColor(255, 255, 0));
+    EXPECT_EQ(picture.pixelColor(bandX(unixAt(12, 0)), 2), QColor(255, 255, 0));
+    // Alexandria's burst at 08:00 is the busiest minute: its red bar reaches
+    // the top of the band (below the hour label drawn over it).
+    EXPECT_EQ(picture.pixelColor(bandX(unixAt(8, 1)), 18), QColor(255, 0, 0));
+    // Row greys in the label margin: row 0 RGB(150,150,150), row 1 RGB(175,175,175).
+    EXPECT_EQ(picture.pixelColor(170, 40 + 5), QColor(150, 150, 150));
+    EXPECT_EQ(picture.pixelColor(170, 40 + 324 + 5), QColor(175, 175, 175));
+    // Alexandria had daylight at 08:00 UTC: a yellow mark in its row.
+    EXPECT_EQ(picture.pixelColor(bandX(unixAt(8, 1)) - 1, 40 + 324 + 160), QColor(255, 255, 0));
+    // Sandy Hook's marks are blue before its sunrise (near 09:30 UTC) and yellow after.
+    auto marks = [&](int from, int to, const QColor &c) {
+        int n = 0;
+        for (int x = from; x < to; ++x)
+            n += picture.pixelColor(x, 40 + 160) == c;
+        return n;
+    };
+    EXPECT_GT(marks(bandX(unixAt(6, 0)), bandX(unixAt(9, 0)), QColor(0, 0, 255)), 5);
+    EXPECT_EQ(marks(bandX(unixAt(6, 0)), bandX(unixAt(9, 0)), QColor(255, 255, 0)), 0);
+    EXPECT_GT(marks(bandX(unixAt(10, 0)), bandX(unixAt(14, 0)), QColor(255, 255, 0)), 5);
+    EXPECT_EQ(marks(bandX(unixAt(10, 0)), bandX(unixAt(14, 0)), QColor(0, 0, 255)), 0);
+    // Counts at the right edge are read at the paint: a new count shows at the next one.
+    main->stations()->SetCount(2, 7);
+    EXPECT_NE(w->Canvas1->grab().toImage(), picture);
+    EXPECT_EQ(probe->calls("get_timestamps_for_station").size(), 5u);
+}
+
+TEST_F(GraphingWindowTest, NothingLoggedLeavesItUntitledAndBlank)
+{
+    probe->setScript({{"get_timestamps_for_station", {0}}});
+    GraphingWindow *w = GraphingWindow::showWindow();
+    w->Canvas1->grab();
+    w->Canvas1->grab();
+    EXPECT_FALSE(w->data.dataReady);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Untitled"));
+    // Every paint tries again: three stations per paint.
+    EXPECT_GE(probe->calls("get_timestamps_for_station").size(), 6u);
+}
