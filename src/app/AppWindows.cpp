@@ -2,6 +2,7 @@
 
 #include "app/HelpWindow.h"
 #include "app/PreferencesWindow.h"
+#include "charts/StationMapWindow.h"
 #include "views/IgnoreWindow.h"
 #include "views/StationsOnFrequencyWindow.h"
 
@@ -43,7 +44,7 @@ QWidget *showPlaceholder(const QString &name, const QString &title)
 namespace AppWindows {
 QWidget *showPreferencesWindow() { return PreferencesWindow::showWindow(); }
 QWidget *showHelpWindow() { return HelpWindow::showWindow(); }
-QWidget *showDGPSStationsWindow() { return showPlaceholder(QStringLiteral("DGPSStationsWindow"), QStringLiteral("DGPS Stations")); }
+QWidget *showDGPSStationsWindow() { return DGPSStationsWindow::showWindow(); }
 QWidget *showNetworkWindow() { return showPlaceholder(QStringLiteral("NetworkWindow"), QStringLiteral("Network Interface")); }
 QWidget *showSdrWindow() { return showPlaceholder(QStringLiteral("SdrWindow"), QStringLiteral("SDR Interface")); }
 QWidget *showStationsOnFrequencyWindow() { return StationsOnFrequencyWindow::showWindow(); }

@@ -2,6 +2,8 @@
 
 #include "app/AppObject.h"
 #include "app/MainMenuBar.h"
+#include "charts/CorrelationWindow.h"
+#include "mainwindow/CountStatistics.h"
 #include "views/UnidLoggingsWindow.h"
 #include "charts/TimelineGraphWindow.h"
 #include "app/ResourceTexts.h"
@@ -181,6 +183,10 @@ void Window1::AddMenuHandlers()
                           [this] { return _EditStopProcesingAllFiles_Action(); });
     bar.bindWindowHandler(this, QStringLiteral("EditUNIDWIndow"), [this] { return _EditUNIDWIndow_Action(); });
     bar.bindWindowHandler(this, QStringLiteral("EditCreateGraph"), [this] { return _EditCreateGraph_Action(); });
+    bar.bindWindowHandler(this, QStringLiteral("FileCountDecodesInDirectory"),
+                          [this] { return _FileCountDecodesInDirectory_Action(); });
+    bar.bindWindowHandler(this, QStringLiteral("FileCorrelateFromDecodes"),
+                          [this] { return _FileCorrelateFromDecodes_Action(); });
     m_files->bindMenuHandlers();
     m_exportAndWatch->bindMenus();
     bar.setWindowEnableHandler(this, [this] { Event_EnableMenuItems(); });
@@ -195,6 +201,18 @@ bool Window1::_EditUNIDWIndow_Action()
 bool Window1::_EditCreateGraph_Action()
 {
     GraphingWindow::showWindow();
+    return true;
+}
+
+bool Window1::_FileCountDecodesInDirectory_Action()
+{
+    CountStatistics::countDecodesInDirectory();
+    return true;
+}
+
+bool Window1::_FileCorrelateFromDecodes_Action()
+{
+    CorrelationWindow::correlateFromDecodes();
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "AppFixture.h"
 
 #include "app/MainMenuBar.h"
+#include "charts/StationMapWindow.h"
 #include "app/UnhandledError.h"
 #include "mainwindow/Window1.h"
 #include "model/PreferencesFile.h"
@@ -213,6 +214,8 @@ TEST_F(AppRun, TheFrontWindowsHandlerRunsElseTheApplications)
     EXPECT_EQ(visibleWindows(), before + 1);
 
     w->close();
+    if (DGPSStationsWindow *map = DGPSStationsWindow::existing())
+        map->close(); // the map opened above handles the item too
     QApplication::processEvents();
     bar.refresh();
     EXPECT_FALSE(copyText->isEnabled());
