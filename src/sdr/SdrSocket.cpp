@@ -1,0 +1,13 @@
+#include "sdr/SdrSocket.h"
+
+SdrSocket::SdrSocket(SdrLinkListener &window, QObject *parent)
+    : QTcpSocket(parent), m_link(window, [this](const QByteArray &message) {
+        // A write without a connection fails and the message is dropped, never retried.
+        write(message);
+      }) {
+  connect(this, &QTcpSocket::connected, this, [this] { m_link.connected(); });
+  connect(this, &QTcpSocket::readyRead, this, [this] { m_link.dataAvailable(readAll()); });
+  connect(this, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError code) {
+    m_link.error(int(code));
+  });
+}
