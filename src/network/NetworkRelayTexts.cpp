@@ -1,0 +1,59 @@
+#include "network/NetworkRelayTexts.h"
+
+#include "model/PreferencesRecord.h"
+#include "model/TextNumber.h"
+
+#include <QDateTime>
+
+namespace NetworkRelayTexts {
+
+namespace {
+constexpr int64_t kEpochOffset = 2082844800; // 1904-01-01 to 1970-01-01 in seconds
+}
+
+QString boundToPort(int64_t port, const QString &localAddress)
+{
+    return QStringLiteral("UDP Bound to Port ") + QString::number(port) + QStringLiteral(" on ") + localAddress;
+}
+QString connectedToSdr(const QString &remoteAddress) { return QStringLiteral("Connected to SDR ") + remoteAddress; }
+QString sdrDxConnected(const QString &remoteAddress) { return QStringLiteral("SdrDx Connected ") + remoteAddress; }
+QString sdrTcpError(int64_t code) { return QStringLiteral("SDR TCP Error ") + QString::number(code); }
+QString sdrDxTcpError(int64_t code) { return QStringLiteral("SdrDx TCP Error ") + QString::number(code); }
+QString udpError(int64_t code) { return QStringLiteral("UDP Error ") + QString::number(code); }
+QString centreFreq(int64_t hz) { return QStringLiteral("Center Freq: ") + QString::number(hz); }
+QString sampleRate(int64_t rate) { return QStringLiteral("Sample Rate: ") + QString::number(rate); }
+
+Fields openingFields(const PreferencesRecord &prefs, const QString &defaultIp)
+{
+    Fields f;
+    f.ip = defaultIp;
+    if (prefs.prefsSdrDxUdpPort > 1024)
+        f.sdrDxPortSdr = QString::number(prefs.prefsSdrDxUdpPort);
+    if (prefs.prefsTCPSocketSDRPort > 1024)
+        f.port = QString::number(prefs.prefsTCPSocketSDRPort);
+    if (prefs.prefsUDPSocketPort > 1024)
+        f.port = QString::number(prefs.prefsUDPSocketPort);
+    if (prefs.prefsTCPSocketSDRAddress.size() > 6)
+        f.ip = prefs.prefsTCPSocketSDRAddress;
+    return f;
+}
+
+void storeFields(const Fields &fields, PreferencesRecord &prefs)
+{
+    prefs.prefsSdrDxUdpPort = portFromField(fields.sdrDxPortSdr);
+    prefs.prefsTCPSocketSDRAddress = fields.ip;
+    prefs.prefsTCPSocketSDRPort = portFromField(fields.port);
+    prefs.prefsUDPSocketPort = portFromField(fields.port);
+}
+
+int64_t portFromField(const QString &text) { return TextNumber::leadingInteger(text); }
+
+uint32_t unixSecondNow() { return uint32_t(int32_t(QDateTime::currentSecsSinceEpoch())); }
+
+double localClockSeconds1904()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return double(now.toSecsSinceEpoch() + now.offsetFromUtc() + kEpochOffset);
+}
+
+} // namespace NetworkRelayTexts

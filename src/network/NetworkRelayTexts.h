@@ -1,0 +1,53 @@
+// What the Network Interface window shows and keeps: the status-label texts,
+// the entry fields it opens with from the settings and the settings it stores
+// at closing, the feed time of the I/Q tap and the clock time it publishes.
+// Pure functions over values; any thread.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+struct PreferencesRecord;
+
+namespace NetworkRelayTexts {
+
+// Fixed texts of the status labels (the handlers' texts end with a blank
+// where the window's first texts do not).
+inline const QString NotBound = QStringLiteral("UDP Not Bound");
+inline const QString NotConnectedToSdr = QStringLiteral("Not Connected to SDR ");
+inline const QString SdrDxNotConnected = QStringLiteral("SdrDx Not Connected");
+inline const QString UdpTraffic = QStringLiteral("UDP Traffic ");
+
+QString boundToPort(int64_t port, const QString &localAddress); // "UDP Bound to Port 50000 on 0.0.0.0"
+QString connectedToSdr(const QString &remoteAddress);           // "Connected to SDR 10.0.0.2"
+QString sdrDxConnected(const QString &remoteAddress);           // "SdrDx Connected 127.0.0.1"
+QString sdrTcpError(int64_t code);                              // "SDR TCP Error 1"
+QString sdrDxTcpError(int64_t code);                            // "SdrDx TCP Error 1"
+QString udpError(int64_t code);                                 // "UDP Error 1"
+QString centreFreq(int64_t hz);                                 // "Center Freq: 305000"
+QString sampleRate(int64_t rate);                               // "Sample Rate: 62500"
+
+// The four entry fields.
+struct Fields {
+    QString ip;
+    QString port = QStringLiteral("50000");
+    QString sdrDxPortSdr = QStringLiteral("50001");
+    QString sdrDxPortIpc = QStringLiteral("58085");
+};
+
+// The fields at opening: defaults, overridden by stored ports above 1024 and
+// a stored address longer than 6 characters.  The UDP port wins over the TCP port.
+Fields openingFields(const PreferencesRecord &prefs, const QString &defaultIp);
+// Stores the fields into the settings whatever they hold (0 for no number).
+void storeFields(const Fields &fields, PreferencesRecord &prefs);
+
+// A port as read from a field: the leading number, 0 when none.
+int64_t portFromField(const QString &text);
+
+// Unix seconds of the current UTC time, cut to 32 bits.
+uint32_t unixSecondNow();
+// The local clock time as seconds since 1904-01-01, with no time-zone step.
+double localClockSeconds1904();
+
+} // namespace NetworkRelayTexts

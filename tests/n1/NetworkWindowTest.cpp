@@ -1,0 +1,340 @@
+// The Network Interface window in a running application object (offscreen,
+// probe library) against fake peers on 127.0.0.1 that the test starts and
+// stops: SdrDx's IPC server, the receiver's TCP server and UDP sender, and
+// SdrDx's relay TCP client and UDP receiver.  Checks the exact library calls,
+// the bytes relayed both ways, the datagrams re-sent and tapped, the status
+// labels and the settings kept at closing.
+#include "ProbeApp.h"
+
+#include "app/AppObject.h"
+#include "mainwindow/Window1.h"
+#include "model/Prompts.h"
+#include "network/NetworkWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkDatagram>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QHostAddress kLocal(QStringLiteral("127.0.0.1"));
+
+void settle()
+{
+    for (int k = 0; k < 3; ++k) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Runs events until `done` holds or 5 s pass.
+bool waitFor(const std::function<bool()> &done)
+{
+    QDeadlineTimer deadline(5000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// A port free for both TCP and UDP on 127.0.0.1 and on any address.
+quint16 freePort()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QTcpServer probeServer;
+        if (!probeServer.listen(QHostAddress::Any, 0))
+            continue;
+        const quint16 port = probeServer.serverPort();
+        probeServer.close();
+        QUdpSocket udp;
+        if (udp.bind(QHostAddress::AnyIPv4, port))
+            return port;
+    }
+    return 0;
+}
+
+bool isBold(const QLabel *l) { return l->font().bold(); }
+
+class NetworkWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        probe = testsupport::bindProbe(tmp);
+        Prompts::install(&prompts);
+        tmp.writeListing("300;100;10;20;21;Portsmouth;England;50.8;-1.1\r\n");
+        tmp.writePreferences(testsupport::quietPreferences());
+        app = testsupport::startApp();
+        ASSERT_NE(Window1::existing(), nullptr);
+        Window1::existing()->Timer1->stop();
+    }
+    void TearDown() override
+    {
+        delete NetworkWindow::existing();
+        settle();
+        testsupport::stopApp(app);
+        Prompts::install(nullptr);
+    }
+
+    // Opens the window over fake peers and runs the start sequence up to the relay.
+    NetworkWindow *startRelay(const QByteArray &centreReply, const QByteArray &rateReply)
+    {
+        ipcPort = freePort();
+        receiverPort = freePort();
+        sdrDxPort = freePort();
+        if (!ipcPort || !receiverPort || !sdrDxPort || !ipcServer.listen(kLocal, ipcPort)
+            || !receiverServer.listen(kLocal, receiverPort) || !sdrDxUdp.bind(kLocal, sdrDxPort))
+            return nullptr;
+
+        NetworkWindow *w = NetworkWindow::showWindow();
+        w->TextFieldIP->setText(QStringLiteral("127.0.0.1"));
+        w->TextFieldPort->setText(QString::number(receiverPort));
+        w->TextFieldSdrDxPortSDR->setText(QString::number(sdrDxPort));
+        w->TextFieldSdrDxPortIPC->setText(QString::number(ipcPort));
+        probe->clearLog();
+
+        w->PushButtonStart->click();
+        if (!waitFor([&] { return ipcServer.hasPendingConnections(); }))
+            return nullptr;
+        ipc.reset(ipcServer.nextPendingConnection());
+        if (!waitFor([&] { return ipc->bytesAvailable() >= 9; }))
+            return nullptr;
+        ipcRequests += ipc->readAll();
+        ipc->write(centreReply);
+        if (!waitFor([&] { return ipc->bytesAvailable() >= 11; }))
+            return nullptr;
+        ipcRequests += ipc->readAll();
+        ipc->write(rateReply);
+        if (!waitFor([&] { return receiverServer.hasPendingConnections(); }))
+            return nullptr;
+        receiver.reset(receiverServer.nextPendingConnection());
+        sdrDxTcp.connectToHost(kLocal, sdrDxPort);
+        if (!waitFor([&] { return w->TCPSocketSdrDx != nullptr; }))
+            return nullptr;
+        return w;
+    }
+
+    // Sends datagrams from the fake receiver and waits until SdrDx has them all.
+    QList<QByteArray> sendDatagrams(const QList<QByteArray> &datagrams)
+    {
+        QList<QByteArray> got;
+        for (int k = 0; k < datagrams.size(); k += 10) {
+            const int end = std::min<int>(k + 10, datagrams.size());
+            for (int j = k; j < end; ++j)
+                receiverUdp.writeDatagram(datagrams[j], kLocal, receiverPort);
+            waitFor([&] {
+                while (sdrDxUdp.hasPendingDatagrams())
+                    got << sdrDxUdp.receiveDatagram().data();
+                return got.size() >= end;
+            });
+        }
+        return got;
+    }
+
+    testsupport::TempAppFolders tmp;
+    std::unique_ptr<probe::ProbeSession> probe;
+    ScriptedPrompts prompts;
+    std::unique_ptr<AppObject> app;
+
+    quint16 ipcPort = 0, receiverPort = 0, sdrDxPort = 0;
+    QTcpServer ipcServer, receiverServer;
+    std::unique_ptr<QTcpSocket> ipc, receiver;
+    QByteArray ipcRequests;
+    QTcpSocket sdrDxTcp;
+    QUdpSocket sdrDxUdp, receiverUdp;
+};
+
+TEST_F(NetworkWindowTest, OpensWithTheStoredSettingsAndStoresTheFieldsAtClosing)
+{
+    App().prefsSdrDxUdpPort = 1025;
+    App().prefsTCPSocketSDRPort = 2000;
+    App().prefsUDPSocketPort = 3000;
+    App().prefsTCPSocketSDRAddress = QStringLiteral("10.1.2.3");
+    NetworkWindow *w = NetworkWindow::showWindow();
+    EXPECT_EQ(w->windowTitle(), "Network Interface");
+    EXPECT_EQ(w->TextFieldSdrDxPortSDR->text(), "1025");
+    EXPECT_EQ(w->TextFieldPort->text(), "3000");
+    EXPECT_EQ(w->TextFieldIP->text(), "10.1.2.3");
+    EXPECT_EQ(w->TextFieldSdrDxPortIPC->text(), "58085");
+    EXPECT_EQ(NetworkWindow::showWindow(), w);
+
+    w->TextFieldPort->setText(QStringLiteral("none"));
+    w->TextFieldSdrDxPortSDR->setText(QStringLiteral("50007"));
+    w->close();
+    settle();
+    EXPECT_EQ(NetworkWindow::existing(), nullptr);
+    EXPECT_EQ(App().prefsTCPSocketSDRPort, 0);
+    EXPECT_EQ(App().prefsUDPSocketPort, 0);
+    EXPECT_EQ(App().prefsSdrDxUdpPort, 50007);
+
+    w = NetworkWindow::showWindow();
+    EXPECT_EQ(w->TextFieldPort->text(), "50000");
+    EXPECT_EQ(w->TextFieldSdrDxPortSDR->text(), "50007");
+}
+
+TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
+{
+    NetworkWindow *w = startRelay(QByteArray("CENTF:305000\0", 13), QByteArray("srate:62500.9\0", 14));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(ipcRequests, QByteArray("center:0\0getsrate:0\0", 20));
+    EXPECT_EQ(w->LabelCenterFreq->text(), "Center Freq: 305000");
+    EXPECT_EQ(w->LabelSampleRate->text(), "Sample Rate: 62500");
+    EXPECT_EQ(w->sdrSampleRate, 62500);
+    EXPECT_EQ(w->mb1.bufferBytes(), 62500 * 20);
+    EXPECT_EQ(probe->calls("setDemodObjects"), (std::vector<std::string>{"setDemodObjects(0,305000,62500)"}));
+    EXPECT_FALSE(w->PushButtonStart->isEnabled());
+    EXPECT_TRUE(w->PushButtonStop->isEnabled());
+
+    ASSERT_TRUE(waitFor([&] { return w->LabelConnectedToSDR->text() == "Connected to SDR 127.0.0.1"; }))
+        << w->LabelConnectedToSDR->text().toStdString();
+    EXPECT_TRUE(isBold(w->LabelConnectedToSDR));
+    EXPECT_EQ(w->LabelSdrDxConnected->text(), "SdrDx Connected 127.0.0.1");
+    EXPECT_TRUE(isBold(w->LabelSdrDxConnected));
+
+    // Control bytes, NULs included, both ways.
+    const QByteArray toReceiver("\x01\0\x02sdrdx\0", 9), toSdrDx("\0\0receiver\xff", 11);
+    sdrDxTcp.write(toReceiver);
+    QByteArray atReceiver, atSdrDx;
+    ASSERT_TRUE(waitFor([&] { atReceiver += receiver->readAll(); return atReceiver.size() >= 9; }));
+    EXPECT_EQ(atReceiver, toReceiver);
+    EXPECT_TRUE(isBold(w->LabelTrafficTCP));
+    receiver->write(toSdrDx);
+    ASSERT_TRUE(waitFor([&] { atSdrDx += sdrDxTcp.readAll(); return atSdrDx.size() >= 11; }));
+    EXPECT_EQ(atSdrDx, toSdrDx);
+    EXPECT_EQ(w->LabelTrafficTCP->text(), "TCP Traffic");
+
+    // 490 datagrams of 1024 bytes: two feeds of 245 slots, 62720 frames each.
+    QList<QByteArray> datagrams;
+    QByteArray firstSecond;
+    for (int k = 0; k < 490; ++k) {
+        QByteArray d(1024, 0);
+        for (int j = 0; j < d.size(); ++j)
+            d[j] = char((j * 31 + k * 7) & 0xff);
+        datagrams << d;
+        if (k < 245)
+            firstSecond += d;
+    }
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    const QList<QByteArray> atSdrDxUdp = sendDatagrams(datagrams);
+    const qint64 after = QDateTime::currentSecsSinceEpoch();
+    ASSERT_EQ(atSdrDxUdp, datagrams);
+    const auto feeds = probe->calls("feed_new_data_16_bits");
+    ASSERT_EQ(feeds.size(), 2u);
+    const std::string head = "feed_new_data_16_bits(62720,ptr,";
+    for (const std::string &f : feeds) {
+        ASSERT_EQ(f.compare(0, head.size(), head), 0) << f;
+        const int64_t t = std::stoll(f.substr(head.size()));
+        EXPECT_GE(t, before);
+        EXPECT_LE(t, after);
+    }
+    EXPECT_NE(feeds[0].find("fnv1a=" + probe::fnv1aText(firstSecond.constData(), firstSecond.size())),
+              std::string::npos);
+    EXPECT_TRUE(probe->calls("ready_for_more_data").empty());
+    EXPECT_TRUE(probe->calls("stop_demod_tasks").empty());
+    EXPECT_EQ(w->udpDataIndex(), 0);
+
+    // A long datagram reaches SdrDx whole, its last 1024 bytes are stored;
+    // a short one still takes a whole slot.
+    QByteArray longOne(1028, 0);
+    for (int j = 0; j < longOne.size(); ++j)
+        longOne[j] = char(j & 0xff);
+    const QByteArray shortOne(10, 'q');
+    ASSERT_EQ(sendDatagrams({longOne, shortOne}), (QList<QByteArray>{longOne, shortOne}));
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(w->mb1.buffer()), 1024), longOne.right(1024));
+    EXPECT_EQ(w->udpDataIndex(), 2048);
+
+    w->Timer1_Action();
+    EXPECT_EQ(w->LabelBoundUDP->text(), "UDP Bound to Port " + QString::number(receiverPort) + " on 0.0.0.0");
+    EXPECT_TRUE(isBold(w->LabelBoundUDP));
+    EXPECT_EQ(w->Label9->text(), "2048");
+    EXPECT_EQ(w->LabelTrafficUDP->text(), "UDP Traffic ");
+    EXPECT_TRUE(isBold(w->LabelTrafficUDP));
+    EXPECT_FALSE(w->gotUdpData);
+    EXPECT_GT(App().currentTimeStamp, 2082844800.0);
+
+    // Stop: the receiver connection and the UDP socket go, SdrDx's connection stays.
+    w->PushButtonStop->click();
+    EXPECT_EQ(w->LabelBoundUDP->text(), "UDP Not Bound");
+    EXPECT_EQ(w->LabelConnectedToSDR->text(), "Not Connected to SDR ");
+    EXPECT_FALSE(isBold(w->LabelConnectedToSDR));
+    EXPECT_EQ(w->LabelSdrDxConnected->text(), "SdrDx Not Connected");
+    EXPECT_TRUE(w->PushButtonStart->isEnabled());
+    EXPECT_FALSE(w->PushButtonStop->isEnabled());
+    EXPECT_TRUE(waitFor([&] { return receiver->state() != QAbstractSocket::ConnectedState; }));
+    settle();
+    EXPECT_EQ(sdrDxTcp.state(), QAbstractSocket::ConnectedState);
+    EXPECT_EQ(w->udpDataIndex(), 2048);
+    EXPECT_EQ(probe->calls("feed_new_data_16_bits").size(), 2u);
+
+    // SdrDx leaving shows its socket's error code.
+    sdrDxTcp.disconnectFromHost();
+    ASSERT_TRUE(waitFor([&] { return w->LabelSdrDxConnected->text().startsWith("SdrDx TCP Error "); }));
+    EXPECT_EQ(w->LabelSdrDxConnected->text(),
+              "SdrDx TCP Error " + QString::number(int(QAbstractSocket::RemoteHostClosedError)));
+}
+
+TEST_F(NetworkWindowTest, OnlyARateReplyStartsTheRelayAndALaterOneStartsItAgain)
+{
+    NetworkWindow *w = startRelay(QByteArray("centf:285000", 12), QByteArray("srate:250000", 12));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(probe->calls("setDemodObjects"), (std::vector<std::string>{"setDemodObjects(0,285000,250000)"}));
+
+    ipc->write("centf:300000");
+    ASSERT_TRUE(waitFor([&] { return ipc->bytesAvailable() >= 11; }));
+    EXPECT_EQ(ipc->readAll(), QByteArray("getsrate:0\0", 11));
+    EXPECT_EQ(probe->calls("setDemodObjects").size(), 1u);
+
+    App().Use500HzSteps = 1;
+    ipc->write("SRATE:62500");
+    ASSERT_TRUE(waitFor([&] { return probe->calls("setDemodObjects").size() == 2u; }));
+    EXPECT_EQ(probe->calls("setDemodObjects")[1], "setDemodObjects(1,300000,62500)");
+    EXPECT_EQ(w->LabelSampleRate->text(), "Sample Rate: 62500");
+    EXPECT_EQ(w->mb1.bufferBytes(), 62500 * 20);
+}
+
+TEST_F(NetworkWindowTest, NoSdrDxShowsNothingAndARefusingReceiverShowsItsErrorCode)
+{
+    NetworkWindow *w = NetworkWindow::showWindow();
+    const quint16 nobody = freePort();
+    ASSERT_NE(nobody, 0);
+    w->TextFieldSdrDxPortIPC->setText(QString::number(nobody));
+    w->PushButtonStart->click();
+    ASSERT_TRUE(waitFor([&] { return w->TCPSocketIPC->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(w->LabelCenterFreq->text(), "Center Freq:");
+    EXPECT_EQ(w->LabelSampleRate->text(), "Sample Rate:");
+    EXPECT_TRUE(w->PushButtonStart->isEnabled());
+
+    // SdrDx answers, but nothing listens at the receiver's port.
+    ipcPort = freePort();
+    ASSERT_TRUE(ipcServer.listen(kLocal, ipcPort));
+    w->TextFieldSdrDxPortIPC->setText(QString::number(ipcPort));
+    w->TextFieldIP->setText(QStringLiteral("127.0.0.1"));
+    w->TextFieldPort->setText(QString::number(nobody));
+    w->TextFieldSdrDxPortSDR->setText(QString::number(freePort()));
+    w->PushButtonStart->click();
+    ASSERT_TRUE(waitFor([&] { return ipcServer.hasPendingConnections(); }));
+    ipc.reset(ipcServer.nextPendingConnection());
+    ipc->write("centf:300000");
+    ASSERT_TRUE(waitFor([&] { return ipc->bytesAvailable() >= 20; }));
+    ipc->write("srate:62500");
+    ASSERT_TRUE(waitFor([&] { return w->LabelConnectedToSDR->text().startsWith("SDR TCP Error "); }));
+    EXPECT_EQ(w->LabelConnectedToSDR->text(),
+              "SDR TCP Error " + QString::number(int(QAbstractSocket::ConnectionRefusedError)));
+}
+
+} // namespace

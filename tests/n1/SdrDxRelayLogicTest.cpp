@@ -1,0 +1,186 @@
+// The SdrDx IPC replies, the one-second gatherer of the I/Q tap, and the
+// Network Interface window's opening fields and stored settings.
+#include "model/PreferencesRecord.h"
+#include "network/IqGatherer.h"
+#include "network/NetworkRelayTexts.h"
+#include "network/SdrDxIpc.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+
+#include <vector>
+
+namespace {
+
+QByteArray bytes(const char *s, int n) { return QByteArray(s, n); }
+
+TEST(SdrDxIpc, RequestsEndWithOneNul)
+{
+    EXPECT_EQ(SdrDxIpc::centreRequest(), bytes("center:0\0", 9));
+    EXPECT_EQ(SdrDxIpc::rateRequest(), bytes("getsrate:0\0", 11));
+}
+
+TEST(SdrDxIpc, RepliesByPrefixAndSecondField)
+{
+    using K = SdrDxIpc::ReplyKind;
+    struct Case {
+        QByteArray text;
+        K kind;
+        int64_t value;
+    } cases[] = {
+        {bytes("CENTF:305000\0", 13), K::Centre, 305000},
+        {"centf:305000", K::Centre, 305000},
+        {"srate:62500.9", K::Rate, 62500},
+        {bytes("SRate:250000\0:junk", 18), K::Rate, 250000},
+        {"srate:abc", K::Rate, 0},
+        {"srate", K::Rate, 0},
+        {"centf:1:2:3", K::Centre, 1},
+        {"centf:-7.9x", K::Centre, -7},
+        {"cent:305000", K::Other, 0},
+        {"xsrate:1", K::Other, 0},
+        {"", K::Other, 0},
+    };
+    for (const Case &c : cases) {
+        const SdrDxIpc::Reply r = SdrDxIpc::parseReply(c.text);
+        EXPECT_EQ(r.kind, c.kind) << c.text.toStdString();
+        EXPECT_EQ(r.value, c.value) << c.text.toStdString();
+    }
+}
+
+struct FeedLog {
+    std::vector<int32_t> frames;
+    std::vector<QByteArray> blocks;
+    IqGatherer::Feed feed()
+    {
+        return [this](int32_t n, void *block) {
+            frames.push_back(n);
+            blocks.push_back(QByteArray(static_cast<const char *>(block), int(n) * 4));
+        };
+    }
+};
+
+QByteArray datagram(int size, int seed)
+{
+    QByteArray d(size, 0);
+    for (int k = 0; k < size; ++k)
+        d[k] = char((k * 7 + seed * 13) & 0xff);
+    return d;
+}
+
+TEST(IqGatherer, FeedsEvery245DatagramsAt62500)
+{
+    FeedLog log;
+    IqGatherer g(log.feed());
+    g.reset(62500);
+    EXPECT_EQ(g.bufferBytes(), 62500 * 20);
+    QByteArray expected;
+    for (int k = 0; k < 490; ++k) {
+        const QByteArray d = datagram(1024, k);
+        if (k < 245)
+            expected += d;
+        EXPECT_EQ(g.take(d), k == 244 || k == 489) << k;
+    }
+    ASSERT_EQ(log.frames, (std::vector<int32_t>{62720, 62720}));
+    EXPECT_EQ(log.blocks[0], expected);
+    EXPECT_EQ(g.dataIndex(), 0);
+}
+
+TEST(IqGatherer, KeepsTheLastSlotOfALongDatagramAndZeroFillsAShortOne)
+{
+    IqGatherer g;
+    g.reset(1000);
+    g.take(QByteArray(1024, char(0x55))); // fills slot 1 for the zero-fill check below
+    g.reset(1000);
+    const QByteArray longOne = datagram(1028, 3);
+    g.take(longOne);
+    EXPECT_EQ(g.dataIndex(), 1024);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(g.buffer()), 1024), longOne.right(1024));
+
+    const QByteArray shortOne = datagram(100, 4);
+    g.take(shortOne);
+    EXPECT_EQ(g.dataIndex(), 2048);
+    const QByteArray slot(reinterpret_cast<const char *>(g.buffer()) + 1024, 1024);
+    EXPECT_EQ(slot.left(100), shortOne);
+    EXPECT_EQ(slot.mid(100), QByteArray(924, 0));
+
+    g.take(QByteArray());
+    EXPECT_EQ(g.dataIndex(), 3072);
+}
+
+TEST(IqGatherer, RatesBelow64StoreNothing)
+{
+    for (int64_t rate : {int64_t(0), int64_t(-5), int64_t(63)}) {
+        FeedLog log;
+        IqGatherer g(log.feed());
+        g.reset(rate);
+        EXPECT_FALSE(g.active()) << rate;
+        EXPECT_FALSE(g.take(datagram(1024, 1)));
+        EXPECT_EQ(g.dataIndex(), 0);
+        EXPECT_TRUE(log.frames.empty());
+    }
+    // At 64 per second a second plus one slot fits the buffer exactly: every datagram feeds.
+    FeedLog log;
+    IqGatherer g(log.feed());
+    g.reset(64);
+    EXPECT_EQ(g.bufferBytes(), 1280);
+    for (int k = 0; k < 3; ++k)
+        EXPECT_TRUE(g.take(datagram(1024, k)));
+    EXPECT_EQ(log.frames, (std::vector<int32_t>{256, 256, 256}));
+}
+
+TEST(NetworkRelayTexts, OpeningFieldsFromTheSettings)
+{
+    struct Case {
+        int64_t sdrDx, tcp, udp;
+        QString address;
+        QString wantSdrDx, wantPort, wantIp;
+    } cases[] = {
+        {1024, 1024, 1024, "10.0.0", "50001", "50000", "def"},
+        {1025, 1025, 0, "10.0.0.", "1025", "1025", "10.0.0."},
+        {0, 2000, 3000, "", "50001", "3000", "def"},
+        {50003, 2000, 1024, "192.168.7.7", "50003", "2000", "192.168.7.7"},
+    };
+    for (const Case &c : cases) {
+        PreferencesRecord prefs;
+        prefs.prefsSdrDxUdpPort = c.sdrDx;
+        prefs.prefsTCPSocketSDRPort = c.tcp;
+        prefs.prefsUDPSocketPort = c.udp;
+        prefs.prefsTCPSocketSDRAddress = c.address;
+        const auto f = NetworkRelayTexts::openingFields(prefs, "def");
+        EXPECT_EQ(f.sdrDxPortSdr, c.wantSdrDx);
+        EXPECT_EQ(f.port, c.wantPort);
+        EXPECT_EQ(f.ip, c.wantIp);
+        EXPECT_EQ(f.sdrDxPortIpc, "58085");
+    }
+}
+
+TEST(NetworkRelayTexts, StoresTheFieldsWhateverTheyHold)
+{
+    PreferencesRecord prefs;
+    NetworkRelayTexts::Fields f;
+    f.ip = "x";
+    f.port = "port";
+    f.sdrDxPortSdr = "50002.7abc";
+    NetworkRelayTexts::storeFields(f, prefs);
+    EXPECT_EQ(prefs.prefsTCPSocketSDRAddress, "x");
+    EXPECT_EQ(prefs.prefsTCPSocketSDRPort, 0);
+    EXPECT_EQ(prefs.prefsUDPSocketPort, 0);
+    EXPECT_EQ(prefs.prefsSdrDxUdpPort, 50002);
+    // A zero port opens the default again.
+    EXPECT_EQ(NetworkRelayTexts::openingFields(prefs, "d").port, "50000");
+}
+
+TEST(NetworkRelayTexts, ClockTimes)
+{
+    const qint64 before = QDateTime::currentSecsSinceEpoch();
+    const uint32_t now = NetworkRelayTexts::unixSecondNow();
+    EXPECT_GE(int64_t(now), before);
+    EXPECT_LE(int64_t(now), QDateTime::currentSecsSinceEpoch());
+
+    const QDateTime local = QDateTime::currentDateTime();
+    const double want = double(local.toSecsSinceEpoch() + local.offsetFromUtc() + 2082844800LL);
+    EXPECT_NEAR(NetworkRelayTexts::localClockSeconds1904(), want, 2.0);
+}
+
+} // namespace
