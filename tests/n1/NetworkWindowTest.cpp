@@ -310,6 +310,7 @@ TEST_F(NetworkWindowTest, OnlyARateReplyStartsTheRelayAndALaterOneStartsItAgain)
 TEST_F(NetworkWindowTest, NoSdrDxShowsNothingAndARefusingReceiverShowsItsErrorCode)
 {
     NetworkWindow *w = NetworkWindow::showWindow();
+    w->Timer1->stop(); // ticks are run by hand here, so the UDP error text stays until one
     const quint16 nobody = freePort();
     ASSERT_NE(nobody, 0);
     w->TextFieldSdrDxPortIPC->setText(QString::number(nobody));
@@ -319,7 +320,10 @@ TEST_F(NetworkWindowTest, NoSdrDxShowsNothingAndARefusingReceiverShowsItsErrorCo
     EXPECT_EQ(w->LabelSampleRate->text(), "Sample Rate:");
     EXPECT_TRUE(w->PushButtonStart->isEnabled());
 
-    // SdrDx answers, but nothing listens at the receiver's port.
+    // SdrDx answers, but nothing listens at the receiver's port, and its
+    // datagram port is taken.
+    QUdpSocket blocker;
+    ASSERT_TRUE(blocker.bind(QHostAddress::AnyIPv4, nobody, QAbstractSocket::DontShareAddress));
     ipcPort = freePort();
     ASSERT_TRUE(ipcServer.listen(kLocal, ipcPort));
     w->TextFieldSdrDxPortIPC->setText(QString::number(ipcPort));
@@ -335,6 +339,9 @@ TEST_F(NetworkWindowTest, NoSdrDxShowsNothingAndARefusingReceiverShowsItsErrorCo
     ASSERT_TRUE(waitFor([&] { return w->LabelConnectedToSDR->text().startsWith("SDR TCP Error "); }));
     EXPECT_EQ(w->LabelConnectedToSDR->text(),
               "SDR TCP Error " + QString::number(int(QAbstractSocket::ConnectionRefusedError)));
+    EXPECT_EQ(w->LabelBoundUDP->text(), "UDP Error " + QString::number(int(QAbstractSocket::AddressInUseError)));
+    w->Timer1_Action();
+    EXPECT_EQ(w->LabelBoundUDP->text(), "UDP Not Bound");
 }
 
 } // namespace
