@@ -3,6 +3,7 @@
 #include "app/HelpWindow.h"
 #include "app/PreferencesWindow.h"
 #include "charts/StationMapWindow.h"
+#include "network/NetworkWindow.h"
 #include "views/IgnoreWindow.h"
 #include "views/StationsOnFrequencyWindow.h"
 
@@ -45,7 +46,7 @@ namespace AppWindows {
 QWidget *showPreferencesWindow() { return PreferencesWindow::showWindow(); }
 QWidget *showHelpWindow() { return HelpWindow::showWindow(); }
 QWidget *showDGPSStationsWindow() { return DGPSStationsWindow::showWindow(); }
-QWidget *showNetworkWindow() { return showPlaceholder(QStringLiteral("NetworkWindow"), QStringLiteral("Network Interface")); }
+QWidget *showNetworkWindow() { return NetworkWindow::showWindow(); }
 QWidget *showSdrWindow() { return showPlaceholder(QStringLiteral("SdrWindow"), QStringLiteral("SDR Interface")); }
 QWidget *showStationsOnFrequencyWindow() { return StationsOnFrequencyWindow::showWindow(); }
 QWidget *showIgnoreWindow() { return IgnoreWindow::showWindow(); }
