@@ -1,8 +1,11 @@
-// Fills one row of a station table from a test's station description (any
-// struct with kHz, id, ref1, ref2, baud, city, country, lat, lon, count and
-// lastUnix).
-// Header-only; used by the summary and export fixtures.
+// Station rows for tests: a plain description of one station, a helper that
+// appends any such description (a struct with kHz, id, ref1, ref2, baud, city,
+// country, lat, lon, count and lastUnix) to a station table, and a table over a
+// real 140000-byte block filled the way the loader and the library fill it.
+// Header-only.
 #pragma once
+
+#include "model/DGPSStationsClass.h"
 
 #include <QByteArray>
 
@@ -37,5 +40,28 @@ int64_t appendStationRow(Table &table, const Station &s)
     setLastHeard(table, i, s.lastUnix);
     return i;
 }
+
+struct StationRow {
+    double kHz = 300.0;
+    int64_t id = 1;
+    int64_t ref1 = 1;
+    int64_t ref2 = 1;
+    double baud = 100;
+    const char *city = "";
+    const char *country = "";
+    double lat = 0.0;
+    double lon = 0.0;
+    int64_t count = 0;
+    uint32_t lastUnix = 0; // 0: never heard
+};
+
+class StationRowTable {
+public:
+    StationRowTable() { table.SetMemoryBlock(StationTableMemory::create()); }
+    int64_t add(const StationRow &s) { return appendStationRow(table, s); }
+    // The library's field: Unix seconds of the latest decode.
+    void setLastHeard(int64_t i, uint32_t unixSeconds) { testsupport::setLastHeard(table, i, unixSeconds); }
+    DGPSStationsClass table;
+};
 
 } // namespace testsupport

@@ -21,19 +21,7 @@
 
 namespace {
 
-struct Station {
-    double kHz = 300.0;
-    int64_t id = 1;
-    int64_t ref1 = 1;
-    int64_t ref2 = 1;
-    double baud = 100;
-    const char *city = "";
-    const char *country = "";
-    double lat = 0.0;
-    double lon = 0.0;
-    int64_t count = 0;
-    uint32_t lastUnix = 0;
-};
+using Station = testsupport::StationRow;
 
 // Independent of the code under test: the UTC date and clock of a Unix time.
 QString expectedTime(int64_t unixSeconds)
