@@ -56,13 +56,8 @@ protected:
         ASSERT_TRUE(tmp.isValid());
         probe = testsupport::bindProbe(tmp);
         Prompts::install(&prompts);
-        tmp.writeListing(kListing);
-        tmp.writePreferences(testsupport::quietPreferences());
-        app = testsupport::startApp();
-        main = Window1::existing();
+        main = testsupport::startQuietMainWindow(tmp, kListing, app);
         ASSERT_TRUE(main);
-        main->Timer1->stop();
-        main->Timer3->stop();
         ASSERT_EQ(main->stations()->numStations(), 3);
     }
     void TearDown() override

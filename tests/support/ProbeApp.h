@@ -10,6 +10,8 @@
 
 #include "app/AppObject.h"
 #include "engine/BeaconCore.h"
+#include "mainwindow/Window1.h"
+#include "recording/ReadDataTimerClass.h"
 
 #include <QApplication>
 
@@ -31,6 +33,23 @@ inline std::unique_ptr<AppObject> startApp()
     app->start();
     QApplication::processEvents();
     return app;
+}
+
+// Writes `listing` and quiet preferences into `folders`, starts the
+// application and returns its main window with the one-second and I/Q feed
+// timers stopped, so that the test drives them itself.
+inline Window1 *startQuietMainWindow(const TempAppFolders &folders, const QByteArray &listing,
+                                     std::unique_ptr<AppObject> &app)
+{
+    folders.writeListing(listing);
+    folders.writePreferences(quietPreferences());
+    app = startApp();
+    Window1 *main = Window1::existing();
+    if (main) {
+        main->Timer1->stop();
+        main->Timer3->stop();
+    }
+    return main;
 }
 
 // Shuts the application object down (if any) and lets its windows go.
