@@ -128,6 +128,14 @@ BEACONCORE_API int64_t readMaxVal(void);
 /* Writes 1024 uint32 pixel rows (0..292) into a 4096-byte block. */
 BEACONCORE_API int64_t get_dgps_spectrum(void *spectrumBlock);
 
+/* ---- Network receiver: whose datagrams count -------------------------------- */
+/* The only host whose datagrams the UDP listener takes, as dotted IPv4 or IPv6
+ * text (e.g. "192.168.1.20", "fe80::1"); datagrams from any other host are
+ * dropped before they count towards a second.  NULL or "": any host (the
+ * default).  Holds across start/stop of the listener.  0 when taken; 1 when
+ * the text is no address, and the previous choice stays. */
+BEACONCORE_API int64_t set_udp_sender_address(const char *address);
+
 /* ---- SDRplay ---------------------------------------------------------------- */
 BEACONCORE_API int64_t GetSdrPlayDevice(char *infoBlock, char *nameBlock);
 BEACONCORE_API int64_t start_dgps_sdrplay_listening(int32_t enable);

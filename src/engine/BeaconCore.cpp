@@ -118,6 +118,10 @@ int64_t BeaconCore::start_dgps_udp_listening(int32_t port)
     return call<int64_t(int32_t)>("start_dgps_udp_listening", port);
 }
 BC_CALL0(stop_dgps_udp_listening)
+int64_t BeaconCore::set_udp_sender_address(const char *address)
+{
+    return call<int64_t(const char *)>("set_udp_sender_address", address);
+}
 BC_CALL0(readMaxVal)
 int64_t BeaconCore::get_dgps_spectrum(void *b) { return call<int64_t(void *)>("get_dgps_spectrum", b); }
 int64_t BeaconCore::GetSdrPlayDevice(char *a, char *b) { return call<int64_t(char *, char *)>("GetSdrPlayDevice", a, b); }

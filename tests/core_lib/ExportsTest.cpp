@@ -42,9 +42,9 @@ std::set<std::string> exportedSymbols(const std::string &library)
     return names;
 }
 
-TEST(Exports, HeaderDeclaresThirtyNineFunctions)
+TEST(Exports, HeaderDeclaresFortyFunctions)
 {
-    EXPECT_EQ(declaredFunctions().size(), 39u);
+    EXPECT_EQ(declaredFunctions().size(), 40u);
 }
 
 TEST(Exports, LibraryExportsExactlyTheHeaderFunctions)

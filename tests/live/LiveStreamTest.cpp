@@ -73,9 +73,10 @@ std::vector<int16_t> makeBand(double seconds)
 
 // Plays frames [from, to) (at most its length) of `band` as 1028-byte datagrams (a 4-byte
 // sequence header, then 256 frames), `speed` times faster than real time.
-void play(int port, const std::vector<int16_t> &band, size_t from, size_t to, double speed)
+void play(int port, const std::vector<int16_t> &band, size_t from, size_t to, double speed,
+          const char *source = nullptr)
 {
-    livetest::UdpSender sender(port);
+    livetest::UdpSender sender(port, source);
     unsigned char datagram[4 + 4 * kFramesPerDatagram];
     const auto start = Clock::now();
     uint32_t sequence = 0;
@@ -111,6 +112,7 @@ protected:
     {
         lib.stop_dgps_udp_listening();
         lib.stop_demod_tasks();
+        lib.set_udp_sender_address(nullptr);
     }
 
     std::vector<uint32_t> spectrum()
@@ -191,6 +193,26 @@ TEST_F(LiveStream, SpectrumAndPeakStandStillWithoutDataAndMoveWithIt)
     std::this_thread::sleep_for(200ms);
     EXPECT_EQ(spectrum(), still) << "stopped: the stream is not received";
     lib.get_dgps_spectrum(nullptr);
+}
+
+TEST_F(LiveStream, AStrangersStreamIsNotDecodedOnlyTheReceiversIs)
+{
+    const std::vector<int16_t> band = makeBand(4.0);
+    EXPECT_EQ(lib.set_udp_sender_address("127.0.0.1"), 0);
+    EXPECT_EQ(lib.set_udp_sender_address("127.0.0.1:50000"), 1) << "no address: refused";
+    ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
+
+    play(port, band, 0, band.size() / 2, 2.0, "127.0.0.2");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(stations.GetCount(0) + stations.GetCount(1), 0);
+    EXPECT_EQ(lib.readMaxVal(), 0) << "nothing of the stranger's stream reached the decoder";
+    EXPECT_EQ(spectrum(), std::vector<uint32_t>(1024, 0u));
+
+    play(port, band, 0, band.size() / 2, 2.0, "127.0.0.1");
+    const auto deadline = Clock::now() + 5s;
+    while (stations.GetCount(0) + stations.GetCount(1) == 0 && Clock::now() < deadline)
+        std::this_thread::sleep_for(50ms);
+    EXPECT_GT(stations.GetCount(0) + stations.GetCount(1), 0) << "the receiver's own stream is decoded";
 }
 
 TEST_F(LiveStream, StopThenStartAgainReceivesAndABusyPortFails)

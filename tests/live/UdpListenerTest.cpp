@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -171,6 +172,63 @@ TEST_F(Listener, StopIsHarmlessAndTheListenerStartsAgainOnTheSamePort)
     sender.send(d.data(), d.size());
     EXPECT_TRUE(waitFeeds(1));
     listener.stop();
+}
+
+TEST(UdpListenerSender, AddressTextIsDottedIpv4OrIpv6)
+{
+    struct Case {
+        const char *text;
+        bool ok;
+    };
+    const Case cases[] = {{"127.0.0.1", true},  {"192.168.1.20", true}, {"::1", true},
+                          {"fe80::1", true},    {"::ffff:10.0.0.1", true}, {"1.2.3", false},
+                          {"256.1.1.1", false}, {" 10.0.0.1", false}, {"receiver.local", false},
+                          {"10.0.0.1:50000", false}, {"fe80::1%eth0", false}};
+    std::array<unsigned char, 16> bytes;
+    for (const Case &c : cases)
+        EXPECT_EQ(UdpListener::parseAddress(c.text, bytes), c.ok) << c.text;
+    std::array<unsigned char, 16> mapped;
+    ASSERT_TRUE(UdpListener::parseAddress("10.0.0.1", bytes));
+    ASSERT_TRUE(UdpListener::parseAddress("::ffff:10.0.0.1", mapped));
+    EXPECT_EQ(bytes, mapped) << "IPv4 and its mapped form are one host";
+}
+
+TEST_F(Listener, OnlyTheChosenSendersDatagramsFillSlots)
+{
+    listener.setRate(256.0); // one slot a second
+    ASSERT_EQ(listener.start(port), 0);
+    livetest::UdpSender receiver(port, "127.0.0.1"), stranger(port, "127.0.0.2");
+    const auto ours = datagram(1024, 11), theirs = datagram(1024, 99);
+
+    ASSERT_TRUE(listener.setSender("127.0.0.1"));
+    stranger.send(theirs.data(), theirs.size());
+    EXPECT_FALSE(waitFeeds(1, 300ms)) << "a stranger's datagram is dropped";
+    receiver.send(ours.data(), ours.size());
+    ASSERT_TRUE(waitFeeds(1));
+
+    EXPECT_FALSE(listener.setSender("not an address"));
+    stranger.send(theirs.data(), theirs.size());
+    EXPECT_FALSE(waitFeeds(2, 300ms)) << "bad text keeps the previous choice";
+
+    listener.stop();
+    ASSERT_EQ(listener.start(port), 0);
+    stranger.send(theirs.data(), theirs.size());
+    EXPECT_FALSE(waitFeeds(2, 300ms)) << "the choice holds across a restart";
+
+    ASSERT_TRUE(listener.setSender("127.0.0.2"));
+    stranger.send(theirs.data(), theirs.size());
+    ASSERT_TRUE(waitFeeds(2));
+
+    for (const char *any : {"", static_cast<const char *>(nullptr)}) {
+        ASSERT_TRUE(listener.setSender("10.9.8.7"));
+        ASSERT_TRUE(listener.setSender(any));
+        const std::size_t before = feedCount();
+        receiver.send(ours.data(), ours.size());
+        ASSERT_TRUE(waitFeeds(before + 1)) << "no restriction after " << (any ? "\"\"" : "null");
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(0, std::memcmp(feeds[0].bytes.data(), ours.data(), 1024));
+    EXPECT_EQ(0, std::memcmp(feeds[1].bytes.data(), theirs.data(), 1024));
 }
 
 TEST_F(Listener, BusyOrInvalidPortsFailWith201)

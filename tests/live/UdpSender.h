@@ -1,5 +1,6 @@
-// Test peer: a UDP socket that sends datagrams to a port on 127.0.0.1, and a
-// helper that finds a free port.  Header-only; used by the live tests.
+// Test peer: a UDP socket that sends datagrams to a port on 127.0.0.1 (from
+// 127.0.0.1, or from another loopback address such as 127.0.0.2 to play a
+// stranger), and a helper that finds a free port.  Header-only; used by the live tests.
 #pragma once
 
 #include <arpa/inet.h>
@@ -29,8 +30,14 @@ inline int freeUdpPort()
 
 class UdpSender {
 public:
-    explicit UdpSender(int port) : m_fd(::socket(AF_INET, SOCK_DGRAM, 0))
+    explicit UdpSender(int port, const char *from = nullptr) : m_fd(::socket(AF_INET, SOCK_DGRAM, 0))
     {
+        if (from) {
+            sockaddr_in source{};
+            source.sin_family = AF_INET;
+            ::inet_pton(AF_INET, from, &source.sin_addr);
+            ::bind(m_fd, reinterpret_cast<sockaddr *>(&source), sizeof source);
+        }
         m_to.sin_family = AF_INET;
         m_to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         m_to.sin_port = htons(uint16_t(port));

@@ -251,6 +251,10 @@ PROBE_API int64_t process_audio_demod(int32_t n, int16_t *b, int64_t t)
 }
 PROBE_API int64_t start_dgps_udp_listening(int32_t port) { return call(__func__, i(port)); }
 PROBE_API int64_t stop_dgps_udp_listening(void) { return call(__func__, ""); }
+PROBE_API int64_t set_udp_sender_address(const char *a)
+{
+    return call(__func__, a ? "\"" + std::string(a) + "\"" : std::string("null"));
+}
 PROBE_API int64_t readMaxVal(void) { return call(__func__, ""); }
 PROBE_API int64_t get_dgps_spectrum(void *b) { return call(__func__, p(b), {{b, 4096}}); }
 PROBE_API int64_t GetSdrPlayDevice(char *info, char *name)

@@ -153,6 +153,11 @@ int64_t stop_dgps_udp_listening(void)
     return guarded([] { Engine::instance().udp().stop(); return int64_t(0); });
 }
 
+int64_t set_udp_sender_address(const char *address)
+{
+    return guarded([&] { return int64_t(Engine::instance().udp().setSender(address) ? 0 : 1); });
+}
+
 // Peak |I| or |Q| of the newest I/Q fed, in 16-bit units.
 int64_t readMaxVal(void)
 {

@@ -21,6 +21,21 @@ namespace {
 constexpr int kReceiveBufferBytes = 8 * 1024 * 1024;
 constexpr std::size_t kMaxDatagramBytes = 65536;
 
+// The sender of a datagram as the 16 bytes of an IPv6 address.
+std::array<unsigned char, 16> senderBytes(const sockaddr_storage &from)
+{
+    std::array<unsigned char, 16> out{};
+    if (from.ss_family == AF_INET6) {
+        const auto &a = reinterpret_cast<const sockaddr_in6 &>(from);
+        std::memcpy(out.data(), &a.sin6_addr, 16);
+    } else if (from.ss_family == AF_INET) {
+        const auto &a = reinterpret_cast<const sockaddr_in &>(from);
+        out[10] = out[11] = 0xff;
+        std::memcpy(out.data() + 12, &a.sin_addr, 4);
+    }
+    return out;
+}
+
 uint32_t utcSecondNow()
 {
     using namespace std::chrono;
@@ -40,6 +55,41 @@ std::size_t UdpListener::slotsPerSecond(double rateHz)
     return slots >= double(kMaxSlotsPerFeed) ? kMaxSlotsPerFeed : std::size_t(slots);
 }
 
+bool UdpListener::parseAddress(const char *text, std::array<unsigned char, 16> &out)
+{
+    if (!text)
+        return false;
+    in_addr v4;
+    in6_addr v6;
+    if (::inet_pton(AF_INET, text, &v4) == 1) {
+        out.fill(0);
+        out[10] = out[11] = 0xff;
+        std::memcpy(out.data() + 12, &v4, 4);
+        return true;
+    }
+    if (::inet_pton(AF_INET6, text, &v6) == 1) {
+        std::memcpy(out.data(), &v6, 16);
+        return true;
+    }
+    return false;
+}
+
+bool UdpListener::setSender(const char *address)
+{
+    if (!address || address[0] == '\0') {
+        std::lock_guard<std::mutex> lock(m_senderMutex);
+        m_senderSet = false;
+        return true;
+    }
+    std::array<unsigned char, 16> bytes;
+    if (!parseAddress(address, bytes))
+        return false;
+    std::lock_guard<std::mutex> lock(m_senderMutex);
+    m_sender = bytes;
+    m_senderSet = true;
+    return true;
+}
+
 void UdpListener::setRate(double rateHz)
 {
     std::lock_guard<std::mutex> lock(m_rateMutex);
@@ -55,20 +105,38 @@ int64_t UdpListener::start(int32_t port)
         return kBindFailed;
     // No SO_REUSEADDR: on a UDP port it would let a second socket share the
     // port and silently take part of the stream.  A busy port must fail.
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    // One dual-stack socket takes IPv4 and IPv6 receivers alike; a host
+    // without IPv6 gets a plain IPv4 socket.
+    int fd = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const bool v6 = fd >= 0;
+    if (!v6)
+        fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return kSocketOptionFailed;
     const int size = kReceiveBufferBytes;
-    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size) != 0) {
+    const int no = 0;
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &size, sizeof size) != 0
+        || (v6 && ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no) != 0)) {
         ::close(fd);
         return kSocketOptionFailed;
     }
-    sockaddr_in addr;
-    std::memset(&addr, 0, sizeof addr);
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_ANY);
-    addr.sin_port = htons(uint16_t(port));
-    if (::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr) != 0) {
+    int bound;
+    if (v6) {
+        sockaddr_in6 addr;
+        std::memset(&addr, 0, sizeof addr);
+        addr.sin6_family = AF_INET6;
+        addr.sin6_addr = in6addr_any;
+        addr.sin6_port = htons(uint16_t(port));
+        bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr);
+    } else {
+        sockaddr_in addr;
+        std::memset(&addr, 0, sizeof addr);
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_ANY);
+        addr.sin_port = htons(uint16_t(port));
+        bound = ::bind(fd, reinterpret_cast<const sockaddr *>(&addr), sizeof addr);
+    }
+    if (bound != 0) {
         ::close(fd);
         return kBindFailed;
     }
@@ -134,11 +202,20 @@ void UdpListener::run(int fd, int wakeFd)
             return;
         // Drain every datagram waiting before polling again.
         for (;;) {
-            const ssize_t got = ::recv(fd, datagram.data(), datagram.size(), MSG_DONTWAIT);
+            sockaddr_storage from;
+            socklen_t fromLen = sizeof from;
+            std::memset(&from, 0, sizeof from);
+            const ssize_t got = ::recvfrom(fd, datagram.data(), datagram.size(), MSG_DONTWAIT,
+                                           reinterpret_cast<sockaddr *>(&from), &fromLen);
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
                 break; // EAGAIN, or an error report the read has now cleared
+            }
+            {
+                std::lock_guard<std::mutex> lock(m_senderMutex);
+                if (m_senderSet && senderBytes(from) != m_sender)
+                    continue; // not our receiver: not even a slot
             }
             {
                 std::lock_guard<std::mutex> lock(m_rateMutex);

@@ -5,10 +5,17 @@
 // the slot zero.  When the slots reach one second at the current rate they go
 // to the sink with the UTC second at which the first of them arrived.
 //
-// Owned by the Engine.  start/stop/setRate may come from any thread; the
-// receive thread (one per start) is the only caller of the sink.
+// Datagrams come in on one dual-stack socket (IPv4 senders appear as mapped
+// IPv6 addresses; plain IPv4 where the host has no IPv6).  When a sender is
+// set, datagrams from every other host are dropped before they fill a slot,
+// so a stranger on the network can neither inject signal nor shift the
+// seconds.
+//
+// Owned by the Engine.  start/stop/setRate/setSender may come from any
+// thread; the receive thread (one per start) is the only caller of the sink.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -45,8 +52,16 @@ public:
     // datagrams are dropped.  A new rate starts a new second.
     void setRate(double rateHz);
 
+    // Only datagrams from this host are taken: dotted IPv4 or IPv6 text.
+    // Null or empty: any host.  Text that is no address: false, and the
+    // previous choice stays.
+    bool setSender(const char *address);
+
     // Slots that make one second at rateHz (0 when the rate is not usable).
     static std::size_t slotsPerSecond(double rateHz);
+    // The 16 bytes of an IPv6 address for dotted IPv4/IPv6 text (IPv4 as
+    // ::ffff:a.b.c.d); false when the text is no address.
+    static bool parseAddress(const char *text, std::array<unsigned char, 16> &out);
 
 private:
     void stopLocked();
@@ -58,6 +73,10 @@ private:
     int m_fd = -1;
     int m_wakeFd = -1;
     std::thread m_thread;
+
+    std::mutex m_senderMutex; // guards the two below
+    bool m_senderSet = false;
+    std::array<unsigned char, 16> m_sender{};
 
     std::mutex m_rateMutex; // guards m_rate and m_rateGeneration
     double m_rate = 0.0;
