@@ -1,0 +1,279 @@
+// FakeAscpReceiver on loopback, driven by a plain TCP client and a UDP
+// socket as the SDR Interface window and the library would be: what it
+// answers (and how it splits or bunches its replies), what it logs, and the
+// I/Q datagrams it streams in run mode, with the stations where the centre
+// frequency puts them.
+#include "FakeAscpReceiver.h"
+
+#include "HeadlessMain.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QNetworkDatagram>
+#include <QTcpSocket>
+#include <QTest>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <functional>
+
+namespace {
+
+bool waitUntil(const std::function<bool()> &done, int ms = 3000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QTest::qWait(5);
+    return done();
+}
+
+QByteArray bytes(const char *hexText)
+{
+    return QByteArray::fromHex(hexText);
+}
+
+// A client of the fake: collects every read separately.
+struct Client {
+    QTcpSocket socket;
+    QList<QByteArray> reads;
+
+    explicit Client(quint16 port)
+    {
+        QObject::connect(&socket, &QTcpSocket::readyRead, [this] { reads.append(socket.readAll()); });
+        socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
+    }
+    bool connected() { return waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }); }
+    void send(const char *hexText)
+    {
+        socket.write(bytes(hexText));
+        socket.flush();
+    }
+    QByteArray received() const
+    {
+        QByteArray all;
+        for (const QByteArray &r : reads)
+            all += r;
+        return all;
+    }
+    bool receivedAtLeast(int n) { return waitUntil([&] { return received().size() >= n; }); }
+};
+
+// The UDP side: datagrams arriving on a port of 127.0.0.1.
+struct StreamSink {
+    QUdpSocket socket;
+    QList<QByteArray> datagrams;
+
+    explicit StreamSink(quint16 port)
+    {
+        socket.bind(QHostAddress(QHostAddress::LocalHost), port);
+        QObject::connect(&socket, &QUdpSocket::readyRead, [this] {
+            while (socket.hasPendingDatagrams())
+                datagrams.append(socket.receiveDatagram().data());
+        });
+    }
+};
+
+// Power of the stream's I/Q near offsetHz from the centre: a DFT bin of
+// each 1024-frame block (61 Hz wide at 62500/s), averaged over the blocks.
+double powerAt(const QList<QByteArray> &datagrams, double offsetHz, double rate)
+{
+    constexpr int kBlock = 1024;
+    double total = 0;
+    int blocks = 0;
+    std::complex<double> sum = 0;
+    int n = 0;
+    for (const QByteArray &d : datagrams) {
+        for (int i = 0; i < FakeAscpReceiver::kFramesPerDatagram; ++i) {
+            const auto *p = reinterpret_cast<const qint16 *>(d.constData() + 4 + 4 * i);
+            sum += std::complex<double>(p[0], p[1]) * std::polar(1.0, -2.0 * M_PI * offsetHz * double(n) / rate);
+            if (++n == kBlock) {
+                total += std::norm(sum) / kBlock;
+                ++blocks;
+                sum = 0;
+                n = 0;
+            }
+        }
+    }
+    return blocks ? total / blocks : 0.0;
+}
+
+TEST(FakeAscpReceiver, ANetSdrSessionIsAnsweredLoggedAndStreamedAtTheSetRate)
+{
+    FakeAscpReceiver fake;
+    ASSERT_TRUE(fake.listen());
+    ASSERT_NE(fake.port(), 0);
+    StreamSink sink(fake.port()); // by default the datagrams go to the client's port number
+    Client client(fake.port());
+    ASSERT_TRUE(client.connected());
+
+    client.send("04200100");
+    ASSERT_TRUE(client.receivedAtLeast(11));
+    EXPECT_EQ(client.received(), bytes("0B0001004E657453445200"));
+
+    // The window's Run for a NetSDR: filter, RF gain, centre, rate, run; a keep-alive between.
+    client.reads.clear();
+    client.send("060044000000" "0600380000F6" "036000" "0A0020000068A7040000" "0900B8000024F40000");
+    client.send("0800180081020000");
+    const QByteArray echoes = bytes("060044000000" "0600380000F6" "0A0020000068A7040000" "0900B8000024F40000"
+                                    "0800180081020000");
+    ASSERT_TRUE(client.receivedAtLeast(int(echoes.size())));
+    EXPECT_EQ(client.received(), echoes) << "set items echoed, the keep-alive unanswered";
+    EXPECT_TRUE(fake.isRunning());
+    EXPECT_EQ(fake.rfGain(), -10);
+    EXPECT_EQ(fake.centreFrequencyHz(), 305000);
+    EXPECT_EQ(fake.sampleRateHz(), 62500.0);
+
+    const QList<FakeAscpReceiver::LogEntry> log = fake.log();
+    const QList<quint16> items = {0x0001, 0x0044, 0x0038, 0x0000, 0x0020, 0x00B8, 0x0018};
+    ASSERT_EQ(log.size(), items.size());
+    for (int i = 0; i < log.size(); ++i) {
+        EXPECT_EQ(log[i].item, items[i]) << i;
+        if (i > 0) {
+            EXPECT_GE(log[i].msecsSinceStart, log[i - 1].msecsSinceStart);
+        }
+    }
+    EXPECT_EQ(log[3].type, 0x60);
+    EXPECT_EQ(log[2].bytes, bytes("0600380000F6"));
+    EXPECT_TRUE(log[2].text.contains(QStringLiteral("RF gain -10"))) << log[2].text.toStdString();
+    EXPECT_TRUE(log[6].text.contains(QStringLiteral("run"))) << log[6].text.toStdString();
+
+    // About 244 datagrams a second (62500 / 256), numbered in order.
+    QElapsedTimer clock;
+    clock.start();
+    ASSERT_TRUE(waitUntil([&] { return sink.datagrams.size() >= 600; }, 6000));
+    const double seconds = double(clock.elapsed()) / 1000.0;
+    EXPECT_GT(double(sink.datagrams.size()) / seconds, 62500.0 / 256 * 0.6);
+    EXPECT_LT(double(sink.datagrams.size()) / (seconds + 0.6), 62500.0 / 256 * 1.1);
+    for (int i = 0; i < sink.datagrams.size(); ++i) {
+        const QByteArray &d = sink.datagrams[i];
+        ASSERT_EQ(d.size(), 1028);
+        ASSERT_EQ(quint8(d[0]), 0x04);
+        ASSERT_EQ(quint8(d[1]), 0x84);
+        if (i > 0) {
+            ASSERT_EQ(quint16(quint8(d[2]) | quint8(d[3]) << 8),
+                      quint16(quint8(sink.datagrams[i - 1][2]) | quint8(sink.datagrams[i - 1][3]) << 8) + 1);
+        }
+    }
+    // The default stations, 290 and 295 kHz, sit 15 and 10 kHz below the centre.
+    const QList<QByteArray> some = sink.datagrams.mid(0, 600);
+    const double quiet = powerAt(some, 5000.0, 62500.0);
+    EXPECT_GT(powerAt(some, -15000.0, 62500.0), 10 * quiet);
+    EXPECT_GT(powerAt(some, -10000.0, 62500.0), 10 * quiet);
+
+    // Stop: the stream ends.
+    client.send("0800180081010000");
+    ASSERT_TRUE(waitUntil([&] { return !fake.isRunning(); }));
+    QTest::qWait(50);
+    const qsizetype after = sink.datagrams.size();
+    QTest::qWait(200);
+    EXPECT_EQ(sink.datagrams.size(), after);
+}
+
+TEST(FakeAscpReceiver, AnSdr14TakesTheAd6620LoadAndItsCentreFrequencyForm)
+{
+    FakeAscpReceiver fake;
+    fake.setInterfaceName("SDR-14");
+    ASSERT_TRUE(fake.listen());
+    Client client(fake.port());
+    ASSERT_TRUE(client.connected());
+    // Decimations 8 x 30 x 5 (the registers hold each minus one), then reset released.
+    client.send("09A00003090000000009A00603070000000009A00803" "1D0000000009A00A03040000000009A000030800000000");
+    client.send("0A0020000068A7040001");
+    const QByteArray expected = bytes("036000036000036000036000036000" "0A0020000068A7040001");
+    ASSERT_TRUE(client.receivedAtLeast(int(expected.size())));
+    EXPECT_EQ(client.received(), expected);
+    EXPECT_NEAR(fake.sampleRateHz(), 55555.56, 0.01);
+    EXPECT_EQ(fake.centreFrequencyHz(), 305000);
+    EXPECT_EQ(fake.log().first().item, 0x0300);
+    EXPECT_TRUE(fake.log().first().text.startsWith(QStringLiteral("AD6620 write 0x300 = 9")));
+}
+
+TEST(FakeAscpReceiver, RepliesComeSplitBunchedOrBehindABurstAsAsked)
+{
+    const QByteArray name = bytes("0F0001004146454452492D53445200"); // "AFEDRI-SDR"
+    const QByteArray clock = bytes("0900B0000000B4C404");             // 80 MHz
+    struct Case {
+        const char *what;
+        std::function<void(FakeAscpReceiver &)> knob;
+        int burst;
+        bool withClock;
+    };
+    const Case cases[] = {
+        {"plain", [](FakeAscpReceiver &) {}, 0, false},
+        {"split", [](FakeAscpReceiver &f) { f.setSplitReplies(true); }, 0, false},
+        {"name and clock", [](FakeAscpReceiver &f) { f.setNameAndClockInOneWrite(true); }, 0, true},
+        {"burst", [](FakeAscpReceiver &f) { f.setBurstBytes(12000); }, 12000, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeAscpReceiver fake;
+        fake.setInterfaceName("AFEDRI-SDR");
+        c.knob(fake);
+        ASSERT_TRUE(fake.listen());
+        Client client(fake.port());
+        ASSERT_TRUE(client.connected());
+        client.send("04200100");
+        const QByteArray expectedTail = c.withClock ? name + clock : name;
+        ASSERT_TRUE(client.receivedAtLeast(int(c.burst + expectedTail.size())));
+        QTest::qWait(20);
+        const QByteArray got = client.received();
+        ASSERT_TRUE(got.endsWith(expectedTail));
+        if (c.what == std::string("split")) {
+            EXPECT_GE(client.reads.size(), 3) << "written a byte at a time";
+        }
+        if (c.burst) {
+            // Whole data items whose length both framings read alike: 8194-byte
+            // items (00 80) and items under 256 bytes.
+            int at = 0;
+            const int fillerEnd = int(got.size() - expectedTail.size());
+            EXPECT_GE(fillerEnd, c.burst);
+            while (at < fillerEnd) {
+                const int length = quint8(got[at]) == 0 ? 8194 : quint8(got[at]);
+                ASSERT_EQ(quint8(got[at + 1]), 0x80) << at;
+                at += length;
+            }
+            EXPECT_EQ(at, fillerEnd);
+        }
+        client.reads.clear();
+        client.send("0420B000");
+        ASSERT_TRUE(client.receivedAtLeast(int(clock.size())));
+        EXPECT_TRUE(client.received().endsWith(clock)) << "the clock request is answered";
+    }
+}
+
+TEST(FakeAscpReceiver, AFrozenStreamSendsNothingAndARefusingReceiverClosesAtOnce)
+{
+    FakeAscpReceiver fake;
+    fake.setFrozen(true);
+    fake.setUdpPort(0);
+    ASSERT_TRUE(fake.listen());
+    StreamSink sink(fake.port());
+    Client client(fake.port());
+    ASSERT_TRUE(client.connected());
+    client.send("0800180081020000");
+    ASSERT_TRUE(waitUntil([&] { return fake.isRunning(); }));
+    QTest::qWait(300);
+    EXPECT_TRUE(sink.datagrams.isEmpty()) << "run mode, frozen";
+    fake.setFrozen(false);
+    EXPECT_TRUE(waitUntil([&] { return sink.datagrams.size() >= 10; }));
+
+    fake.setRefuseConnections(true);
+    const int accepted = fake.connectionsAccepted();
+    Client refused(fake.port());
+    QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError;
+    QObject::connect(&refused.socket, &QTcpSocket::errorOccurred, [&](QAbstractSocket::SocketError e) { error = e; });
+    EXPECT_TRUE(waitUntil([&] { return error != QAbstractSocket::UnknownSocketError; }));
+    EXPECT_EQ(fake.connectionsAccepted(), accepted + 1);
+    EXPECT_TRUE(fake.hasClient()) << "the refused connection did not replace the client";
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return testsupport::runHeadless<QCoreApplication>(argc, argv);
+}
