@@ -110,7 +110,7 @@ BEACONCORE_API int64_t ready_for_more_data(void);
 BEACONCORE_API int64_t feed_new_data_16_bits(int32_t frames, void *block, uint32_t unixSecond);
 BEACONCORE_API int64_t feed_new_data_24_bits(int32_t frames, void *block, uint32_t unixSecond);
 BEACONCORE_API int64_t feed_new_data_32_bits(int32_t frames, void *block, uint32_t unixSecond);
-/* Decodes everything already fed, then returns idle. */
+/* Ends a live SDRplay stream, decodes everything already fed, returns idle. */
 BEACONCORE_API int64_t stop_demod_tasks(void);
 
 /* ---- Audio (USB-tuned receiver, 44100 samples/s, 16-bit mono) ------------- */
@@ -137,11 +137,21 @@ BEACONCORE_API int64_t get_dgps_spectrum(void *spectrumBlock);
 BEACONCORE_API int64_t set_udp_sender_address(const char *address);
 
 /* ---- SDRplay ---------------------------------------------------------------- */
+/* Without the vendor's API the device is simulated: "SDRplay (simulated)",
+ * whose stream is a live synthetic band with the first stations of the table
+ * (on the channel grid, inside the band), stamped with the UTC clock.
+ * Results of the control calls: 0 done, 1 device not selected, 3 out of range. */
+/* NUL-terminated details and device name, each at most 1023 bytes. */
 BEACONCORE_API int64_t GetSdrPlayDevice(char *infoBlock, char *nameBlock);
+/* 1: select the device; 0: end its stream and release it. */
 BEACONCORE_API int64_t start_dgps_sdrplay_listening(int32_t enable);
+/* Streams on the last setDemodObjects plan until stop_demod_tasks. */
 BEACONCORE_API int64_t start_sdrplay_receive(int64_t unused);
+/* Manual gain: AGC off, LNA state 0..6, gain reduction 20..59 dB. */
 BEACONCORE_API int64_t SdrPlayReInit(int64_t mode, int64_t lna, int64_t gainReduction);
+/* AGC on (agc != 0, set point -72..0 dBFS) or off; LNA state 0..6. */
 BEACONCORE_API int64_t SdrPlaySetAgc(int64_t agc, int64_t setPoint, int64_t lna);
+/* Gain reduction in force, dB; LNA gain reduction of the state in force, dB. */
 BEACONCORE_API int64_t SdrPlay_get_gRdB(void);
 BEACONCORE_API int64_t SdrPlay_get_lnaGRdB(void);
 

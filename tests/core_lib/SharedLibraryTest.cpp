@@ -155,8 +155,8 @@ TEST_F(SharedLibrary, BadArgumentsNeitherCrashNorWrite)
     std::memset(info, 'x', sizeof info);
     std::memset(name, 'x', sizeof name);
     lib.GetSdrPlayDevice(info, name);
-    EXPECT_EQ(name[0], 0);
-    EXPECT_EQ(name[1], 'x');
+    EXPECT_STREQ(name, "SDRplay (simulated)");
+    EXPECT_EQ(name[20], 'x');
     lib.GetSdrPlayDevice(nullptr, nullptr);
     EXPECT_EQ(lib.BuildSoundDeviceList(), 0);
     std::memset(info, 'x', sizeof info);

@@ -6,7 +6,9 @@
 #include "core/engine.h"
 #include "input/no_device.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
 using bc::Engine;
 
@@ -113,6 +115,7 @@ int64_t stop_demod_tasks(void)
 {
     return guarded([] {
         Engine &e = Engine::instance();
+        e.sdrplay().stopStreaming(); // a live SDRplay stream ends with the demodulation
         e.iq().stop();
         e.tally().forgetRecent();
         return int64_t(0);
@@ -177,19 +180,71 @@ int64_t get_dgps_spectrum(void *spectrumBlock)
     });
 }
 
-/* ---- SDRplay (no device) ---- */
+/* ---- SDRplay ---- */
+
+namespace {
+// A text into one of the caller's 1024-byte blocks, cut to fit, NUL-terminated.
+void putText(char *block, const std::string &text)
+{
+    if (!block)
+        return;
+    const std::size_t n = std::min<std::size_t>(text.size(), BEACONCORE_TEXT_BLOCK_BYTES - 1);
+    std::memcpy(block, text.data(), n);
+    block[n] = '\0';
+}
+} // namespace
 
 int64_t GetSdrPlayDevice(char *infoBlock, char *nameBlock)
 {
-    return guarded([&] { bc::nodevice::noSdrPlayDevice(infoBlock, nameBlock); return int64_t(0); });
+    return guarded([&] {
+        std::string info, name;
+        if (!Engine::instance().sdrplay().describe(info, name)) {
+            bc::nodevice::noSdrPlayDevice(infoBlock, nameBlock);
+            return int64_t(0);
+        }
+        putText(infoBlock, info);
+        putText(nameBlock, name);
+        return int64_t(0);
+    });
 }
 
-int64_t start_dgps_sdrplay_listening(int32_t) { return 0; }
-int64_t start_sdrplay_receive(int64_t) { return 0; }
-int64_t SdrPlayReInit(int64_t, int64_t, int64_t) { return 0; }
-int64_t SdrPlaySetAgc(int64_t, int64_t, int64_t) { return 0; }
-int64_t SdrPlay_get_gRdB(void) { return 0; }
-int64_t SdrPlay_get_lnaGRdB(void) { return 0; }
+// 1: select the device for use; 0: stop its stream and release it.
+int64_t start_dgps_sdrplay_listening(int32_t enable)
+{
+    return guarded([&] {
+        bc::SdrPlayDevice &device = Engine::instance().sdrplay();
+        if (enable != 0)
+            return device.open();
+        device.close();
+        return int64_t(0);
+    });
+}
+
+// Streams into the band plan of the last setDemodObjects until stop_demod_tasks.
+int64_t start_sdrplay_receive(int64_t)
+{
+    return guarded([] { return Engine::instance().startSdrPlay(); });
+}
+
+int64_t SdrPlayReInit(int64_t mode, int64_t lna, int64_t gainReduction)
+{
+    return guarded([&] { return Engine::instance().sdrplay().reinit(mode, lna, gainReduction); });
+}
+
+int64_t SdrPlaySetAgc(int64_t agc, int64_t setPoint, int64_t lna)
+{
+    return guarded([&] { return Engine::instance().sdrplay().setAgc(agc, setPoint, lna); });
+}
+
+int64_t SdrPlay_get_gRdB(void)
+{
+    return guarded([] { return Engine::instance().sdrplay().gainReductionDb(); });
+}
+
+int64_t SdrPlay_get_lnaGRdB(void)
+{
+    return guarded([] { return Engine::instance().sdrplay().lnaGainReductionDb(); });
+}
 
 /* ---- Live sound input (no device) ---- */
 
@@ -216,6 +271,7 @@ int64_t QuitDgpsStuff(void)
     return guarded([] {
         Engine &e = Engine::instance();
         e.udp().stop();
+        e.sdrplay().close();
         e.audio().drain();
         return int64_t(0);
     });

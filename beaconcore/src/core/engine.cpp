@@ -1,5 +1,7 @@
 #include "core/engine.h"
 
+#include "core/station_table.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -13,6 +15,53 @@ Engine::Engine()
           feedIq(16, count, frames, unixSecond);
       })
 {
+    SimulatedSky sky;
+    sky.stations = [this](double centreHz, double rateHz, bool halfKHz) { return stationsOnAir(centreHz, rateHz, halfKHz); };
+    sky.gpsUtcOffsetS = [this] { return int(m_settings.zcountOffset.load()); };
+    m_sdrplay = makeSdrPlayDevice(std::move(sky));
+}
+
+std::vector<SimulatedStation> Engine::stationsOnAir(double centreHz, double rateHz, bool halfKHz) const
+{
+    // The first stations of the table that the band plan decodes: inside
+    // the band clear of its edges, on the channel grid in use, each on a
+    // frequency of its own.
+    std::vector<SimulatedStation> out;
+    const StationTableBlock *t = m_tally.table();
+    const int n = table::numStations(t);
+    const double gridKHz = halfKHz ? 0.5 : 1.0;
+    for (int i = 0; i < n && int(out.size()) < kSimulatedStations; ++i) {
+        const StationRecord &r = t->records[i];
+        const double kHz = double(table::loadFloat(&r.frequency));
+        const int baud = int(std::lround(table::loadFloat(&r.baud)));
+        const int ref = table::loadInt(&r.refID1), id = table::loadInt(&r.id);
+        const int headerId = ref >= 0 && ref < 1024 ? ref : id;
+        if (!std::isfinite(kHz) || (baud != 100 && baud != 200) || headerId < 0 || headerId >= 1024)
+            continue;
+        if (std::abs(kHz / gridKHz - std::round(kHz / gridKHz)) > 1e-3)
+            continue;
+        if (std::abs(kHz * 1000.0 - centreHz) > 0.4 * rateHz)
+            continue;
+        if (std::any_of(out.begin(), out.end(), [&](const SimulatedStation &s) { return std::abs(s.kHz - kHz) < 0.25; }))
+            continue;
+        out.push_back({kHz, baud, headerId});
+    }
+    return out;
+}
+
+int64_t Engine::startSdrPlay()
+{
+    double centre, rate;
+    bool half;
+    {
+        std::lock_guard<std::mutex> lock(m_liveMutex);
+        centre = m_liveCentre;
+        rate = m_liveRate;
+        half = m_liveHalfKHz;
+    }
+    return m_sdrplay->startStreaming(centre, rate, half, [this](const int16_t *frames, int32_t count, uint32_t unixSecond) {
+        feedIq(16, count, frames, unixSecond);
+    });
 }
 
 Engine &Engine::instance()
@@ -30,10 +79,15 @@ void Engine::setBand(bool halfKHz, double centreHz, double rateHz)
     {
         std::lock_guard<std::mutex> lock(m_liveMutex);
         m_liveRate = valid ? rateHz : 0.0;
+        m_liveCentre = valid ? centreHz : 0.0;
+        m_liveHalfKHz = halfKHz;
         m_liveWord32 = SampleFormat::Word32Unknown;
         m_spectrum.configure(m_liveRate, valid ? centreHz : 0.0);
     }
     m_udp.setRate(valid ? rateHz : 0.0);
+    // A receiving SDRplay device is retuned to the new plan.
+    if (m_sdrplay->streaming())
+        startSdrPlay();
 }
 
 void Engine::feedIq(int bits, int32_t frames, const void *block, uint32_t unixSecond)

@@ -1,6 +1,7 @@
 // Engine: the library's one instance of everything behind the C interface:
 // settings, the tally of decoded messages, the I/Q and audio pipelines, the
-// live inputs and the spectrum monitor that shows the newest I/Q fed.
+// live inputs (network UDP, SDRplay) and the spectrum monitor that shows the
+// newest I/Q fed.
 //
 // Created on first use and never destroyed (worker threads and the
 // application's table pointer must outlive every static destructor).  The C
@@ -10,6 +11,7 @@
 
 #include "core/settings.h"
 #include "core/tally.h"
+#include "input/sdrplay_device.h"
 #include "input/udp_listener.h"
 #include "pipeline/audio_pipeline.h"
 #include "pipeline/iq_pipeline.h"
@@ -17,6 +19,7 @@
 #include "pipeline/spectrum.h"
 
 #include <complex>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -32,6 +35,11 @@ public:
     AudioPipeline &audio() { return m_audio; }
     UdpListener &udp() { return m_udp; }
     SpectrumMonitor &spectrum() { return m_spectrum; }
+    SdrPlayDevice &sdrplay() { return *m_sdrplay; }
+
+    // Starts the SDRplay stream on the current band plan, into the same
+    // pipeline as every other input; a device result code.
+    int64_t startSdrPlay();
 
     // New band plan for the I/Q pipeline, the spectrum and the network input.
     void setBand(bool halfKHz, double centreHz, double rateHz);
@@ -41,7 +49,11 @@ public:
     void feedIq(int bits, int32_t frames, const void *block, uint32_t unixSecond);
 
 private:
+    static constexpr int kSimulatedStations = 3;
+
     Engine();
+    // The stations a simulated SDRplay device transmits for a band plan.
+    std::vector<SimulatedStation> stationsOnAir(double centreHz, double rateHz, bool halfKHz) const;
     void showInSpectrum(int bits, int32_t frames, const void *block);
 
     Settings m_settings;
@@ -52,10 +64,13 @@ private:
 
     std::mutex m_liveMutex; // guards the three below
     double m_liveRate = 0.0; // 0: no valid plan, nothing shown
+    double m_liveCentre = 0.0;
+    bool m_liveHalfKHz = false;
     SampleFormat m_liveWord32 = SampleFormat::Word32Unknown;
     std::vector<std::complex<float>> m_liveSamples;
 
-    UdpListener m_udp; // last: its thread feeds the members above
+    UdpListener m_udp; // its thread feeds the members above
+    std::unique_ptr<SdrPlayDevice> m_sdrplay; // last: its stream thread feeds the members above
 };
 
 } // namespace bc

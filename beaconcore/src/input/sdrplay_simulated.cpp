@@ -1,0 +1,299 @@
+#include "input/sdrplay_simulated.h"
+
+#include "rtcm/rtcm_word.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <random>
+
+namespace bc {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr int kSatellitesPerType9 = 3; // 40 bits each: five data words
+// Behind the clock by more than this, the stream skips ahead (a stalled
+// machine) rather than hand on a growing backlog.
+constexpr int64_t kMaxLagSeconds = 3;
+
+double unixNow()
+{
+    using namespace std::chrono;
+    return duration_cast<duration<double>>(system_clock::now().time_since_epoch()).count();
+}
+
+// Appends `bits` low bits of v, most significant first.
+void putBits(std::vector<uint8_t> &out, uint32_t v, int bits)
+{
+    for (int b = bits - 1; b >= 0; --b)
+        out.push_back(uint8_t((v >> b) & 1u));
+}
+
+} // namespace
+
+// ---- BeaconTransmitter ----
+
+BeaconTransmitter::BeaconTransmitter(const SimulatedStation &station, double offsetHz, double rateHz,
+                                     double startUnix, int gpsUtcS)
+    : m_station(station),
+      m_rate(rateHz),
+      m_startUnix(startUnix),
+      m_gpsUtc(gpsUtcS),
+      m_carrierStep(kTwoPi * offsetHz / rateHz),
+      m_deviationStep(kTwoPi * (double(station.baud) / 4.0) / rateHz),
+      m_bitStep(double(station.baud) / rateHz)
+{
+    // Each station starts at its own phase of its carrier.
+    m_phase = std::fmod(double(station.stationId) * 0.7, kTwoPi);
+}
+
+void BeaconTransmitter::queueFrame()
+{
+    // Drop the bits already sent so the queue stays short.
+    m_bits.erase(m_bits.begin(), m_bits.begin() + std::ptrdiff_t(m_nextBit));
+    m_nextBit = 0;
+
+    const int type = m_type9Next ? 9 : 6;
+    m_type9Next = !m_type9Next;
+    std::vector<uint32_t> data; // 24-bit data words after the header
+    if (type == 9) {
+        std::vector<uint8_t> body;
+        for (int s = 0; s < kSatellitesPerType9; ++s) {
+            m_fill = m_fill * 1103515245u + 12345u;
+            putBits(body, 0, 1);                          // scale factor
+            putBits(body, (m_fill >> 8) & 3u, 2);         // UDRE
+            putBits(body, uint32_t(3 + 7 * s) & 31u, 5);  // satellite
+            putBits(body, (m_fill >> 10) & 0xffffu, 16);  // pseudorange correction
+            putBits(body, (m_fill >> 3) & 0xffu, 8);      // range-rate correction
+            putBits(body, (m_fill >> 20) & 0xffu, 8);     // issue of data
+        }
+        for (std::size_t w = 0; w + 24 <= body.size(); w += 24) {
+            uint32_t v = 0;
+            for (int b = 0; b < 24; ++b)
+                v = (v << 1) | body[w + std::size_t(b)];
+            data.push_back(v);
+        }
+    }
+
+    // Z-count of the frame's first bit: seconds into the GPS hour in 0.6 s.
+    const double firstBitUnix = m_startUnix + double(m_bitsQueued) / double(m_station.baud);
+    double gpsHour = std::fmod(firstBitUnix + double(m_gpsUtc), 3600.0);
+    if (gpsHour < 0)
+        gpsHour += 3600.0;
+    const int zcount = std::min(5999, int(std::floor(gpsHour / 0.6 + 1e-6)));
+
+    std::vector<uint32_t> words;
+    words.push_back((rtcm::kPreamble << 16) | (uint32_t(type) << 10) | (uint32_t(m_station.stationId) & 0x3ffu));
+    words.push_back((uint32_t(zcount) << 11) | (uint32_t(m_sequence) << 8) | (uint32_t(data.size()) << 3));
+    words.insert(words.end(), data.begin(), data.end());
+    m_sequence = (m_sequence + 1) & 7;
+
+    for (uint32_t d : words) {
+        const uint32_t w = rtcm::encodeWord(d, (m_prevWord >> 1) & 1u, m_prevWord & 1u);
+        m_prevWord = w;
+        m_words.push_back(w);
+        putBits(m_bits, w, rtcm::kWordBits);
+        m_bitsQueued += rtcm::kWordBits;
+    }
+}
+
+void BeaconTransmitter::addTo(std::complex<float> *out, std::size_t n, float amplitude)
+{
+    for (std::size_t i = 0; i < n; ++i) {
+        while (m_nextBit >= m_bits.size())
+            queueFrame();
+        // Continuous-phase MSK: a 1 is the carrier + baud/4, a 0 the carrier - baud/4.
+        const double step = m_carrierStep + (m_bits[m_nextBit] ? m_deviationStep : -m_deviationStep);
+        out[i] += std::complex<float>(amplitude * float(std::cos(m_phase)), amplitude * float(std::sin(m_phase)));
+        m_phase += step;
+        if (m_phase > kTwoPi || m_phase < -kTwoPi)
+            m_phase = std::fmod(m_phase, kTwoPi);
+        // Bit edges from the absolute sample index, so bits never drift or
+        // jitter by a sample: sample s belongs to the bit its middle falls in.
+        ++m_sample;
+        const auto bit = uint64_t((double(m_sample) + 0.5) * m_bitStep);
+        while (m_bitsDone < bit) {
+            ++m_bitsDone;
+            ++m_nextBit;
+        }
+    }
+}
+
+// ---- SimulatedSdrPlay ----
+
+SimulatedSdrPlay::SimulatedSdrPlay(SimulatedSky sky) : m_sky(std::move(sky)) {}
+
+SimulatedSdrPlay::~SimulatedSdrPlay() { close(); }
+
+const std::vector<int> &SimulatedSdrPlay::lnaTable()
+{
+    static const std::vector<int> table = {0, 6, 12, 18, 37, 42, 61};
+    return table;
+}
+
+bool SimulatedSdrPlay::describe(std::string &info, std::string &name) const
+{
+    info = "simulated receiver: synthetic DGPS band, no hardware";
+    name = kName;
+    return true;
+}
+
+int64_t SimulatedSdrPlay::open()
+{
+    m_open = true;
+    return kOk;
+}
+
+void SimulatedSdrPlay::close()
+{
+    stopStreaming();
+    m_open = false;
+}
+
+int64_t SimulatedSdrPlay::lnaGainReductionDb() const
+{
+    return lnaTable()[std::size_t(m_lnaState.load())];
+}
+
+int64_t SimulatedSdrPlay::reinit(int64_t mode, int64_t lnaState, int64_t gainReductionDb)
+{
+    if (lnaState < 0 || lnaState >= int64_t(lnaTable().size()) || gainReductionDb < kMinGainReductionDb
+        || gainReductionDb > kMaxGainReductionDb)
+        return kOutOfRange;
+    m_mode = mode;
+    m_agc = false;
+    m_lnaState = lnaState;
+    m_gRdB = gainReductionDb;
+    return kOk;
+}
+
+int64_t SimulatedSdrPlay::setAgc(int64_t agc, int64_t setPointDbfs, int64_t lnaState)
+{
+    if (lnaState < 0 || lnaState >= int64_t(lnaTable().size()) || (agc != 0 && (setPointDbfs < -72 || setPointDbfs > 0)))
+        return kOutOfRange;
+    m_lnaState = lnaState;
+    m_agc = agc != 0;
+    if (agc != 0) {
+        m_setPoint = setPointDbfs;
+        // The loop settles where the output sits at the set point.
+        const double want = kNominalDbfs + double(kDefaultGainReductionDb) - double(lnaGainReductionDb())
+                            - double(setPointDbfs);
+        m_gRdB = std::clamp<int64_t>(std::llround(want), kMinGainReductionDb, kMaxGainReductionDb);
+    }
+    return kOk;
+}
+
+double SimulatedSdrPlay::outputDbfs() const
+{
+    return kNominalDbfs + double(kDefaultGainReductionDb - m_gRdB.load()) - double(lnaGainReductionDb());
+}
+
+int64_t SimulatedSdrPlay::startStreaming(double centreHz, double rateHz, bool halfKHz, Sink sink)
+{
+    if (!m_open)
+        return kNotOpen;
+    if (!std::isfinite(centreHz) || !std::isfinite(rateHz) || rateHz < 1000.0 || rateHz > 1e7 || centreHz <= 0)
+        return kOutOfRange;
+    Plan plan{centreHz, rateHz, {}, 0, std::move(sink)};
+    if (m_sky.stations)
+        plan.stations = m_sky.stations(centreHz, rateHz, halfKHz);
+    if (m_sky.gpsUtcOffsetS)
+        plan.gpsUtcS = m_sky.gpsUtcOffsetS();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    stopLocked();
+    {
+        std::lock_guard<std::mutex> stopLock(m_stopMutex);
+        m_stop = false;
+    }
+    // Samples "captured" from the start of the current second, so every
+    // second handed on begins on a whole UTC second.
+    const int64_t startSecond = int64_t(std::floor(unixNow()));
+    m_thread = std::thread([this, plan = std::move(plan), startSecond]() mutable { run(std::move(plan), startSecond); });
+    return kOk;
+}
+
+void SimulatedSdrPlay::stopStreaming()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    stopLocked();
+}
+
+void SimulatedSdrPlay::stopLocked()
+{
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_stopMutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+bool SimulatedSdrPlay::streaming() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_thread.joinable();
+}
+
+void SimulatedSdrPlay::run(Plan plan, int64_t startSecond)
+{
+    std::vector<BeaconTransmitter> transmitters;
+    const auto tuneAt = [&](int64_t second) {
+        transmitters.clear();
+        for (const SimulatedStation &s : plan.stations)
+            transmitters.emplace_back(s, s.kHz * 1000.0 - plan.centreHz, plan.rateHz, double(second), plan.gpsUtcS);
+    };
+    tuneAt(startSecond);
+    std::mt19937 rng(uint32_t(startSecond) ^ 0x5eed);
+    // Noise for kEbN0Db100 at 100 baud with unit station amplitude:
+    // Eb/N0 = A^2 Tb / (sigma^2 / Fs).
+    const double sigma2 = plan.rateHz / (100.0 * std::pow(10.0, kEbN0Db100 / 10.0));
+    std::normal_distribution<float> noise(0.0f, float(std::sqrt(sigma2 / 2.0)));
+    const double totalPower = double(plan.stations.size()) + sigma2;
+
+    std::vector<std::complex<float>> band;
+    std::vector<int16_t> frames;
+    int64_t k = 0; // seconds since startSecond
+    for (;;) {
+        const int64_t nowSecond = int64_t(std::floor(unixNow()));
+        if (nowSecond - (startSecond + k) > kMaxLagSeconds) {
+            k = nowSecond - startSecond - 1;
+            tuneAt(startSecond + k);
+        }
+        const auto first = int64_t(std::floor(plan.rateHz * double(k)));
+        const auto count = std::size_t(int64_t(std::floor(plan.rateHz * double(k + 1))) - first);
+        band.assign(count, std::complex<float>(0.0f, 0.0f));
+        for (auto &x : band)
+            x = std::complex<float>(noise(rng), noise(rng));
+        for (BeaconTransmitter &t : transmitters)
+            t.addTo(band.data(), count, 1.0f);
+        // The gains in force scale the whole band (per component RMS in full scale).
+        const double rms = 32767.0 * std::pow(10.0, outputDbfs() / 20.0);
+        const float scale = float(rms / std::sqrt(totalPower / 2.0));
+        frames.resize(2 * count);
+        for (std::size_t i = 0; i < count; ++i) {
+            frames[2 * i] = int16_t(std::clamp(std::lround(band[i].real() * scale), -32768L, 32767L));
+            frames[2 * i + 1] = int16_t(std::clamp(std::lround(band[i].imag() * scale), -32768L, 32767L));
+        }
+
+        // Hand the second on once it is over.
+        const auto due = std::chrono::system_clock::time_point(std::chrono::seconds(startSecond + k + 1));
+        {
+            std::unique_lock<std::mutex> lock(m_stopMutex);
+            if (m_wake.wait_until(lock, due, [this] { return m_stop; }))
+                return;
+        }
+        if (plan.sink)
+            plan.sink(frames.data(), int32_t(count), uint32_t(startSecond + k));
+        ++k;
+    }
+}
+
+std::unique_ptr<SdrPlayDevice> makeSdrPlayDevice(SimulatedSky sky)
+{
+    return std::make_unique<SimulatedSdrPlay>(std::move(sky));
+}
+
+} // namespace bc
