@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 
@@ -175,3 +176,5 @@ private:
     quint64 m_datagrams = 0;
     QHostAddress m_destination;
 };
+
+Q_DECLARE_METATYPE(FakeAscpReceiver::LogEntry)
