@@ -63,6 +63,8 @@ TEST_F(ProbeTest, ArgumentsArriveExactly)
     lib.SdrPlayReInit(1, 4, 40);
     lib.GetSoundDeviceInfo(2, nullptr, nullptr);
     lib.process_audio_demod(3, nullptr, -5);
+    lib.set_udp_sender_address("192.168.1.20");
+    lib.set_udp_sender_address(nullptr);
     EXPECT_EQ(session.lines(), (std::vector<std::string>{
                                    "set_decodeSteps(-3,5,1,1)",
                                    "setDemodObjects(1,300000,250000)",
@@ -70,6 +72,8 @@ TEST_F(ProbeTest, ArgumentsArriveExactly)
                                    "SdrPlayReInit(1,4,40)",
                                    "GetSoundDeviceInfo(2,null,null)",
                                    "process_audio_demod(3,null,-5)",
+                                   "set_udp_sender_address(\"192.168.1.20\")",
+                                   "set_udp_sender_address(null)",
                                }));
 }
 
