@@ -127,7 +127,8 @@ TEST(FakeAscpReceiver, ANetSdrSessionIsAnsweredLoggedAndStreamedAtTheSetRate)
     EXPECT_EQ(fake.centreFrequencyHz(), 305000);
     EXPECT_EQ(fake.sampleRateHz(), 62500.0);
 
-    const QList<FakeAscpReceiver::LogEntry> log = fake.log();
+    const QList<FakeAscpReceiver::LogEntry> log = fake.messages();
+    ASSERT_EQ(fake.log().first().kind, FakeAscpReceiver::LogEntry::Connected);
     const QList<quint16> items = {0x0001, 0x0044, 0x0038, 0x0000, 0x0020, 0x00B8, 0x0018};
     ASSERT_EQ(log.size(), items.size());
     for (int i = 0; i < log.size(); ++i) {
@@ -188,8 +189,8 @@ TEST(FakeAscpReceiver, AnSdr14TakesTheAd6620LoadAndItsCentreFrequencyForm)
     EXPECT_EQ(client.received(), expected);
     EXPECT_NEAR(fake.sampleRateHz(), 55555.56, 0.01);
     EXPECT_EQ(fake.centreFrequencyHz(), 305000);
-    EXPECT_EQ(fake.log().first().item, 0x0300);
-    EXPECT_TRUE(fake.log().first().text.startsWith(QStringLiteral("AD6620 write 0x300 = 9")));
+    EXPECT_EQ(fake.messages().first().item, 0x0300);
+    EXPECT_TRUE(fake.messages().first().text.startsWith(QStringLiteral("AD6620 write 0x300 = 9")));
 }
 
 TEST(FakeAscpReceiver, RepliesComeSplitBunchedOrBehindABurstAsAsked)
@@ -268,7 +269,13 @@ TEST(FakeAscpReceiver, AFrozenStreamSendsNothingAndARefusingReceiverClosesAtOnce
     QObject::connect(&refused.socket, &QTcpSocket::errorOccurred, [&](QAbstractSocket::SocketError e) { error = e; });
     EXPECT_TRUE(waitUntil([&] { return error != QAbstractSocket::UnknownSocketError; }));
     EXPECT_EQ(fake.connectionsAccepted(), accepted + 1);
+    EXPECT_EQ(fake.log().last().kind, FakeAscpReceiver::LogEntry::Refused);
     EXPECT_TRUE(fake.hasClient()) << "the refused connection did not replace the client";
+
+    // The client goes: the stream stops and the log says so.
+    client.socket.disconnectFromHost();
+    EXPECT_TRUE(waitUntil([&] { return !fake.isRunning(); }));
+    EXPECT_EQ(fake.log().last().kind, FakeAscpReceiver::LogEntry::Disconnected);
 }
 
 } // namespace

@@ -161,11 +161,32 @@ quint16 FakeAscpReceiver::udpDestinationPort() const
     return port();
 }
 
+QList<FakeAscpReceiver::LogEntry> FakeAscpReceiver::messages() const
+{
+    QList<LogEntry> out;
+    for (const LogEntry &e : m_log)
+        if (e.kind == LogEntry::Message)
+            out.append(e);
+    return out;
+}
+
+void FakeAscpReceiver::logEvent(LogEntry::Kind kind, const QString &text)
+{
+    LogEntry entry;
+    entry.kind = kind;
+    entry.msecsSinceStart = m_sinceStart.elapsed();
+    entry.text = text;
+    m_log.append(entry);
+    emit messageLogged(entry);
+}
+
 void FakeAscpReceiver::onNewConnection()
 {
     while (QTcpSocket *socket = m_server->nextPendingConnection()) {
         ++m_accepted;
+        const QString peer = socket->peerAddress().toString() + QLatin1Char(':') + QString::number(socket->peerPort());
         if (m_refuse) {
+            logEvent(LogEntry::Refused, QStringLiteral("connection from %1 refused").arg(peer));
             socket->close();
             socket->deleteLater();
             continue;
@@ -177,6 +198,8 @@ void FakeAscpReceiver::onNewConnection()
             old->abort();
             old->deleteLater();
             setRunning(false);
+            logEvent(LogEntry::Disconnected, QStringLiteral("client dropped for a new one"));
+            emit clientDisconnected();
         }
         m_client = socket;
         m_inbox.clear();
@@ -185,6 +208,7 @@ void FakeAscpReceiver::onNewConnection()
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         connect(socket, &QTcpSocket::readyRead, this, &FakeAscpReceiver::onReadyRead);
         connect(socket, &QTcpSocket::disconnected, this, &FakeAscpReceiver::onDisconnected);
+        logEvent(LogEntry::Connected, QStringLiteral("client %1 connected").arg(peer));
         emit clientConnected();
     }
 }
@@ -199,6 +223,7 @@ void FakeAscpReceiver::onDisconnected()
     m_trickle.clear();
     m_trickleTimer->stop();
     setRunning(false); // a receiver stops streaming when its controller goes
+    logEvent(LogEntry::Disconnected, QStringLiteral("client disconnected"));
     emit clientDisconnected();
 }
 

@@ -49,13 +49,15 @@ public:
         double ebn0Db = 20.0;  // against the noise (dgpsgen's definition)
     };
 
-    // One message received from the client.
+    // One message received from the client, or a connection event.
     struct LogEntry {
+        enum Kind { Message, Connected, Refused, Disconnected };
+        Kind kind = Message;        // connection events have no bytes, type or item
         qint64 msecsSinceStart = 0; // since the fake was created
         QByteArray bytes;           // the whole message, header included
         quint8 type = 0;            // ASCP type: byte 1 & 0xE0 (0x00 set, 0x20 request, 0x60 ack, 0xA0 data)
         quint16 item = 0;           // control item code (types 0x00/0x20), register address (0xA0), else 0
-        QString text;               // one readable line, e.g. "set 0x0038 RF gain -10"
+        QString text;               // one readable line, e.g. "set 0x0038 RF gain -10 [06 00 38 00 00 F6]"
     };
 
     static constexpr int kFramesPerDatagram = 256;
@@ -104,7 +106,10 @@ public:
     void setGpsUtcOffset(int seconds) { m_gpsUtc = seconds; }
 
     // ---- What happened ----
+    // Messages and connection events in order of arrival.
     QList<LogEntry> log() const { return m_log; }
+    // Only the messages.
+    QList<LogEntry> messages() const;
     void clearLog() { m_log.clear(); }
     bool hasClient() const;
     int connectionsAccepted() const { return m_accepted; }
@@ -117,6 +122,7 @@ public:
     quint16 udpDestinationPort() const;
 
 signals:
+    // Every entry as it is appended to log(): messages and connection events.
     void messageLogged(const FakeAscpReceiver::LogEntry &entry);
     void clientConnected();
     void clientDisconnected();
@@ -127,6 +133,7 @@ private:
     void onReadyRead();
     void onDisconnected();
     void handle(const QByteArray &message);
+    void logEvent(LogEntry::Kind kind, const QString &text);
     void reply(const QByteArray &bytes);
     void writeTrickle();
     void startStream();

@@ -125,8 +125,6 @@ int main(int argc, char **argv)
 
     out() << "fake-receiver: " << fake.interfaceName() << " listening on " << address.toString() << ":"
           << fake.port() << Qt::endl;
-    QObject::connect(&fake, &FakeAscpReceiver::clientConnected, [] { out() << "client connected" << Qt::endl; });
-    QObject::connect(&fake, &FakeAscpReceiver::clientDisconnected, [] { out() << "client disconnected" << Qt::endl; });
     QObject::connect(&fake, &FakeAscpReceiver::runningChanged, [&fake, c](bool running) {
         if (running)
             out() << "streaming " << c.toString(fake.sampleRateHz(), 'f', 3) << " samples/s centred on "
