@@ -101,6 +101,9 @@ struct AudioChannelDecoder::Impl {
     void flush()
     {
         if (bank && started) {
+            const double end = anchorTime + (inCount - anchorIndex) / kRateHz;
+            for (auto &dk : demods)
+                dk.second->endStream(end);
             buf.assign(bank->tailSamples(), std::complex<float>());
             run(buf.data(), buf.size());
         }

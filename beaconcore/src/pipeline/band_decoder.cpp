@@ -305,6 +305,11 @@ struct BandDecoder::Impl {
     void flush()
     {
         if (bank && !anchors.empty()) {
+            pool.wait();
+            const double end = timeOf(inCount);
+            for (auto &channel : demods)
+                for (auto &k : channel)
+                    k->endStream(end);
             std::vector<cf> zeros(std::min<std::size_t>(bank->tailSamples(), 1 << 16));
             std::size_t left = bank->tailSamples();
             while (left > 0) {
@@ -333,6 +338,7 @@ public:
         m_demod.process(x, n, t0, sink);
     }
     void reset() override { m_demod.reset(); }
+    void endStream(double endTime) override { m_demod.endStream(endTime); }
 
 private:
     ChannelDemodulator m_demod;
