@@ -75,7 +75,7 @@ struct ChannelDemodulator::Impl {
     // Stream time: input sample refIndex was at refTime.
     int64_t refIndex = 0;
     double refTime = 0.0;
-    double streamEnd = std::numeric_limits<double>::infinity(); // endStream(), + half a bit
+    double streamEnd = std::numeric_limits<double>::infinity(); // endStream(), + half a bit, input samples
     bool ended = false;                                          // the word sync was told
     SymbolTap *tap = nullptr;
     std::vector<std::complex<float>> mixed, resampled; // scratch of process()
@@ -113,9 +113,11 @@ void ChannelDemodulator::reset()
     d->ended = false;
 }
 
-void ChannelDemodulator::endStream(double endTime)
+void ChannelDemodulator::endStream(double endSample)
 {
-    d->streamEnd = endTime + 0.5 / d->baud;
+    // Input positions rather than times: the given clock may jump (a feed
+    // stamps each block with its whole second) but samples only go forward.
+    d->streamEnd = endSample + 0.5 * d->fsIn / d->baud;
     d->ended = false;
 }
 
@@ -130,7 +132,7 @@ void ChannelDemodulator::process(const std::complex<float> *x, std::size_t n, do
     auto onSymbol = [&](float c, double tk) {
         const double u = tk * ratio; // input sample position
         const double t = s.refTime + (u - static_cast<double>(s.refIndex)) / s.fsIn;
-        if (t > s.streamEnd) {
+        if (u > s.streamEnd) {
             if (!s.ended) s.sync.endStream(frames);
             s.ended = true;
             return;

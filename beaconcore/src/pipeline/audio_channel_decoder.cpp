@@ -101,7 +101,8 @@ struct AudioChannelDecoder::Impl {
     void flush()
     {
         if (bank && started) {
-            const double end = anchorTime + (inCount - anchorIndex) / kRateHz;
+            // The channel sample where the last input sample comes out.
+            const double end = (inCount + bank->delaySamples()) / static_cast<double>(bank->decimation());
             for (auto &dk : demods)
                 dk.second->endStream(end);
             buf.assign(bank->tailSamples(), std::complex<float>());

@@ -306,7 +306,8 @@ struct BandDecoder::Impl {
     {
         if (bank && !anchors.empty()) {
             pool.wait();
-            const double end = timeOf(inCount);
+            // The channel sample where the last wideband sample comes out.
+            const double end = (inCount + bank->delaySamples()) / static_cast<double>(bank->decimation());
             for (auto &channel : demods)
                 for (auto &k : channel)
                     k->endStream(end);
@@ -338,7 +339,7 @@ public:
         m_demod.process(x, n, t0, sink);
     }
     void reset() override { m_demod.reset(); }
-    void endStream(double endTime) override { m_demod.endStream(endTime); }
+    void endStream(double endSample) override { m_demod.endStream(endSample); }
 
 private:
     ChannelDemodulator m_demod;
