@@ -5,7 +5,10 @@
 // complete message of the truth for each station, the half-kHz stations only
 // with --half, the unknown one as an unidentified event; 24/32-bit int and
 // float recordings and blocks of 62720 frames give the same counts; a USB
-// audio recording of two stations decodes both.
+// audio recording of two stations decodes both.  On a reference station's
+// schedule (type 9 frames of 1..3 satellites, null frames back to back that
+// share a Z-count at 200 Bd, types 3, 7 and 16 in between) every frame of
+// the truth counts exactly once, over a table of seeds.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -39,7 +42,15 @@ const char *kTable = "287;100;101;101;101;Alpha;Testland;50;10\n"
                      "310;100;108;108;108;Hotel;Testland;50;10\n"
                      "316;200;109;109;109;India;Testland;50;10\n"
                      "302;100;201;201;201;Audio1;Testland;50;10\n"
-                     "303;200;202;202;202;Audio2;Testland;50;10\n";
+                     "303;200;202;202;202;Audio2;Testland;50;10\n"
+                     "287;100;401;401;401;Kilo;Testland;50;10\n"
+                     "291;200;402;402;402;Lima;Testland;50;10\n"
+                     "295;100;403;403;403;Mike;Testland;50;10\n"
+                     "299;200;404;404;404;November;Testland;50;10\n"
+                     "303;100;405;405;405;Oscar;Testland;50;10\n"
+                     "307;200;406;406;406;Papa;Testland;50;10\n"
+                     "311;100;407;407;407;Quebec;Testland;50;10\n"
+                     "315;200;408;408;408;Romeo;Testland;50;10\n";
 
 QString run(const QString &program, const QStringList &args)
 {
@@ -77,6 +88,39 @@ std::map<int, int> truthCounts(const QString &path)
         const QJsonObject m = v.toObject();
         if (m.value("complete").toBool())
             ++counts[m.value("stationId").toInt()];
+    }
+    return counts;
+}
+
+// Per station ID, how many frames start at or after `fromUnix`: in the
+// truth (complete frames) and in beacon-decode's "--times" output (whole
+// seconds of each decode).
+std::map<int, int> truthCountsFrom(const QString &path, double fromUnix)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+    std::map<int, int> counts;
+    const QJsonArray msgs = QJsonDocument::fromJson(f.readAll()).object().value("messages").toArray();
+    for (const auto &v : msgs) {
+        const QJsonObject m = v.toObject();
+        if (m.value("complete").toBool() && m.value("start").toDouble() >= fromUnix)
+            ++counts[m.value("stationId").toInt()];
+    }
+    return counts;
+}
+
+std::map<int, int> decodedCountsFrom(const QString &out, qint64 fromUnix)
+{
+    std::map<int, int> counts;
+    static const QRegularExpression station(R"(^\S+ kHz \d+ Bd ID (\d+) .*: (\d+)$)");
+    int id = -1;
+    for (const QString &line : out.split('\n')) {
+        auto m = station.match(line);
+        if (m.hasMatch())
+            id = m.captured(1).toInt();
+        if (line.startsWith("  times:") && id >= 0)
+            for (const QString &t : line.mid(8).split(' ', Qt::SkipEmptyParts))
+                counts[id] += t.toLongLong() >= fromUnix ? 1 : 0;
     }
     return counts;
 }
@@ -167,5 +211,50 @@ TEST_F(E2eDecode, UsbAudioOfTwoStations)
         ASSERT_TRUE(got.count(id)) << id;
         EXPECT_GT(n, 30) << id;
         EXPECT_EQ(got.at(id), n) << id;
+    }
+}
+
+TEST_F(E2eDecode, ReferenceStationScheduleCountsEveryFrameOnceForEverySeed)
+{
+    // Eight stations 287..315 kHz, both bauds, every message type counted.
+    const QStringList stations = {"287:100:401:20", "291:200:402:20", "295:100:403:20", "299:200:404:20",
+                                  "303:100:405:20", "307:200:406:20", "311:100:407:20", "315:200:408:20"};
+    const struct {
+        int seed;
+        QStringList extra;
+    } rows[] = {
+        {11, {}},
+        {12, {"--clock-ppm", "100"}},
+        {13, {"--start", "1700002772"}}, // the GPS hour turns 10 s in (last argument: read below)
+        {14, {}},
+    };
+    for (const auto &row : rows) {
+        const QString name = QString("seed%1").arg(row.seed);
+        SCOPED_TRACE(name.toStdString());
+        const QString folder = dir->filePath(name) + "/";
+        QDir().mkpath(folder);
+        QStringList args = {"--out", folder, "--rate", "250000", "--centre", "300000", "--seconds", "30",
+                            "--seed", QString::number(row.seed), "--truth", dir->filePath(name + ".json")};
+        args << row.extra;
+        for (int i = 0; i < stations.size(); ++i) {
+            // Transmitters up to 20 Hz off their channels.
+            const int offsetHz = ((row.seed + 3 * i) % 9 - 4) * 5;
+            args << "--station" << stations[i] + ":" + QString::number(offsetHz);
+        }
+        run(DGPSGEN_PATH, args);
+        const QStringList files = QDir(folder).entryList(QDir::Files);
+        ASSERT_EQ(files.size(), 1);
+
+        // A demodulator needs a moment to find the carrier and bit timing:
+        // frames that start in the recording's first second are left out.
+        const double start = row.extra.contains("--start") ? row.extra.last().toDouble() : 1700000000.0;
+        const std::map<int, int> truth = truthCountsFrom(dir->filePath(name + ".json"), start + 1.0);
+        ASSERT_EQ(truth.size(), 8u);
+        const QString out = decode(folder + files.first(), {"--all-types", "--times"});
+        EXPECT_EQ(decodedCountsFrom(out, qint64(start) + 1), truth);
+        std::map<int, int> unid;
+        parseCounts(out, &unid);
+        EXPECT_TRUE(unid.empty());
+        QDir(folder).removeRecursively();
     }
 }

@@ -120,27 +120,45 @@ TEST_F(TallyTest, OnlyTypesSixAndNineUnlessAllTypesAreDecoded)
     EXPECT_EQ(stations.GetCount(0), 3);
 }
 
-TEST_F(TallyTest, MessageDecodedBySeveralDemodulatorsCountsOnce)
+TEST_F(TallyTest, OneTransmissionCountsOnceTwoFramesNeverMerge)
 {
-    auto m = message(305.0, 100, 701, 9, kT0);
-    tally.onMessage(m);
-    auto offset = m;
-    offset.offsetHz = 10.0;
-    offset.time += 0.01;
-    tally.onMessage(offset);
-    auto neighbour = m;
-    neighbour.channelKHz = 305.5;
-    neighbour.time += 0.3;
-    tally.onMessage(neighbour);
-    EXPECT_EQ(stations.GetCount(0), 1);
-
-    tally.onMessage(message(305.0, 100, 701, 9, kT0 + 1.2)); // the next message: new Z-count
-    EXPECT_EQ(stations.GetCount(0), 2);
-    auto farChannel = message(305.0, 100, 701, 9, kT0 + 1.2);
-    farChannel.channelKHz = 304.0; // a whole kHz away is another transmitter
-    settings.decodeAll = 1;
-    tally.onMessage(farChannel);
-    EXPECT_EQ(tally.undeliveredUnids(), 1u);
+    // A first frame, then a second delivery that is either the same
+    // transmission heard by another demodulator or a frame of its own.
+    struct Case {
+        const char *what;
+        int baud, type, length;
+        double dKHz, dTimeSec;
+        int dSequence;
+        int counted;
+    } cases[] = {
+        {"other search offset", 100, 9, 5, 0.0, 0.01, 0, 1},
+        {"neighbouring half-kHz channel, a bit earlier", 100, 9, 5, 0.5, -0.012, 0, 1},
+        {"200 Bd null frames back to back share a Z-count", 200, 6, 0, 0.0, 0.3, 1, 2},
+        {"200 Bd 2-word type 9 right after", 200, 9, 2, 0.0, 0.6, 1, 2},
+        {"next null frame heard on the neighbouring channel", 200, 6, 0, 0.5, 0.3, 1, 2},
+        {"same header one frame later", 100, 6, 0, 0.0, 0.6, 0, 2},
+        {"a whole kHz away is another transmitter", 100, 9, 5, 1.0, 0.0, 0, 2},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        tally.forgetRecent();
+        const int index = c.baud == 100 ? 0 : 1;
+        const int id = c.baud == 100 ? 701 : 710;
+        stations.SetCount(index, 0);
+        auto first = message(305.0, c.baud, id, c.type, kT0);
+        first.length = c.length;
+        first.sequence = 7;
+        auto second = first;
+        second.channelKHz += c.dKHz;
+        second.time += c.dTimeSec;
+        second.sequence = (first.sequence + c.dSequence) & 7;
+        ASSERT_EQ(second.zcount, first.zcount);
+        settings.decodeAll = 1;
+        tally.onMessage(first);
+        tally.onMessage(second);
+        EXPECT_EQ(int(stations.GetCount(index)) + int(tally.undeliveredUnids()), c.counted);
+        tally.takeUnids(std::vector<UnidRecord>(4).data(), 4);
+    }
 }
 
 TEST_F(TallyTest, MatchingByFrequencyBaudAndAnyOfTheThreeIds)

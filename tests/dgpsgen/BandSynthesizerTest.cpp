@@ -169,7 +169,7 @@ TEST(BandSynthesizer, TruthMatchesTheTransmittedBitsWithClockError)
     EXPECT_GT(checked, 40);
 }
 
-TEST(BandSynthesizer, ScheduleOverAnHour)
+TEST(BandSynthesizer, ScheduleOverAnHourIsAReferenceStations)
 {
     BandConfig c = oneStation(500, 100, 20, 0);
     c.noise = false;
@@ -179,19 +179,49 @@ TEST(BandSynthesizer, ScheduleOverAnHour)
     s.finish();
     std::map<int, int> count;
     std::map<int, std::set<int>> lengths;
+    std::set<int> nullRuns;      // lengths of runs of back-to-back null frames
+    std::set<int> satsPerGroup;  // satellites in each run of type 9 frames
+    int nulls = 0, sats = 0;
     for (const TruthMessage &m : s.truth()) {
         ++count[m.type];
         lengths[m.type].insert(m.length);
+        if (m.type != 6 && nulls > 0) {
+            nullRuns.insert(nulls);
+            nulls = 0;
+        }
+        if (m.type != 9 && sats > 0) {
+            satsPerGroup.insert(sats);
+            sats = 0;
+        }
+        if (m.type == 6)
+            ++nulls;
+        if (m.type == 9)
+            sats += m.length == 2 ? 1 : m.length == 4 ? 2 : 3;
     }
     EXPECT_GT(count[9], 1000);
-    EXPECT_NEAR(count[3], 12, 1);
-    EXPECT_NEAR(count[7], 6, 1);
-    EXPECT_NEAR(count[16], 2, 1);
-    EXPECT_GT(count[6], count[9] / 4);  // one null frame after each group of three
-    EXPECT_EQ(lengths[9], (std::set<int>{5}));
+    // Every 30 s, sent at the end of the group then under way.
+    EXPECT_GE(count[3], 100);
+    EXPECT_LE(count[3], 120);
+    EXPECT_NEAR(count[7], 12, 1);
+    EXPECT_NEAR(count[16], 6, 1);
+    EXPECT_EQ(lengths[9], (std::set<int>{2, 4, 5})); // 1, 2 or 3 satellites a frame
     EXPECT_EQ(lengths[3], (std::set<int>{4}));
     EXPECT_EQ(lengths[7], (std::set<int>{9}));
     EXPECT_EQ(lengths[6], (std::set<int>{0}));
+    EXPECT_EQ(nullRuns, (std::set<int>{1, 2, 3, 4}));
+    for (int n : satsPerGroup) // a group covers the ten satellites (two groups meet without fill)
+        EXPECT_EQ(n % 10, 0) << n;
+
+    // At 200 Bd a null frame lasts 0.3 s: frames back to back share a Z-count.
+    BandConfig fast = oneStation(1000, 200, 20, 0);
+    fast.noise = false;
+    BandSynthesizer f(fast);
+    std::vector<cf> y(1000 * 60);
+    f.generate(y.data(), y.size());
+    int shared = 0;
+    for (size_t i = 1; i < f.truth().size(); ++i)
+        shared += f.truth()[i].zcount == f.truth()[i - 1].zcount;
+    EXPECT_GT(shared, 3);
 
     BandConfig only = c;
     only.stations[0].schedule.type9Only = true;

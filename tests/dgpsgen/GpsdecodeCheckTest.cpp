@@ -69,7 +69,7 @@ TEST(GpsdecodeCheck, ScheduledStreamOfEveryTypeDecodesAlike)
     s.channelKHz = 300;
     s.baud = 200;
     s.stationId = 687;
-    s.schedule.satellites = 8;  // groups of 3, 3 and 2 satellites: lengths 5, 5, 4
+    s.schedule.satellites = 12;  // frames of 1..3 satellites: lengths 2, 4, 5
     s.schedule.type3PeriodS = 40;
     s.schedule.type7PeriodS = 70;
     s.schedule.type16PeriodS = 100;

@@ -138,3 +138,101 @@ TEST(WordSync, RandomSymbolsGiveNoMessages)
     // each data word needs 6 (4) more parity bits: at most a stray one here.
     EXPECT_LE(run(c).size(), 1u);
 }
+
+namespace {
+
+// Symbols of frames given as 24-bit data words (header words included),
+// sent back to back after a lead-in word; starts[i] is frame i's first bit,
+// which lies between symbols starts[i] and starts[i] + 1.
+struct Frames {
+    std::vector<float> c;
+    std::vector<int> starts;
+};
+
+Frames symbolsOf(const std::vector<std::vector<uint32_t>> &frames)
+{
+    std::vector<uint8_t> bits;
+    unsigned d29 = 0, d30 = 0;
+    auto send = [&](uint32_t data) {
+        const uint32_t w = encodeWord(data, d29, d30);
+        for (int i = 29; i >= 0; --i) bits.push_back(static_cast<uint8_t>((w >> i) & 1));
+        d29 = (w >> 1) & 1;
+        d30 = w & 1;
+    };
+    send(0x123456);
+    Frames f;
+    for (const auto &words : frames) {
+        f.starts.push_back(static_cast<int>(bits.size()));
+        for (uint32_t d : words) send(d);
+    }
+    send(0xABCDEF); // a word after the last frame
+    float c = 1.0f;
+    f.c.push_back(c);
+    for (uint8_t b : bits) {
+        if (b) c = -c;
+        f.c.push_back(c);
+    }
+    return f;
+}
+
+uint32_t header1(int type, int id) { return (0x66u << 16) | (uint32_t(type) << 10) | uint32_t(id); }
+uint32_t header2(int zcount, int seq, int length) { return (uint32_t(zcount) << 11) | (uint32_t(seq) << 8) | (uint32_t(length) << 3); }
+
+std::vector<uint32_t> frame(int type, int id, int seq, int length)
+{
+    std::vector<uint32_t> w = {header1(type, id), header2(1000, seq, length)};
+    for (int i = 0; i < length; ++i) w.push_back((0x5A5A5Au * uint32_t(i + 1 + seq)) & 0xFFFFFF);
+    return w;
+}
+
+} // namespace
+
+TEST(WordSync, AHeaderPatternInsideAFrameBeingReceivedIsNotAFrame)
+{
+    // The middle frame's data words are, bit for bit, the header of a null
+    // frame from station 123: words that pass parity at a frame position.
+    std::vector<uint32_t> carrier = frame(16, 511, 1, 4);
+    carrier[3] = header1(6, 123);
+    carrier[4] = header2(1000, 5, 0);
+    const Frames f = symbolsOf({frame(9, 511, 0, 5), carrier, frame(9, 511, 2, 5)});
+
+    auto ids = [](const std::vector<Frame> &frames) {
+        std::vector<int> out;
+        for (const Frame &x : frames) out.push_back(x.header.stationId);
+        return out;
+    };
+    // Received whole: only the three real frames.
+    EXPECT_EQ(ids(run(f.c)), (std::vector<int>{511, 511, 511}));
+    // The carrier's last word fails: its words stopped checking, so the
+    // pattern inside it can no longer be ruled out and is handed out.
+    auto broken = f.c;
+    for (int k = 12; k < 16; ++k) broken[static_cast<std::size_t>(f.starts[1] + 5 * 30 + k)] *= -1.0f;
+    EXPECT_EQ(ids(run(broken)), (std::vector<int>{511, 123, 511}));
+}
+
+TEST(WordSync, ARepairedHeaderNeedsTheNextWordUnrepaired)
+{
+    // Null frame, type 9, null frame, type 9; weak wrong symbols (which
+    // repair may flip) at chosen words.
+    const Frames f = symbolsOf({frame(6, 300, 0, 0), frame(9, 300, 1, 5), frame(6, 300, 2, 0), frame(9, 300, 3, 5)});
+    const struct {
+        const char *what;
+        std::vector<std::pair<int, int>> weak; // (frame, word)
+        std::vector<int> sequences;            // frames handed out
+    } cases[] = {
+        {"type 9 header repaired, first data word clean", {{1, 1}}, {0, 1, 2, 3}},
+        {"type 9 header and first data word repaired", {{1, 1}, {1, 2}}, {0, 2, 3}},
+        {"type 9 header and a later data word repaired", {{1, 1}, {1, 4}}, {0, 1, 2, 3}},
+        {"null frame header repaired, next frame clean", {{2, 1}}, {0, 1, 2, 3}},
+        {"null frame header and next frame's first word repaired", {{2, 1}, {3, 0}}, {0, 1, 3}},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.what);
+        auto c = f.c;
+        for (auto [frameIndex, word] : row.weak)
+            c[static_cast<std::size_t>(f.starts[static_cast<std::size_t>(frameIndex)] + word * 30 + 14)] *= -0.1f;
+        std::vector<int> got;
+        for (const Frame &x : run(c)) got.push_back(x.header.sequence);
+        EXPECT_EQ(got, row.sequences);
+    }
+}

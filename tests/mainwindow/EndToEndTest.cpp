@@ -1,7 +1,9 @@
 // End to end: a synthetic recording of stations from the shipped listing,
 // chosen with "Open I/Q File..." in the running program (offscreen, real
 // timers, the real libbeaconcore), leaves in the station table exactly the
-// counts of the messages the generator sent.
+// counts of the messages the generator sent.  The stations keep a reference
+// station's schedule: type 9 frames of varying length and null frames back
+// to back, which at 200 Bd often share a Z-count.
 #include "SyntheticRecording.h"
 #include "TempAppFolders.h"
 
@@ -120,9 +122,16 @@ TEST(EndToEnd, RecordingThroughTheQueueLeavesTheGroundTruthCounts)
         std::vector<dgpsgen::TruthMessage> sentMessages;
         ASSERT_NO_FATAL_FAILURE(testsupport::writeBandRecording(band, options, path, 30, sentMessages));
         std::map<int, int> truth;
-        for (const dgpsgen::TruthMessage &m : sentMessages)
+        int sharedZcount = 0; // frames of one station in a row with one Z-count
+        const dgpsgen::TruthMessage *previous[3] = {};
+        for (const dgpsgen::TruthMessage &m : sentMessages) {
             if (m.complete && (m.type == 6 || m.type == 9))
                 ++truth[m.station];
+            const dgpsgen::TruthMessage *&p = previous[m.station];
+            sharedZcount += p && p->zcount == m.zcount;
+            p = &m;
+        }
+        ASSERT_GT(sharedZcount, 0);
 
         ASSERT_NO_FATAL_FAILURE(tmp.writePreferences(testsupport::quietPreferences()));
 

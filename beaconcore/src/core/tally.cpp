@@ -47,10 +47,16 @@ bool Tally::zcountAccepted(int zcount, double time) const
 
 bool Tally::isDuplicate(const DecodedMessage &msg)
 {
+    // Two frames of one station cannot start closer than the first one lasts,
+    // while two demodulators hearing one frame agree on its start to a bit or
+    // two: half a frame tells them apart with room on both sides.
+    const double frameSec = 30.0 * (2 + std::max(0, msg.length)) / std::max(1, msg.baud);
+    const double window = kDuplicateFrameFraction * frameSec;
     for (const Recent &r : m_recent) {
         if (r.stationId == msg.stationId && r.type == msg.type && r.zcount == msg.zcount &&
-            r.baud == msg.baud && std::fabs(r.channelKHz - msg.channelKHz) <= kDuplicateChannelKHz + 1e-6 &&
-            std::fabs(r.time - msg.time) <= kDuplicateWindowSec)
+            r.sequence == msg.sequence && r.length == msg.length && r.baud == msg.baud &&
+            std::fabs(r.channelKHz - msg.channelKHz) <= kDuplicateChannelKHz + 1e-6 &&
+            std::fabs(r.time - msg.time) < window)
             return true;
     }
     // Entries far from this message in stream time can no longer match anything
@@ -58,7 +64,8 @@ bool Tally::isDuplicate(const DecodedMessage &msg)
     while (!m_recent.empty() &&
            (m_recent.size() >= kRecentKept || std::fabs(m_recent.front().time - msg.time) > kRecentSpanSec))
         m_recent.pop_front();
-    m_recent.push_back({msg.channelKHz, msg.time, msg.baud, msg.stationId, msg.type, msg.zcount});
+    m_recent.push_back(
+        {msg.channelKHz, msg.time, msg.baud, msg.stationId, msg.type, msg.zcount, msg.sequence, msg.length});
     return false;
 }
 

@@ -1,6 +1,9 @@
 // Tally: what happens to a decoded message.  It applies the checks (message
 // type, Z-count against the decode time), counts a message that several
-// demodulators decoded only once, matches it to a station of the shared
+// demodulators decoded only once (one transmission: same station ID, type,
+// Z-count and sequence number, starting within half a frame of each other in
+// stream time on the same or a neighbouring channel; consecutive frames of a
+// station often share a Z-count, never a start), matches it to a station of the shared
 // table and counts it there (count by compare-and-swap, the station's list
 // of decode times, maxCount, lastTimestamp), or else records an
 // unidentified-station event.  It also serves the per-station time lists and
@@ -27,7 +30,7 @@ namespace bc {
 class Tally : public MessageSink {
 public:
     static constexpr std::size_t kMaxUnidEvents = 100000;   // undelivered events kept
-    static constexpr double kDuplicateWindowSec = 5.0;       // same message seen again within
+    static constexpr double kDuplicateFrameFraction = 0.5;   // start times closer than this many frames
     static constexpr double kDuplicateChannelKHz = 0.5;      // neighbouring channels
     static constexpr double kMatchToleranceKHz = 0.25;       // station frequency vs channel
 
@@ -58,7 +61,7 @@ private:
     struct Recent {
         double channelKHz;
         double time;
-        int baud, stationId, type, zcount;
+        int baud, stationId, type, zcount, sequence, length;
     };
     bool isDuplicate(const DecodedMessage &msg);      // records msg when new; caller holds m_mutex
     int matchStation(const StationTableBlock *t, const DecodedMessage &msg) const;

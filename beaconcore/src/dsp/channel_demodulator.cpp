@@ -6,6 +6,7 @@
 #include "rtcm/word_sync.h"
 
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 namespace bc {
@@ -74,6 +75,8 @@ struct ChannelDemodulator::Impl {
     // Stream time: input sample refIndex was at refTime.
     int64_t refIndex = 0;
     double refTime = 0.0;
+    double streamEnd = std::numeric_limits<double>::infinity(); // endStream(), + half a bit, input samples
+    bool ended = false;                                          // the word sync was told
     SymbolTap *tap = nullptr;
     std::vector<std::complex<float>> mixed, resampled; // scratch of process()
 };
@@ -106,6 +109,16 @@ void ChannelDemodulator::reset()
     d->mixPhase = 0;
     d->refIndex = 0;
     d->refTime = 0.0;
+    d->streamEnd = std::numeric_limits<double>::infinity();
+    d->ended = false;
+}
+
+void ChannelDemodulator::endStream(double endSample)
+{
+    // Input positions rather than times: the given clock may jump (a feed
+    // stamps each block with its whole second) but samples only go forward.
+    d->streamEnd = endSample + 0.5 * d->fsIn / d->baud;
+    d->ended = false;
 }
 
 void ChannelDemodulator::process(const std::complex<float> *x, std::size_t n, double t0, MessageSink &sink)
@@ -119,6 +132,11 @@ void ChannelDemodulator::process(const std::complex<float> *x, std::size_t n, do
     auto onSymbol = [&](float c, double tk) {
         const double u = tk * ratio; // input sample position
         const double t = s.refTime + (u - static_cast<double>(s.refIndex)) / s.fsIn;
+        if (u > s.streamEnd) {
+            if (!s.ended) s.sync.endStream(frames);
+            s.ended = true;
+            return;
+        }
         s.sync.push(c, t, frames);
         if (s.tap) s.tap->onSymbol(c, t);
     };

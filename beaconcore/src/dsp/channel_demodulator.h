@@ -32,6 +32,12 @@ public:
     void process(const std::complex<float> *x, std::size_t n, double t0, MessageSink &sink);
     // Forget all state (carrier, timing, word sync); the next sample starts afresh.
     void reset();
+    // The stream's real samples end at input position endSample (samples of
+    // this demodulator's input since reset(), fractional).  What process()
+    // gets after this is the filters' tail: symbols whose boundary lies more
+    // than half a bit past it are not words of the stream, so a frame counts
+    // only when every one of its bits was received.  Cleared by reset().
+    void endStream(double endSample);
 
     // Soft repair of words that fail parity: flip at most this many weak
     // symbols per word (0 = strict parity, 1 or 2).

@@ -101,6 +101,10 @@ struct AudioChannelDecoder::Impl {
     void flush()
     {
         if (bank && started) {
+            // The channel sample where the last input sample comes out.
+            const double end = (inCount + bank->delaySamples()) / static_cast<double>(bank->decimation());
+            for (auto &dk : demods)
+                dk.second->endStream(end);
             buf.assign(bank->tailSamples(), std::complex<float>());
             run(buf.data(), buf.size());
         }

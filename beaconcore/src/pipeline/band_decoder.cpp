@@ -305,6 +305,12 @@ struct BandDecoder::Impl {
     void flush()
     {
         if (bank && !anchors.empty()) {
+            pool.wait();
+            // The channel sample where the last wideband sample comes out.
+            const double end = (inCount + bank->delaySamples()) / static_cast<double>(bank->decimation());
+            for (auto &channel : demods)
+                for (auto &k : channel)
+                    k->endStream(end);
             std::vector<cf> zeros(std::min<std::size_t>(bank->tailSamples(), 1 << 16));
             std::size_t left = bank->tailSamples();
             while (left > 0) {
@@ -333,6 +339,7 @@ public:
         m_demod.process(x, n, t0, sink);
     }
     void reset() override { m_demod.reset(); }
+    void endStream(double endSample) override { m_demod.endStream(endSample); }
 
 private:
     ChannelDemodulator m_demod;

@@ -31,6 +31,10 @@ public:
     virtual void process(const std::complex<float> *x, std::size_t n, double t0, MessageSink &sink) = 0;
     // Forget all state; the next sample starts a new stream.
     virtual void reset() = 0;
+    // The real samples end at position endSample of this kernel's input
+    // (since reset, fractional); what follows is the filters' tail, whose
+    // frames are not the stream's.
+    virtual void endStream(double endSample) { (void)endSample; }
 };
 
 // Makes the demodulator for one channel, baud and search offset; the channel

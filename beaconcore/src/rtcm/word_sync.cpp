@@ -22,6 +22,9 @@ void WordSync::reset()
     hist_ = 0;
     meanAbs_ = 0.0;
     cands_.clear();
+    std::fill(std::begin(spanStart_), std::end(spanStart_), 0);
+    std::fill(std::begin(spanEnd_), std::end(spanEnd_), 0);
+    spanNext_ = 0;
 }
 
 unsigned WordSync::hardSym(uint64_t s, const std::vector<uint64_t> &flips) const
@@ -126,6 +129,47 @@ void WordSync::finish(Candidate &c, FrameSink &sink)
     sink.onFrame(c.frame);
 }
 
+bool WordSync::covered(std::size_t i) const
+{
+    const uint64_t at = cands_[i].start;
+    for (std::size_t j = 0; j < cands_.size(); ++j) {
+        const Candidate &o = cands_[j];
+        if (j == i || o.dead || o.start >= at) continue;
+        // Before its second header word the older one's length is unknown.
+        if (o.wordsDone < 2 || o.end() > at) return true;
+    }
+    return false;
+}
+
+void WordSync::settle(FrameSink &sink)
+{
+    cands_.erase(std::remove_if(cands_.begin(), cands_.end(), [](const Candidate &c) { return c.dead; }),
+                 cands_.end());
+    for (std::size_t i = 0; i < cands_.size();) {
+        if (!cands_[i].complete || covered(i)) {
+            ++i;
+            continue;
+        }
+        finish(cands_[i], sink);
+        // What started inside a frame received whole was a pattern of its bits.
+        const uint64_t from = cands_[i].start, to = cands_[i].end();
+        spanStart_[spanNext_] = from;
+        spanEnd_[spanNext_] = to;
+        spanNext_ = (spanNext_ + 1) % kSpans;
+        cands_.erase(std::remove_if(cands_.begin(), cands_.end(),
+                                    [&](const Candidate &c) { return c.start >= from && c.start < to; }),
+                     cands_.end());
+        i = 0; // a release may uncover others
+    }
+}
+
+void WordSync::endStream(FrameSink &sink)
+{
+    for (Candidate &c : cands_)
+        if (!c.complete) c.dead = true;
+    settle(sink);
+}
+
 void WordSync::push(float c, double time, FrameSink &sink)
 {
     const uint64_t s = count_++;
@@ -136,41 +180,47 @@ void WordSync::push(float c, double time, FrameSink &sink)
     if (s == 0) meanAbs_ = std::fabs(c);
 
     // Candidates whose next word has just become complete.
-    for (std::size_t i = 0; i < cands_.size();) {
-        Candidate &cd = cands_[i];
+    bool changed = false;
+    for (Candidate &cd : cands_) {
+        if (cd.complete || cd.dead) continue;
         const uint64_t b = cd.start + static_cast<uint64_t>(cd.wordsDone) * kWordBits;
-        if (s != b + kWordBits) {
-            ++i;
+        if (s != b + kWordBits) continue;
+        changed = true;
+        uint32_t d = 0;
+        if (cd.wordsDone == cd.wordsTotal) {
+            // Frame without data after a repaired header: the next frame's
+            // first word confirms it.
+            int unused = 0;
+            if (checkWithRepair(b, cd.flips, false, false, &d, &unused)) {
+                cd.confirmHeader = false;
+                cd.complete = true;
+            } else {
+                cd.dead = true;
+            }
             continue;
         }
-        uint32_t d = 0;
         const bool isHeader = cd.wordsDone < 2;
-        bool ok = checkWithRepair(b, cd.flips, false, !isHeader || opt_.repairHeader, &d,
-                                  &cd.frame.repairs);
+        const bool mayRepair = isHeader ? opt_.repairHeader : !(cd.confirmHeader && cd.wordsDone == 2);
+        bool ok = checkWithRepair(b, cd.flips, false, mayRepair, &d, &cd.frame.repairs);
         if (ok) {
             cd.frame.data[cd.wordsDone] = d;
             if (cd.wordsDone == 1) {
                 decodeHeader2(d, cd.frame.header);
                 if (cd.frame.header.zcount >= 6000) ok = false;
                 cd.wordsTotal = 2 + cd.frame.header.length;
+                cd.confirmHeader = cd.frame.repairs > 0;
+            } else if (cd.wordsDone == 2) {
+                cd.confirmHeader = false;
             }
         }
         if (!ok) {
-            cands_.erase(cands_.begin() + static_cast<std::ptrdiff_t>(i));
+            cd.dead = true;
             continue;
         }
         ++cd.wordsDone;
-        if (cd.wordsDone == cd.wordsTotal) {
-            // Candidates that began inside this message stay: a data word
-            // may look like a header, and the checks downstream sort out
-            // what such a pattern decodes to; dropping them instead could
-            // lose the real message that follows.
-            finish(cd, sink);
-            cands_.erase(cands_.begin() + static_cast<std::ptrdiff_t>(i));
-            continue;
-        }
-        ++i;
+        if (cd.wordsDone == cd.wordsTotal && !cd.confirmHeader) cd.complete = true;
     }
+    if (changed) settle(sink);
 
     // Search: a first header word ending at bit s-1 starts at bit b = s-30;
     // its D29*/D30* need symbols from b-2.
@@ -182,6 +232,8 @@ void WordSync::push(float c, double time, FrameSink &sink)
     uint32_t pre = static_cast<uint32_t>((T >> 22) & 0xFF);
     if (d30s) pre ^= 0xFF;
     if (pre != kPreamble) return;
+    for (std::size_t k = 0; k < kSpans; ++k)
+        if (b > spanStart_[k] && b < spanEnd_[k]) return;
     Candidate cd;
     cd.start = b;
     uint32_t d = 0;

@@ -18,6 +18,15 @@
 // to maxFlips of its least reliable symbols flipped, if they are weak
 // enough; the preamble itself is never repaired.
 //
+// In step with the frames: the bits inside a frame can look like a header
+// (preamble plus two words whose parity happens to check), more often still
+// with repair.  So a candidate that starts inside an older candidate still
+// being received is held: it is dropped when the older one completes whole,
+// and is only handed out once no older candidate covers its start (the older
+// one's words stopped checking).  A header that needed repair is believed
+// only when the word after it (the first data word, or the next frame's
+// first word after a frame without data) passes parity unrepaired.
+//
 // A pure kernel owned by one ChannelDemodulator; one thread at a time.
 #pragma once
 
@@ -65,6 +74,10 @@ public:
 
     // c: soft symbol at boundary k; time: stream time of that boundary (s).
     void push(float c, double time, FrameSink &sink);
+    // The stream ended: candidates still short of words can never complete
+    // and are dropped, so whole frames they held are handed out.  Call reset()
+    // before the next stream.
+    void endStream(FrameSink &sink);
 
 private:
     static constexpr std::size_t kRing = 2048; // > longest message (33 words) + margin
@@ -72,8 +85,12 @@ private:
         uint64_t start = 0; // symbol/bit index of the first preamble bit
         int wordsDone = 0;
         int wordsTotal = 2;
+        bool confirmHeader = false; // header repaired: the next word must pass unrepaired
+        bool complete = false;      // all words passed; held while an older candidate covers it
+        bool dead = false;          // a word failed: dropped at the next settle
         Frame frame;
         std::vector<uint64_t> flips; // symbols flipped by repair
+        uint64_t end() const { return start + static_cast<uint64_t>(wordsTotal) * 30u; }
     };
 
     unsigned hardSym(uint64_t s, const std::vector<uint64_t> &flips) const;
@@ -83,6 +100,11 @@ private:
     bool checkWithRepair(uint64_t b, std::vector<uint64_t> &flips, bool isFirst, bool repair,
                          uint32_t *data24, int *repairs) const;
     void finish(Candidate &c, FrameSink &sink);
+    // True when an older candidate, still being received, may contain the start of cands_[i].
+    bool covered(std::size_t i) const;
+    // Drops dead candidates, then hands out every complete one that no older
+    // candidate covers (oldest first), dropping what started inside it.
+    void settle(FrameSink &sink);
 
     WordSyncOptions opt_;
     std::vector<float> sym_;
@@ -91,6 +113,12 @@ private:
     uint64_t hist_ = 0;       // hard decisions of the last 64 symbols, newest in bit 0
     double meanAbs_ = 0.0;    // running mean of |c|
     std::vector<Candidate> cands_;
+    // Spans [start, end) of the frames handed out last: the search's header
+    // word ends 30 bits after it starts, so a pattern that began in the last
+    // words of a frame is found only as (or after) that frame completes.
+    static constexpr std::size_t kSpans = 4;
+    uint64_t spanStart_[kSpans] = {}, spanEnd_[kSpans] = {};
+    std::size_t spanNext_ = 0;
 };
 
 } // namespace bc::rtcm

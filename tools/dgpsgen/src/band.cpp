@@ -30,7 +30,8 @@ struct Station {
     RtcmWordEncoder encoder;
     Rng rng;
     int sequence = 0;
-    int groupIndex = 0;           // next type 9 message of the group
+    int groupIndex = 0;           // next type 9 message of the group (type9Only)
+    int satCursor = 0;            // next satellite of the type 9 group, 0 = between groups
     int nullsLeft = 0;
     double last3 = 0, last7 = 0, last16 = 0;
     std::vector<SatCorrection> sats;
@@ -168,12 +169,12 @@ void BandSynthesizer::Impl::makeMessage(Station& s) {
         for (int k = 0; k < 3; ++k) three.push_back(s.sats[(s.groupIndex * 3 + k) % nsat]);
         s.groupIndex = (s.groupIndex + 1) % std::max(1, groupSize);
         m = rtcmType9(three);
-    } else if (s.groupIndex == 0 && s.nullsLeft == 0 && due(sc.type3PeriodS, s.last3)) {
+    } else if (s.satCursor == 0 && s.nullsLeft == 0 && due(sc.type3PeriodS, s.last3)) {
         double x, y, z;
         wgs84ToEcef(s.cfg.latDeg, s.cfg.lonDeg, 30.0, &x, &y, &z);
         m = rtcmType3(x, y, z);
         s.last3 = t;
-    } else if (s.groupIndex == 0 && s.nullsLeft == 0 && due(sc.type7PeriodS, s.last7)) {
+    } else if (s.satCursor == 0 && s.nullsLeft == 0 && due(sc.type7PeriodS, s.last7)) {
         std::vector<BeaconAlmanacEntry> alm;
         for (int k = 0; k < std::max(1, sc.almanacBeacons); ++k) {
             BeaconAlmanacEntry b;
@@ -187,7 +188,7 @@ void BandSynthesizer::Impl::makeMessage(Station& s) {
         }
         m = rtcmType7(alm);
         s.last7 = t;
-    } else if (s.groupIndex == 0 && s.nullsLeft == 0 && due(sc.type16PeriodS, s.last16)) {
+    } else if (s.satCursor == 0 && s.nullsLeft == 0 && due(sc.type16PeriodS, s.last16)) {
         m = rtcmType16(sc.text);
         s.last16 = t;
     } else if (s.nullsLeft > 0) {
@@ -195,16 +196,19 @@ void BandSynthesizer::Impl::makeMessage(Station& s) {
         --s.nullsLeft;
     } else {
         std::vector<SatCorrection> part;
-        for (int k = s.groupIndex * 3; k < std::min(nsat, s.groupIndex * 3 + 3); ++k) {
+        const int take = std::min(nsat - s.satCursor, 1 + s.rng.below(3));
+        for (int k = s.satCursor; k < s.satCursor + take; ++k) {
             // Corrections drift slowly between groups.
             s.sats[k].prcM += s.sats[k].rrcMps * 5.0;
             if (std::fabs(s.sats[k].prcM) > 60) s.sats[k].rrcMps = -s.sats[k].rrcMps;
             part.push_back(s.sats[k]);
         }
         m = rtcmType9(part);
-        if (++s.groupIndex >= groupSize) {
-            s.groupIndex = 0;
-            s.nullsLeft = std::max(0, sc.nullsAfterGroup);
+        s.satCursor += take;
+        if (s.satCursor >= nsat) {
+            s.satCursor = 0;
+            const int lo = std::max(0, sc.nullsMin), hi = std::max(lo, sc.nullsMax);
+            s.nullsLeft = lo + s.rng.below(hi - lo + 1);
         }
     }
     m.stationId = s.cfg.stationId & 1023;

@@ -44,7 +44,9 @@ const char* kUsage =
     "  --fading-hz F       fading Doppler spread (default 0.05)\n"
     "  --impulsive         impulsive static (lightning crashes)\n"
     "  --gps-utc N         GPS - UTC in seconds for the Z-counts (default 18)\n"
-    "  --type9-only        send only 7-word type 9 messages\n"
+    "  --type9-only        send only 7-word type 9 messages (default: a reference\n"
+    "                      station's schedule: type 9 frames of 1-3 satellites, null\n"
+    "                      frames back to back, types 3, 7 and 16 now and then)\n"
     "  --level DBFS        RMS level of the output per component (default -20)\n"
     "  --truth FILE        write the ground truth as JSON\n"
     "  --help              this text\n";

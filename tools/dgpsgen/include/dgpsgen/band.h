@@ -28,16 +28,22 @@
 
 namespace dgpsgen {
 
-// Which messages a station sends and how often (seconds; 0 disables a type).
+// Which messages a station sends and how often (seconds; 0 disables a type),
+// as a reference station does: each type 9 frame carries 1..3 satellites
+// (drawn from the seed, so frame lengths vary) until every satellite in view
+// was sent, then come nullsMin..nullsMax type 6 null frames back to back as
+// fill; the periodic types go in between groups.  Sequence numbers count
+// mod 8 across every frame; each frame's Z-count is taken at its start.
 struct ScheduleConfig {
-    int satellites = 9;             // satellites in view: type 9 group of ceil(n/3) messages
-    double type3PeriodS = 300;      // reference station position
-    double type7PeriodS = 600;      // beacon almanac
-    double type16PeriodS = 1800;    // special text
-    int nullsAfterGroup = 1;        // type 6 null frames after each type 9 group
+    int satellites = 10;            // satellites in view, 1..32 (a station sends up to 12)
+    double type3PeriodS = 30;       // reference station position
+    double type7PeriodS = 300;      // beacon almanac
+    double type16PeriodS = 600;     // special text
+    int nullsMin = 0;               // type 6 null frames after each type 9 group: at least
+    int nullsMax = 4;               // ... and at most (drawn from the seed)
     int almanacBeacons = 3;         // beacons in a type 7 message (3 words each)
     std::string text = "THIS IS A DGPS REFERENCE STATION";  // type 16 text
-    bool type9Only = false;         // send only 7-word type 9 messages (benchmarks)
+    bool type9Only = false;         // send only 7-word type 9 messages, 3 satellites each (benchmarks)
 };
 
 struct StationConfig {
