@@ -166,6 +166,16 @@ BEACONCORE_API int64_t GetCurrentInputVolume(void);
 BEACONCORE_API int64_t check_not_done_processing_audio(void);
 BEACONCORE_API int64_t QuitDgpsStuff(void);
 
+/* ---- Overload of the I/Q queue --------------------------------------------- */
+/* Seconds of I/Q signal the decoder has dropped since the library was loaded:
+ * a feed that does not ask ready_for_more_data (the network relay, the ASCP
+ * UDP input) drops the oldest queued seconds when the decoder falls behind.
+ * The sum of the dropped blocks' durations, rounded up to whole seconds, so
+ * that any loss shows.  Never decreases (stop_demod_tasks leaves it alone): a
+ * caller that wants the count of one run subtracts the value it read at the
+ * start of that run. */
+BEACONCORE_API int64_t get_dropped_seconds(void);
+
 #ifdef __cplusplus
 } /* extern "C" */
 

@@ -88,6 +88,8 @@ public:
     int64_t GetCurrentInputVolume();
     int64_t check_not_done_processing_audio();
     int64_t QuitDgpsStuff();
+    // Overload of the I/Q queue
+    int64_t get_dropped_seconds();
 
 private:
     void *resolve(const char *name);

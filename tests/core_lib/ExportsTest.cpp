@@ -42,9 +42,10 @@ std::set<std::string> exportedSymbols(const std::string &library)
     return names;
 }
 
-TEST(Exports, HeaderDeclaresFortyFunctions)
+TEST(Exports, HeaderDeclaresFortyOneFunctions)
 {
-    EXPECT_EQ(declaredFunctions().size(), 40u);
+    // 39, set_udp_sender_address and get_dropped_seconds.
+    EXPECT_EQ(declaredFunctions().size(), 41u);
 }
 
 TEST(Exports, LibraryExportsExactlyTheHeaderFunctions)

@@ -94,6 +94,33 @@ TEST_F(SharedLibrary, FeedThenStopReturnsIdleAndReady)
     EXPECT_GE(lib.ready_for_more_data_audio_tasks(), 0);
 }
 
+// A feeder that never asks readiness (the network relay) outruns a decoder
+// held back by a heavy search plan: the oldest queued seconds go, and the
+// count says so, in whole seconds rounded up (blocks here are a quarter of a
+// second).  The count only ever grows, across stops.
+TEST_F(SharedLibrary, DroppedSecondsCountWhatAFeederThatNeverAsksLoses)
+{
+    constexpr int32_t kRate = 62500;
+    constexpr int32_t kBlock = kRate / 4;
+    std::vector<int16_t> block(2 * kBlock, 0);
+    for (std::size_t k = 0; k < block.size(); ++k)
+        block[k] = int16_t((k * 7919) % 2001 - 1000);
+    lib.set_decodeSteps(-20, 20, 1, 1); // 41 offsets on every channel
+    lib.setDemodObjects(1, 305000.0, kRate);
+
+    const int64_t before = lib.get_dropped_seconds();
+    constexpr int kFed = 40; // ten seconds, back to back
+    for (uint32_t k = 0; k < kFed; ++k)
+        lib.feed_new_data_16_bits(kBlock, block.data(), 1700000000u + k / 4);
+    const int64_t dropped = lib.get_dropped_seconds() - before;
+    EXPECT_GE(dropped, 1);
+    EXPECT_LE(dropped, 7) << "three seconds fit the queue";
+
+    lib.stop_demod_tasks();
+    EXPECT_EQ(lib.get_dropped_seconds() - before, dropped) << "a stop leaves the count alone";
+    lib.set_decodeSteps(0, 0, 1, 1);
+}
+
 TEST_F(SharedLibrary, NoUnidentifiedEventsWithoutDecodes)
 {
     std::vector<unsigned char> block(200000, 0xAB);

@@ -278,3 +278,4 @@ PROBE_API int64_t StopSoundInput(void) { return call(__func__, ""); }
 PROBE_API int64_t GetCurrentInputVolume(void) { return call(__func__, ""); }
 PROBE_API int64_t check_not_done_processing_audio(void) { return call(__func__, ""); }
 PROBE_API int64_t QuitDgpsStuff(void) { return call(__func__, ""); }
+PROBE_API int64_t get_dropped_seconds(void) { return call(__func__, ""); }

@@ -7,6 +7,7 @@
 #include "input/no_device.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -274,5 +275,17 @@ int64_t QuitDgpsStuff(void)
         e.sdrplay().close();
         e.audio().drain();
         return int64_t(0);
+    });
+}
+
+/* ---- Overload of the I/Q queue ---- */
+
+int64_t get_dropped_seconds(void)
+{
+    return guarded([] {
+        // Durations are sums of frames / rate and carry rounding: a hair over
+        // a whole second is that second, anything more is one more.
+        const double seconds = Engine::instance().iq().droppedSeconds();
+        return seconds > 0.0 ? int64_t(std::ceil(seconds - 1e-6)) : int64_t(0);
     });
 }
