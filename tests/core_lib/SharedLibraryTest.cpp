@@ -105,7 +105,7 @@ TEST_F(SharedLibrary, DroppedSecondsCountWhatAFeederThatNeverAsksLoses)
     std::vector<int16_t> block(2 * kBlock, 0);
     for (std::size_t k = 0; k < block.size(); ++k)
         block[k] = int16_t((k * 7919) % 2001 - 1000);
-    lib.set_decodeSteps(-20, 20, 1, 1); // 41 offsets on every channel
+    lib.set_decodeSteps(-10, 10, 1, 1); // 21 offsets on every channel
     lib.setDemodObjects(1, 305000.0, kRate);
 
     const int64_t before = lib.get_dropped_seconds();
