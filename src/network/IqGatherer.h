@@ -6,21 +6,26 @@
 // the smallest whole number of slots that reaches one second.
 //
 // reset() makes a new zero-filled buffer of rate x 20 bytes.  A rate below 64
-// per second cannot hold a second plus one slot in that size, so such a rate
-// leaves the gatherer inactive: datagrams are counted as seen but nothing is
-// stored or fed.  Owned by the Network Interface window; UI thread.
+// per second cannot hold a second plus one slot in that size, and one above
+// 10,000,000 would size a buffer from a reply nobody checked, so a rate
+// outside that range leaves the gatherer inactive and allocates nothing:
+// nothing is stored or fed.  The buffer comes from calloc, so the zeroes of a
+// large one cost no time until a page is written.  Owned by the SdrDx relay;
+// UI thread.
 #pragma once
 
 #include <QByteArray>
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
-#include <vector>
+#include <memory>
 
 class IqGatherer {
 public:
     static constexpr int64_t SlotBytes = 1024;
     static constexpr int64_t MinimumRate = 64;
+    static constexpr int64_t MaximumRate = 10'000'000;
 
     // frames: bytes gathered / 4; block: the buffer's first byte.
     using Feed = std::function<void(int32_t frames, void *block)>;
@@ -36,17 +41,22 @@ public:
     bool take(const char *data, int64_t size);
     bool take(const QByteArray &payload) { return take(payload.constData(), payload.size()); }
 
-    bool active() const { return !m_buffer.empty(); }
+    static bool rateAccepted(int64_t rate) { return rate >= MinimumRate && rate <= MaximumRate; }
+    bool active() const { return m_bytes > 0; }
     int64_t sampleRate() const { return m_rate; }
     // Bytes stored since the last feed: always a multiple of 1024.
     int64_t dataIndex() const { return m_index; }
     int64_t thresholdBytes() const { return m_rate * 4; }
-    int64_t bufferBytes() const { return int64_t(m_buffer.size()); }
-    const unsigned char *buffer() const { return m_buffer.data(); }
+    int64_t bufferBytes() const { return m_bytes; }
+    const unsigned char *buffer() const { return m_buffer.get(); }
 
 private:
+    struct Free {
+        void operator()(unsigned char *p) const { std::free(p); }
+    };
     Feed m_feed;
-    std::vector<unsigned char> m_buffer;
+    std::unique_ptr<unsigned char[], Free> m_buffer;
+    int64_t m_bytes = 0;
     int64_t m_rate = 0;
     int64_t m_index = 0;
 };

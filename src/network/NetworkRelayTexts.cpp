@@ -22,6 +22,10 @@ QString sdrDxTcpError(int64_t code) { return QStringLiteral("SdrDx TCP Error ") 
 QString udpError(int64_t code) { return QStringLiteral("UDP Error ") + QString::number(code); }
 QString centreFreq(int64_t hz) { return QStringLiteral("Center Freq: ") + QString::number(hz); }
 QString sampleRate(int64_t rate) { return QStringLiteral("Sample Rate: ") + QString::number(rate); }
+QString droppedSeconds(int64_t seconds)
+{
+    return QStringLiteral("Dropped: ") + QString::number(seconds) + QStringLiteral(" s");
+}
 
 Fields openingFields(const PreferencesRecord &prefs, const QString &defaultIp)
 {
@@ -47,6 +51,35 @@ void storeFields(const Fields &fields, PreferencesRecord &prefs)
 }
 
 int64_t portFromField(const QString &text) { return TextNumber::leadingInteger(text); }
+
+QString portProblem(const Fields &fields)
+{
+    struct Port {
+        QString caption;
+        QString text;
+        int64_t number;
+    };
+    const Port receiver{QStringLiteral("SDR TCP Port"), fields.port, portFromField(fields.port)};
+    const Port sdrDx{QStringLiteral("SdrDx SDR TCP Port"), fields.sdrDxPortSdr, portFromField(fields.sdrDxPortSdr)};
+    const Port ipc{QStringLiteral("SdrDx IPC TCP Port"), fields.sdrDxPortIpc, portFromField(fields.sdrDxPortIpc)};
+    for (const Port *p : {&receiver, &sdrDx, &ipc})
+        if (p->number < 1 || p->number > 65535)
+            return p->caption + QStringLiteral(": \"") + p->text
+                   + QStringLiteral("\" is not a port. Enter a number from 1 to 65535.");
+    auto same = [](const Port &a, const Port &b, const QString &why) {
+        return a.caption + QStringLiteral(" and ") + b.caption + QStringLiteral(" are both ")
+               + QString::number(a.number) + QStringLiteral(". ") + why;
+    };
+    if (receiver.number == sdrDx.number)
+        return same(receiver, sdrDx,
+                    QStringLiteral("The receiver's I/Q datagrams arrive on the one and are re-sent to SdrDx on the "
+                                   "other, so the two must differ."));
+    if (sdrDx.number == ipc.number)
+        return same(sdrDx, ipc,
+                    QStringLiteral("This program listens for SdrDx on the one and asks SdrDx on the other, so the "
+                                   "two must differ."));
+    return QString();
+}
 
 uint32_t unixSecondNow() { return uint32_t(int32_t(QDateTime::currentSecsSinceEpoch())); }
 

@@ -27,6 +27,7 @@ QString sdrDxTcpError(int64_t code);                            // "SdrDx TCP Er
 QString udpError(int64_t code);                                 // "UDP Error 1"
 QString centreFreq(int64_t hz);                                 // "Center Freq: 305000"
 QString sampleRate(int64_t rate);                               // "Sample Rate: 62500"
+QString droppedSeconds(int64_t seconds);                        // "Dropped: 3 s"
 
 // The four entry fields.
 struct Fields {
@@ -44,6 +45,14 @@ void storeFields(const Fields &fields, PreferencesRecord &prefs);
 
 // A port as read from a field: the leading number, 0 when none.
 int64_t portFromField(const QString &text);
+
+// Why the ports in the fields cannot run the relay, or an empty text when they
+// can: each of the three ports must lie in 1..65535; the receiver's port (also
+// the local port of its I/Q datagrams) must differ from SdrDx's SDR port, to
+// which every datagram is re-sent, or each would come straight back; and
+// SdrDx's two ports must differ, or the request for the centre frequency
+// would reach this program's own listener.
+QString portProblem(const Fields &fields);
 
 // Unix seconds of the current UTC time, cut to 32 bits.
 uint32_t unixSecondNow();

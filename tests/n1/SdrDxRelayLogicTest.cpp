@@ -108,13 +108,14 @@ TEST(IqGatherer, KeepsTheLastSlotOfALongDatagramAndZeroFillsAShortOne)
     EXPECT_EQ(g.dataIndex(), 3072);
 }
 
-TEST(IqGatherer, RatesBelow64StoreNothing)
+TEST(IqGatherer, RatesOutside64To10MillionStoreNothing)
 {
-    for (int64_t rate : {int64_t(0), int64_t(-5), int64_t(63)}) {
+    for (int64_t rate : {int64_t(0), int64_t(-5), int64_t(63), int64_t(10000001), int64_t(100000000000)}) {
         FeedLog log;
         IqGatherer g(log.feed());
         g.reset(rate);
         EXPECT_FALSE(g.active()) << rate;
+        EXPECT_EQ(g.bufferBytes(), 0);
         EXPECT_FALSE(g.take(datagram(1024, 1)));
         EXPECT_EQ(g.dataIndex(), 0);
         EXPECT_TRUE(log.frames.empty());
@@ -169,6 +170,35 @@ TEST(NetworkRelayTexts, StoresTheFieldsWhateverTheyHold)
     EXPECT_EQ(prefs.prefsSdrDxUdpPort, 50002);
     // A zero port opens the default again.
     EXPECT_EQ(NetworkRelayTexts::openingFields(prefs, "d").port, "50000");
+}
+
+TEST(NetworkRelayTexts, PortsThatCannotRunTheRelay)
+{
+    struct Case {
+        QString port, sdrDx, ipc;
+        QString problem; // empty: accepted
+    } const cases[] = {
+        {"50000", "50001", "58085", ""},
+        {"1", "65535", "2", ""},
+        {"58085", "50001", "58085", ""}, // the receiver's port may equal SdrDx's IPC port
+        {"70000", "50001", "58085", "SDR TCP Port: \"70000\" is not a port. Enter a number from 1 to 65535."},
+        {"50000", "0", "58085", "SdrDx SDR TCP Port: \"0\" is not a port. Enter a number from 1 to 65535."},
+        {"50000", "50001", "port", "SdrDx IPC TCP Port: \"port\" is not a port. Enter a number from 1 to 65535."},
+        {"-1", "50001", "58085", "SDR TCP Port: \"-1\" is not a port. Enter a number from 1 to 65535."},
+        {"50001", "50001.9", "58085",
+         "SDR TCP Port and SdrDx SDR TCP Port are both 50001. The receiver's I/Q datagrams arrive on the one and "
+         "are re-sent to SdrDx on the other, so the two must differ."},
+        {"50000", "58085", "58085",
+         "SdrDx SDR TCP Port and SdrDx IPC TCP Port are both 58085. This program listens for SdrDx on the one and "
+         "asks SdrDx on the other, so the two must differ."},
+    };
+    for (const Case &c : cases) {
+        NetworkRelayTexts::Fields f;
+        f.port = c.port;
+        f.sdrDxPortSdr = c.sdrDx;
+        f.sdrDxPortIpc = c.ipc;
+        EXPECT_EQ(NetworkRelayTexts::portProblem(f), c.problem) << c.port.toStdString() << " " << c.sdrDx.toStdString();
+    }
 }
 
 TEST(NetworkRelayTexts, ClockTimes)
