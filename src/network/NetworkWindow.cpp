@@ -2,20 +2,13 @@
 
 #include "app/AppObject.h"
 #include "app/MainMenuBar.h"
-#include "engine/BeaconCore.h"
+#include "model/Prompts.h"
 #include "network/NetworkRelayTexts.h"
-#include "network/SdrDxIpc.h"
 
 #include <QCloseEvent>
-#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkDatagram>
 #include <QPushButton>
-#include <QTcpServer>
-#include <QTcpSocket>
-#include <QTimer>
-#include <QUdpSocket>
 
 namespace Texts = NetworkRelayTexts;
 
@@ -30,16 +23,6 @@ void setBold(QLabel *label, bool bold)
     QFont f = label->font();
     f.setBold(bold);
     label->setFont(f);
-}
-
-quint16 toPort(int64_t port) { return quint16(port); }
-
-// A peer's address as the user knows it: an IPv4 peer of a dual-stack socket as plain IPv4.
-QString addressText(const QHostAddress &address)
-{
-    bool isV4 = false;
-    const quint32 v4 = address.toIPv4Address(&isV4);
-    return isV4 ? QHostAddress(v4).toString() : address.toString();
 }
 } // namespace
 
@@ -67,7 +50,6 @@ NetworkWindow::NetworkWindow()
 {
     setObjectName(QStringLiteral("NetworkWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    mb1.setFeed([this](int32_t frames, void *block) { ProcessData(frames, block); });
     Layout();
     CreateControls();
     Event_Open();
@@ -125,43 +107,73 @@ void NetworkWindow::CreateControls()
     label(LabelTrafficTCP, "LabelTrafficTCP", QStringLiteral("TCP Traffic"), 20, 276, 100, 20);
     label(LabelTrafficUDP, "LabelTrafficUDP", QStringLiteral("UDP Traffic"), 20, 308, 100, 20);
     label(Label9, "Label9", QStringLiteral("-"), 20, 340, 452, 20);
+    label(LabelDropped, "LabelDropped", QString(), 140, 308, 267, 20);
     resize(600, 400 + (menuWidget() ? menuWidget()->sizeHint().height() : 0));
 
     connect(PushButtonStart, &QPushButton::clicked, this, [this] { PushButtonStart_Action(); });
     connect(PushButtonStop, &QPushButton::clicked, this, [this] { PushButtonStop_Action(); });
 
-    TCPSocketSDR = new QTcpSocket(this);
-    connect(TCPSocketSDR, &QTcpSocket::connected, this, [this] { TCPSocketSDR_Connected(); });
-    connect(TCPSocketSDR, &QTcpSocket::errorOccurred, this, [this] { TCPSocketSDR_Error(); });
-    connect(TCPSocketSDR, &QTcpSocket::readyRead, this, [this] { TCPSocketSDR_DataAvailable(); });
+    m_relay = new SdrDxRelay(this);
+    m_relay->setHalfKHzSource([] { return AppObject::exists() ? int32_t(App().Use500HzSteps) : 0; });
+    connect(m_relay, &SdrDxRelay::statusChanged, this,
+            [this](SdrDxRelay::Line line, const QString &text, SdrDxRelay::Weight weight) {
+                QLabel *label = labelOf(line);
+                label->setText(text);
+                if (weight != SdrDxRelay::Weight::Unchanged)
+                    setBold(label, weight == SdrDxRelay::Weight::Bold);
+            });
+    connect(m_relay, &SdrDxRelay::weightChanged, this, [this](SdrDxRelay::Line line, SdrDxRelay::Weight weight) {
+        if (weight != SdrDxRelay::Weight::Unchanged)
+            setBold(labelOf(line), weight == SdrDxRelay::Weight::Bold);
+    });
+    connect(m_relay, &SdrDxRelay::stateChanged, this, [this](SdrDxRelay::State state) {
+        PushButtonStart->setEnabled(state != SdrDxRelay::State::Relaying);
+        PushButtonStop->setEnabled(state == SdrDxRelay::State::Relaying);
+    });
+    connect(m_relay, &SdrDxRelay::refused, this, [](const QString &message) { Prompts::instance().message(message); });
+    connect(m_relay, &SdrDxRelay::ticked, this, [] {
+        if (AppObject::exists())
+            App().currentTimeStamp = Texts::localClockSeconds1904();
+    });
+}
 
-    TCPServerSdrDx = new QTcpServer(this);
-    connect(TCPServerSdrDx, &QTcpServer::newConnection, this, [this] { TCPSocketSdrDx_Connected(); });
+QLabel *NetworkWindow::labelOf(SdrDxRelay::Line line) const
+{
+    switch (line) {
+    case SdrDxRelay::Line::UdpSocket:
+        return LabelBoundUDP;
+    case SdrDxRelay::Line::Receiver:
+        return LabelConnectedToSDR;
+    case SdrDxRelay::Line::SdrDx:
+        return LabelSdrDxConnected;
+    case SdrDxRelay::Line::CentreFreq:
+        return LabelCenterFreq;
+    case SdrDxRelay::Line::SampleRate:
+        return LabelSampleRate;
+    case SdrDxRelay::Line::Gathered:
+        return Label9;
+    case SdrDxRelay::Line::Dropped:
+        return LabelDropped;
+    case SdrDxRelay::Line::TcpTraffic:
+        return LabelTrafficTCP;
+    case SdrDxRelay::Line::UdpTraffic:
+        return LabelTrafficUDP;
+    }
+    return Label9;
+}
 
-    TCPSocketIPC = new QTcpSocket(this);
-    connect(TCPSocketIPC, &QTcpSocket::connected, this, [this] { TCPSocketIPC_Connected(); });
-    connect(TCPSocketIPC, &QTcpSocket::readyRead, this, [this] { TCPSocketIPC_DataAvailable(); });
-
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(100);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Action(); });
-    Timer1->start();
-    TimerTrafficTCP = new QTimer(this);
-    TimerTrafficTCP->setSingleShot(true);
-    TimerTrafficTCP->setInterval(100);
-    connect(TimerTrafficTCP, &QTimer::timeout, this, [this] { TimerTrafficTCP_Action(); });
-    TimerTrafficUDP = new QTimer(this);
-    TimerTrafficUDP->setSingleShot(true);
-    TimerTrafficUDP->setInterval(100);
-    connect(TimerTrafficUDP, &QTimer::timeout, this, [this] { TimerTrafficUDP_Action(); });
+NetworkRelayTexts::Fields NetworkWindow::fields() const
+{
+    Texts::Fields f;
+    f.ip = TextFieldIP->text();
+    f.port = TextFieldPort->text();
+    f.sdrDxPortSdr = TextFieldSdrDxPortSDR->text();
+    f.sdrDxPortIpc = TextFieldSdrDxPortIPC->text();
+    return f;
 }
 
 void NetworkWindow::Event_Open()
 {
-    udpSocket1 = new QUdpSocket(this);
-    connect(udpSocket1, &QUdpSocket::readyRead, this, [this] { MyUDPSocket_DataAvailable(); });
-    connect(udpSocket1, &QUdpSocket::errorOccurred, this, [this] { MyUDPSocket_Error(); });
-
     if (!AppObject::exists())
         return;
     const Texts::Fields f = Texts::openingFields(App(), kDefaultReceiverAddress);
@@ -172,13 +184,8 @@ void NetworkWindow::Event_Open()
 
 bool NetworkWindow::Event_CancelClose()
 {
-    if (AppObject::exists()) {
-        Texts::Fields f;
-        f.ip = TextFieldIP->text();
-        f.port = TextFieldPort->text();
-        f.sdrDxPortSdr = TextFieldSdrDxPortSDR->text();
-        Texts::storeFields(f, App());
-    }
+    if (AppObject::exists())
+        Texts::storeFields(fields(), App());
     return false;
 }
 
@@ -190,201 +197,6 @@ void NetworkWindow::closeEvent(QCloseEvent *event)
         event->accept();
 }
 
-void NetworkWindow::PushButtonStart_Action()
-{
-    sdrCenterFreq = 0;
-    sdrSampleRate = 0;
-    LabelCenterFreq->setText(QStringLiteral("Center Freq:"));
-    LabelSampleRate->setText(QStringLiteral("Sample Rate:"));
-    // A new connection each time, so its connected event asks for the centre again.
-    TCPSocketIPC->abort();
-    TCPSocketIPC->connectToHost(QHostAddress(QStringLiteral("127.0.0.1")),
-                                toPort(Texts::portFromField(TextFieldSdrDxPortIPC->text())));
-}
+void NetworkWindow::PushButtonStart_Action() { m_relay->start(fields()); }
 
-void NetworkWindow::TCPSocketIPC_Connected() { RequestCenterFreq(); }
-
-void NetworkWindow::RequestCenterFreq() { TCPSocketIPC->write(SdrDxIpc::centreRequest()); }
-
-void NetworkWindow::RequestSampleRate() { TCPSocketIPC->write(SdrDxIpc::rateRequest()); }
-
-void NetworkWindow::TCPSocketIPC_DataAvailable()
-{
-    const SdrDxIpc::Reply reply = SdrDxIpc::parseReply(TCPSocketIPC->readAll());
-    switch (reply.kind) {
-    case SdrDxIpc::ReplyKind::Centre:
-        sdrCenterFreq = reply.value;
-        LabelCenterFreq->setText(Texts::centreFreq(sdrCenterFreq));
-        RequestSampleRate();
-        break;
-    case SdrDxIpc::ReplyKind::Rate:
-        sdrSampleRate = reply.value;
-        LabelSampleRate->setText(Texts::sampleRate(sdrSampleRate));
-        StartStuff();
-        break;
-    case SdrDxIpc::ReplyKind::Other:
-        break;
-    }
-}
-
-void NetworkWindow::StartStuff()
-{
-    SetDemodulators(); // a missing library ends the start step here
-    mb1.reset(sdrSampleRate);
-    sdrDxUdpPort = Texts::portFromField(TextFieldSdrDxPortSDR->text());
-    sdrDxAddress = QStringLiteral("127.0.0.1");
-
-    TCPSocketSDR->abort();
-    LabelConnectedToSDR->setText(Texts::NotConnectedToSdr);
-    TCPSocketSDR->connectToHost(TextFieldIP->text(), toPort(Texts::portFromField(TextFieldPort->text())));
-
-    PushButtonStart->setEnabled(false);
-    PushButtonStop->setEnabled(true);
-
-    // The SdrDx socket either listens or carries one connection: a new start
-    // step drops an earlier connection and listens again.
-    dropSdrDxConnection();
-    TCPServerSdrDx->close();
-    TCPServerSdrDx->listen(QHostAddress::Any, toPort(Texts::portFromField(TextFieldSdrDxPortSDR->text())));
-
-    udpSocket1->close();
-    udpSocket1->bind(QHostAddress::AnyIPv4, toPort(Texts::portFromField(TextFieldPort->text())));
-}
-
-void NetworkWindow::SetDemodulators()
-{
-    const int32_t half = AppObject::exists() ? int32_t(App().Use500HzSteps) : 0;
-    BeaconCore::instance().setDemodObjects(half, double(sdrCenterFreq), double(sdrSampleRate));
-}
-
-void NetworkWindow::ProcessData(int32_t frames, void *block)
-{
-    BeaconCore::instance().feed_new_data_16_bits(frames, block, Texts::unixSecondNow());
-}
-
-void NetworkWindow::PushButtonStop_Action()
-{
-    LabelBoundUDP->setText(Texts::NotBound);
-    TCPSocketSDR->abort();
-    udpSocket1->close();
-    LabelConnectedToSDR->setText(Texts::NotConnectedToSdr);
-    setBold(LabelConnectedToSDR, false);
-    LabelSdrDxConnected->setText(Texts::SdrDxNotConnected);
-    setBold(LabelSdrDxConnected, false);
-    PushButtonStart->setEnabled(true);
-    PushButtonStop->setEnabled(false);
-}
-
-void NetworkWindow::TCPSocketSDR_Connected()
-{
-    if (TCPSocketSDR->state() == QAbstractSocket::ConnectedState) {
-        LabelConnectedToSDR->setText(Texts::connectedToSdr(addressText(TCPSocketSDR->peerAddress())));
-        setBold(LabelConnectedToSDR, true);
-    } else {
-        LabelConnectedToSDR->setText(Texts::NotConnectedToSdr);
-        setBold(LabelConnectedToSDR, false);
-    }
-}
-
-void NetworkWindow::TCPSocketSDR_Error()
-{
-    LabelConnectedToSDR->setText(Texts::sdrTcpError(int64_t(TCPSocketSDR->error())));
-}
-
-void NetworkWindow::TCPSocketSDR_DataAvailable()
-{
-    const QByteArray bytes = TCPSocketSDR->readAll();
-    if (TCPSocketSdrDx)
-        TCPSocketSdrDx->write(bytes);
-    flashTcpTraffic();
-}
-
-void NetworkWindow::TCPSocketSdrDx_Connected()
-{
-    QTcpSocket *peer = TCPServerSdrDx->nextPendingConnection();
-    if (!peer)
-        return;
-    // One connection, as SdrDx makes: the listening ends when it is accepted.
-    TCPServerSdrDx->close();
-    dropSdrDxConnection();
-    TCPSocketSdrDx = peer;
-    peer->setParent(this);
-    connect(peer, &QTcpSocket::readyRead, this, [this] { TCPSocketSdrDx_DataAvailable(); });
-    connect(peer, &QTcpSocket::errorOccurred, this, [this] { TCPSocketSdrDx_Error(); });
-    LabelSdrDxConnected->setText(Texts::sdrDxConnected(addressText(peer->peerAddress())));
-    setBold(LabelSdrDxConnected, true);
-    if (peer->bytesAvailable() > 0)
-        TCPSocketSdrDx_DataAvailable();
-}
-
-void NetworkWindow::TCPSocketSdrDx_Error()
-{
-    if (TCPSocketSdrDx)
-        LabelSdrDxConnected->setText(Texts::sdrDxTcpError(int64_t(TCPSocketSdrDx->error())));
-}
-
-void NetworkWindow::TCPSocketSdrDx_DataAvailable()
-{
-    if (!TCPSocketSdrDx)
-        return;
-    TCPSocketSDR->write(TCPSocketSdrDx->readAll());
-    flashTcpTraffic();
-}
-
-void NetworkWindow::dropSdrDxConnection()
-{
-    if (!TCPSocketSdrDx)
-        return;
-    QTcpSocket *old = TCPSocketSdrDx;
-    TCPSocketSdrDx = nullptr;
-    old->disconnect(this);
-    old->abort();
-    old->deleteLater();
-}
-
-void NetworkWindow::flashTcpTraffic()
-{
-    setBold(LabelTrafficTCP, true);
-    TimerTrafficTCP->start(100);
-}
-
-void NetworkWindow::TimerTrafficTCP_Action() { setBold(LabelTrafficTCP, false); }
-
-void NetworkWindow::TimerTrafficUDP_Action() { setBold(LabelTrafficUDP, false); }
-
-void NetworkWindow::MyUDPSocket_DataAvailable()
-{
-    const QHostAddress sdrDx(sdrDxAddress);
-    while (udpSocket1->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = udpSocket1->receiveDatagram();
-        const QByteArray payload = datagram.data();
-        udpSocket1->writeDatagram(payload, sdrDx, toPort(sdrDxUdpPort));
-        mb1.take(payload);
-        gotUdpData = true;
-    }
-}
-
-void NetworkWindow::MyUDPSocket_Error()
-{
-    LabelBoundUDP->setText(Texts::udpError(int64_t(udpSocket1->error())));
-}
-
-void NetworkWindow::Timer1_Action()
-{
-    if (udpSocket1->state() == QAbstractSocket::BoundState) {
-        LabelBoundUDP->setText(Texts::boundToPort(udpSocket1->localPort(), udpSocket1->localAddress().toString()));
-        setBold(LabelBoundUDP, true);
-    } else {
-        LabelBoundUDP->setText(Texts::NotBound);
-        setBold(LabelBoundUDP, false);
-    }
-    Label9->setText(QString::number(mb1.dataIndex()));
-    if (gotUdpData) {
-        gotUdpData = false;
-        LabelTrafficUDP->setText(Texts::UdpTraffic);
-        setBold(LabelTrafficUDP, true);
-        TimerTrafficUDP->start(100);
-    }
-    if (AppObject::exists())
-        App().currentTimeStamp = Texts::localClockSeconds1904();
-}
+void NetworkWindow::PushButtonStop_Action() { m_relay->stop(); }

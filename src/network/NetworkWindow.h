@@ -1,18 +1,17 @@
-// NetworkWindow ("Network Interface"): sits between SdrDx and the network
-// receiver that SdrDx would otherwise control.  Start asks SdrDx on its IPC
-// port for the centre frequency and sample rate, sets up the library's
-// demodulators, then relays SdrDx's TCP control connection to the receiver
-// byte for byte, re-sends every UDP I/Q datagram of the receiver to SdrDx and
-// taps its samples one second at a time (IqGatherer) into the library.
+// NetworkWindow ("Network Interface"): the window of the relay between SdrDx
+// and the network receiver that SdrDx would otherwise control.  The relay
+// itself (sockets, timers, the I/Q tap and the feed) is SdrDxRelay; this
+// window only hands it the entry fields at Start, shows its status lines and
+// state in its labels and buttons, shows its refusals in a message box and
+// publishes the clock at each status tick.
 //
 // One instance at a time: instance() creates it on first use, and it is
 // deleted (and forgotten) when it closes; closing stores the entry fields in
 // the settings.  The application object's "Network Interface" handler calls
-// showWindow().  Everything, the datagram handling included, runs on the UI
-// thread: the UDP socket's readyRead drains every waiting datagram.
+// showWindow().  UI thread.
 #pragma once
 
-#include "network/IqGatherer.h"
+#include "network/SdrDxRelay.h"
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -22,10 +21,6 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTcpServer;
-class QTcpSocket;
-class QTimer;
-class QUdpSocket;
 
 class NetworkWindow : public QMainWindow {
     Q_OBJECT
@@ -39,14 +34,7 @@ public:
 
     ~NetworkWindow() override;
 
-    // Relay state.
-    int64_t sdrDxUdpPort = 0;
-    QString sdrDxAddress;
-    int64_t sdrCenterFreq = 0;
-    int64_t sdrSampleRate = 0;
-    IqGatherer mb1;
-    bool gotUdpData = false;
-    QUdpSocket *udpSocket1 = nullptr;
+    SdrDxRelay &relay() { return *m_relay; }
 
     QLabel *Label1 = nullptr;
     QLineEdit *TextFieldIP = nullptr;
@@ -66,20 +54,10 @@ public:
     QLabel *LabelTrafficTCP = nullptr;
     QLabel *LabelTrafficUDP = nullptr;
     QLabel *Label9 = nullptr;
-
-    QTcpSocket *TCPSocketSDR = nullptr;
-    QTcpServer *TCPServerSdrDx = nullptr; // listens for SdrDx
-    QTcpSocket *TCPSocketSdrDx = nullptr; // SdrDx's connection, once accepted
-    QTcpSocket *TCPSocketIPC = nullptr;
-    QTimer *Timer1 = nullptr;
-    QTimer *TimerTrafficTCP = nullptr;
-    QTimer *TimerTrafficUDP = nullptr;
+    QLabel *LabelDropped = nullptr; // "Dropped: N s" while the decoder loses seconds
 
     void PushButtonStart_Action();
     void PushButtonStop_Action();
-    void Timer1_Action();
-    // Bytes gathered toward the next feed.
-    int64_t udpDataIndex() const { return mb1.dataIndex(); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -91,24 +69,8 @@ private:
     void Event_Open();
     bool Event_CancelClose();
 
-    void TCPSocketIPC_Connected();
-    void TCPSocketIPC_DataAvailable();
-    void RequestCenterFreq();
-    void RequestSampleRate();
-    void StartStuff();
-    void SetDemodulators();
-    void ProcessData(int32_t frames, void *block);
+    QLabel *labelOf(SdrDxRelay::Line line) const;
+    NetworkRelayTexts::Fields fields() const;
 
-    void TCPSocketSDR_Connected();
-    void TCPSocketSDR_Error();
-    void TCPSocketSDR_DataAvailable();
-    void TCPSocketSdrDx_Connected();
-    void TCPSocketSdrDx_Error();
-    void TCPSocketSdrDx_DataAvailable();
-    void MyUDPSocket_DataAvailable();
-    void MyUDPSocket_Error();
-    void TimerTrafficTCP_Action();
-    void TimerTrafficUDP_Action();
-    void flashTcpTraffic();
-    void dropSdrDxConnection();
+    SdrDxRelay *m_relay = nullptr;
 };

@@ -124,7 +124,7 @@ protected:
             return nullptr;
         receiver.reset(receiverServer.nextPendingConnection());
         sdrDxTcp.connectToHost(kLocal, sdrDxPort);
-        if (!waitFor([&] { return w->TCPSocketSdrDx != nullptr; }))
+        if (!waitFor([&] { return w->relay().sdrDxConnection() != nullptr; }))
             return nullptr;
         return w;
     }
@@ -194,8 +194,8 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
     EXPECT_EQ(ipcRequests, QByteArray("center:0\0getsrate:0\0", 20));
     EXPECT_EQ(w->LabelCenterFreq->text(), "Center Freq: 305000");
     EXPECT_EQ(w->LabelSampleRate->text(), "Sample Rate: 62500");
-    EXPECT_EQ(w->sdrSampleRate, 62500);
-    EXPECT_EQ(w->mb1.bufferBytes(), 62500 * 20);
+    EXPECT_EQ(w->relay().sampleRate(), 62500);
+    EXPECT_EQ(w->relay().gatherer().bufferBytes(), 62500 * 20);
     EXPECT_EQ(probe->calls("setDemodObjects"), (std::vector<std::string>{"setDemodObjects(0,305000,62500)"}));
     EXPECT_FALSE(w->PushButtonStart->isEnabled());
     EXPECT_TRUE(w->PushButtonStop->isEnabled());
@@ -246,7 +246,7 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
               std::string::npos);
     EXPECT_TRUE(probe->calls("ready_for_more_data").empty());
     EXPECT_TRUE(probe->calls("stop_demod_tasks").empty());
-    EXPECT_EQ(w->udpDataIndex(), 0);
+    EXPECT_EQ(w->relay().gatherer().dataIndex(), 0);
 
     // A long datagram reaches SdrDx whole, its last 1024 bytes are stored;
     // a short one still takes a whole slot.
@@ -255,16 +255,16 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
         longOne[j] = char(j & 0xff);
     const QByteArray shortOne(10, 'q');
     ASSERT_EQ(sendDatagrams({longOne, shortOne}), (QList<QByteArray>{longOne, shortOne}));
-    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(w->mb1.buffer()), 1024), longOne.right(1024));
-    EXPECT_EQ(w->udpDataIndex(), 2048);
+    EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(w->relay().gatherer().buffer()), 1024), longOne.right(1024));
+    EXPECT_EQ(w->relay().gatherer().dataIndex(), 2048);
 
-    w->Timer1_Action();
+    w->relay().tick();
     EXPECT_EQ(w->LabelBoundUDP->text(), "UDP Bound to Port " + QString::number(receiverPort) + " on 0.0.0.0");
     EXPECT_TRUE(isBold(w->LabelBoundUDP));
     EXPECT_EQ(w->Label9->text(), "2048");
     EXPECT_EQ(w->LabelTrafficUDP->text(), "UDP Traffic ");
     EXPECT_TRUE(isBold(w->LabelTrafficUDP));
-    EXPECT_FALSE(w->gotUdpData);
+    EXPECT_FALSE(w->relay().gotUdpData());
     EXPECT_GT(App().currentTimeStamp, 2082844800.0);
 
     // Stop: the receiver connection and the UDP socket go, SdrDx's connection stays.
@@ -278,7 +278,7 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
     EXPECT_TRUE(waitFor([&] { return receiver->state() != QAbstractSocket::ConnectedState; }));
     settle();
     EXPECT_EQ(sdrDxTcp.state(), QAbstractSocket::ConnectedState);
-    EXPECT_EQ(w->udpDataIndex(), 2048);
+    EXPECT_EQ(w->relay().gatherer().dataIndex(), 2048);
     EXPECT_EQ(probe->calls("feed_new_data_16_bits").size(), 2u);
 
     // SdrDx leaving shows its socket's error code.
@@ -304,18 +304,18 @@ TEST_F(NetworkWindowTest, OnlyARateReplyStartsTheRelayAndALaterOneStartsItAgain)
     ASSERT_TRUE(waitFor([&] { return probe->calls("setDemodObjects").size() == 2u; }));
     EXPECT_EQ(probe->calls("setDemodObjects")[1], "setDemodObjects(1,300000,62500)");
     EXPECT_EQ(w->LabelSampleRate->text(), "Sample Rate: 62500");
-    EXPECT_EQ(w->mb1.bufferBytes(), 62500 * 20);
+    EXPECT_EQ(w->relay().gatherer().bufferBytes(), 62500 * 20);
 }
 
 TEST_F(NetworkWindowTest, NoSdrDxShowsNothingAndARefusingReceiverShowsItsErrorCode)
 {
     NetworkWindow *w = NetworkWindow::showWindow();
-    w->Timer1->stop(); // ticks are run by hand here, so the UDP error text stays until one
+    w->relay().statusTimer()->stop(); // ticks are run by hand here, so the UDP error text stays until one
     const quint16 nobody = freePort();
     ASSERT_NE(nobody, 0);
     w->TextFieldSdrDxPortIPC->setText(QString::number(nobody));
     w->PushButtonStart->click();
-    ASSERT_TRUE(waitFor([&] { return w->TCPSocketIPC->state() == QAbstractSocket::UnconnectedState; }));
+    ASSERT_TRUE(waitFor([&] { return w->relay().ipcSocket()->state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(w->LabelCenterFreq->text(), "Center Freq:");
     EXPECT_EQ(w->LabelSampleRate->text(), "Sample Rate:");
     EXPECT_TRUE(w->PushButtonStart->isEnabled());
@@ -340,8 +340,61 @@ TEST_F(NetworkWindowTest, NoSdrDxShowsNothingAndARefusingReceiverShowsItsErrorCo
     EXPECT_EQ(w->LabelConnectedToSDR->text(),
               "SDR TCP Error " + QString::number(int(QAbstractSocket::ConnectionRefusedError)));
     EXPECT_EQ(w->LabelBoundUDP->text(), "UDP Error " + QString::number(int(QAbstractSocket::AddressInUseError)));
-    w->Timer1_Action();
+    w->relay().tick();
     EXPECT_EQ(w->LabelBoundUDP->text(), "UDP Not Bound");
+}
+
+// Ports that cannot work are refused at Start with a message: nothing is
+// asked of SdrDx and the window stays ready for another try.
+TEST_F(NetworkWindowTest, StartRefusesPortsThatCannotWork)
+{
+    NetworkWindow *w = NetworkWindow::showWindow();
+    ipcPort = freePort();
+    ASSERT_TRUE(ipcServer.listen(kLocal, ipcPort));
+    struct Case {
+        QString port, sdrDx, message;
+    } const cases[] = {
+        {"50000", "50000",
+         "SDR TCP Port and SdrDx SDR TCP Port are both 50000. The receiver's I/Q datagrams arrive on the one and are "
+         "re-sent to SdrDx on the other, so the two must differ."},
+        {"70000", "50001", "SDR TCP Port: \"70000\" is not a port. Enter a number from 1 to 65535."},
+    };
+    for (const Case &c : cases) {
+        prompts.messages.clear();
+        w->TextFieldPort->setText(c.port);
+        w->TextFieldSdrDxPortSDR->setText(c.sdrDx);
+        w->TextFieldSdrDxPortIPC->setText(QString::number(ipcPort));
+        w->PushButtonStart->click();
+        EXPECT_EQ(prompts.messages, QStringList{c.message});
+        EXPECT_TRUE(w->PushButtonStart->isEnabled());
+        EXPECT_FALSE(w->PushButtonStop->isEnabled());
+    }
+    settle();
+    EXPECT_FALSE(ipcServer.hasPendingConnections());
+    EXPECT_EQ(w->relay().state(), SdrDxRelay::State::Idle);
+}
+
+// The library's count of dropped seconds (scripted here) shows from the
+// first dropped second of a run, and a new start step begins a new count.
+TEST_F(NetworkWindowTest, DroppedSecondsOfTheRunShow)
+{
+    probe->setScript({{"get_dropped_seconds", {40, 40, 43, 45}}});
+    NetworkWindow *w = NetworkWindow::showWindow();
+    w->relay().statusTimer()->stop();
+    ASSERT_EQ(startRelay(QByteArray("centf:305000"), QByteArray("srate:62500")), w);
+    EXPECT_EQ(w->LabelDropped->text(), QString());
+    w->relay().tick(); // 40: none since the start step
+    EXPECT_EQ(w->LabelDropped->text(), QString());
+    w->relay().tick();
+    EXPECT_EQ(w->LabelDropped->text(), "Dropped: 3 s");
+    w->relay().tick();
+    EXPECT_EQ(w->LabelDropped->text(), "Dropped: 5 s");
+
+    ipc->write("srate:62500");
+    ASSERT_TRUE(waitFor([&] { return probe->calls("setDemodObjects").size() == 2u; }));
+    EXPECT_EQ(w->LabelDropped->text(), QString());
+    w->relay().tick();
+    EXPECT_EQ(w->LabelDropped->text(), QString());
 }
 
 } // namespace

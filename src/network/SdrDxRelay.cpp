@@ -1,0 +1,305 @@
+#include "network/SdrDxRelay.h"
+
+#include "engine/BeaconCore.h"
+#include "network/SdrDxIpc.h"
+
+#include <QElapsedTimer>
+#include <QNetworkDatagram>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <algorithm>
+
+namespace Texts = NetworkRelayTexts;
+
+namespace {
+// Only called with ports that passed Texts::portProblem.
+quint16 portOf(const QString &field) { return quint16(Texts::portFromField(field)); }
+
+// A peer's address as the user knows it: an IPv4 peer of a dual-stack socket as plain IPv4.
+QString addressText(const QHostAddress &address)
+{
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : address.toString();
+}
+} // namespace
+
+SdrDxRelay::SdrDxRelay(QObject *parent) : QObject(parent)
+{
+    m_gatherer.setFeed([this](int32_t frames, void *block) { feed(frames, block); });
+
+    m_ipc = new QTcpSocket(this);
+    connect(m_ipc, &QTcpSocket::connected, this, [this] { m_ipc->write(SdrDxIpc::centreRequest()); });
+    connect(m_ipc, &QTcpSocket::readyRead, this, [this] { ipcDataAvailable(); });
+
+    m_receiver = new QTcpSocket(this);
+    connect(m_receiver, &QTcpSocket::connected, this, [this] { receiverConnected(); });
+    connect(m_receiver, &QTcpSocket::errorOccurred, this, [this] {
+        show(Line::Receiver, Texts::sdrTcpError(int64_t(m_receiver->error())));
+    });
+    connect(m_receiver, &QTcpSocket::readyRead, this, [this] { receiverDataAvailable(); });
+
+    m_server = new QTcpServer(this);
+    connect(m_server, &QTcpServer::newConnection, this, [this] { acceptSdrDx(); });
+
+    m_udp = new QUdpSocket(this);
+    connect(m_udp, &QUdpSocket::readyRead, this, [this] { readDatagrams(); });
+    connect(m_udp, &QUdpSocket::errorOccurred, this,
+            [this] { show(Line::UdpSocket, Texts::udpError(int64_t(m_udp->error()))); });
+
+    m_tick = new QTimer(this);
+    m_tick->setInterval(kTickMs);
+    connect(m_tick, &QTimer::timeout, this, [this] { tick(); });
+    m_tick->start();
+    m_tcpFlash = new QTimer(this);
+    m_tcpFlash->setSingleShot(true);
+    m_tcpFlash->setInterval(kFlashMs);
+    connect(m_tcpFlash, &QTimer::timeout, this, [this] { emit weightChanged(Line::TcpTraffic, Weight::Normal); });
+    m_udpFlash = new QTimer(this);
+    m_udpFlash->setSingleShot(true);
+    m_udpFlash->setInterval(kFlashMs);
+    connect(m_udpFlash, &QTimer::timeout, this, [this] { emit weightChanged(Line::UdpTraffic, Weight::Normal); });
+}
+
+SdrDxRelay::~SdrDxRelay() = default;
+
+void SdrDxRelay::setState(State state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+bool SdrDxRelay::start(const Texts::Fields &fields)
+{
+    const QString problem = Texts::portProblem(fields);
+    if (!problem.isEmpty()) {
+        emit refused(problem);
+        return false;
+    }
+    m_fields = fields;
+    m_centre = 0;
+    m_rate = 0;
+    show(Line::CentreFreq, QStringLiteral("Center Freq:"));
+    show(Line::SampleRate, QStringLiteral("Sample Rate:"));
+    if (m_state == State::Idle)
+        setState(State::Asking);
+    // A new connection each time, so its connected event asks for the centre again.
+    m_ipc->abort();
+    m_ipc->connectToHost(sdrDxAddress(), portOf(fields.sdrDxPortIpc));
+    return true;
+}
+
+void SdrDxRelay::ipcDataAvailable()
+{
+    const SdrDxIpc::Reply reply = SdrDxIpc::parseReply(m_ipc->readAll());
+    switch (reply.kind) {
+    case SdrDxIpc::ReplyKind::Centre:
+        m_centre = reply.value;
+        show(Line::CentreFreq, Texts::centreFreq(m_centre));
+        m_ipc->write(SdrDxIpc::rateRequest());
+        break;
+    case SdrDxIpc::ReplyKind::Rate:
+        m_rate = reply.value;
+        show(Line::SampleRate, Texts::sampleRate(m_rate));
+        // A rate no receiver sends would size the buffer from an unchecked
+        // reply: shown, and nothing started.
+        if (IqGatherer::rateAccepted(m_rate))
+            startStep();
+        break;
+    case SdrDxIpc::ReplyKind::Other:
+        break;
+    }
+}
+
+void SdrDxRelay::startStep()
+{
+    // A missing library or function ends the start step here.
+    BeaconCore::instance().setDemodObjects(m_halfKHz ? m_halfKHz() : 0, double(m_centre), double(m_rate));
+    m_gatherer.reset(m_rate);
+    m_dropCountKnown = readDroppedCount(m_dropBase);
+    m_dropped = 0;
+    show(Line::Dropped, QString());
+    m_sdrDxPort = portOf(m_fields.sdrDxPortSdr);
+    m_receiverHost = QHostAddress(m_fields.ip.trimmed());
+
+    // SdrDx's socket either listens or carries one connection: a new start
+    // step drops an earlier connection and listens again.  Listening comes
+    // first, so a taken port leaves nothing half started.
+    dropSdrDxConnection();
+    m_server->close();
+    if (!m_server->listen(sdrDxAddress(), m_sdrDxPort)) {
+        closeReceiverSide();
+        show(Line::SdrDx, Texts::sdrDxTcpError(int64_t(m_server->serverError())), Weight::Normal);
+        setState(State::Idle);
+        return;
+    }
+
+    m_receiver->abort();
+    show(Line::Receiver, Texts::NotConnectedToSdr);
+    m_receiver->connectToHost(m_fields.ip, portOf(m_fields.port));
+    setState(State::Relaying);
+
+    m_udp->close();
+    m_udp->bind(QHostAddress::AnyIPv4, portOf(m_fields.port));
+}
+
+void SdrDxRelay::stop()
+{
+    show(Line::UdpSocket, Texts::NotBound);
+    closeReceiverSide();
+    show(Line::SdrDx, Texts::SdrDxNotConnected, Weight::Normal);
+    setState(State::Idle);
+}
+
+void SdrDxRelay::closeReceiverSide()
+{
+    m_receiver->abort();
+    m_udp->close();
+    show(Line::Receiver, Texts::NotConnectedToSdr, Weight::Normal);
+}
+
+void SdrDxRelay::receiverConnected()
+{
+    if (m_receiver->state() == QAbstractSocket::ConnectedState)
+        show(Line::Receiver, Texts::connectedToSdr(addressText(m_receiver->peerAddress())), Weight::Bold);
+    else
+        show(Line::Receiver, Texts::NotConnectedToSdr, Weight::Normal);
+}
+
+void SdrDxRelay::receiverDataAvailable()
+{
+    const QByteArray bytes = m_receiver->readAll();
+    if (m_sdrDx)
+        m_sdrDx->write(bytes);
+    flashTcpTraffic();
+}
+
+void SdrDxRelay::acceptSdrDx()
+{
+    while (QTcpSocket *peer = m_server->nextPendingConnection()) {
+        // SdrDx runs here and connects from 127.0.0.1; anyone else is turned
+        // away and the listening goes on for SdrDx.
+        if (!peer->peerAddress().isEqual(sdrDxAddress(), QHostAddress::TolerantConversion)) {
+            peer->abort();
+            peer->deleteLater();
+            continue;
+        }
+        // One connection, as SdrDx makes: the listening ends when it is accepted.
+        m_server->close();
+        dropSdrDxConnection();
+        m_sdrDx = peer;
+        peer->setParent(this);
+        connect(peer, &QTcpSocket::readyRead, this, [this] { sdrDxDataAvailable(); });
+        connect(peer, &QTcpSocket::errorOccurred, this, [this] {
+            if (m_sdrDx)
+                show(Line::SdrDx, Texts::sdrDxTcpError(int64_t(m_sdrDx->error())));
+        });
+        show(Line::SdrDx, Texts::sdrDxConnected(addressText(peer->peerAddress())), Weight::Bold);
+        if (peer->bytesAvailable() > 0)
+            sdrDxDataAvailable();
+        return;
+    }
+}
+
+void SdrDxRelay::sdrDxDataAvailable()
+{
+    if (!m_sdrDx)
+        return;
+    m_receiver->write(m_sdrDx->readAll());
+    flashTcpTraffic();
+}
+
+void SdrDxRelay::dropSdrDxConnection()
+{
+    if (!m_sdrDx)
+        return;
+    QTcpSocket *old = m_sdrDx;
+    m_sdrDx = nullptr;
+    old->disconnect(this);
+    old->abort();
+    old->deleteLater();
+}
+
+void SdrDxRelay::flashTcpTraffic()
+{
+    emit weightChanged(Line::TcpTraffic, Weight::Bold);
+    m_tcpFlash->start();
+}
+
+bool SdrDxRelay::fromReceiver(const QHostAddress &sender) const
+{
+    // The address field may name a host: then the receiver connection's peer
+    // is its address, once connected.
+    QHostAddress receiver = m_receiverHost;
+    if (receiver.isNull() && m_receiver->state() == QAbstractSocket::ConnectedState)
+        receiver = m_receiver->peerAddress();
+    return !receiver.isNull() && sender.isEqual(receiver, QHostAddress::TolerantConversion);
+}
+
+void SdrDxRelay::readDatagrams()
+{
+    // One pass per readyRead, bounded.  Datagrams left waiting raise readyRead
+    // again on the next turn of the event loop, after the events queued
+    // meanwhile: the socket reports readiness for as long as it holds any.
+    // Nothing else reads this socket: a read from elsewhere could leave a
+    // readyRead with nothing to read, after which Qt stops reporting the
+    // socket until its next read.
+    QElapsedTimer spent;
+    spent.start();
+    const QHostAddress sdrDx = sdrDxAddress();
+    for (int n = 0; n < kPassDatagrams && spent.elapsed() < kPassMs && m_udp->hasPendingDatagrams(); ++n) {
+        const QNetworkDatagram datagram = m_udp->receiveDatagram();
+        if (!fromReceiver(datagram.senderAddress()))
+            continue; // neither relayed nor decoded
+        const QByteArray payload = datagram.data();
+        m_udp->writeDatagram(payload, sdrDx, m_sdrDxPort);
+        m_gatherer.take(payload);
+        m_gotUdpData = true;
+    }
+}
+
+void SdrDxRelay::feed(int32_t frames, void *block)
+{
+    BeaconCore::instance().feed_new_data_16_bits(frames, block, Texts::unixSecondNow());
+}
+
+bool SdrDxRelay::readDroppedCount(int64_t &seconds)
+{
+    // A library from before the count relays as well, without it.
+    try {
+        seconds = BeaconCore::instance().get_dropped_seconds();
+        return true;
+    } catch (const FunctionNotFoundException &) {
+        seconds = 0;
+        return false;
+    }
+}
+
+void SdrDxRelay::tick()
+{
+    if (m_udp->state() == QAbstractSocket::BoundState)
+        show(Line::UdpSocket, Texts::boundToPort(m_udp->localPort(), m_udp->localAddress().toString()), Weight::Bold);
+    else
+        show(Line::UdpSocket, Texts::NotBound, Weight::Normal);
+    show(Line::Gathered, QString::number(m_gatherer.dataIndex()));
+    if (m_gotUdpData) {
+        m_gotUdpData = false;
+        show(Line::UdpTraffic, Texts::UdpTraffic, Weight::Bold);
+        m_udpFlash->start();
+    }
+    if (m_state == State::Relaying && m_dropCountKnown) {
+        int64_t now = 0;
+        m_dropCountKnown = readDroppedCount(now);
+        const int64_t dropped = std::max<int64_t>(0, now - m_dropBase);
+        if (m_dropCountKnown && dropped != m_dropped) {
+            m_dropped = dropped;
+            show(Line::Dropped, dropped > 0 ? Texts::droppedSeconds(dropped) : QString());
+        }
+    }
+    emit ticked();
+}

@@ -1,0 +1,143 @@
+// Fake peers of the SdrDx relay on loopback, started and stopped by the test
+// that owns them: SdrDx (its IPC server, which answers the centre and rate
+// requests with scripted replies, its control connection to the relay from any
+// loopback address, and its datagram port) and the network receiver (its
+// control server and its I/Q sender, bound to any loopback address).  Main
+// thread; every wait is bounded.
+#pragma once
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+#include <functional>
+#include <memory>
+
+namespace fakepeers {
+
+inline const QHostAddress kLoopback(QStringLiteral("127.0.0.1"));
+// Another address of the loopback interface: a stranger on this machine.
+inline const QHostAddress kStranger(QStringLiteral("127.0.0.2"));
+
+// Runs events until `done` holds or `ms` pass.
+inline bool waitFor(const std::function<bool()> &done, int ms = 5000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Runs events for `ms` (for checks that something does not happen).
+inline void runFor(int ms)
+{
+    waitFor([] { return false; }, ms);
+}
+
+// A port on 127.0.0.1 free for TCP and for UDP on any address, or 0.
+inline quint16 freePort()
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::Any, 0))
+            continue;
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QUdpSocket udp;
+        if (udp.bind(QHostAddress::AnyIPv4, port))
+            return port;
+    }
+    return 0;
+}
+
+struct FakeSdrDx {
+    QByteArray centreReply = "centf:305000";
+    QByteArray rateReply = "srate:62500";
+
+    QTcpServer ipcServer;
+    std::unique_ptr<QTcpSocket> ipc;
+    QByteArray requests; // everything the relay asked
+    QTcpSocket control;  // SdrDx's control connection to the relay
+    QUdpSocket datagrams;
+    quint16 ipcPort = 0;
+    quint16 sdrPort = 0; // where the relay listens for SdrDx and re-sends datagrams
+
+    bool start()
+    {
+        ipcPort = freePort();
+        sdrPort = freePort();
+        if (!ipcPort || !sdrPort || ipcPort == sdrPort || !ipcServer.listen(kLoopback, ipcPort)
+            || !datagrams.bind(kLoopback, sdrPort))
+            return false;
+        QObject::connect(&ipcServer, &QTcpServer::newConnection, [this] {
+            ipc.reset(ipcServer.nextPendingConnection());
+            QObject::connect(ipc.get(), &QTcpSocket::readyRead, [this] {
+                const QByteArray got = ipc->readAll();
+                requests += got;
+                if (got.contains("center:0"))
+                    ipc->write(centreReply);
+                if (got.contains("getsrate:0"))
+                    ipc->write(rateReply);
+            });
+        });
+        return true;
+    }
+
+    // SdrDx's control connection, from `from`.
+    bool connectControl(const QHostAddress &from = kLoopback)
+    {
+        control.abort();
+        if (!control.bind(from, 0))
+            return false;
+        control.connectToHost(kLoopback, sdrPort);
+        return true;
+    }
+
+    // Datagrams re-sent to SdrDx so far (taken out of the socket).
+    QList<QByteArray> received;
+    int takeDatagrams()
+    {
+        while (datagrams.hasPendingDatagrams())
+            received << datagrams.receiveDatagram().data();
+        return int(received.size());
+    }
+};
+
+struct FakeReceiver {
+    QTcpServer controlServer;
+    std::unique_ptr<QTcpSocket> control;
+    QUdpSocket sender;
+    quint16 port = 0; // its TCP port and the relay's local datagram port
+
+    bool start()
+    {
+        port = freePort();
+        return port && controlServer.listen(kLoopback, port) && sender.bind(kLoopback, 0);
+    }
+
+    // Sends I/Q from another address from now on.
+    bool sendFrom(const QHostAddress &from)
+    {
+        sender.close();
+        return sender.bind(from, 0);
+    }
+
+    void send(const QByteArray &datagram) { sender.writeDatagram(datagram, kLoopback, port); }
+
+    bool accept()
+    {
+        if (!waitFor([&] { return controlServer.hasPendingConnections(); }))
+            return false;
+        control.reset(controlServer.nextPendingConnection());
+        return true;
+    }
+};
+
+} // namespace fakepeers

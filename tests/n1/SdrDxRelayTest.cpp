@@ -1,0 +1,281 @@
+// The SdrDx relay without a window, against fake SdrDx and receiver peers on
+// loopback: strangers (127.0.0.2) neither relayed nor decoded, a taken SdrDx
+// port shown, sample rates outside 64..10,000,000 refused without a buffer, a
+// flood of datagrams that never holds the event loop, and the real decoder
+// falling behind a heavy search plan shown as dropped seconds.
+#include "FakePeers.h"
+#include "ProbeLog.h"
+
+#include "engine/BeaconCore.h"
+#include "network/SdrDxRelay.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <iostream>
+#include <map>
+#include <memory>
+
+namespace {
+
+using namespace fakepeers;
+using Line = SdrDxRelay::Line;
+using State = SdrDxRelay::State;
+
+QByteArray iqDatagram(int seed)
+{
+    QByteArray d(1024, 0);
+    for (int k = 0; k < d.size(); ++k)
+        d[k] = char((k * 31 + seed * 7) & 0xff);
+    return d;
+}
+
+class SdrDxRelayTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_PROBE_PATH));
+        probe = std::make_unique<probe::ProbeSession>(dir.path().toStdString());
+        relay = std::make_unique<SdrDxRelay>();
+        QObject::connect(relay.get(), &SdrDxRelay::statusChanged,
+                         [this](Line line, const QString &text, SdrDxRelay::Weight) { lines[line] = text; });
+        QObject::connect(relay.get(), &SdrDxRelay::refused, [this](const QString &m) { refusals << m; });
+    }
+    void TearDown() override { relay.reset(); }
+
+    QString line(Line l) const
+    {
+        const auto it = lines.find(l);
+        return it == lines.end() ? QString() : it->second;
+    }
+
+    NetworkRelayTexts::Fields fields() const
+    {
+        NetworkRelayTexts::Fields f;
+        f.ip = QStringLiteral("127.0.0.1");
+        f.port = QString::number(receiver.port);
+        f.sdrDxPortSdr = QString::number(sdrDx.sdrPort);
+        f.sdrDxPortIpc = QString::number(sdrDx.ipcPort);
+        return f;
+    }
+
+    // Peers up, Start, SdrDx's answers, the receiver and SdrDx connected.
+    bool startRelaying()
+    {
+        return sdrDx.start() && receiver.start() && relay->start(fields())
+               && waitFor([&] { return relay->state() == State::Relaying; }) && receiver.accept()
+               && sdrDx.connectControl() && waitFor([&] { return relay->sdrDxConnection() != nullptr; });
+    }
+
+    // Sends from the receiver in small batches, each seen at SdrDx before the
+    // next, so that no socket buffer overflows.
+    bool sendPaced(int count, int firstSeed = 0)
+    {
+        for (int k = 0; k < count; k += 32) {
+            const int end = std::min(count, k + 32);
+            for (int j = k; j < end; ++j)
+                receiver.send(iqDatagram(firstSeed + j));
+            const int want = int(sdrDx.received.size()) + end - k;
+            if (!waitFor([&] { return sdrDx.takeDatagrams() >= want; }))
+                return false;
+        }
+        return true;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<probe::ProbeSession> probe;
+    FakeSdrDx sdrDx;
+    FakeReceiver receiver;
+    std::unique_ptr<SdrDxRelay> relay;
+    std::map<Line, QString> lines;
+    QStringList refusals;
+};
+
+TEST_F(SdrDxRelayTest, StrangersAreNeitherRelayedNorDecoded)
+{
+    ASSERT_TRUE(sdrDx.start());
+    ASSERT_TRUE(receiver.start());
+    ASSERT_TRUE(relay->start(fields()));
+    ASSERT_TRUE(waitFor([&] { return relay->state() == State::Relaying; }));
+    ASSERT_TRUE(receiver.accept());
+
+    // A stranger takes the place of SdrDx: turned away, its bytes go nowhere.
+    QTcpSocket stranger;
+    ASSERT_TRUE(stranger.bind(kStranger, 0));
+    stranger.connectToHost(kLoopback, sdrDx.sdrPort);
+    stranger.write("take over");
+    ASSERT_TRUE(waitFor([&] { return stranger.state() == QAbstractSocket::UnconnectedState; }));
+    runFor(100);
+    EXPECT_EQ(relay->sdrDxConnection(), nullptr);
+    EXPECT_EQ(line(Line::SdrDx), QString());
+    EXPECT_EQ(receiver.control->readAll(), QByteArray());
+
+    // SdrDx itself is still let in.
+    ASSERT_TRUE(sdrDx.connectControl());
+    ASSERT_TRUE(waitFor([&] { return relay->sdrDxConnection() != nullptr; }));
+    EXPECT_EQ(line(Line::SdrDx), "SdrDx Connected 127.0.0.1");
+    sdrDx.control.write("sdrdx");
+    QByteArray atReceiver;
+    ASSERT_TRUE(waitFor([&] {
+        atReceiver += receiver.control->readAll();
+        return atReceiver.size() >= 5;
+    }));
+    EXPECT_EQ(atReceiver, "sdrdx");
+
+    // A stranger's datagrams, then one of the receiver's: only that one is
+    // re-sent and gathered.
+    QUdpSocket strangerIq;
+    ASSERT_TRUE(strangerIq.bind(kStranger, 0));
+    for (int k = 0; k < 100; ++k) {
+        strangerIq.writeDatagram(iqDatagram(k), kLoopback, receiver.port);
+        if (k % 20 == 19)
+            runFor(20);
+    }
+    const QByteArray fromReceiver = iqDatagram(1000);
+    receiver.send(fromReceiver);
+    ASSERT_TRUE(waitFor([&] { return sdrDx.takeDatagrams() >= 1; }));
+    runFor(100);
+    sdrDx.takeDatagrams();
+    EXPECT_EQ(sdrDx.received, QList<QByteArray>{fromReceiver});
+    EXPECT_EQ(relay->gatherer().dataIndex(), 1024);
+}
+
+TEST_F(SdrDxRelayTest, ATakenSdrDxPortIsShownAndNothingRuns)
+{
+    ASSERT_TRUE(sdrDx.start());
+    ASSERT_TRUE(receiver.start());
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(kLoopback, sdrDx.sdrPort));
+    relay->statusTimer()->stop();
+
+    ASSERT_TRUE(relay->start(fields()));
+    ASSERT_TRUE(waitFor([&] { return line(Line::SdrDx).startsWith("SdrDx TCP Error "); }));
+    EXPECT_EQ(line(Line::SdrDx), "SdrDx TCP Error " + QString::number(int(QAbstractSocket::AddressInUseError)));
+    EXPECT_EQ(relay->state(), State::Idle);
+    runFor(100);
+    EXPECT_FALSE(receiver.controlServer.hasPendingConnections());
+    relay->tick();
+    EXPECT_EQ(line(Line::UdpSocket), "UDP Not Bound");
+
+    squatter.close();
+    ASSERT_TRUE(relay->start(fields()));
+    ASSERT_TRUE(waitFor([&] { return relay->state() == State::Relaying; }));
+    EXPECT_TRUE(receiver.accept());
+}
+
+TEST_F(SdrDxRelayTest, RatesOutsideTheRangeStartAndAllocateNothing)
+{
+    sdrDx.rateReply = "srate:0";
+    ASSERT_TRUE(sdrDx.start());
+    ASSERT_TRUE(receiver.start());
+    ASSERT_TRUE(relay->start(fields()));
+    struct Case {
+        QByteArray reply;
+        QString shown;
+    } const refused[] = {
+        {"srate:0", "Sample Rate: 0"},
+        {"srate:-5", "Sample Rate: -5"},
+        {"srate:100000000", "Sample Rate: 100000000"},
+        {"SRATE:1e11", "Sample Rate: 100000000000"},
+        {"srate:63.9", "Sample Rate: 63"},
+        {"srate:10000001", "Sample Rate: 10000001"},
+    };
+    for (const Case &c : refused) {
+        if (c.reply != sdrDx.rateReply)
+            sdrDx.ipc->write(c.reply);
+        ASSERT_TRUE(waitFor([&] { return line(Line::SampleRate) == c.shown; })) << c.reply.toStdString();
+        EXPECT_EQ(relay->state(), State::Asking);
+        EXPECT_EQ(relay->gatherer().bufferBytes(), 0);
+        EXPECT_TRUE(probe->calls("setDemodObjects").empty());
+    }
+    EXPECT_FALSE(receiver.controlServer.hasPendingConnections());
+
+    // The edges of the range start the relay.
+    for (int64_t rate : {int64_t(64), int64_t(10000000)}) {
+        sdrDx.ipc->write("srate:" + QByteArray::number(qint64(rate)));
+        ASSERT_TRUE(waitFor([&] { return relay->gatherer().sampleRate() == rate; }));
+        EXPECT_EQ(relay->state(), State::Relaying);
+        EXPECT_EQ(relay->gatherer().bufferBytes(), rate * 20);
+    }
+    EXPECT_EQ(probe->calls("setDemodObjects"),
+              (std::vector<std::string>{"setDemodObjects(0,305000,64)", "setDemodObjects(0,305000,10000000)"}));
+}
+
+// A flood from the receiver's address: 40000 datagrams (40 MB, 40 seconds
+// at 250000 per second) waiting at once, as after a stall or from a sender
+// far faster than the relay.  The event loop must keep turning while they are
+// relayed (a 1 ms timer measures the longest gap): a pass that drained until
+// the socket ran dry would hold it for the whole backlog.  The relay's socket
+// buffer is raised so the backlog fits (root may exceed the system's cap).
+TEST_F(SdrDxRelayTest, AFloodOfDatagramsNeverHoldsTheEventLoop)
+{
+    constexpr int kFlood = 40000;
+    sdrDx.rateReply = "srate:250000";
+    ASSERT_TRUE(startRelaying());
+    sdrDx.datagrams.close(); // SdrDx's copies are not the point here
+    const int fd = int(relay->udpSocket()->socketDescriptor());
+    const int want = 64 * 1024 * 1024;
+    if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &want, sizeof want) != 0)
+        GTEST_SKIP() << "the socket buffer cannot hold the backlog without root";
+
+    for (int k = 0; k < kFlood; ++k)
+        receiver.send(iqDatagram(k));
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0;
+    QTimer beat;
+    beat.setTimerType(Qt::PreciseTimer);
+    beat.setInterval(1);
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    beat.start();
+    last = clock.elapsed();
+    const auto fed = [&] { return probe->calls("feed_new_data_16_bits").size(); };
+    const bool drained = waitFor([&] { return fed() >= kFlood / 977; }, 30000); // 977 slots make a second
+    beat.stop();
+
+    std::cout << "flood: " << kFlood << " datagrams, " << fed() << " seconds fed in " << clock.elapsed()
+              << " ms, longest event-loop stall " << longest << " ms\n";
+    EXPECT_TRUE(drained);
+    EXPECT_LT(longest, 300) << "ms";
+}
+
+// The real library with a search plan too heavy to keep up: twelve seconds
+// of I/Q arrive faster than they decode, the library drops the oldest, and
+// the relay's status line says how many.
+TEST_F(SdrDxRelayTest, ARealDecoderFallingBehindShowsTheDroppedSeconds)
+{
+    BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
+    BeaconCore &core = BeaconCore::instance();
+    core.set_decodeSteps(-10, 10, 1, 1); // 21 offsets on every channel
+    ASSERT_TRUE(startRelaying());
+    relay->statusTimer()->stop();
+    relay->tick();
+    EXPECT_EQ(line(Line::Dropped), QString()) << "nothing dropped before the first second";
+
+    ASSERT_TRUE(sendPaced(12 * 245)); // 245 datagrams make a second at 62500 per second
+    relay->tick();
+    const int64_t dropped = relay->droppedSeconds();
+    EXPECT_GE(dropped, 1);
+    EXPECT_LE(dropped, 12);
+    EXPECT_EQ(line(Line::Dropped), "Dropped: " + QString::number(dropped) + " s");
+
+    core.set_decodeSteps(0, 0, 1, 1);
+    core.stop_demod_tasks();
+}
+
+} // namespace
