@@ -3,7 +3,8 @@
 // stops: SdrDx's IPC server, the receiver's TCP server and UDP sender, and
 // SdrDx's relay TCP client and UDP receiver.  Checks the exact library calls,
 // the bytes relayed both ways, the datagrams re-sent and tapped, the status
-// labels and the settings kept at closing.
+// labels, the ports refused at Start, the dropped seconds shown and the
+// settings kept at closing.
 #include "ProbeApp.h"
 
 #include "app/AppObject.h"
