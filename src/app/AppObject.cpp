@@ -73,11 +73,10 @@ void AppObject::start()
 
 void AppObject::shutdown()
 {
-    // Windows store their settings when they close; only then is the file written.
-    QApplication::closeAllWindows();
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog)
-            w->close();
+    // Windows store their settings when they close; only then is the file
+    // written.  The quit command closes them, hidden ones too (the main
+    // window only closes as part of a quit).
+    MainMenuBar::instance().quitApplication(true);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     runGuarded([this] { Event_Close(); });
 }

@@ -64,23 +64,34 @@ After you pick the file, the program asks for the start minute and second of the
 
 DECODING LIVE SOUND INPUT
 
-"Audio Input Decoding" in the File menu (Ctrl+N) decodes the audio of a receiver connected to a sound input of the computer. This is experimental.
+"Audio Input Decoding" in the File menu (Ctrl+N) opens the "Audio Input Configuration" window, which decodes the audio of a receiver connected to a sound input of the computer. This is experimental.
 
-Choose the sound input, enter the frequency to which the receiver is tuned and the audio bandwidth in kHz, set the receiver to USB and press Start. Every channel within the audio bandwidth (up to about 7 kHz) is decoded, and the decoded stations appear in the main window like those of a recording.
+Choose the sound input under "Audio source:", enter the frequency to which the receiver is tuned ("Tuned Frequency:") and the audio bandwidth ("Bandwidth:"), both in kHz, set the receiver to USB and press Start. Every channel within the audio bandwidth (up to about 7 kHz) is decoded, at 100 and at 200 baud, and the decoded stations appear in the main window like those of a recording. Check "0.5 kHz Steps" to include the channels half a kHz off the whole-kHz grid. "Volume:" shows the input level, and "AUDIO OVERRUN" appears when the computer does not keep up with the sound. Stop ends the decoding; closing the window stops it too.
 
 Tune the receiver about 0.5 kHz below the first channel you are interested in, so that channel does not sit at the very edge of the audio. If decodes stop appearing, press Stop and then Start again.
+
+If the receiver is controlled by the SdrDx program, check "Use SrdDx" and enter the UDP port on which SdrDx sends its messages. The window then takes the tuned frequency and the bandwidth from SdrDx, and when decoding is running it starts again with the new channels one second after the last change of tuning.
 
 
 DECODING A LIVE RECEIVER (SDR INTERFACE)
 
 "SDR Interface" in the File menu connects to a receiver that speaks ASCP over the network, and decodes the band live: the RFSpace SDR-14, SDR-IQ, SDR-IP and NetSDR, and the AFEDRI-SDR and AFE822x-SDR receivers. The SDR-IP, the NetSDR and the network AFEDRI models are reached directly. The USB models (SDR-14, SDR-IQ and the USB AFEDRI models) need a server program running on the computer they are plugged into, which makes them reachable over the network.
 
-Enter the receiver's IP address and port and press Connect. When the receiver answers, choose the sample rate. Set the RF gain and IF gain: usual RF gain values are 0, -10, -20 and -30 dB, and usual IF gain values are 0, 6, 12, 18 and 24. The AFEDRI receivers take an RF gain from 0 to 127 instead. Then press Run. The decoded stations appear in the main window.
+Enter the receiver's IP address and port and press Connect. When the receiver answers, choose the sample rate. Set the RF gain and IF gain: usual RF gain values are 0, -10, -20 and -30 dB, and usual IF gain values are 0, 6, 12, 18 and 24. The AFEDRI receivers take an RF gain from 0 to 127 instead. Then press Run. The decoded stations appear in the main window, and the window shows the spectrum and the signal level. Stop ends reception.
+
+While the "Watchdog" box is ticked, the window checks every 30 seconds that the spectrum is still changing, and restarts the link to the receiver when it is not. Restart runs the same sequence by hand: stop, disconnect, connect, choose the first sample rate, run. While the window is open it saves the decodes every 6 seconds when auto-save is set up (see Auto Save Decodes under PREFERENCES).
+
+"Connect SDRPlay" uses an SDRplay receiver instead; Run and Stop then work as above, and "ReInit" and "Set AGC" set its gains. This version has no SDRplay driver: the device it finds is a simulated one, "SDRplay (simulated)", which produces a synthetic band with the first stations of the station list, so that this part of the window can be tried.
+
+
+RELAYING SDRDX (NETWORK INTERFACE)
+
+"Network Interface" in the File menu places Merivane DGPS between the SdrDx program and the network receiver SdrDx controls, so that both can use the receiver at once. Point SdrDx at this program as if it were the receiver, enter the real receiver's address and port, and press Start: the window asks SdrDx for the receiver's centre frequency and sample rate, passes SdrDx's control connection through to the receiver, sends every I/Q datagram of the receiver on to SdrDx, and decodes the band one second at a time. When the decoder cannot keep up, the oldest seconds are dropped and "Dropped: N s" tells how many seconds were lost.
 
 
 STATION MAP
 
-"Station Map" in the File menu (Ctrl+P) shows a map with the stations you have received. Stations appear on the map as they are decoded, live or from a recording. Only stations newly received in this run are shown, unless "Show all received stations in map" is checked in the preferences; "Show counts in map" adds each station's count to its label.
+"Station Map" in the File menu (Ctrl+P) shows a map of the world's coasts and country borders, with the US states, and the stations you have received. Stations appear on the map as they are decoded, live or from a recording. Only the stations heard most recently are shown (they stay while you zoom or move the map, until newly heard ones take their place), unless "Show all received stations in map" is checked in the preferences; "Show counts in map" adds each station's count to its label.
 
 "Zoom In" (Ctrl++) and "Zoom Out" (Ctrl+-) in the Edit menu change the scale. Drag the map with the mouse to move it. Resize the window to see more of the map; its size, zoom and centre are remembered.
 
@@ -137,7 +148,7 @@ Offset: a number of bytes to skip at the start of every I/Q recording, for recor
 
 YOUR OWN STATION LIST
 
-The program comes with a built-in list of DGPS stations. To use your own list instead, place a file named "dgps_station_list.txt" in the program's folder (the folder that holds the bin, lib and Resources folders). At the next start a message tells you that your list is used and how many stations were loaded from it. A sample file is supplied.
+The program comes with a built-in list of DGPS stations. To use your own list instead, place a file named "dgps_station_list.txt" in the program's folder (the folder that holds the bin, lib and Resources folders). At the next start a message tells you that your list is used and how many stations were loaded from it. A sample file, "dgps_station_list_sample.txt", is in the Resources folder: copy it into the program's folder, rename it "dgps_station_list.txt" and change it to your needs.
 
 The file holds one station per line, with nine fields separated by semicolons:
 
@@ -145,7 +156,7 @@ The file holds one station per line, with nine fields separated by semicolons:
 
 Latitude and longitude are in decimal degrees, north and east positive. For example:
 
-  451;700;700;289.5;100;55.2833;14.7667;Hammerodde;Denmark
+  451;700;700;289.5;100;55.2833;14.7667;Hammerodde;Kingdom of Denmark
 
 
 OTHER RECORDING FORMATS

@@ -372,6 +372,27 @@ void MainMenuBar::refresh()
     m_refreshing = false;
 }
 
+bool MainMenuBar::quitApplication(bool hiddenToo)
+{
+    // The platform's quit: every window closes (and stores its settings); the
+    // loop ends unless one refused to close.
+    const bool nested = m_quitting;
+    m_quitting = true;
+    QApplication::closeAllWindows();
+    if (hiddenToo)
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog)
+                w->close();
+    bool refused = false;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+            refused = true;
+    if (!refused)
+        QCoreApplication::quit();
+    m_quitting = nested;
+    return true;
+}
+
 bool MainMenuBar::choose(const QString &name)
 {
     QAction *a = item(name);
@@ -401,16 +422,7 @@ bool MainMenuBar::choose(const QString &name)
             return;
         }
         if (a->menuRole() == QAction::QuitRole) {
-            // The platform's quit: every window closes (and stores its
-            // settings); the loop ends unless one refused to close.
-            QApplication::closeAllWindows();
-            bool refused = false;
-            for (QWidget *w : QApplication::topLevelWidgets())
-                if (w->isVisible() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
-                    refused = true;
-            if (!refused)
-                QCoreApplication::quit();
-            handled = true;
+            handled = quitApplication();
             return;
         }
         for (const ItemSpec &spec : kItems)

@@ -92,6 +92,14 @@ public:
     // Returns true when a handler took the command.
     bool choose(const QString &name);
 
+    // What the quit item does: every shown window closes (and stores its
+    // settings), and with `hiddenToo` every hidden one as well; then the event
+    // loop ends unless a window refused.  Always true.
+    bool quitApplication(bool hiddenToo = false);
+    // True while quitApplication() closes the windows: a window that turns
+    // its own close into a quit (the main window) lets this one go ahead.
+    bool quitting() const { return m_quitting; }
+
     ~MainMenuBar() override;
 
 protected:
@@ -118,4 +126,5 @@ private:
     std::map<QObject *, WindowHandlers> m_windows;
     QPointer<QWidget> m_lastActive;
     bool m_refreshing = false;
+    bool m_quitting = false;
 };

@@ -1,6 +1,7 @@
 #include "charts/CorrelationChart.h"
 
 #include "charts/CorrelationTable.h"
+#include "model/PlainText.h"
 
 #include <QCategoryAxis>
 #include <QChart>
@@ -9,6 +10,7 @@
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPainter>
 #include <QValueAxis>
@@ -137,6 +139,10 @@ QChart *build(CorrelationTable &table, int W, int H)
         line->attachAxis(x);
         line->attachAxis(y);
         s.dataColor = int64_t(line->color().rgb() & 0xFFFFFFu);
+        // The legend reads its labels as markup: a name such as "A<B" or one
+        // with a leading blank must show as written.
+        for (QLegendMarker *marker : chart->legend()->markers(line))
+            marker->setLabel(PlainText::asRichText(s.name));
     }
 
     QLegend *legend = chart->legend();

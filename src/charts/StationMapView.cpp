@@ -1,5 +1,6 @@
 #include "charts/StationMapView.h"
 
+#include "model/DGPSStationsClass.h"
 #include "model/PreferencesRecord.h"
 #include "views/StationLoggingTimes.h"
 
@@ -90,5 +91,9 @@ QString StationMapView::label(const QString &city, int64_t count, bool showCount
 
 QString StationMapView::title(double secondsSince1904)
 {
+    // Before the first recording or live second there is no signal time: the
+    // main window's clock reads 0 (1904) or Unix second 0, neither a date to show.
+    if (!(secondsSince1904 > DGPSStationsClass::EPOCH_OFFSET))
+        return QStringLiteral("DGPS Stations");
     return QStringLiteral("DGPS Stations ") + StationLoggingTimes::displayTime(secondsSince1904);
 }

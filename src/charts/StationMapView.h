@@ -52,6 +52,8 @@ public:
     // The city, with " (count)" when counts are shown.
     static QString label(const QString &city, int64_t count, bool showCounts);
 
-    // "DGPS Stations " and the signal time (seconds since 1904) as long date and hh:mm:ss.
+    // "DGPS Stations " and the signal time (seconds since 1904) as long date
+    // and hh:mm:ss; "DGPS Stations" alone while no signal time is known (at
+    // or before 1970-01-01 00:00:00).
     static QString title(double secondsSince1904);
 };

@@ -194,15 +194,22 @@ void DGPSStationsWindow::Canvas1_Paint(QPainter &g)
         CreateMapPicture();
     g.drawImage(QPointF(0, 0), m_mapPicture);
 
-    m_lastMarked.clear();
     Window1 *main = Window1::existing();
-    if (!main || !main->stations() || !AppObject::exists())
+    if (!main || !main->stations() || !AppObject::exists()) {
+        m_lastMarked.clear();
         return;
+    }
     const DGPSStationsClass &stations = *main->stations();
     const AppObject &app = App();
-    m_lastMarked = StationMapView::stationsToMark(
-        app.prefsShowAllStationsInMap, main->stationDisplayArray, main->receivedStations,
+    const bool showAll = app.prefsShowAllStationsInMap;
+    QVector<int64_t> marks = StationMapView::stationsToMark(
+        showAll, main->stationDisplayArray, main->receivedStations,
         [&stations](int64_t i) { return stations.GetCount(i); }, app.minimumCountsToDisplay);
+    // By default a paint that finds no new station (a zoom, a drag, a resize,
+    // an uncovered window) draws again the marks already on the map: they
+    // stay until newly heard stations take their place.
+    if (showAll || !marks.isEmpty())
+        m_lastMarked = std::move(marks);
     for (int64_t station : m_lastMarked)
         markStation(g, station);
 }

@@ -1,9 +1,10 @@
-// DGPSStationsWindow ("DGPS Stations"): a Mercator map of the state boundary
-// lines on which the stations being heard are marked as red dots labelled
+// DGPSStationsWindow ("DGPS Stations"): a Mercator map of the boundary lines
+// (US states, the world's borders and coasts) on which the stations being heard are marked as red dots labelled
 // with their city (and decode count when the settings ask for it).  By
-// default each paint marks the stations whose count rose since the last one,
-// draining the main window's receivedStations; the show-all setting marks
-// every station of the main window's summary instead.  Zoom In / Zoom Out of
+// default a paint marks the stations whose count rose since the last one,
+// draining the main window's receivedStations, and a paint that finds none
+// (zoom, drag, resize) draws the marks already shown again; the show-all
+// setting marks every station of the main window's summary instead.  Zoom In / Zoom Out of
 // the Edit menu scale the map about its middle, dragging pans it, and size,
 // centre and scale go to the settings when it closes.
 //
@@ -58,7 +59,8 @@ public:
     const StationMapView &view() const { return m_view; }
     const MapProjection &projection() const { return m_projection; }
     bool hasMapPicture() const { return !m_mapPicture.isNull(); }
-    // The stations marked by the latest paint, in drawing order.
+    // The stations marked by the latest paint, in drawing order (by default
+    // those of the last paint that found new ones).
     const QVector<int64_t> &lastMarked() const { return m_lastMarked; }
 
     // Controls

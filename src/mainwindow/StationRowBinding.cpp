@@ -72,12 +72,19 @@ TimestampsWindow *StationRowBinding::ListboxStationSummary_DoubleClick()
 bool StationRowBinding::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_list && watched == m_list->viewport()) {
-        if (event->type() == QEvent::MouseButtonPress) {
+        // The tip is shown when the click ends: Qt hides a tooltip at every
+        // press and release, so one shown on the press would be gone with
+        // the release.  The release that ends a double-click shows none.
+        if (event->type() == QEvent::MouseButtonRelease) {
             const auto *mouse = static_cast<QMouseEvent *>(event);
             const QPoint pos = mouse->position().toPoint();
-            const QModelIndex index = m_list->indexAt(pos);
-            runGuarded([&] { ListboxStationSummary_CellClick(index.row(), index.column(), pos.x(), pos.y()); });
+            if (mouse->button() == Qt::LeftButton && !m_doubleClicking) {
+                const QModelIndex index = m_list->indexAt(pos);
+                runGuarded([&] { ListboxStationSummary_CellClick(index.row(), index.column(), pos.x(), pos.y()); });
+            }
+            m_doubleClicking = false;
         } else if (event->type() == QEvent::MouseButtonDblClick) {
+            m_doubleClicking = true;
             // The first click of the pair has selected its row already.
             runGuarded([&] { ListboxStationSummary_DoubleClick(); });
         }

@@ -1,6 +1,7 @@
 // StationRowBinding: the main window's answers to gestures on a row of its
 // station summary.  A click on a row shows the tooltip of the station's
-// first and last decode times for five seconds (Timer5 ends it); a
+// first and last decode times for five seconds from the click's release
+// (Timer5 ends it); a
 // double-click, while a row is selected, opens one more TimestampsWindow for
 // that row's station.  The list goes on with its own handling of both
 // (selecting the row); a click below the last row does nothing here.
@@ -40,4 +41,5 @@ private:
 
     QPointer<QTableView> m_list;
     QPointer<QTimer> m_timer5;
+    bool m_doubleClicking = false; // between a double-click and its release
 };

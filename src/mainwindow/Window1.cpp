@@ -15,11 +15,13 @@
 #include "mainwindow/Window1Files.h"
 #include "model/AppPaths.h"
 #include "model/DGPSStationsClass.h"
+#include "model/PlainText.h"
 #include "model/Prompts.h"
 #include "recording/ReadDataTimerClass.h"
 #include "recording/RecordingSupport.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -115,7 +117,9 @@ void Window1::Layout()
     const int barHeight = menuBar() ? menuBar()->sizeHint().height() : 0;
     resize(kWidth, kHeight + barHeight);
 
-    g_previousTitleHandler = Recording::setTitleHandler([this](const QString &title) { setWindowTitle(title); });
+    // Titles carry recording file names: shown as written.
+    g_previousTitleHandler =
+        Recording::setTitleHandler([this](const QString &title) { setWindowTitle(PlainText::windowTitle(title)); });
 }
 
 void Window1::CreateControls()
@@ -155,6 +159,10 @@ void Window1::CreateControls()
     Timer5 = makeTimer(this, "Timer5", 1000, true);
     connect(Timer5, &QTimer::timeout, this, &Window1::Timer5_Action);
     m_stationRows = std::make_unique<StationRowBinding>(ListboxStationSummary, Timer5);
+    // "Delete Timestamps" follows the selection: its shortcut must work as
+    // soon as a row is chosen, without a menu being opened first.
+    connect(ListboxStationSummary->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [] { MainMenuBar::instance().refresh(); });
 
     CheckForNewFIleTimer = makeTimer(this, "CheckForNewFIleTimer", 1000, false);
     connect(CheckForNewFIleTimer, &QTimer::timeout, this, &Window1::CheckForNewFIleTimer_Action);
@@ -299,7 +307,7 @@ void Window1::CheckForNewFIleTimer_Action() { m_exportAndWatch->CheckForNewFIleT
 
 ExportAndWatchBinding &Window1::exportAndWatch() const { return *m_exportAndWatch; }
 
-void Window1::setTitle(const QString &title) { setWindowTitle(title); }
+void Window1::setTitle(const QString &title) { setWindowTitle(PlainText::windowTitle(title)); }
 
 void Window1::setProgressVisible(bool visible)
 {
@@ -319,6 +327,21 @@ void Window1::showProgress(const QString &secondsText, int64_t maximum, int64_t 
     ProgressBar1->setMaximum(clamp(maximum));
     ProgressBar1->setValue(std::min(clamp(value), ProgressBar1->maximum()));
     LabelCurrentTimestamp->setText(timeText);
+}
+
+void Window1::closeEvent(QCloseEvent *event)
+{
+    // The window lives as long as the program, but window managers offer to
+    // close it all the same (title bar, Alt+F4): such a close is a Quit, so
+    // that no window is left without the main one.  The quit runs once this
+    // close has been refused, and closes this window among the others.
+    MainMenuBar &bar = MainMenuBar::instance();
+    if (bar.quitting()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    QMetaObject::invokeMethod(&bar, [&bar] { bar.quitApplication(); }, Qt::QueuedConnection);
 }
 
 bool Window1::eventFilter(QObject *watched, QEvent *event)

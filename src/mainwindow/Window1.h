@@ -1,7 +1,8 @@
 // Window1: the main window ("Merivane DGPS"), the program's default window.
 // One instance at a time: instance() creates, opens and shows it when none
 // exists (so a reference after it closed makes a new one); it is deleted when
-// it closes.  Its opening hands the decode step plan to the library, builds
+// it closes, which happens only when the program quits (a close from the
+// window manager is turned into Quit).  Its opening hands the decode step plan to the library, builds
 // the station table from the user's "dgps_station_list.txt" or the shipped
 // listing and hands it to the library, then starts Timer1.
 //
@@ -125,6 +126,8 @@ signals:
 
 protected:
     void Event_Open();
+    // A close that is not part of quitting asks for Quit instead.
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:

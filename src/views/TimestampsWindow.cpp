@@ -4,6 +4,7 @@
 #include "engine/BeaconCore.h"
 #include "mainwindow/Window1.h"
 #include "model/DGPSStationsClass.h"
+#include "model/PlainText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -86,7 +87,7 @@ void TimestampsWindow::init(int64_t index)
     const Window1 *main = Window1::existing();
     const DGPSStationsClass *stations = main ? main->stations() : nullptr;
     if (stations)
-        setWindowTitle(StationLoggingTimes::title(*stations, index));
+        setWindowTitle(PlainText::windowTitle(StationLoggingTimes::title(*stations, index))); // the city as written
     UpdateList();
 }
 

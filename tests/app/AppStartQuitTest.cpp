@@ -9,6 +9,7 @@
 #include "model/PreferencesCodec.h"
 
 #include <QCloseEvent>
+#include <QTimer>
 #include <QDateTime>
 #include <QtEndian>
 
@@ -160,6 +161,41 @@ TEST_F(AppRun, WindowsStoreTheirSettingsBeforeTheFileIsWritten)
     EXPECT_EQ(back.ourLat, 12.5);
     EXPECT_EQ(back.prefsMapWidth, 777);
     EXPECT_EQ(back.prefsMapHeight, 0);
+}
+
+// The window manager offers to close the main window (title bar, Alt+F4)
+// even though it has no close button.  With another window open, such a
+// close must not leave that window alone with a program that can do nothing:
+// it quits, as the Quit item does, and the settings reach the file.
+TEST_F(AppRun, ClosingTheMainWindowQuitsEvenWithAnotherWindowOpen)
+{
+    start();
+    Window1 *main = Window1::existing();
+    ASSERT_TRUE(main);
+    main->Timer1->stop();
+    main->Timer3->stop();
+    auto other = new StoringWindow; // stands for UNID Stations or the map: it stores settings at close
+    other->setAttribute(Qt::WA_DeleteOnClose);
+    other->show();
+    QApplication::processEvents();
+
+    bool timedOut = false;
+    QTimer::singleShot(0, main, [main] { main->close(); }); // what the window manager's close does
+    QTimer::singleShot(10000, qApp, [&timedOut] {
+        timedOut = true;
+        QCoreApplication::exit(1);
+    });
+    const int rc = QApplication::exec();
+    EXPECT_FALSE(timedOut) << "the event loop went on after the main window was closed";
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(visibleWindows(), 0);
+
+    quit(); // what main() does once the loop has ended
+    EXPECT_EQ(Window1::existing(), nullptr);
+    PreferencesRecord back;
+    PreferencesCodec::read(get(configPrefs()), back);
+    EXPECT_EQ(back.ourLat, 12.5);
+    EXPECT_EQ(back.prefsMapWidth, 777);
 }
 
 TEST_F(AppRun, AFailedWriteAtQuitIsReportedAndKeepsThePreviousFile)

@@ -7,6 +7,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <tuple>
@@ -83,20 +84,30 @@ TEST(BoundaryLinesText, BoxWidensPerCoordinateAndAnEmptyPolylineKeepsItsSentinel
     EXPECT_EQ(lines[1].maxLon, -9999);
 }
 
-TEST(BoundaryLinesText, ShippedStateLinesParseAsUsAndTerritoryPolylines)
+TEST(BoundaryLinesText, ShippedStateLinesParseAsWorldPolylines)
 {
     QFile f(QStringLiteral(MDGPS_STATELINE_PATH));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     std::vector<MapLineObject> lines;
     BoundaryLines::ReadMapText(QString::fromUtf8(f.readAll()), lines);
-    ASSERT_GT(lines.size(), 50u);
+    // US states and the world's borders and coasts.
+    ASSERT_GT(lines.size(), 1000u);
+    double south = 0, north = 0, west = 0, east = 0;
     for (const MapLineObject &line : lines) {
-        ASSERT_GT(line.numCoord, 0);
-        EXPECT_GE(line.minLat, -20.0); // territories reach into the South Pacific
-        EXPECT_LE(line.maxLat, 72.0);
+        ASSERT_GT(line.numCoord, 1);
+        EXPECT_GE(line.minLat, -90.0);
+        EXPECT_LE(line.maxLat, 90.0);
         EXPECT_GE(line.minLon, -180.0);
         EXPECT_LE(line.maxLon, 180.0);
+        south = std::min(south, line.minLat);
+        north = std::max(north, line.maxLat);
+        west = std::min(west, line.minLon);
+        east = std::max(east, line.maxLon);
     }
+    EXPECT_LT(south, -50.0); // Tierra del Fuego, Antarctica
+    EXPECT_GT(north, 80.0);  // Greenland, Svalbard
+    EXPECT_EQ(west, -180.0);
+    EXPECT_EQ(east, 180.0);
 }
 
 // Scale 3000, centre 40 N 77 W, a 640 x 480 picture; expected values worked

@@ -142,10 +142,13 @@ TEST(StationMapViewTest, LabelsAndTitle)
     EXPECT_EQ(StationMapView::label(QStringLiteral("Sandy Hook"), 12, false), QStringLiteral("Sandy Hook"));
     EXPECT_EQ(StationMapView::label(QStringLiteral("<b>Tag</b>"), 0, true), QStringLiteral("<b>Tag</b> (0)"));
 
-    // No signal time yet: midnight of 1 January 1904, whatever the time zone.
-    EXPECT_EQ(StationMapView::title(0),
-              QStringLiteral("DGPS Stations ") + QLocale::system().toString(QDate(1904, 1, 1), QLocale::LongFormat)
-                  + QStringLiteral(" 00:00:00"));
+    // No signal time yet: the main window's clock reads 0 before its first
+    // tick and Unix second 0 while nothing is decoded; neither is a date.
+    EXPECT_EQ(StationMapView::title(0), QStringLiteral("DGPS Stations"));
+    EXPECT_EQ(StationMapView::title(2082844800.0), QStringLiteral("DGPS Stations"));
+    EXPECT_EQ(StationMapView::title(2082844801.0),
+              QStringLiteral("DGPS Stations ") + QLocale::system().toString(QDate(1970, 1, 1), QLocale::LongFormat)
+                  + QStringLiteral(" 00:00:01"));
     // 2021-03-14 14:59:59 UTC.
     EXPECT_TRUE(StationMapView::title(1615733999.0 + 2082844800.0).endsWith(QStringLiteral(" 14:59:59")));
 }

@@ -193,8 +193,23 @@ TEST_F(StationMapWindowTest, DefaultModeDrainsReceivedStationsAndShowAllKeepsThe
     paint(w);
     EXPECT_EQ(w->lastMarked(), QVector<int64_t>({2, 0, 1, 5}));
     EXPECT_TRUE(main->receivedStations.isEmpty());
+
+    // A zoom and a drag repaint with nothing new: the marks shown stay, drawn
+    // where the new view puts them.
+    EXPECT_TRUE(w->_EditZoomIn_Action());
+    ASSERT_TRUE(w->Canvas1_MouseDown(100, 100));
+    w->Canvas1_MouseDrag(130, 90);
+    const QImage moved = paint(w);
+    EXPECT_EQ(w->lastMarked(), QVector<int64_t>({2, 0, 1, 5}));
+    const double sandyX = w->projection().x(main->stations()->GetLon(0));
+    const double sandyY = w->projection().y(main->stations()->GetLat(0));
+    ASSERT_TRUE(QRectF(0, 0, moved.width(), moved.height()).contains(sandyX, sandyY));
+    EXPECT_EQ(moved.pixelColor(int(sandyX), int(sandyY)), QColor(255, 0, 0));
+
+    // Newly heard stations take the place of the old marks.
+    main->receivedStations = {3};
     paint(w);
-    EXPECT_TRUE(w->lastMarked().isEmpty()) << "the next paint without new stations shows the bare map";
+    EXPECT_EQ(w->lastMarked(), QVector<int64_t>({3}));
 
     // Show-all: the summary's order; a count fallen below the minimum is left out.
     App().prefsShowAllStationsInMap = true;
@@ -207,7 +222,10 @@ TEST_F(StationMapWindowTest, DefaultModeDrainsReceivedStationsAndShowAllKeepsThe
     EXPECT_EQ(main->receivedStations, QVector<int64_t>({4}));
     EXPECT_EQ(main->stationDisplayArray, QVector<int64_t>({3, 1, 0}));
 
-    // The tick titles the window with the signal time.
+    // The tick titles the window with the signal time, once there is one.
+    App().currentTimeStamp = 2082844800.0; // Unix 0: the main window's clock with nothing decoded
+    w->Timer1_Action();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("DGPS Stations"));
     App().currentTimeStamp = 1615733999.0 + 2082844800.0; // 2021-03-14 14:59:59
     w->Timer1_Action();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("DGPS Stations ")
@@ -245,6 +263,32 @@ TEST_F(StationMapWindowTest, RendersBoundaryLinesAndLabelledMarks)
     EXPECT_GT(blue, 5000);
     EXPECT_GT(white, image.width() * image.height() / 2);
     EXPECT_GT(black, 100);
+}
+
+TEST_F(StationMapWindowTest, EuropeShowsBordersAndCoastsAroundItsStations)
+{
+    // A listener's view of the Baltic, far from any US line.
+    start(prefsWith(900, 560, 54.0, 14.0, 12000));
+    DGPSStationsWindow *w = DGPSStationsWindow::instance();
+    main->stations()->SetCount(4, 7);
+    main->receivedStations = {4};
+    const QImage image = paint(w);
+
+    qsizetype blue = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            blue += image.pixelColor(x, y) == QColor(0, 0, 255);
+    EXPECT_GT(blue, 5000) << "coasts of the Baltic and the borders of its countries";
+
+    const double x = w->projection().x(main->stations()->GetLon(4));
+    const double y = w->projection().y(main->stations()->GetLat(4));
+    EXPECT_EQ(image.pixelColor(int(x), int(y)), QColor(255, 0, 0));
+    // Dziwnow lies on the coast: a boundary line passes within a few pixels.
+    bool nearLine = false;
+    for (int dy = -8; dy <= 8 && !nearLine; ++dy)
+        for (int dx = -8; dx <= 8 && !nearLine; ++dx)
+            nearLine = image.pixelColor(int(x) + dx, int(y) + dy) == QColor(0, 0, 255);
+    EXPECT_TRUE(nearLine);
 }
 
 } // namespace

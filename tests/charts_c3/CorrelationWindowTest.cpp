@@ -13,6 +13,8 @@
 #include <QChart>
 #include <QDir>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsLayout>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QLegendMarker>
 #include <QLineSeries>
@@ -59,6 +61,30 @@ std::vector<QLineSeries *> linesOf(QChart *chart)
     return out;
 }
 
+// The texts the legend draws, in the order of its keys (left to right).
+QStringList legendTexts(QChart *chart)
+{
+    QLegend *legend = chart->legend();
+    if (QGraphicsLayout *layout = legend->layout())
+        layout->activate();
+    std::vector<std::pair<qreal, QString>> found;
+    const QList<QGraphicsItem *> children = legend->childItems();
+    std::vector<QGraphicsItem *> pending(children.begin(), children.end());
+    while (!pending.empty()) {
+        QGraphicsItem *item = pending.back();
+        pending.pop_back();
+        if (auto text = dynamic_cast<QGraphicsTextItem *>(item); text && text->isVisible())
+            found.emplace_back(text->mapToScene(0, 0).x(), text->toPlainText());
+        for (QGraphicsItem *child : item->childItems())
+            pending.push_back(child);
+    }
+    std::sort(found.begin(), found.end());
+    QStringList out;
+    for (const auto &f : found)
+        out << f.second;
+    return out;
+}
+
 int pixelsOf(const QImage &pic, QRgb rgb)
 {
     int n = 0;
@@ -94,13 +120,12 @@ TEST(CorrelationChartTest, OneLinePerStationOfLnCountsAtMidnightOfEachRow)
     std::set<int64_t> colours;
     for (size_t k = 0; k < 3; ++k) {
         EXPECT_EQ(lines[k]->name(), table.stations[k].name);
-        EXPECT_EQ(markers[int(k)]->label(), table.stations[k].name);
         EXPECT_EQ(table.stations[k].dataColor, int64_t(lines[k]->color().rgb() & 0xFFFFFF));
         colours.insert(table.stations[k].dataColor);
         EXPECT_FALSE(lines[k]->pointsVisible());
     }
     EXPECT_EQ(colours.size(), 3u);
-    EXPECT_EQ(markers[1]->label(), " Beta");
+    EXPECT_EQ(legendTexts(chart.get()), QStringList({"Alpha", " Beta", "Gamma"}));
     EXPECT_EQ(chart->legend()->geometry().width(), 1049.0);
     EXPECT_EQ(chart->legend()->geometry().bottom(), 804.0);
     EXPECT_EQ(chart->legend()->geometry().center().x(), 549.0);
@@ -129,6 +154,21 @@ TEST(CorrelationChartTest, OneLinePerStationOfLnCountsAtMidnightOfEachRow)
                            "03/04/21<br>00:00:00"}));
     EXPECT_EQ(x->titleText(), "Date");
     EXPECT_EQ(chart->axes(Qt::Vertical).value(0)->titleText(), "Ln(counts)");
+}
+
+TEST(CorrelationChartTest, LegendDrawsStationNamesAsWritten)
+{
+    // Names from the user's file that markup would eat or reshape.
+    const QByteArray stations = "764,305,200,A<B C\n"
+                                "765,287.5,100,  Two  blanks\n"
+                                "766,300,100,Tom & <b>Jerry</b>\n";
+    CorrelationTable table = tableOf(stations, kStats);
+    ASSERT_EQ(table.stations.size(), 3u);
+    std::unique_ptr<QChart> chart(CorrelationChart::build(table, 1099, 874));
+    EXPECT_EQ(legendTexts(chart.get()),
+              QStringList({table.stations[0].name, table.stations[1].name, table.stations[2].name}));
+    EXPECT_EQ(table.stations[0].name, "A<B C");
+    EXPECT_EQ(table.stations[1].name, "  Two  blanks");
 }
 
 TEST(CorrelationChartTest, SingleRowEmptyTableAndNoStations)

@@ -4,8 +4,11 @@
 #include "app/HelpText.h"
 #include "app/HelpWindow.h"
 #include "app/MainMenuBar.h"
+#include "mainwindow/StationListLoader.h"
+#include "model/DGPSStationsClass.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QPixmap>
 #include <QTextEdit>
 
@@ -116,11 +119,31 @@ TEST(HelpText, ManualCoversItsSections)
                               "Graphing Window", "Open Audio File...", "Audio Input Decoding",
                               "SDR Interface", "Station Map", "UNID WIndow", "Stations To Ignore",
                               "Set I/Q File DIrectory...", "Monitor I/Q File Directory", "Just message types 6 and 9",
-                              "Step Minus Limit", "File wait time", "dgps_station_list.txt", "Ctrl+"};
+                              "Step Minus Limit", "File wait time", "dgps_station_list.txt", "Ctrl+",
+                              "Audio Input Configuration", "Use SrdDx", "Connect SDRPlay", "SDRplay (simulated)",
+                              "Network Interface", "Dropped: N s"};
     for (const char *e : expected)
         EXPECT_TRUE(text.contains(QString::fromUtf8(e))) << e;
     EXPECT_FALSE(text.contains(QStringLiteral("Cmd+")));
     EXPECT_FALSE(text.contains(QStringLiteral("Command")));
+}
+
+// The sample list the manual points to is shipped, and the manual's example
+// line is a station of it, read by the rules of the user's list.
+TEST(HelpText, SampleStationListItNamesIsShipped)
+{
+    const QString text = HelpText::manual();
+    ASSERT_TRUE(text.contains(QStringLiteral("\"dgps_station_list_sample.txt\", is in the Resources folder")));
+    QFile f(QStringLiteral(MDGPS_SOURCE_RESOURCES "/dgps_station_list_sample.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray sample = f.readAll();
+
+    const qsizetype at = text.indexOf(QStringLiteral("\n  451;"));
+    ASSERT_GE(at, 0) << "the example line";
+    const QString example = text.mid(at + 3, text.indexOf(QLatin1Char('\n'), at + 1) - at - 3);
+    auto fromManual = StationListLoader::createTable();
+    ASSERT_EQ(StationListLoader::loadUserList(example.toUtf8(), {}, *fromManual).stored, 1);
+    EXPECT_TRUE(sample.split('\n').contains(example.toUtf8())) << example.toStdString();
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The resource texts shipped in Resources/: the station listing loads with the
-// listing rules into a plausible beacon table, and the boundary-line texts
-// parse into polylines that lie on US territory.
+// listing rules into a plausible beacon table, the boundary-line texts parse
+// into polylines (the county lines on US territory, the map's lines around
+// the listed stations worldwide), and the sample user list holds listed
+// stations in the user's format.
 #include "mainwindow/StationListLoader.h"
 #include "model/DGPSStationsClass.h"
 
@@ -9,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <vector>
 
 namespace {
@@ -97,30 +101,109 @@ TEST(ShippedResources, StationListingLoadsAsBeaconTable)
     }
 }
 
-TEST(ShippedResources, BoundaryTextsParseIntoUsPolylines)
+TEST(ShippedResources, BoundaryTextsAreWellFormed)
 {
-    struct Case {
-        const char *file;
-        size_t minPolylines;
-    };
-    for (const Case &c : {Case{"stateline.txt", 51}, Case{"countyline.txt", 1000}}) {
-        SCOPED_TRACE(c.file);
-        const QByteArray text = resource(c.file);
+    for (const char *file : {"stateline.txt", "countyline.txt"}) {
+        SCOPED_TRACE(file);
+        const QByteArray text = resource(file);
         ASSERT_FALSE(text.isEmpty());
         EXPECT_TRUE(text.endsWith("END\r"));
         EXPECT_FALSE(text.contains('\n')) << "lines are separated by CR alone";
         EXPECT_LT(text.size(), 10 * 1024 * 1024);
-
-        const std::vector<Polyline> lines = parseBoundaryText(text);
-        EXPECT_GE(lines.size(), c.minPolylines);
-        size_t outside = 0;
-        for (const Polyline &line : lines) {
+        for (const Polyline &line : parseBoundaryText(text)) {
             EXPECT_GE(line.lat.size(), 2u);
             for (size_t j = 0; j < line.lat.size(); ++j) {
-                if (!onUsTerritory(line.lat[j], line.lon[j]))
-                    ++outside;
+                EXPECT_LE(std::abs(line.lat[j]), 90.0);
+                EXPECT_LE(std::abs(line.lon[j]), 180.0);
             }
         }
-        EXPECT_EQ(outside, 0u);
+    }
+    // The county lines stay on US territory.
+    size_t outside = 0;
+    for (const Polyline &line : parseBoundaryText(resource("countyline.txt")))
+        for (size_t j = 0; j < line.lat.size(); ++j)
+            outside += !onUsTerritory(line.lat[j], line.lon[j]);
+    EXPECT_EQ(outside, 0u);
+}
+
+// The map's lines reach every coast the listing has stations on, and keep
+// the US state borders.
+TEST(ShippedResources, StateLinesCoverTheStatesAndTheListedStationsWorldwide)
+{
+    const std::vector<Polyline> lines = parseBoundaryText(resource("stateline.txt"));
+    ASSERT_GT(lines.size(), 51u);
+
+    // The Utah-Colorado border (109.05 W from 37 to 41 N) is a state line only.
+    size_t fourCorners = 0;
+    // Points on a one-degree grid, for the distance search below.
+    std::map<std::pair<int, int>, std::vector<std::pair<double, double>>> grid;
+    for (const Polyline &line : lines)
+        for (size_t j = 0; j < line.lat.size(); ++j) {
+            if (std::abs(line.lon[j] + 109.05) < 0.01 && line.lat[j] > 37.2 && line.lat[j] < 40.8)
+                ++fourCorners;
+            grid[{int(std::floor(line.lat[j])), int(std::floor(line.lon[j]))}].emplace_back(line.lat[j], line.lon[j]);
+        }
+    EXPECT_GE(fourCorners, 2u);
+
+    const auto kmBetween = [](double lat1, double lon1, double lat2, double lon2) {
+        constexpr double kRad = 3.14159265358979 / 180.0;
+        const double a = std::pow(std::sin((lat2 - lat1) * kRad / 2), 2)
+                         + std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * std::pow(std::sin((lon2 - lon1) * kRad / 2), 2);
+        return 2 * 6371.0 * std::asin(std::min(1.0, std::sqrt(a)));
+    };
+    const QByteArray listing = resource("DGPSSTATIONLISTING.TXT");
+    auto stations = StationListLoader::createTable();
+    StationListLoader::loadListing(listing, {}, *stations);
+    ASSERT_GT(stations->numStations(), 300);
+
+    // Beacons stand on coasts and rivers: nearly all of them within 250 km of
+    // a line (a few lie on islets too small for the map, or at odd positions).
+    int near = 0, outsideUs = 0, nearOutsideUs = 0;
+    for (int64_t i = 0; i < stations->numStations(); ++i) {
+        const double lat = stations->GetLat(i), lon = stations->GetLon(i);
+        double best = 1e9;
+        for (int dLat = -3; dLat <= 3; ++dLat)
+            for (int dLon = -4; dLon <= 4; ++dLon) {
+                const auto cell = grid.find({int(std::floor(lat)) + dLat, int(std::floor(lon)) + dLon});
+                if (cell == grid.end())
+                    continue;
+                for (const auto &p : cell->second)
+                    best = std::min(best, kmBetween(lat, lon, p.first, p.second));
+            }
+        const bool isNear = best <= 250.0;
+        near += isNear;
+        if (!onUsTerritory(lat, lon)) {
+            ++outsideUs;
+            nearOutsideUs += isNear;
+        }
+    }
+    EXPECT_GT(outsideUs, 150);
+    EXPECT_GE(near, stations->numStations() * 97 / 100);
+    EXPECT_GE(nearOutsideUs, outsideUs * 97 / 100);
+}
+
+TEST(ShippedResources, SampleStationListHoldsListedStationsInTheUsersFormat)
+{
+    const QByteArray sample = resource("dgps_station_list_sample.txt");
+    ASSERT_FALSE(sample.isEmpty());
+    auto mine = StationListLoader::createTable();
+    const StationListLoader::Report report = StationListLoader::loadUserList(sample, {}, *mine);
+    EXPECT_EQ(report.skipped, 0);
+    EXPECT_GE(report.stored, 5);
+    EXPECT_EQ(report.stored, sample.count('\n'));
+
+    // Each one is a station of the shipped listing, field for field.
+    auto listed = StationListLoader::createTable();
+    StationListLoader::loadListing(resource("DGPSSTATIONLISTING.TXT"), {}, *listed);
+    for (int64_t i = 0; i < mine->numStations(); ++i) {
+        SCOPED_TRACE(mine->GetCity(i).toStdString());
+        bool found = false;
+        for (int64_t j = 0; j < listed->numStations() && !found; ++j)
+            found = listed->GetCity(j) == mine->GetCity(i) && listed->GetCountry(j) == mine->GetCountry(i)
+                    && listed->GetID(j) == mine->GetID(i) && listed->GetRefID1(j) == mine->GetRefID1(i)
+                    && listed->GetRefID2(j) == mine->GetRefID2(i)
+                    && listed->GetFrequency(j) == mine->GetFrequency(i) && listed->GetBaud(j) == mine->GetBaud(i)
+                    && listed->GetLat(j) == mine->GetLat(i) && listed->GetLon(j) == mine->GetLon(i);
+        EXPECT_TRUE(found);
     }
 }

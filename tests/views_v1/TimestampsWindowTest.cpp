@@ -12,6 +12,7 @@
 #include "model/DGPSStationsClass.h"
 #include "model/Prompts.h"
 #include "recording/ReadDataTimerClass.h"
+#include "recording/RecordingSupport.h"
 #include "views/TimestampsWindow.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QWindow>
 
 #include <cstdlib>
 #include <ctime>
@@ -320,6 +322,87 @@ TEST_F(TimestampsWindowTest, ClickOnARowShowsItsStationsFirstAndLastTimesForFive
         QTest::qWait(20);
     EXPECT_FALSE(QToolTip::isVisible());
     EXPECT_FALSE(main->Timer5->isActive());
+}
+
+// Qt hides a tooltip at every mouse press and release: the tip of an
+// ordinary click must outlive the release and stay for Timer5's five seconds.
+TEST_F(TimestampsWindowTest, RowTipStaysFiveSecondsAfterAnOrdinaryClick)
+{
+    listStations();
+    probe->setScript({{"get_first_timestamp_for_station", {946684800}},
+                      {"get_last_timestamp_for_station", {1615733999}}});
+    const QString tip = expectedTime(946684800) + QStringLiteral("   ") + expectedTime(1615733999);
+    bringToFront(main);
+    const int row = rowOf(1);
+    ASSERT_GE(row, 0);
+
+    QWidget *viewport = main->ListboxStationSummary->viewport();
+    QElapsedTimer sinceClick;
+    QTest::mousePress(viewport, Qt::LeftButton, {}, cellCentre(row, 6));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, cellCentre(row, 6), 80);
+    sinceClick.start();
+    QTest::qWait(300);
+    ASSERT_TRUE(QToolTip::isVisible()) << "the tip is gone with the release";
+    EXPECT_EQ(QToolTip::text(), tip);
+    EXPECT_TRUE(main->Timer5->isActive());
+
+    while (sinceClick.elapsed() < 4000) {
+        QTest::qWait(50);
+        ASSERT_TRUE(QToolTip::isVisible()) << sinceClick.elapsed() << " ms after the click";
+    }
+    while (QToolTip::isVisible() && sinceClick.elapsed() < 10000)
+        QTest::qWait(20);
+    EXPECT_FALSE(QToolTip::isVisible());
+    EXPECT_GE(sinceClick.elapsed(), 4900);
+    EXPECT_LT(sinceClick.elapsed(), 8000) << "Timer5 ends the tip, not Qt's own display time";
+}
+
+// "Delete Timestamps" (Ctrl+M) applies to the selected row: a click that
+// selects a row in the focused list makes the shortcut work at once,
+// without a menu being opened or the focus moved first.
+TEST_F(TimestampsWindowTest, DeleteTimestampsShortcutWorksRightAfterARowIsClicked)
+{
+    listStations();
+    bringToFront(main);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    main->ListboxStationSummary->setFocus();
+    main->ListboxStationSummary->clearSelection();
+    QApplication::processEvents();
+    MainMenuBar &bar = MainMenuBar::instance();
+    bar.refresh();
+    QAction *item = bar.item(QStringLiteral("EditDeleteTimestamps"));
+    ASSERT_FALSE(item->isEnabled()) << "no row selected yet";
+
+    const int row = rowOf(1);
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(main->ListboxStationSummary->viewport(), Qt::LeftButton, {}, cellCentre(row, 6));
+    ASSERT_EQ(main->ListboxStationSummary->selectionModel()->selectedRows().value(0).row(), row);
+    EXPECT_TRUE(item->isEnabled());
+
+    QTest::keyClick(main, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(main->stations()->GetCount(1), 0);
+    EXPECT_EQ(main->stations()->GetCount(0), 5);
+    EXPECT_EQ(main->stations()->GetCount(2), 2);
+
+    // Clearing the selection takes the item away again.
+    main->ListboxStationSummary->clearSelection();
+    EXPECT_FALSE(item->isEnabled());
+}
+
+// Cities come from the user's station list: "[*]" in one is shown as
+// written, not taken for the window's modified mark.
+TEST_F(TimestampsWindowTest, TitlesShowOutsideTextAsWritten)
+{
+    script(1, kTimes, 8);
+    main->stations()->SetCity(1, QByteArrayLiteral("Dziwnow [*] <b>"));
+    TimestampsWindow *w = TimestampsWindow::open(1);
+    ASSERT_TRUE(w && w->windowHandle());
+    EXPECT_EQ(w->windowHandle()->title(), QStringLiteral("Dziwnow [*] <b> ID: 481 283.5 kHz "));
+
+    // A recording's name in the main window's title.
+    Recording::setMainWindowTitle(QStringLiteral("Merivane DGPS band[*]2024.wav"));
+    ASSERT_TRUE(main->windowHandle());
+    EXPECT_EQ(main->windowHandle()->title(), QStringLiteral("Merivane DGPS band[*]2024.wav"));
 }
 
 } // namespace

@@ -1,7 +1,17 @@
-// Makes the map's boundary-line texts from the US Census cartographic
-// boundaries (1:10,000,000) of the npm package us-atlas:
-//   Resources/stateline.txt   state borders and coasts
-//   Resources/countyline.txt  county borders
+// Makes the map's boundary-line texts:
+//   Resources/stateline.txt   US state borders and coasts (US Census cartographic
+//                             boundaries, 1:10,000,000, npm package us-atlas), then
+//                             every other country's borders and coastlines
+//                             (Natural Earth 1:50,000,000, npm package world-atlas)
+//   Resources/countyline.txt  US county borders (us-atlas)
+//
+// The world's lines leave out every arc that touches the United States or the
+// territories us-atlas draws (Puerto Rico, the Virgin Islands, Guam, the
+// Northern Marianas, American Samoa): those coasts and borders come from the
+// finer US data already, and drawing both would show two lines a few pixels
+// apart.  Natural Earth's 1:50M scale keeps the text small enough to parse
+// at every opening of the map while coasts stay recognisable at any zoom a
+// listener uses.
 //
 // Run:  cd tools/boundaries && npm install && node convert.mjs [output folder]
 // (the output folder defaults to the repository's Resources/).
@@ -48,9 +58,17 @@ function polylineText(line) {
     return ['START', ...points, 'END'];
 }
 
-function convert(atlasFile, objectName, outName) {
-    const topology = JSON.parse(readFileSync(require.resolve(`us-atlas/${atlasFile}`), 'utf8'));
-    const geometry = mesh(topology, topology.objects[objectName]);
+// ISO 3166 numeric codes of the lands that us-atlas already draws.
+const US_DRAWN = new Set(['840', '630', '850', '316', '580', '016']);
+
+function loadTopology(packageFile) {
+    return JSON.parse(readFileSync(require.resolve(packageFile), 'utf8'));
+}
+
+// The polylines of one TopoJSON object as text lines; `filter` picks arcs
+// by the geometries on either side (the same one twice for a coast).
+function meshText(topology, objectName, filter) {
+    const geometry = mesh(topology, topology.objects[objectName], filter);
     const lines = [];
     let polylines = 0;
     for (const line of geometry.coordinates) {
@@ -60,11 +78,20 @@ function convert(atlasFile, objectName, outName) {
         lines.push(...text);
         ++polylines;
     }
+    return { lines, polylines };
+}
+
+function write(outName, parts) {
+    const lines = parts.flatMap((p) => p.lines);
+    const polylines = parts.reduce((n, p) => n + p.polylines, 0);
     const body = lines.join('\r') + '\r';
     const target = join(outDir, outName);
     writeFileSync(target, body, 'latin1');
     console.log(`${target}: ${polylines} polylines, ${body.length} bytes`);
 }
 
-convert('states-10m.json', 'states', 'stateline.txt');
-convert('counties-10m.json', 'counties', 'countyline.txt');
+const states = meshText(loadTopology('us-atlas/states-10m.json'), 'states');
+const world = meshText(loadTopology('world-atlas/countries-50m.json'), 'countries',
+                       (a, b) => !US_DRAWN.has(a.id) && !US_DRAWN.has(b.id));
+write('stateline.txt', [states, world]);
+write('countyline.txt', [meshText(loadTopology('us-atlas/counties-10m.json'), 'counties')]);
