@@ -201,7 +201,7 @@ TEST_F(SoundInput, AStreamThatEndsByItselfStopsCaptureAndReportsIt)
     // What PortAudio calls when the device goes away under the stream.
     bc::Engine::instance().sound().streamFinished();
     EXPECT_EQ(GetCurrentInputVolume(), 0);
-    EXPECT_EQ(check_not_done_processing_audio(), 0);
+    EXPECT_TRUE(waitFor([] { return check_not_done_processing_audio() == 0; }, 10000)) << "what was captured drains";
     EXPECT_EQ(StopSoundInput(), 1) << "the status tells that the stream had ended";
     EXPECT_EQ(StopSoundInput(), 0);
 
