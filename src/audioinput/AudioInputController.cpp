@@ -153,17 +153,23 @@ void AudioInputController::reset()
 
 void AudioInputController::poll()
 {
-    const qint64 volume = m_core.GetCurrentInputVolume();
-    // The bar ignores values outside its range; the library's scale may exceed it.
-    const int level = int(std::clamp<qint64>(volume, 0, 32768));
-    if (level != m_level) {
-        m_level = level;
-        emit levelChanged(level);
-    }
-    const bool overrun = m_core.check_not_done_processing_audio() > 0;
-    if (overrun != m_overrun) {
-        m_overrun = overrun;
-        emit overrunChanged(overrun);
+    try {
+        // The bar ignores values outside its range; the library's scale may exceed it.
+        const int level = int(std::clamp<qint64>(m_core.GetCurrentInputVolume(), 0, 32768));
+        if (level != m_level) {
+            m_level = level;
+            emit levelChanged(level);
+        }
+        const bool overrun = m_core.check_not_done_processing_audio() > 0;
+        if (overrun != m_overrun) {
+            m_overrun = overrun;
+            emit overrunChanged(overrun);
+        }
+    } catch (...) {
+        // A library without these functions would fail ten times a second:
+        // the error is reported once and the polling ends.
+        m_pollTimer->stop();
+        throw;
     }
 }
 

@@ -166,6 +166,10 @@ TEST_F(AudioInputWindowTest, AMissingLibraryFunctionAtOpeningLeavesAnEmptyWindow
     EXPECT_EQ(w->PopupMenuSource->count(), 0);
     EXPECT_EQ(w->TextFieldTunedFreq->text(), "283.5") << "the steps before the failure were done";
     EXPECT_FALSE(prompts.prompts.messages.isEmpty()) << "the error is reported";
+    QTest::qWait(350);
+    const qsizetype reported = prompts.prompts.messages.size();
+    QTest::qWait(300);
+    EXPECT_EQ(prompts.prompts.messages.size(), reported) << "the failing poll is reported once, not every 100 ms";
     prompts.prompts.messages.clear();
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
