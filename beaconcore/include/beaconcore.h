@@ -155,15 +155,28 @@ BEACONCORE_API int64_t SdrPlaySetAgc(int64_t agc, int64_t setPoint, int64_t lna)
 BEACONCORE_API int64_t SdrPlay_get_gRdB(void);
 BEACONCORE_API int64_t SdrPlay_get_lnaGRdB(void);
 
-/* ---- Live sound input -------------------------------------------------------- */
+/* ---- Live sound input (PortAudio) -------------------------------------------- */
+/* Lists the sound devices anew (kept while a stream runs); returns how many. */
 BEACONCORE_API int64_t BuildSoundDeviceList(void);
-/* info: six uint32 at offsets 0..20 of a 1024-byte block; name: NUL-terminated. */
+/* info: six uint32 at offsets 0..20 of a 1024-byte block (id, input channels,
+ * output channels, input id, output id, variable gain); name: NUL-terminated.
+ * An index out of range gives zeros and an empty name. */
 BEACONCORE_API int64_t GetSoundDeviceInfo(int64_t index, void *infoBlock, char *nameBlock);
+/* Starts the thread that decodes captured audio with the audio demodulators. */
 BEACONCORE_API int64_t CreateDgpsBackgroundThread(void);
+/* Captures the inputPosition-th device that has inputs (0-based), mono, at
+ * 44100 samples/s (or the device's rate, resampled).  0 started, 2 no such
+ * input, a negative PortAudio error code otherwise. */
 BEACONCORE_API int64_t StartSoundInput(int64_t inputPosition);
+/* 0 stopped (or nothing to stop), 1 the stream had ended by itself (device
+ * unplugged or failing), a negative PortAudio error code otherwise. */
 BEACONCORE_API int64_t StopSoundInput(void);
+/* Peak |sample| of the last ~0.2 s captured, 16-bit scale (0..32768). */
 BEACONCORE_API int64_t GetCurrentInputVolume(void);
+/* While capturing: whole seconds of captured audio waiting to be decoded.
+ * Otherwise above 0 while fed audio still waits to be decoded. */
 BEACONCORE_API int64_t check_not_done_processing_audio(void);
+/* Stops capture, decodes what waits, ends the thread, releases the devices. */
 BEACONCORE_API int64_t QuitDgpsStuff(void);
 
 /* ---- Overload of the I/Q queue --------------------------------------------- */

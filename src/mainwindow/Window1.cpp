@@ -2,6 +2,7 @@
 
 #include "app/AppObject.h"
 #include "app/MainMenuBar.h"
+#include "audioinput/AudioInputWindow.h"
 #include "charts/CorrelationWindow.h"
 #include "mainwindow/CountStatistics.h"
 #include "views/UnidLoggingsWindow.h"
@@ -191,6 +192,8 @@ void Window1::AddMenuHandlers()
                           [this] { return _EditStopProcesingAllFiles_Action(); });
     bar.bindWindowHandler(this, QStringLiteral("EditUNIDWIndow"), [this] { return _EditUNIDWIndow_Action(); });
     bar.bindWindowHandler(this, QStringLiteral("EditCreateGraph"), [this] { return _EditCreateGraph_Action(); });
+    bar.bindWindowHandler(this, QStringLiteral("EditAudioInputDecoding"),
+                          [this] { return _EditAudioInputDecoding_Action(); });
     bar.bindWindowHandler(this, QStringLiteral("FileCountDecodesInDirectory"),
                           [this] { return _FileCountDecodesInDirectory_Action(); });
     bar.bindWindowHandler(this, QStringLiteral("FileCorrelateFromDecodes"),
@@ -209,6 +212,12 @@ bool Window1::_EditUNIDWIndow_Action()
 bool Window1::_EditCreateGraph_Action()
 {
     GraphingWindow::showWindow();
+    return true;
+}
+
+bool Window1::_EditAudioInputDecoding_Action()
+{
+    AudioInputWindow::showWindow();
     return true;
 }
 

@@ -69,6 +69,7 @@ public:
     bool _EditUNIDWIndow_Action();
     // "Graphing Window": shows the single time-line graph window.
     bool _EditCreateGraph_Action();
+    bool _EditAudioInputDecoding_Action();
     // Their menu items are disabled at every refresh by the application object;
     // the handlers exist for the commands' own sake.
     bool _FileCountDecodesInDirectory_Action();

@@ -136,7 +136,11 @@ void PreferencesCodec::read(const QByteArray &data, PreferencesRecord &r)
     r.allMsgTypes = in.boolean();
     r.audioFileSettings.tunedFreq = in.dbl();
     r.audioFileSettings.bandwidth = in.dbl();
+    // The file keeps the row unsigned: the -1 of "no input selected" comes
+    // back as 4294967295, and no row is that large.
     r.audioFileSettings.deviceNumber = in.uint32();
+    if (r.audioFileSettings.deviceNumber > 0x7fffffff)
+        r.audioFileSettings.deviceNumber = -1;
     r.minimumCountsToDisplay = in.uint32();
     if (r.minimumCountsToDisplay == 0)
         r.minimumCountsToDisplay = 1;

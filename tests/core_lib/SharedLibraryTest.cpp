@@ -185,14 +185,14 @@ TEST_F(SharedLibrary, BadArgumentsNeitherCrashNorWrite)
     EXPECT_STREQ(name, "SDRplay (simulated)");
     EXPECT_EQ(name[20], 'x');
     lib.GetSdrPlayDevice(nullptr, nullptr);
-    EXPECT_EQ(lib.BuildSoundDeviceList(), 0);
+    EXPECT_GE(lib.BuildSoundDeviceList(), 0); // whatever sound devices this machine has
     std::memset(info, 'x', sizeof info);
     lib.GetSoundDeviceInfo(-7, info, name);
     EXPECT_EQ(info[23], 0);
     EXPECT_EQ(info[24], 'x');
     lib.GetSoundDeviceInfo(0, nullptr, nullptr);
-    lib.StartSoundInput(-1);
-    lib.StopSoundInput();
+    EXPECT_EQ(lib.StartSoundInput(-1), 2); // no such input
+    EXPECT_EQ(lib.StopSoundInput(), 0);
     EXPECT_EQ(lib.check_not_done_processing_audio(), 0);
 
     lib.set_station_list(nullptr);

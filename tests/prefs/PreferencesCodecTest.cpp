@@ -128,6 +128,9 @@ TEST(PreferencesCodec, StoredValuesComeBackAsTheirFieldsKeepThem)
         {"min counts 0", [](PreferencesRecord &r) { r.minimumCountsToDisplay = 0; }, [](const PreferencesRecord &r) { return r.minimumCountsToDisplay; }, 1},
         {"SdrDx port 0", [](PreferencesRecord &r) { r.sdrDxPort = 0; }, [](const PreferencesRecord &r) { return r.sdrDxPort; }, 58083},
         {"SDR port 0", [](PreferencesRecord &r) { r.prefsSdrPort = 0; }, [](const PreferencesRecord &r) { return r.prefsSdrPort; }, 50000},
+        {"no sound input stays none", [](PreferencesRecord &r) { r.audioFileSettings.deviceNumber = -1; }, [](const PreferencesRecord &r) { return r.audioFileSettings.deviceNumber; }, -1},
+        {"sound input row 2", [](PreferencesRecord &r) { r.audioFileSettings.deviceNumber = 2; }, [](const PreferencesRecord &r) { return r.audioFileSettings.deviceNumber; }, 2},
+        {"SdrDx port -1 not a port", [](PreferencesRecord &r) { r.sdrDxPort = -1; }, [](const PreferencesRecord &r) { return r.sdrDxPort; }, 4294967295LL},
     };
     for (const Case &c : cases) {
         PreferencesRecord r = everyFieldChanged();

@@ -247,30 +247,56 @@ int64_t SdrPlay_get_lnaGRdB(void)
     return guarded([] { return Engine::instance().sdrplay().lnaGainReductionDb(); });
 }
 
-/* ---- Live sound input (no device) ---- */
+/* ---- Live sound input ---- */
 
-int64_t BuildSoundDeviceList(void) { return 0; }
-
-int64_t GetSoundDeviceInfo(int64_t, void *infoBlock, char *nameBlock)
+int64_t BuildSoundDeviceList(void)
 {
-    return guarded([&] { bc::nodevice::noSoundDevice(infoBlock, nameBlock); return int64_t(0); });
+    return guarded([] { return Engine::instance().sound().buildDeviceList(); });
 }
 
-int64_t CreateDgpsBackgroundThread(void) { return 0; }
-int64_t StartSoundInput(int64_t) { return 0; }
-int64_t StopSoundInput(void) { return 0; }
-int64_t GetCurrentInputVolume(void) { return 0; }
-// Above 0 while audio handed to the library (recorded or captured) still
-// waits to be decoded.
+int64_t GetSoundDeviceInfo(int64_t index, void *infoBlock, char *nameBlock)
+{
+    return guarded([&] { Engine::instance().sound().deviceInfo(index, infoBlock, nameBlock); return int64_t(0); });
+}
+
+int64_t CreateDgpsBackgroundThread(void)
+{
+    return guarded([] { Engine::instance().sound().createThread(); return int64_t(0); });
+}
+
+int64_t StartSoundInput(int64_t inputPosition)
+{
+    return guarded([&] { return Engine::instance().sound().start(inputPosition); });
+}
+
+int64_t StopSoundInput(void)
+{
+    return guarded([] { return Engine::instance().sound().stop(); });
+}
+
+int64_t GetCurrentInputVolume(void)
+{
+    return guarded([] { return Engine::instance().sound().volume(); });
+}
+
+// While capturing: whole seconds of captured audio not yet decoded (a second
+// or more means the decoder falls behind).  Otherwise above 0 while audio
+// handed to the library still waits to be decoded.
 int64_t check_not_done_processing_audio(void)
 {
-    return guarded([] { return int64_t(Engine::instance().audio().idle() ? 0 : 1); });
+    return guarded([] {
+        Engine &e = Engine::instance();
+        if (e.sound().capturing())
+            return e.sound().backlogSeconds();
+        return int64_t(e.audio().idle() ? 0 : 1);
+    });
 }
 
 int64_t QuitDgpsStuff(void)
 {
     return guarded([] {
         Engine &e = Engine::instance();
+        e.sound().quit();
         e.udp().stop();
         e.sdrplay().close();
         e.audio().drain();

@@ -13,7 +13,9 @@ Engine::Engine()
       m_audio(m_tally, [](MessageSink &sink) { return makeAudioDecoder(sink); }),
       m_udp([this](const unsigned char *frames, int32_t count, uint32_t unixSecond) {
           feedIq(16, count, frames, unixSecond);
-      })
+      }),
+      m_sound([this](const int16_t *samples, std::size_t n, double t0) { m_audio.feedAt(n, samples, t0); },
+              [this] { return m_audio.pendingSeconds(); })
 {
     SimulatedSky sky;
     sky.stations = [this](double centreHz, double rateHz, bool halfKHz) { return stationsOnAir(centreHz, rateHz, halfKHz); };

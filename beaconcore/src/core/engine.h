@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "core/tally.h"
 #include "input/sdrplay_device.h"
+#include "input/sound_input.h"
 #include "input/udp_listener.h"
 #include "pipeline/audio_pipeline.h"
 #include "pipeline/iq_pipeline.h"
@@ -34,6 +35,7 @@ public:
     IqPipeline &iq() { return m_iq; }
     AudioPipeline &audio() { return m_audio; }
     UdpListener &udp() { return m_udp; }
+    SoundInput &sound() { return m_sound; }
     SpectrumMonitor &spectrum() { return m_spectrum; }
     SdrPlayDevice &sdrplay() { return *m_sdrplay; }
 
@@ -70,6 +72,7 @@ private:
     std::vector<std::complex<float>> m_liveSamples;
 
     UdpListener m_udp; // its thread feeds the members above
+    SoundInput m_sound; // its background thread feeds the audio pipeline
     std::unique_ptr<SdrPlayDevice> m_sdrplay; // last: its stream thread feeds the members above
 };
 

@@ -44,11 +44,17 @@ bool AudioPipeline::ready() const
 
 void AudioPipeline::feed(int32_t samples, const int16_t *block, int64_t unixSecond)
 {
-    if (!block || samples <= 0)
+    if (samples <= 0)
         return;
-    const std::size_t n = std::size_t(samples > kMaxSamplesPerFeed ? kMaxSamplesPerFeed : samples);
+    feedAt(std::size_t(samples), block, double(unixSecond));
+}
+
+void AudioPipeline::feedAt(std::size_t samples, const int16_t *block, double t0)
+{
+    if (!block || samples == 0)
+        return;
+    const std::size_t n = samples > std::size_t(kMaxSamplesPerFeed) ? std::size_t(kMaxSamplesPerFeed) : samples;
     auto copy = std::make_shared<std::vector<int16_t>>(block, block + n);
-    const double t0 = double(unixSecond);
     SerialWorker::Job job;
     job.run = [this, copy, t0] {
         if (AudioDecoder *d = decoder())

@@ -34,6 +34,10 @@ public:
     void addChannel(int baud, double tunedKHz, double channelKHz);
     bool ready() const;
     void feed(int32_t samples, const int16_t *block, int64_t unixSecond);
+    // The same for live capture: t0 is the UTC time of block[0], with its fraction.
+    void feedAt(std::size_t samples, const int16_t *block, double t0);
+    // Seconds of audio queued or being decoded.
+    double pendingSeconds() const { return m_worker.pendingWeight(); }
     // Decode everything fed and flush; returns when idle.
     void drain();
 

@@ -1,0 +1,322 @@
+#include "input/sound_input.h"
+
+#include "dsp/fractional_resampler.h"
+
+#include <portaudio.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <ctime>
+
+namespace bc {
+
+namespace {
+
+double utcNow()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts); // vDSO: no lock, no allocation
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+int paCallback(const void *input, void *, unsigned long frames, const PaStreamCallbackTimeInfo *,
+               PaStreamCallbackFlags, void *user)
+{
+    if (input)
+        static_cast<SoundInput *>(user)->captured(static_cast<const int16_t *>(input), frames, utcNow());
+    return paContinue;
+}
+
+void paFinished(void *user) { static_cast<SoundInput *>(user)->streamFinished(); }
+
+} // namespace
+
+SoundInput::SoundInput(Sink sink, Backlog downstream) : m_sink(std::move(sink)), m_downstream(std::move(downstream))
+{
+    for (auto &p : m_peaks)
+        p.store(0, std::memory_order_relaxed);
+}
+
+SoundInput::~SoundInput() { quit(); }
+
+int64_t SoundInput::buildDeviceList()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_stream) // PortAudio cannot list anew while a stream is open
+        return int64_t(m_devices.size());
+    terminatePortAudio();
+    if (Pa_Initialize() != paNoError) {
+        Pa_Terminate(); // balances the failed initialisation's count
+        return 0;
+    }
+    m_paReady = true;
+    const int n = Pa_GetDeviceCount();
+    for (int i = 0; i < n; ++i) {
+        const PaDeviceInfo *info = Pa_GetDeviceInfo(i);
+        if (!info)
+            continue;
+        Device d;
+        d.paIndex = i;
+        d.inputChannels = uint32_t(std::max(0, info->maxInputChannels));
+        d.outputChannels = uint32_t(std::max(0, info->maxOutputChannels));
+        d.defaultRate = info->defaultSampleRate;
+        d.name = info->name ? info->name : "";
+        m_devices.push_back(std::move(d));
+    }
+    return int64_t(m_devices.size());
+}
+
+void SoundInput::deviceInfo(int64_t index, void *info, char *name) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const bool valid = index >= 0 && index < int64_t(m_devices.size());
+    if (info) {
+        uint32_t v[6] = {};
+        if (valid) {
+            const Device &d = m_devices[std::size_t(index)];
+            v[0] = uint32_t(d.paIndex);
+            v[1] = d.inputChannels;
+            v[2] = d.outputChannels;
+            v[3] = d.inputChannels ? uint32_t(d.paIndex) : 0u;
+            v[4] = d.outputChannels ? uint32_t(d.paIndex) : 0u;
+            v[5] = 0; // no device here has a gain the library controls
+        }
+        std::memcpy(info, v, sizeof v);
+    }
+    if (name) {
+        const std::string &text = valid ? m_devices[std::size_t(index)].name : std::string();
+        const std::size_t n = std::min<std::size_t>(text.size(), 1023);
+        std::memcpy(name, text.data(), n);
+        name[n] = '\0';
+    }
+}
+
+void SoundInput::createThread()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_thread.joinable())
+        return;
+    if (!m_ring)
+        m_ring = std::make_unique<BlockRing>(kRingSlots);
+    m_quit.store(false);
+    m_thread = std::thread([this] { loop(); });
+}
+
+int64_t SoundInput::start(int64_t inputPosition)
+{
+    createThread();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_stream)
+        closeStream();
+    m_lost.store(false);
+    const Device *device = nullptr;
+    int64_t row = 0;
+    for (const Device &d : m_devices) {
+        if (d.inputChannels == 0)
+            continue;
+        if (row++ == inputPosition) {
+            device = &d;
+            break;
+        }
+    }
+    if (!device || !m_paReady)
+        return kStatusNoSuchInput;
+
+    const PaDeviceInfo *info = Pa_GetDeviceInfo(device->paIndex);
+    PaStreamParameters in{};
+    in.device = device->paIndex;
+    in.channelCount = 1;
+    in.sampleFormat = paInt16;
+    in.suggestedLatency = info ? info->defaultHighInputLatency : 0.1;
+    double rate = kRateHz;
+    if (Pa_IsFormatSupported(&in, nullptr, kRateHz) != paFormatIsSupported && device->defaultRate >= 1000.0)
+        rate = device->defaultRate;
+    PaStream *stream = nullptr;
+    PaError err = Pa_OpenStream(&stream, &in, nullptr, rate, kBufferFrames, paClipOff, paCallback, this);
+    if (err != paNoError)
+        return int64_t(err);
+    m_stream = stream;
+    m_rate = rate;
+    for (auto &p : m_peaks)
+        p.store(0, std::memory_order_relaxed);
+    m_liveRing.store(m_ring.get(), std::memory_order_release);
+    m_streamRate.store(rate, std::memory_order_release);
+    Pa_SetStreamFinishedCallback(stream, paFinished);
+    m_capturing.store(true, std::memory_order_release);
+    err = Pa_StartStream(stream);
+    if (err != paNoError) {
+        closeStream();
+        return int64_t(err);
+    }
+    return kStatusOk;
+}
+
+int64_t SoundInput::stop()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const bool lost = m_lost.exchange(false);
+    int64_t status = lost ? kStatusDeviceLost : kStatusOk;
+    if (m_stream) {
+        m_capturing.store(false, std::memory_order_release);
+        // Abort, not stop: a device that no longer answers must not hold
+        // the caller (stopping would wait for buffers that never come).
+        PaError e = Pa_IsStreamStopped(m_stream) == 1 ? paNoError : Pa_AbortStream(m_stream);
+        const PaError c = Pa_CloseStream(m_stream);
+        m_stream = nullptr;
+        m_liveRing.store(nullptr, std::memory_order_release);
+        if (e == paNoError)
+            e = c;
+        if (!lost && e != paNoError)
+            status = int64_t(e);
+    }
+    for (auto &p : m_peaks)
+        p.store(0, std::memory_order_relaxed);
+    return status;
+}
+
+void SoundInput::closeStream()
+{
+    m_capturing.store(false, std::memory_order_release);
+    if (!m_stream)
+        return;
+    if (Pa_IsStreamStopped(m_stream) != 1)
+        Pa_AbortStream(m_stream);
+    Pa_CloseStream(m_stream);
+    m_stream = nullptr;
+    m_liveRing.store(nullptr, std::memory_order_release);
+}
+
+void SoundInput::streamFinished()
+{
+    // Our own stop clears m_capturing first; otherwise the device went away.
+    if (m_capturing.exchange(false, std::memory_order_acq_rel))
+        m_lost.store(true, std::memory_order_release);
+    for (auto &p : m_peaks)
+        p.store(0, std::memory_order_relaxed);
+}
+
+void SoundInput::captured(const int16_t *samples, unsigned long n, double nowUtc)
+{
+    BlockRing *ring = m_liveRing.load(std::memory_order_acquire);
+    if (!ring || !samples)
+        return;
+    const double rate = m_streamRate.load(std::memory_order_acquire);
+    int32_t peak = 0;
+    for (unsigned long i = 0; i < n; ++i) {
+        const int32_t v = samples[i] < 0 ? -int32_t(samples[i]) : int32_t(samples[i]);
+        peak = v > peak ? v : peak;
+    }
+    const uint32_t k = m_peakIndex.fetch_add(1, std::memory_order_relaxed) % kPeakSlots;
+    m_peaks[k].store(peak, std::memory_order_relaxed);
+    // The buffer's first sample was taken n samples before now.
+    double t0 = nowUtc - double(n) / rate;
+    while (n > 0) {
+        const std::size_t part = std::min<std::size_t>(n, BlockRing::kSlotFrames);
+        ring->push(samples, part, t0, rate);
+        samples += part;
+        n -= part;
+        t0 += double(part) / rate;
+    }
+}
+
+int64_t SoundInput::volume() const
+{
+    if (!capturing())
+        return 0;
+    int32_t peak = 0;
+    for (const auto &p : m_peaks)
+        peak = std::max(peak, p.load(std::memory_order_relaxed));
+    return peak;
+}
+
+int64_t SoundInput::backlogSeconds() const
+{
+    double seconds = m_downstream ? m_downstream() : 0.0;
+    if (BlockRing *ring = m_liveRing.load(std::memory_order_acquire))
+        seconds += double(ring->size()) * double(kBufferFrames) / m_streamRate.load(std::memory_order_acquire);
+    return int64_t(std::floor(seconds));
+}
+
+uint64_t SoundInput::droppedBlocks() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_ring ? m_ring->dropped() : 0;
+}
+
+void SoundInput::loop()
+{
+    BlockRing &ring = *m_ring;
+    std::vector<int16_t> pending;
+    pending.reserve(kFeedSamples + BlockRing::kSlotFrames * 2);
+    double pendingT0 = 0.0;
+    std::unique_ptr<dsp::FractionalResampler> resampler;
+    double resamplerRate = 0.0;
+    std::vector<std::complex<float>> cin, cout;
+    int idleTicks = 0;
+
+    auto handOver = [&] {
+        if (!pending.empty() && m_sink)
+            m_sink(pending.data(), pending.size(), pendingT0);
+        pending.clear();
+    };
+
+    while (!m_quit.load(std::memory_order_acquire)) {
+        const BlockRing::Slot *s = ring.front();
+        if (!s) {
+            // A short pause in the stream (or its end) hands over what waits.
+            if (++idleTicks >= 10)
+                handOver();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            continue;
+        }
+        idleTicks = 0;
+        if (pending.empty())
+            pendingT0 = s->t0;
+        if (s->rateHz == kRateHz) {
+            pending.insert(pending.end(), s->samples, s->samples + s->count);
+        } else if (s->rateHz > 0.0) {
+            if (!resampler || resamplerRate != s->rateHz) {
+                const double edge = 0.45 * std::min(s->rateHz, kRateHz);
+                resampler = std::make_unique<dsp::FractionalResampler>(s->rateHz, kRateHz, edge,
+                                                                       0.1 * std::min(s->rateHz, kRateHz));
+                resamplerRate = s->rateHz;
+            }
+            cin.resize(s->count);
+            for (std::size_t i = 0; i < s->count; ++i)
+                cin[i] = std::complex<float>(float(s->samples[i]), 0.0f);
+            cout.clear();
+            resampler->process(cin.data(), cin.size(), cout);
+            for (const auto &c : cout)
+                pending.push_back(int16_t(std::clamp(std::lround(c.real()), -32768L, 32767L)));
+        }
+        ring.pop();
+        if (pending.size() >= kFeedSamples)
+            handOver();
+    }
+    handOver();
+}
+
+void SoundInput::terminatePortAudio()
+{
+    m_devices.clear();
+    if (m_paReady) {
+        Pa_Terminate();
+        m_paReady = false;
+    }
+}
+
+void SoundInput::quit()
+{
+    stop();
+    m_quit.store(true, std::memory_order_release);
+    if (m_thread.joinable())
+        m_thread.join();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_ring.reset();
+    terminatePortAudio();
+}
+
+} // namespace bc

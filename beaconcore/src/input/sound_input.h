@@ -1,0 +1,114 @@
+// SoundInput: live capture from a sound card with PortAudio (its ALSA host
+// API on Linux) for the audio demodulators.
+//
+// buildDeviceList() (re)initialises PortAudio and caches every device it
+// lists; start(position) opens the position-th device that has inputs, mono,
+// 16-bit, at 44100 samples/s when the device takes it, else at its own
+// default rate (resampled to 44100 on the background thread).  PortAudio's
+// callback copies each buffer with its UTC capture time into a BlockRing: it
+// never blocks, locks or allocates.  The background thread (createThread())
+// drains the ring in order, resamples when needed and hands about 0.1 s at a
+// time to the sink, which posts it to the audio pipeline (the demodulators
+// set up with set_up_audio_demod).  A stream that ends on its own (the device
+// unplugged or failing) is noticed through PortAudio's finished callback: the
+// capture stops and the next stop() reports kStatusDeviceLost.
+//
+// Owned by the Engine.  The public calls come from the application's thread
+// (one at a time, serialised by a mutex); the callback runs on PortAudio's
+// thread and the sink on the background thread.
+#pragma once
+
+#include "input/block_ring.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace bc {
+
+class SoundInput {
+public:
+    static constexpr double kRateHz = 44100.0;       // what the demodulators take
+    static constexpr std::size_t kRingSlots = 256;   // >= 4 s of 1024-sample buffers at 48 kHz
+    static constexpr unsigned long kBufferFrames = 1024;
+    static constexpr std::size_t kFeedSamples = 4410; // 0.1 s per hand-over to the sink
+
+    // Statuses of start() and stop(); PortAudio's own error codes (negative)
+    // pass through unchanged.
+    static constexpr int64_t kStatusOk = 0;
+    static constexpr int64_t kStatusDeviceLost = 1; // the stream ended by itself
+    static constexpr int64_t kStatusNoSuchInput = 2;
+
+    struct Device {
+        int paIndex = -1;
+        uint32_t inputChannels = 0;
+        uint32_t outputChannels = 0;
+        double defaultRate = 0.0;
+        std::string name;
+    };
+
+    // samples: n mono 16-bit samples at kRateHz; t0: Unix time of samples[0].
+    using Sink = std::function<void(const int16_t *samples, std::size_t n, double t0)>;
+    // Seconds of captured audio queued beyond the ring (the pipeline's queue).
+    using Backlog = std::function<double()>;
+
+    SoundInput(Sink sink, Backlog downstream);
+    ~SoundInput();
+    SoundInput(const SoundInput &) = delete;
+    SoundInput &operator=(const SoundInput &) = delete;
+
+    int64_t buildDeviceList();
+    // Six native u32 (id, inputs, outputs, input id, output id, variable
+    // gain) into info and the NUL-terminated name (at most 1023 bytes) into
+    // name; an index out of range writes zeros and an empty name.
+    void deviceInfo(int64_t index, void *info, char *name) const;
+    void createThread();
+    int64_t start(int64_t inputPosition);
+    int64_t stop();
+    // Peak |sample| of the last ~0.2 s captured, 0..32768; 0 when not capturing.
+    int64_t volume() const;
+    bool capturing() const { return m_capturing.load(std::memory_order_acquire); }
+    // Whole seconds of captured audio not yet decoded.
+    int64_t backlogSeconds() const;
+    // Blocks the callback could not queue since the last start.
+    uint64_t droppedBlocks() const;
+    // Stops capture, ends the background thread and releases PortAudio.
+    void quit();
+
+    // PortAudio's finished callback (any thread): the stream has ended.
+    void streamFinished();
+    // The callback's work, public for the real-time path's tests.
+    void captured(const int16_t *samples, unsigned long n, double nowUtc);
+
+private:
+    void loop();
+    void closeStream();
+    void terminatePortAudio();
+
+    Sink m_sink;
+    Backlog m_downstream;
+
+    mutable std::mutex m_mutex; // the application's calls
+    bool m_paReady = false;
+    std::vector<Device> m_devices;
+    void *m_stream = nullptr; // PaStream
+    double m_rate = kRateHz;  // of the open stream
+    std::unique_ptr<BlockRing> m_ring;
+
+    std::atomic<bool> m_capturing{false};
+    std::atomic<bool> m_lost{false};
+    std::atomic<bool> m_quit{false};
+    std::atomic<double> m_streamRate{kRateHz};
+    std::atomic<BlockRing *> m_liveRing{nullptr};
+    static constexpr int kPeakSlots = 8;
+    std::atomic<int32_t> m_peaks[kPeakSlots];
+    std::atomic<uint32_t> m_peakIndex{0};
+    std::thread m_thread;
+};
+
+} // namespace bc

@@ -1,0 +1,223 @@
+#include "audioinput/AudioInputController.h"
+
+#include "audioinput/AudioChannelPlan.h"
+#include "audioinput/SdrDxTuning.h"
+#include "engine/BeaconCore.h"
+#include "model/PreferencesRecord.h"
+#include "model/Prompts.h"
+#include "model/TextNumber.h"
+
+#include <QByteArray>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+quint32 u32At(const QByteArray &block, int offset)
+{
+    quint32 v = 0;
+    std::memcpy(&v, block.constData() + offset, sizeof v); // native byte order
+    return v;
+}
+} // namespace
+
+AudioInputController::AudioInputController(BeaconCore &core, PreferencesRecord &prefs, const QString &defaultInputName,
+                                           Prompts &prompts, QObject *parent)
+    : QObject(parent),
+      m_core(core),
+      m_prefs(prefs),
+      m_defaultInputName(defaultInputName),
+      m_prompts(prompts),
+      m_sdrDx(new SdrDxTuning(this)),
+      m_pollTimer(new QTimer(this))
+{
+    connect(m_sdrDx, &SdrDxTuning::tunedFrequency, this, [this](double kHz) {
+        m_tunedText = AudioChannelPlan::kHzText(kHz);
+        emit fieldsChanged();
+    });
+    connect(m_sdrDx, &SdrDxTuning::bandwidth, this, [this](double kHz) {
+        m_bandwidthText = AudioChannelPlan::kHzText(kHz);
+        emit fieldsChanged();
+    });
+    connect(m_sdrDx, &SdrDxTuning::restartDue, this, &AudioInputController::restartFromSdrDx);
+    connect(m_sdrDx, &SdrDxTuning::socketError, this,
+            [this](int code) { appendRow(QStringLiteral("socket error ") + QString::number(code)); });
+
+    m_pollTimer->setObjectName(QStringLiteral("Timer1"));
+    m_pollTimer->setInterval(kPollMs);
+    connect(m_pollTimer, &QTimer::timeout, this, &AudioInputController::poll);
+    m_pollTimer->start();
+}
+
+AudioInputController::~AudioInputController() = default;
+
+void AudioInputController::open()
+{
+    m_isRunning = false;
+    emit runningChanged(false);
+    m_halfKHz = m_prefs.Use500HzSteps > 0;
+    m_tunedText = AudioChannelPlan::kHzText(m_prefs.audioFileSettings.tunedFreq);
+    m_bandwidthText = AudioChannelPlan::kHzText(m_prefs.audioFileSettings.bandwidth);
+    m_portText = QString::number(m_prefs.sdrDxPort);
+    m_useSdrDx = m_prefs.useSdrDx;
+    emit fieldsChanged();
+    if (m_useSdrDx)
+        initSdrDx();
+
+    const qint64 n = m_core.BuildSoundDeviceList();
+    QByteArray info(kBlockBytes, '\0');
+    QByteArray name(kBlockBytes, '\0');
+    soundDevicesList.clear();
+    inputIds.clear();
+    for (qint64 i = 0; i < n; ++i) {
+        m_core.GetSoundDeviceInfo(i, info.data(), name.data());
+        SoundDeviceClass d;
+        d.id = u32At(info, 0);
+        d.numInputChannels = u32At(info, 4);
+        d.numOutputChannels = u32At(info, 8);
+        d.inputID = u32At(info, 12);
+        d.outputID = u32At(info, 16);
+        d.variableGain = u32At(info, 20);
+        d.name = QString::fromUtf8(name.constData(), int(qstrnlen(name.constData(), uint(kBlockBytes))));
+        soundDevicesList.push_back(d);
+        if (d.numInputChannels != 0)
+            inputIds.append(i);
+    }
+
+    m_popupRows.clear();
+    int preselect = 0;
+    for (qint64 index : std::as_const(inputIds)) {
+        const QString &deviceName = soundDevicesList[std::size_t(index)].name;
+        if (deviceName.compare(m_defaultInputName, Qt::CaseInsensitive) == 0)
+            preselect = int(m_popupRows.size());
+        m_popupRows.append(deviceName);
+    }
+    m_selectedRow = m_popupRows.isEmpty() ? -1 : preselect;
+    emit popupChanged();
+
+    m_core.CreateDgpsBackgroundThread();
+    m_core.set_decodeSteps(0, 0, 1, int32_t(m_prefs.prefsSearchStep));
+}
+
+void AudioInputController::storeAudioSettings()
+{
+    m_prefs.audioFileSettings.deviceNumber = m_selectedRow < 0 ? -1 : m_selectedRow;
+    m_prefs.audioFileSettings.tunedFreq = TextNumber::leadingDouble(m_tunedText);
+    m_prefs.audioFileSettings.bandwidth = TextNumber::leadingDouble(m_bandwidthText);
+}
+
+void AudioInputController::layOutChannels(double tunedKHz, double bandwidthKHz, double stepKHz)
+{
+    m_core.clear_audio_demods();
+    for (double channel : AudioChannelPlan::channels(tunedKHz, bandwidthKHz, stepKHz)) {
+        m_core.set_up_audio_demod(100, tunedKHz, channel);
+        m_core.set_up_audio_demod(200, tunedKHz, channel);
+        appendRow(AudioChannelPlan::kHzText(channel));
+    }
+}
+
+void AudioInputController::appendRow(const QString &row)
+{
+    m_rows.append(row);
+    emit rowsChanged();
+}
+
+void AudioInputController::start()
+{
+    storeAudioSettings();
+    emit runningChanged(true);
+    const double step = m_halfKHz ? 0.5 : 1.0;
+    m_rows.clear();
+    emit rowsChanged();
+    layOutChannels(m_prefs.audioFileSettings.tunedFreq, m_prefs.audioFileSettings.bandwidth, step);
+    m_core.StopSoundInput();
+    if (m_selectedRow >= 0)
+        m_core.StartSoundInput(m_selectedRow);
+    m_isRunning = true;
+}
+
+void AudioInputController::stop()
+{
+    const qint64 status = m_core.StopSoundInput();
+    emit runningChanged(false);
+    appendRow(QStringLiteral("stop stream ") + QString::number(status));
+    m_isRunning = false;
+}
+
+void AudioInputController::reset()
+{
+    const double step = m_prefs.Use500HzSteps == 1 ? 0.5 : 1.0;
+    layOutChannels(m_prefs.audioFileSettings.tunedFreq, m_prefs.audioFileSettings.bandwidth, step);
+}
+
+void AudioInputController::poll()
+{
+    try {
+        // The bar ignores values outside its range; the library's scale may exceed it.
+        const int level = int(std::clamp<qint64>(m_core.GetCurrentInputVolume(), 0, 32768));
+        if (level != m_level) {
+            m_level = level;
+            emit levelChanged(level);
+        }
+        const bool overrun = m_core.check_not_done_processing_audio() > 0;
+        if (overrun != m_overrun) {
+            m_overrun = overrun;
+            emit overrunChanged(overrun);
+        }
+    } catch (...) {
+        // A library without these functions would fail ten times a second:
+        // the error is reported once and the polling ends.
+        m_pollTimer->stop();
+        throw;
+    }
+}
+
+void AudioInputController::close()
+{
+    m_pollTimer->stop();
+    storeAudioSettings();
+    m_prefs.sdrDxPort = TextNumber::leadingInteger(m_portText);
+    m_core.StopSoundInput();
+    m_core.QuitDgpsStuff();
+    if (m_prefs.prefsStepSize < 1)
+        m_prefs.prefsStepSize = 1;
+    m_core.set_decodeSteps(int32_t(m_prefs.prefsMinusFreq), int32_t(m_prefs.prefsPlusFreq),
+                           int32_t(m_prefs.prefsStepSize), int32_t(m_prefs.prefsSearchStep));
+}
+
+void AudioInputController::setUseSdrDx(bool on)
+{
+    if (on) {
+        m_prefs.sdrDxPort = TextNumber::leadingInteger(m_portText);
+        initSdrDx();
+        m_prefs.useSdrDx = true;
+        m_useSdrDx = true;
+    } else {
+        m_prefs.useSdrDx = false;
+        m_useSdrDx = false;
+        m_sdrDx->close();
+    }
+    emit fieldsChanged();
+}
+
+void AudioInputController::initSdrDx()
+{
+    const qint64 port = m_prefs.sdrDxPort;
+    if (port < 1 || port > 65535) {
+        m_prompts.message(QStringLiteral("The SdrDx port %1 cannot be used: enter a port number from 1 to 65535.")
+                              .arg(port));
+        return;
+    }
+    const bool bound = m_sdrDx->bind(quint16(port));
+    appendRow(QStringLiteral("connect "));
+    appendRow(bound ? QStringLiteral("connected ") : QStringLiteral("NOT connected "));
+}
+
+void AudioInputController::restartFromSdrDx()
+{
+    if (!m_isRunning)
+        return;
+    stop();
+    start();
+}

@@ -1,0 +1,121 @@
+// AudioInputController: everything the "Audio Input Configuration" window
+// does, without widgets.  It holds the window's form (popup rows and
+// selection, tuned frequency, bandwidth, 0.5 kHz box, SdrDx box and port),
+// its list rows and its run state; open(), start(), stop(), reset(), poll()
+// and close() make the library calls of the window's handlers in their
+// order; the SdrDx tuning (SdrDxTuning) writes the two fields and restarts a
+// running capture a second after the last value.  The window shows the
+// state and forwards the user's edits through the setters; every change is
+// announced by a signal.
+//
+// Gets the library binding, the settings record, the preferred input's name
+// and the prompts passed in.  A library function that is missing raises
+// FunctionNotFoundException out of the handler that called it, which ends
+// there with the state reached.  Owned by AudioInputWindow; UI thread.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class BeaconCore;
+class Prompts;
+class QTimer;
+class SdrDxTuning;
+struct PreferencesRecord;
+
+// One enumerated sound device, as the library describes it.
+struct SoundDeviceClass {
+    qint64 id = 0;
+    qint64 inputID = 0;
+    qint64 outputID = 0;
+    qint64 numInputChannels = 0;
+    qint64 numOutputChannels = 0;
+    QString name;
+    qint64 variableGain = 0;
+};
+
+class AudioInputController : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kPollMs = 100;
+    static constexpr int kBlockBytes = 1024;
+
+    AudioInputController(BeaconCore &core, PreferencesRecord &prefs, const QString &defaultInputName, Prompts &prompts,
+                         QObject *parent = nullptr);
+    ~AudioInputController() override;
+
+    // Handlers.
+    void open();
+    void start();
+    void stop();
+    void reset();
+    void poll();
+    void close();
+    void setUseSdrDx(bool on);
+
+    // The user's edits.
+    void setSelectedRow(int row) { m_selectedRow = row; }
+    void setTunedText(const QString &t) { m_tunedText = t; }
+    void setBandwidthText(const QString &t) { m_bandwidthText = t; }
+    void setHalfKHz(bool on) { m_halfKHz = on; }
+    void setPortText(const QString &t) { m_portText = t; }
+
+    // State shown by the window.
+    const QStringList &popupRows() const { return m_popupRows; }
+    int selectedRow() const { return m_selectedRow; }
+    QString tunedText() const { return m_tunedText; }
+    QString bandwidthText() const { return m_bandwidthText; }
+    bool halfKHz() const { return m_halfKHz; }
+    bool useSdrDx() const { return m_useSdrDx; }
+    QString portText() const { return m_portText; }
+    const QStringList &rows() const { return m_rows; }
+    bool isRunning() const { return m_isRunning; }
+    int level() const { return m_level; }
+    bool overrun() const { return m_overrun; }
+
+    const std::vector<SoundDeviceClass> &soundDevices() const { return soundDevicesList; }
+    const QList<qint64> &soundInputDeviceIDs() const { return inputIds; }
+    SdrDxTuning &sdrDx() { return *m_sdrDx; }
+    QTimer *pollTimer() const { return m_pollTimer; }
+
+signals:
+    void popupChanged();    // rows or selection
+    void fieldsChanged();   // tuned frequency, bandwidth, boxes, port
+    void rowsChanged();     // the list
+    void runningChanged(bool running);
+    void levelChanged(int level);
+    void overrunChanged(bool shown);
+
+private:
+    void storeAudioSettings();
+    void layOutChannels(double tunedKHz, double bandwidthKHz, double stepKHz);
+    void initSdrDx();
+    void appendRow(const QString &row);
+    void restartFromSdrDx();
+
+    BeaconCore &m_core;
+    PreferencesRecord &m_prefs;
+    QString m_defaultInputName;
+    Prompts &m_prompts;
+
+    std::vector<SoundDeviceClass> soundDevicesList;
+    QList<qint64> inputIds;
+    QStringList m_popupRows;
+    int m_selectedRow = -1;
+    QString m_tunedText;
+    QString m_bandwidthText;
+    bool m_halfKHz = false;
+    bool m_useSdrDx = false;
+    QString m_portText;
+    QStringList m_rows;
+    bool m_isRunning = false;
+    int m_level = 0;
+    bool m_overrun = false;
+
+    SdrDxTuning *m_sdrDx;
+    QTimer *m_pollTimer;
+};

@@ -1,0 +1,109 @@
+// The whole live path with the real library: the ALSA test device (a FIFO-fed
+// PCM defined for this process only) plays a receiver's USB audio made by
+// dgpsgen with a station on 285 kHz (1500 Hz at a dial of 283.5 kHz); the
+// Audio Input Configuration window, opened from the main window, starts the
+// capture; the station's count rises in the main window's summary and the
+// level bar moves.  With MDGPS_AUDIOINPUT_SHOT set to a file name, the window
+// is also saved there as a PNG during the run.
+#include "AlsaTestDevice.h"
+#include "HeadlessMain.h"
+#include "ProbeApp.h"
+#include "ScopedPrompts.h"
+
+#include "app/MainMenuBar.h"
+#include "app/MerivaneApplication.h"
+#include "audioinput/AudioInputWindow.h"
+#include "mainwindow/StationSummaryView.h"
+#include "model/AppPaths.h"
+#include "model/DGPSStationsClass.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPixmap>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+TEST(AudioInputLive, AStationInTheSoundInputCountsInTheMainWindow)
+{
+    testsupport::TempAppFolders folders;
+    testsupport::ScopedPrompts<> prompts;
+    AppPaths::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
+    BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
+    PreferencesRecord prefs = testsupport::quietPreferences();
+    prefs.audioFileSettings.tunedFreq = 283.5;
+    prefs.audioFileSettings.bandwidth = 3;
+    prefs.zCountOffset = 24;
+    folders.writeListing("285;100;201;201;201;Test Point;England;50.8;-1.1\r\n");
+    folders.writePreferences(prefs);
+    std::unique_ptr<AppObject> app = testsupport::startApp();
+    Window1 *main = Window1::existing();
+    ASSERT_NE(main, nullptr);
+    main->Timer1->stop();
+
+    const int64_t start = int64_t(std::time(nullptr)) + 3;
+    const QString file = folders.filePath(QStringLiteral("usb.raw"));
+    QProcess gen;
+    gen.start(QStringLiteral(DGPSGEN), {"--out", file, "--format", "audio", "--tuned", "283.5", "--seconds", "60",
+                                        "--start", QString::number(start), "--gps-utc", "24", "--station",
+                                        "285:100:201:20", "--seed", "5"});
+    ASSERT_TRUE(gen.waitForFinished(60000));
+    ASSERT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
+    const QByteArray bytes = testsupport::readFile(file);
+    std::vector<int16_t> samples(std::size_t(bytes.size() / 2));
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+
+    App().defaultSoundInputDevice = QString::fromLatin1(testsupport::AlsaTestDevice::kName);
+    MainMenuBar::instance().choose(QStringLiteral("EditAudioInputDecoding"));
+    AudioInputWindow *w = AudioInputWindow::existing();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->PopupMenuSource->currentText(), QString::fromLatin1(testsupport::AlsaTestDevice::kName));
+
+    w->PushButtonStart->click();
+    QStringList rows;
+    for (int i = 0; i < w->Listbox1->count(); ++i)
+        rows << w->Listbox1->item(i)->text();
+    EXPECT_EQ(rows, QStringList({"284", "285", "286"}));
+    testsupport::AlsaTestDevice::instance().play(std::move(samples), start);
+
+    QTRY_VERIFY_WITH_TIMEOUT(w->ProgressBar1->value() > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(main->stations()->GetCount(0) > 0, 30000);
+    main->UpdateStationSummary();
+    const QAbstractItemModel *summary = main->ListboxStationSummary->model();
+    ASSERT_GE(summary->rowCount(), 1);
+    EXPECT_GT(summary->index(0, 0).data().toString().toInt(), 0) << "the count shows in the summary";
+
+    const QByteArray shot = qgetenv("MDGPS_AUDIOINPUT_SHOT");
+    if (!shot.isEmpty()) {
+        w->show();
+        QTest::qWait(300);
+        EXPECT_TRUE(w->grab().save(QString::fromLocal8Bit(shot), "PNG"));
+    }
+
+    w->PushButtonStop->click();
+    EXPECT_EQ(w->Listbox1->item(w->Listbox1->count() - 1)->text(), "stop stream 0");
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testsupport::stopApp(app);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Before anything reads the ALSA configuration.
+    if (!testsupport::AlsaTestDevice::instance().install()) {
+        std::fprintf(stderr, "cannot set up the ALSA test device\n");
+        return 1;
+    }
+    return testsupport::runHeadless<MerivaneApplication>(argc, argv);
+}

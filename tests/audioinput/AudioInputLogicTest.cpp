@@ -1,0 +1,405 @@
+// The Audio Input Configuration window's logic without a window: the channel
+// plan, the SdrDx tuning messages, and AudioInputController against the probe
+// library (exact library calls in order, list rows, stored settings) and a
+// fake SdrDx sending from 127.0.0.1.
+#include "ProbeLog.h"
+#include "ScopedPrompts.h"
+
+#include "audioinput/AudioChannelPlan.h"
+#include "audioinput/AudioInputController.h"
+#include "audioinput/SdrDxTuning.h"
+#include "audioinput/SdrDxTuningMessage.h"
+#include "engine/BeaconCore.h"
+#include "model/PreferencesRecord.h"
+#include "model/Prompts.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using Plan = QList<double>;
+
+TEST(AudioChannelPlan, ChannelsLieStrictlyInsideThePassband)
+{
+    const struct {
+        double tuned, width, step;
+        Plan expected;
+    } cases[] = {
+        {283.5, 3, 1, {284, 285, 286}},
+        {283.5, 3, 0.5, {284, 284.5, 285, 285.5, 286}},
+        {283, 3, 1, {284, 285}}, // neither 283 (= tuned) nor 286 (= tuned + width)
+        {282, 2, 1, {283}},
+        {324, 2, 1, {325}}, // the band's last channel
+        {300, 0, 1, {}},
+        {7100, 3, 1, {}},
+        {283.2, 0.5, 0.5, {283.5}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(AudioChannelPlan::channels(c.tuned, c.width, c.step), c.expected)
+            << c.tuned << " " << c.width << " " << c.step;
+    const Plan all = AudioChannelPlan::channels(280, 50, 0.5);
+    EXPECT_EQ(all.size(), 85);
+    EXPECT_EQ(all.first(), 283.0);
+    EXPECT_EQ(all.last(), 325.0);
+}
+
+TEST(AudioChannelPlan, KilohertzTextHasNoTrailingZeros)
+{
+    const struct {
+        double kHz;
+        const char *text;
+    } cases[] = {{284, "284"}, {284.5, "284.5"}, {283.25, "283.25"}, {7100, "7100"}, {0, "0"}, {-0.0, "0"}, {3, "3"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(AudioChannelPlan::kHzText(c.kHz), QString::fromLatin1(c.text));
+}
+
+TEST(SdrDxTuningMessage, FieldsKeysAndValues)
+{
+    using V = SdrDxTuningMessage::Value;
+    struct Expect {
+        V::Kind kind;
+        double kHz;
+    };
+    const struct {
+        const char *payload;
+        std::vector<Expect> values;
+    } cases[] = {
+        {"freq:285000|highd:3000", {{V::TunedFrequency, 285}, {V::Bandwidth, 3}}},
+        {"FREQ:285500", {{V::TunedFrequency, 285.5}}},
+        {"Freq:285000", {{V::TunedFrequency, 285}}},
+        {"freq:285000:7", {{V::TunedFrequency, 285}}},
+        {"freq", {{V::TunedFrequency, 0}}},
+        {"freq:abc", {{V::TunedFrequency, 0}}},
+        {"freq:7100000", {{V::TunedFrequency, 7100}}},
+        {"mode:usb|lowd:100||x:freq:1", {}},
+        {"|highd:2700|freq:283500|highd:3000",
+         {{V::Bandwidth, 2.7}, {V::TunedFrequency, 283.5}, {V::Bandwidth, 3}}},
+    };
+    for (const auto &c : cases) {
+        const auto got = SdrDxTuningMessage::parse(QByteArray(c.payload));
+        ASSERT_EQ(std::size_t(got.size()), c.values.size()) << c.payload;
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            EXPECT_EQ(got[int(i)].kind, c.values[i].kind) << c.payload;
+            EXPECT_DOUBLE_EQ(got[int(i)].kHz, c.values[i].kHz) << c.payload;
+        }
+    }
+}
+
+TEST(SdrDxTuningMessage, OnlyLoopbackSendersCount)
+{
+    const struct {
+        const char *address;
+        bool local;
+    } cases[] = {{"127.0.0.1", true},     {"127.4.5.6", true},     {"::1", true},          {"::ffff:127.0.0.1", true},
+                 {"192.168.1.20", false}, {"10.0.0.1", false},     {"::ffff:10.0.0.1", false}, {"2001:db8::1", false},
+                 {"0.0.0.0", false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(SdrDxTuningMessage::isLocalSender(QHostAddress(QString::fromLatin1(c.address))), c.local)
+            << c.address;
+}
+
+// Runs events until done holds or ms pass.
+bool waitFor(const std::function<bool()> &done, int ms = 5000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+quint16 freeUdpPort()
+{
+    QUdpSocket s;
+    if (!s.bind(QHostAddress(QHostAddress::LocalHost), 0))
+        return 0;
+    return s.localPort();
+}
+
+// Hex of a 24-byte info block (six native u32) for the probe's script.
+std::string infoHex(std::vector<uint32_t> v)
+{
+    v.resize(6);
+    return probe::hex(v.data(), v.size() * 4);
+}
+
+std::string nameHex(const char *name) { return probe::hex(name, std::strlen(name) + 1); }
+
+class AudioInputControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        session = std::make_unique<probe::ProbeSession>(tmp.path().toStdString());
+        prefs.audioFileSettings.tunedFreq = 283.5;
+        prefs.audioFileSettings.bandwidth = 3;
+        prefs.prefsSearchStep = 2;
+        prefs.prefsMinusFreq = -3;
+        prefs.prefsPlusFreq = 5;
+        prefs.prefsStepSize = 0;
+        prefs.sdrDxPort = 58083;
+    }
+
+    // Three devices: an output, then two inputs.
+    void scriptDevices(std::map<std::string, std::vector<int64_t>> results = {})
+    {
+        results["BuildSoundDeviceList"] = {3};
+        results["readMaxVal"] = {++m_scripts}; // a new script: the probe counts calls afresh
+        session->setScript(results, {{"GetSoundDeviceInfo[0]",
+                                      {infoHex({7, 0, 2, 0, 7, 0}), infoHex({8, 2, 0, 8, 0, 0xFFFFFFFFu}),
+                                       infoHex({9, 1, 0, 9, 0, 0})}},
+                                     {"GetSoundDeviceInfo[1]",
+                                      {nameHex("Speakers"), nameHex("USB Audio CODEC"), nameHex("mdgps_test")}}});
+    }
+
+    std::unique_ptr<AudioInputController> open(const QString &defaultName = QString())
+    {
+        auto c = std::make_unique<AudioInputController>(core, prefs, defaultName, prompts);
+        c->pollTimer()->stop(); // the tests poll themselves
+        c->open();
+        return c;
+    }
+
+    QTemporaryDir tmp;
+    std::unique_ptr<probe::ProbeSession> session;
+    BeaconCore core{QStringLiteral(BEACONCORE_PROBE_PATH)};
+    PreferencesRecord prefs;
+    ScriptedPrompts prompts;
+    int m_scripts = 0;
+};
+
+TEST_F(AudioInputControllerTest, OpeningListsTheInputsAndPreselectsByName)
+{
+    const struct {
+        const char *defaultName;
+        int row;
+    } cases[] = {{"", 0}, {"MDGPS_TEST", 1}, {"usb audio codec", 0}, {"Speakers", 0}};
+    for (const auto &c : cases) {
+        scriptDevices();
+        session->clearLog();
+        auto ctl = open(QString::fromLatin1(c.defaultName));
+        EXPECT_EQ(ctl->popupRows(), QStringList({"USB Audio CODEC", "mdgps_test"}));
+        EXPECT_EQ(ctl->selectedRow(), c.row) << c.defaultName;
+        EXPECT_EQ(ctl->soundInputDeviceIDs(), QList<qint64>({1, 2}));
+        EXPECT_EQ(session->lines(),
+                  (std::vector<std::string>{"BuildSoundDeviceList()", "GetSoundDeviceInfo(0,ptr,ptr)",
+                                            "GetSoundDeviceInfo(1,ptr,ptr)", "GetSoundDeviceInfo(2,ptr,ptr)",
+                                            "CreateDgpsBackgroundThread()", "set_decodeSteps(0,0,1,2)"}));
+        const SoundDeviceClass &d = ctl->soundDevices()[1];
+        EXPECT_EQ(d.id, 8);
+        EXPECT_EQ(d.numInputChannels, 2);
+        EXPECT_EQ(d.inputID, 8);
+        EXPECT_EQ(d.variableGain, 4294967295LL) << "copied without sign extension";
+        EXPECT_EQ(ctl->tunedText(), "283.5");
+        EXPECT_EQ(ctl->bandwidthText(), "3");
+        EXPECT_EQ(ctl->portText(), "58083");
+    }
+}
+
+TEST_F(AudioInputControllerTest, StartLaysOutTheChannelsAndCapturesStopReportsCloseHandsBackTheSteps)
+{
+    scriptDevices({{"StopSoundInput", {0, 0, 5}}});
+    auto ctl = open();
+    ctl->setSelectedRow(1);
+    session->clearLog();
+    ctl->start();
+    EXPECT_TRUE(ctl->isRunning());
+    EXPECT_EQ(ctl->rows(), QStringList({"284", "285", "286"}));
+    EXPECT_EQ(session->lines(),
+              (std::vector<std::string>{
+                  "clear_audio_demods()", "set_up_audio_demod(100,283.5,284)", "set_up_audio_demod(200,283.5,284)",
+                  "set_up_audio_demod(100,283.5,285)", "set_up_audio_demod(200,283.5,285)",
+                  "set_up_audio_demod(100,283.5,286)", "set_up_audio_demod(200,283.5,286)", "StopSoundInput()",
+                  "StartSoundInput(1)"}));
+    EXPECT_EQ(prefs.audioFileSettings.deviceNumber, 1);
+
+    session->clearLog();
+    ctl->stop();
+    EXPECT_FALSE(ctl->isRunning());
+    EXPECT_EQ(ctl->rows(), QStringList({"284", "285", "286", "stop stream 0"}));
+
+    ctl->setTunedText(QStringLiteral("290.5 kHz"));
+    ctl->setBandwidthText(QStringLiteral("x"));
+    ctl->setPortText(QStringLiteral("58090abc"));
+    session->clearLog();
+    ctl->close();
+    EXPECT_EQ(session->lines(), (std::vector<std::string>{"StopSoundInput()", "QuitDgpsStuff()",
+                                                          "set_decodeSteps(-3,5,1,2)"}));
+    EXPECT_EQ(prefs.prefsStepSize, 1);
+    EXPECT_EQ(prefs.audioFileSettings.tunedFreq, 290.5);
+    EXPECT_EQ(prefs.audioFileSettings.bandwidth, 0.0);
+    EXPECT_EQ(prefs.sdrDxPort, 58090) << "stored with the box unchecked";
+}
+
+TEST_F(AudioInputControllerTest, StopShowsTheLibrarysStatus)
+{
+    scriptDevices({{"StopSoundInput", {0, 1}}});
+    auto ctl = open();
+    ctl->start();
+    ctl->stop();
+    EXPECT_EQ(ctl->rows().last(), "stop stream 1");
+}
+
+TEST_F(AudioInputControllerTest, ResetAppendsTheStoredPlanAgain)
+{
+    scriptDevices();
+    prefs.Use500HzSteps = 1; // Reset follows the setting, not the box
+    auto ctl = open();
+    ctl->setHalfKHz(false);
+    ctl->start();
+    ctl->setTunedText(QStringLiteral("300")); // not read by Reset
+    session->clearLog();
+    ctl->reset();
+    EXPECT_EQ(ctl->rows(), QStringList({"284", "285", "286", "284", "284.5", "285", "285.5", "286"}));
+    const auto names = session->names();
+    EXPECT_EQ(names.front(), "clear_audio_demods");
+    EXPECT_EQ(session->calls("set_up_audio_demod").size(), 10u);
+    EXPECT_TRUE(session->calls("StartSoundInput").empty()) << "the capture is not touched";
+    EXPECT_TRUE(ctl->isRunning());
+}
+
+TEST_F(AudioInputControllerTest, StartWithoutAnyInputStillLaysOutAndStoresNoDevice)
+{
+    session->setScript({{"BuildSoundDeviceList", {0}}});
+    auto ctl = open(QStringLiteral("mdgps_test"));
+    EXPECT_TRUE(ctl->popupRows().isEmpty());
+    EXPECT_EQ(ctl->selectedRow(), -1);
+    ctl->setBandwidthText(QString());
+    session->clearLog();
+    ctl->start();
+    EXPECT_EQ(session->lines(), (std::vector<std::string>{"clear_audio_demods()", "StopSoundInput()"}));
+    EXPECT_TRUE(ctl->rows().isEmpty());
+    EXPECT_EQ(prefs.audioFileSettings.deviceNumber, -1);
+    EXPECT_TRUE(ctl->isRunning());
+}
+
+TEST_F(AudioInputControllerTest, LevelAndOverrunFollowEveryPoll)
+{
+    scriptDevices({{"GetCurrentInputVolume", {0, 40000, 1200, -5}}, {"check_not_done_processing_audio", {0, 2, 0, 1}}});
+    auto ctl = open();
+    const struct {
+        int level;
+        bool overrun;
+    } polls[] = {{0, false}, {32768, true}, {1200, false}, {0, true}};
+    for (const auto &p : polls) {
+        ctl->poll();
+        EXPECT_EQ(ctl->level(), p.level);
+        EXPECT_EQ(ctl->overrun(), p.overrun);
+    }
+}
+
+TEST_F(AudioInputControllerTest, PortsOutsideOneTo65535AreRefusedWithAMessage)
+{
+    scriptDevices();
+    for (const char *port : {"", "0", "-4", "65536", "4294967295"}) {
+        auto ctl = open();
+        prompts.messages.clear();
+        ctl->setPortText(QString::fromLatin1(port));
+        ctl->setUseSdrDx(true);
+        EXPECT_TRUE(prefs.useSdrDx);
+        EXPECT_FALSE(ctl->sdrDx().isBound()) << port;
+        EXPECT_TRUE(ctl->rows().isEmpty()) << port;
+        ASSERT_EQ(prompts.messages.size(), 1) << port;
+        EXPECT_TRUE(prompts.messages[0].contains("1 to 65535")) << prompts.messages[0].toStdString();
+        ctl->setUseSdrDx(false);
+        EXPECT_FALSE(prefs.useSdrDx);
+        EXPECT_TRUE(ctl->rows().isEmpty());
+    }
+}
+
+TEST_F(AudioInputControllerTest, TheTuningSocketListensOnLoopbackOnly)
+{
+    scriptDevices();
+    const quint16 port = freeUdpPort();
+    ASSERT_NE(port, 0);
+    prefs.useSdrDx = true;
+    prefs.sdrDxPort = port;
+    auto ctl = open();
+    EXPECT_EQ(ctl->rows(), QStringList({"connect ", "connected "}));
+    EXPECT_EQ(ctl->sdrDx().localAddress(), QHostAddress(QHostAddress::LocalHost));
+
+    // A second socket on the same port cannot bind: the row says so, the option stays on.
+    auto other = std::make_unique<AudioInputController>(core, prefs, QString(), prompts);
+    other->pollTimer()->stop();
+    other->open();
+    EXPECT_EQ(other->rows(), QStringList({"connect ", "NOT connected "}));
+    EXPECT_TRUE(prefs.useSdrDx);
+}
+
+class SdrDxFollowing : public AudioInputControllerTest {
+protected:
+    void SetUp() override
+    {
+        AudioInputControllerTest::SetUp();
+        port = freeUdpPort();
+        ASSERT_NE(port, 0);
+        prefs.sdrDxPort = port;
+        prefs.useSdrDx = true;
+        scriptDevices();
+        ctl = open();
+        ASSERT_TRUE(ctl->sdrDx().isBound());
+        ctl->setSelectedRow(1);
+    }
+    void send(const QByteArray &text) { sender.writeDatagram(text, QHostAddress(QHostAddress::LocalHost), port); }
+
+    quint16 port = 0;
+    QUdpSocket sender;
+    std::unique_ptr<AudioInputController> ctl;
+};
+
+TEST_F(SdrDxFollowing, ValuesFillTheFieldsAndWaitForTheNextStartWhenIdle)
+{
+    send("freq:285000|highd:2700");
+    ASSERT_TRUE(waitFor([&] { return ctl->bandwidthText() == "2.7"; }));
+    EXPECT_EQ(ctl->tunedText(), "285");
+    EXPECT_TRUE(ctl->sdrDx().restartPending());
+    session->clearLog();
+    ASSERT_TRUE(waitFor([&] { return !ctl->sdrDx().restartPending(); }, 3000));
+    EXPECT_TRUE(session->lines().empty()) << "not running: no restart";
+
+    send("mode:USB|lowd:100");
+    waitFor([] { return false; }, 300);
+    EXPECT_FALSE(ctl->sdrDx().restartPending()) << "other keys change nothing";
+}
+
+TEST_F(SdrDxFollowing, ABurstWhileRunningGivesOneRestartASecondAfterTheLast)
+{
+    ctl->start();
+    session->clearLog();
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastSent = 0;
+    for (int k = 0; k < 25; ++k) { // every 200 ms for 5 s
+        send(QByteArray("freq:") + QByteArray::number(283000 + 100 * k) + "|highd:3000");
+        lastSent = clock.elapsed();
+        waitFor([&] { return clock.elapsed() >= lastSent + 200; }, 400);
+    }
+    EXPECT_TRUE(session->calls("StartSoundInput").empty()) << "no restart during the burst";
+    ASSERT_TRUE(waitFor([&] { return !session->calls("StartSoundInput").empty(); }, 3000));
+    const qint64 restartAfter = clock.elapsed() - lastSent;
+    EXPECT_GE(restartAfter, 900);
+    EXPECT_LE(restartAfter, 1600);
+    waitFor([] { return false; }, 1500);
+    EXPECT_EQ(session->calls("StartSoundInput").size(), 1u);
+    EXPECT_EQ(session->calls("StopSoundInput").size(), 2u) << "Stop, then Start's own stop";
+    EXPECT_EQ(ctl->tunedText(), "285.4");
+    EXPECT_EQ(prefs.audioFileSettings.tunedFreq, 285.4);
+    EXPECT_EQ(ctl->rows(), QStringList({"286", "287", "288"}));
+    EXPECT_TRUE(ctl->isRunning());
+}
+
+} // namespace

@@ -1,0 +1,180 @@
+// The Audio Input Configuration window in a running application object
+// (offscreen, probe library): opened from the main window's "Audio Input
+// Decoding", its controls as the user sees them through Start, Stop, the
+// overrun poll and closing, and a new opening after a close.
+#include "ProbeApp.h"
+#include "ScopedPrompts.h"
+
+#include "app/MainMenuBar.h"
+#include "audioinput/AudioInputController.h"
+#include "audioinput/AudioInputWindow.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+QStringList listRows(const QListWidget *list)
+{
+    QStringList rows;
+    for (int i = 0; i < list->count(); ++i)
+        rows << list->item(i)->text();
+    return rows;
+}
+
+class AudioInputWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        probe = testsupport::bindProbe(folders);
+        PreferencesRecord prefs = testsupport::quietPreferences();
+        prefs.audioFileSettings.tunedFreq = 283.5;
+        prefs.audioFileSettings.bandwidth = 3;
+        prefs.prefsMinusFreq = -2;
+        prefs.prefsPlusFreq = 2;
+        prefs.prefsStepSize = 1;
+        prefs.prefsSearchStep = 1;
+        folders.writeListing("285;100;201;201;201;Test Point;England;50.8;-1.1\r\n");
+        folders.writePreferences(prefs);
+        app = testsupport::startApp();
+        ASSERT_NE(Window1::existing(), nullptr);
+        Window1::existing()->Timer1->stop();
+    }
+    void TearDown() override
+    {
+        if (AudioInputWindow *w = AudioInputWindow::existing())
+            w->close();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::stopApp(app);
+    }
+
+    void scriptOneInput(std::map<std::string, std::vector<int64_t>> results = {})
+    {
+        uint32_t info[6] = {0, 1, 0, 0, 0, 0};
+        const char name[] = "mdgps_test";
+        results["BuildSoundDeviceList"] = {1};
+        probe->setScript(results, {{"GetSoundDeviceInfo[0]", {probe::hex(info, sizeof info)}},
+                                   {"GetSoundDeviceInfo[1]", {probe::hex(name, sizeof name)}}});
+    }
+
+    // The main window in front, as when the user picks the item from its menu.
+    AudioInputWindow *openFromMenu()
+    {
+        Window1::existing()->activateWindow();
+        QApplication::processEvents();
+        MainMenuBar &bar = MainMenuBar::instance();
+        bar.refresh();
+        if (!bar.item(QStringLiteral("EditAudioInputDecoding"))->isEnabled())
+            return nullptr;
+        bar.choose(QStringLiteral("EditAudioInputDecoding"));
+        return AudioInputWindow::existing();
+    }
+
+    testsupport::TempAppFolders folders;
+    testsupport::ScopedPrompts<> prompts;
+    std::unique_ptr<probe::ProbeSession> probe;
+    std::unique_ptr<AppObject> app;
+};
+
+TEST_F(AudioInputWindowTest, StartListsTheChannelsStopReportsClosingHandsBackTheSteps)
+{
+    scriptOneInput();
+    probe->clearLog();
+    AudioInputWindow *w = openFromMenu();
+    ASSERT_NE(w, nullptr) << "Audio Input Decoding is enabled and opens the window";
+    EXPECT_EQ(w->windowTitle(), "Audio Input Configuration");
+    EXPECT_EQ(w->PopupMenuSource->count(), 1);
+    EXPECT_EQ(w->PopupMenuSource->currentText(), "mdgps_test");
+    EXPECT_EQ(w->TextFieldTunedFreq->text(), "283.5");
+    EXPECT_EQ(w->TextFieldBandwidth->text(), "3");
+    EXPECT_EQ(w->CheckBoxUseSdrDx->text(), "Use SrdDx");
+    EXPECT_FALSE(w->PushButtonStop->isEnabled());
+    EXPECT_TRUE(w->LabelAudioOverrun->font().bold());
+    EXPECT_TRUE(w->LabelAudioOverrun->isHidden());
+    EXPECT_EQ(w->ProgressBar1->maximum(), 32768);
+    EXPECT_EQ(probe->calls("CreateDgpsBackgroundThread").size(), 1u);
+    EXPECT_EQ(probe->calls("set_decodeSteps").back(), "set_decodeSteps(0,0,1,1)");
+
+    probe->clearLog();
+    w->PushButtonStart->click();
+    EXPECT_EQ(listRows(w->Listbox1), QStringList({"284", "285", "286"}));
+    EXPECT_EQ(probe->names(),
+              (std::vector<std::string>{"clear_audio_demods", "set_up_audio_demod", "set_up_audio_demod",
+                                        "set_up_audio_demod", "set_up_audio_demod", "set_up_audio_demod",
+                                        "set_up_audio_demod", "StopSoundInput", "StartSoundInput"}));
+    EXPECT_EQ(probe->calls("StartSoundInput"), std::vector<std::string>{"StartSoundInput(0)"});
+    EXPECT_FALSE(w->PushButtonStart->isEnabled());
+    EXPECT_TRUE(w->PushButtonStop->isEnabled());
+    EXPECT_FALSE(w->TextFieldTunedFreq->isEnabled());
+    EXPECT_FALSE(w->PopupMenuSource->isEnabled());
+    EXPECT_TRUE(w->PushButton1->isEnabled());
+
+    w->PushButtonStop->click();
+    EXPECT_EQ(listRows(w->Listbox1).last(), "stop stream 0");
+    EXPECT_TRUE(w->PushButtonStart->isEnabled());
+    EXPECT_TRUE(w->TextFieldBandwidth->isEnabled());
+
+    probe->clearLog();
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(AudioInputWindow::existing(), nullptr);
+    EXPECT_EQ(probe->lines(), (std::vector<std::string>{"StopSoundInput()", "QuitDgpsStuff()",
+                                                        "set_decodeSteps(-2,2,1,1)"}));
+
+    // A new opening lists the devices and starts the thread again.
+    probe->clearLog();
+    w = openFromMenu();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(probe->calls("BuildSoundDeviceList").size(), 1u);
+    EXPECT_EQ(probe->calls("CreateDgpsBackgroundThread").size(), 1u);
+    EXPECT_EQ(w->TextFieldTunedFreq->text(), "283.5");
+}
+
+TEST_F(AudioInputWindowTest, TheLevelBarAndOverrunLabelFollowTheLibrary)
+{
+    scriptOneInput({{"GetCurrentInputVolume", {12000}}, {"check_not_done_processing_audio", {3}}});
+    AudioInputWindow *w = openFromMenu();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    QTRY_VERIFY_WITH_TIMEOUT(w->LabelAudioOverrun->isVisible(), 2000);
+    EXPECT_EQ(w->ProgressBar1->value(), 12000);
+    EXPECT_EQ(w->LabelAudioOverrun->palette().color(QPalette::WindowText), QColor(255, 8, 15));
+
+    scriptOneInput({{"GetCurrentInputVolume", {0}}, {"check_not_done_processing_audio", {0}}});
+    QTRY_VERIFY_WITH_TIMEOUT(!w->LabelAudioOverrun->isVisible(), 2000);
+    EXPECT_EQ(w->ProgressBar1->value(), 0);
+}
+
+TEST_F(AudioInputWindowTest, AMissingLibraryFunctionAtOpeningLeavesAnEmptyWindow)
+{
+    // A library without any sound input: every call fails to resolve.
+    BeaconCore::setLibraryPath(folders.filePath(QStringLiteral("missing.so")));
+    AudioInputWindow *w = AudioInputWindow::showWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->PopupMenuSource->count(), 0);
+    EXPECT_EQ(w->TextFieldTunedFreq->text(), "283.5") << "the steps before the failure were done";
+    EXPECT_FALSE(prompts.prompts.messages.isEmpty()) << "the error is reported";
+    QTest::qWait(350);
+    const qsizetype reported = prompts.prompts.messages.size();
+    QTest::qWait(300);
+    EXPECT_EQ(prompts.prompts.messages.size(), reported) << "the failing poll is reported once, not every 100 ms";
+    prompts.prompts.messages.clear();
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(AudioInputWindow::existing(), nullptr) << "closing is never refused";
+    BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_PROBE_PATH));
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+// A sound input without hardware for tests: an ALSA user-space PCM of type
+// "file" named "mdgps_test" (slave "null", capture read from a FIFO), defined
+// in a temporary HOME's .asoundrc for this test process only, and a writer
+// thread that plays 16-bit mono samples into the FIFO at 44100 samples/s of
+// wall-clock time.  While nobody captures, the writer drops what does not fit
+// (a sound card's audio is lost when nobody listens), so the samples a
+// capture reads are those of the moment it reads them.
+//
+// install() must run in main() before anything initialises ALSA (PortAudio
+// reads the configuration once).  The FIFO stays open for writing for the
+// whole process, so that opening the PCM never waits for a writer.
+#pragma once
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+class AlsaTestDevice {
+public:
+    static constexpr const char *kName = "mdgps_test";
+    static constexpr int kRate = 44100;
+
+    static AlsaTestDevice &instance()
+    {
+        static AlsaTestDevice device;
+        return device;
+    }
+
+    // Creates the folder, the FIFO and .asoundrc, and points HOME at them.
+    bool install()
+    {
+        if (!m_dir.isValid())
+            return false;
+        m_fifo = m_dir.filePath(QStringLiteral("capture.fifo"));
+        if (::mkfifo(QFile::encodeName(m_fifo).constData(), 0600) != 0)
+            return false;
+        m_fd = ::open(QFile::encodeName(m_fifo).constData(), O_RDWR | O_NONBLOCK);
+        if (m_fd < 0)
+            return false;
+        const QByteArray rc = QByteArray("pcm.") + kName + " {\n"
+                              "    type file\n"
+                              "    slave.pcm \"null\"\n"
+                              "    file \"/dev/null\"\n"
+                              "    infile \"" + QFile::encodeName(m_fifo) + "\"\n"
+                              "    format \"raw\"\n"
+                              "}\n";
+        QFile f(m_dir.filePath(QStringLiteral(".asoundrc")));
+        if (!f.open(QIODevice::WriteOnly) || f.write(rc) != rc.size())
+            return false;
+        f.close();
+        ::setenv("HOME", QFile::encodeName(m_dir.path()).constData(), 1);
+        m_thread = std::thread([this] { run(); });
+        return true;
+    }
+
+    // From now on, plays samples (then silence), sample k at about
+    // startUnix + k / 44100 s; startUnix is the wall-clock second the
+    // content starts at (the call waits for it).
+    void play(std::vector<int16_t> samples, int64_t startUnix)
+    {
+        std::this_thread::sleep_until(std::chrono::system_clock::time_point(std::chrono::seconds(startUnix)));
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_samples = std::move(samples);
+        m_startUnix = startUnix;
+    }
+
+    // Stops the content: silence from now on.
+    void silence()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_samples.clear();
+    }
+
+    QString folder() const { return m_dir.path(); }
+
+    ~AlsaTestDevice()
+    {
+        m_quit = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+private:
+    AlsaTestDevice() = default;
+
+    void run()
+    {
+        using namespace std::chrono;
+        // The PCM reads the FIFO one 1024-frame period at a time and takes a
+        // short read as a whole period: writes are whole periods (2048 bytes,
+        // atomic on a pipe), so that every read finds complete periods.
+        constexpr int kChunk = 1024;
+        std::vector<int16_t> chunk(kChunk);
+        const auto epoch = system_clock::now();
+        int64_t written = 0; // chunks since epoch
+        while (!m_quit) {
+            std::this_thread::sleep_for(milliseconds(5));
+            const auto now = system_clock::now();
+            const int64_t due = int64_t(duration<double>(now - epoch).count() * kRate) / kChunk;
+            for (; written < due && !m_quit; ++written) {
+                const double t = duration<double>(epoch.time_since_epoch()).count() + double(written * kChunk) / kRate;
+                {
+                    std::lock_guard<std::mutex> lock(m_mutex);
+                    const int64_t first = std::llround((t - double(m_startUnix)) * kRate);
+                    for (int i = 0; i < kChunk; ++i) {
+                        const int64_t k = first + i;
+                        chunk[std::size_t(i)] =
+                            k >= 0 && k < int64_t(m_samples.size()) ? m_samples[std::size_t(k)] : 0;
+                    }
+                }
+                // Full pipe: nobody captures; the period is lost.
+                const ssize_t n = ::write(m_fd, chunk.data(), chunk.size() * sizeof(int16_t));
+                (void)n;
+            }
+        }
+    }
+
+    QTemporaryDir m_dir;
+    QString m_fifo;
+    int m_fd = -1;
+    std::mutex m_mutex;
+    std::vector<int16_t> m_samples;
+    int64_t m_startUnix = 0;
+    std::atomic<bool> m_quit{false};
+    std::thread m_thread;
+};
+
+} // namespace testsupport

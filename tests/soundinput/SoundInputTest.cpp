@@ -1,0 +1,226 @@
+// The library's live sound input on a real ALSA device without hardware (the
+// FIFO-fed "mdgps_test" PCM): enumeration, capture level, decoding a station
+// from the captured audio, and a stream that ends by itself.  Also the
+// callback's ring on its own.
+#include "AlsaTestDevice.h"
+
+#include "beaconcore.h"
+#include "core/engine.h"
+#include "input/block_ring.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <thread>
+
+namespace {
+
+using testsupport::AlsaTestDevice;
+using Clock = std::chrono::steady_clock;
+
+template <typename Pred>
+bool waitFor(Pred pred, int ms)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return pred();
+}
+
+// Popup row of the test device among the inputs, or -1; lists the devices anew.
+int64_t testDeviceRow()
+{
+    const int64_t n = BuildSoundDeviceList();
+    int64_t row = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        uint32_t info[256] = {};
+        char name[1024];
+        std::memset(name, 'x', sizeof name);
+        GetSoundDeviceInfo(i, info, name);
+        if (info[1] == 0)
+            continue;
+        if (std::strcmp(name, AlsaTestDevice::kName) == 0)
+            return row;
+        ++row;
+    }
+    return -1;
+}
+
+int64_t nextWholeSecond(int lead)
+{
+    return int64_t(std::time(nullptr)) + lead;
+}
+
+std::vector<int16_t> tone(double hz, double amplitude, double seconds)
+{
+    std::vector<int16_t> s(std::size_t(seconds * AlsaTestDevice::kRate));
+    for (std::size_t k = 0; k < s.size(); ++k)
+        s[k] = int16_t(std::lround(amplitude * std::sin(2 * M_PI * hz * double(k) / AlsaTestDevice::kRate)));
+    return s;
+}
+
+class SoundInput : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        AlsaTestDevice::instance().silence();
+        QuitDgpsStuff();
+    }
+};
+
+TEST(BlockRing, RefusesWhenFullKeepsOrderAndCutsLongBlocks)
+{
+    bc::BlockRing ring(4); // three usable slots
+    int16_t samples[bc::BlockRing::kSlotFrames + 10];
+    for (std::size_t i = 0; i < std::size(samples); ++i)
+        samples[i] = int16_t(i);
+    EXPECT_TRUE(ring.push(samples, 3, 10.0, 44100));
+    EXPECT_TRUE(ring.push(samples + 1, std::size(samples), 11.0, 44100));
+    EXPECT_TRUE(ring.push(samples + 2, 1, 12.0, 48000));
+    EXPECT_FALSE(ring.push(samples, 1, 13.0, 44100));
+    EXPECT_EQ(ring.dropped(), 1u);
+    EXPECT_EQ(ring.size(), 3u);
+
+    const bc::BlockRing::Slot *s = ring.front();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->count, 3u);
+    EXPECT_EQ(s->t0, 10.0);
+    ring.pop();
+    s = ring.front();
+    EXPECT_EQ(s->count, bc::BlockRing::kSlotFrames);
+    EXPECT_EQ(s->samples[0], 1);
+    ring.pop();
+    s = ring.front();
+    EXPECT_EQ(s->samples[0], 2);
+    EXPECT_EQ(s->rateHz, 48000.0);
+    ring.pop();
+    EXPECT_EQ(ring.front(), nullptr);
+    EXPECT_TRUE(ring.push(samples, 1, 14.0, 44100)) << "room again after the consumer caught up";
+}
+
+TEST_F(SoundInput, ListsTheTestDeviceAndShowsItsLevelWhileCapturing)
+{
+    const int64_t row = testDeviceRow();
+    ASSERT_GE(row, 0) << "the ALSA test device is not listed";
+    EXPECT_EQ(StartSoundInput(row + 1000), 2) << "no such input";
+    EXPECT_EQ(GetCurrentInputVolume(), 0);
+
+    AlsaTestDevice::instance().play(tone(1500, 8000, 30), nextWholeSecond(1));
+    CreateDgpsBackgroundThread();
+    ASSERT_EQ(StartSoundInput(row), 0);
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 7000; }, 4000)) << GetCurrentInputVolume();
+    EXPECT_LE(GetCurrentInputVolume(), 8001);
+    // Captured in real time, decoded as it comes: nothing waits a whole second.
+    EXPECT_TRUE(waitFor([] { return check_not_done_processing_audio() == 0; }, 3000));
+    EXPECT_EQ(StopSoundInput(), 0);
+    EXPECT_EQ(GetCurrentInputVolume(), 0);
+    EXPECT_EQ(StopSoundInput(), 0) << "stopping twice is harmless";
+
+    // Quitting frees everything; the next opening lists and captures again.
+    QuitDgpsStuff();
+    const int64_t again = testDeviceRow();
+    ASSERT_EQ(again, row);
+    CreateDgpsBackgroundThread();
+    ASSERT_EQ(StartSoundInput(again), 0);
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 7000; }, 4000));
+    EXPECT_EQ(StopSoundInput(), 0);
+}
+
+TEST_F(SoundInput, DecodesAStationInTheCapturedAudio)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const int64_t start = nextWholeSecond(2);
+    const QString file = dir.filePath(QStringLiteral("usb.raw"));
+    QProcess gen;
+    gen.start(QStringLiteral(DGPSGEN), {"--out", file, "--format", "audio", "--tuned", "283.5", "--seconds", "40",
+                                        "--start", QString::number(start), "--gps-utc", "24", "--station",
+                                        "285:100:201:20", "--seed", "3"});
+    ASSERT_TRUE(gen.waitForFinished(60000));
+    ASSERT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
+    QFile raw(file);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray bytes = raw.readAll();
+    std::vector<int16_t> samples(std::size_t(bytes.size() / 2));
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+
+    static StationTableBlock table{};
+    std::memset(&table, 0, sizeof table);
+    table.numStations = 2;
+    table.records[0].frequency = 300.0f; // outside the passband
+    table.records[0].id = table.records[0].refID1 = table.records[0].refID2 = 201;
+    table.records[0].baud = 100;
+    table.records[1].frequency = 285.0f;
+    table.records[1].id = table.records[1].refID1 = table.records[1].refID2 = 201;
+    table.records[1].baud = 100;
+    set_station_list(&table);
+    set_zcount_offset(24);
+
+    const int64_t row = testDeviceRow();
+    ASSERT_GE(row, 0);
+    CreateDgpsBackgroundThread();
+    set_decodeSteps(0, 0, 1, 1);
+    clear_audio_demods();
+    for (double channel : {284.0, 285.0, 286.0}) {
+        set_up_audio_demod(100, 283.5, channel);
+        set_up_audio_demod(200, 283.5, channel);
+    }
+    ASSERT_EQ(StartSoundInput(row), 0);
+    AlsaTestDevice::instance().play(std::move(samples), start);
+    const auto count = [] { return __atomic_load_n(&table.records[1].count, __ATOMIC_RELAXED); };
+    EXPECT_TRUE(waitFor([&] { return count() > 0; }, 20000)) << "no decode of 285 kHz";
+    EXPECT_EQ(__atomic_load_n(&table.records[0].count, __ATOMIC_RELAXED), 0u);
+    const int64_t last = get_last_timestamp_for_station(1);
+    const int64_t now = int64_t(std::time(nullptr));
+    EXPECT_GE(last, start);
+    EXPECT_LE(last, now) << "decode times are the capture's UTC clock";
+    EXPECT_EQ(StopSoundInput(), 0);
+    set_station_list(nullptr);
+}
+
+TEST_F(SoundInput, AStreamThatEndsByItselfStopsCaptureAndReportsIt)
+{
+    const int64_t row = testDeviceRow();
+    ASSERT_GE(row, 0);
+    AlsaTestDevice::instance().play(tone(1000, 5000, 30), nextWholeSecond(1));
+    CreateDgpsBackgroundThread();
+    ASSERT_EQ(StartSoundInput(row), 0);
+    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, 4000));
+
+    // What PortAudio calls when the device goes away under the stream.
+    bc::Engine::instance().sound().streamFinished();
+    EXPECT_EQ(GetCurrentInputVolume(), 0);
+    EXPECT_TRUE(waitFor([] { return check_not_done_processing_audio() == 0; }, 10000)) << "what was captured drains";
+    EXPECT_EQ(StopSoundInput(), 1) << "the status tells that the stream had ended";
+    EXPECT_EQ(StopSoundInput(), 0);
+
+    // The same device (plugged in again) starts as before.
+    ASSERT_EQ(StartSoundInput(row), 0);
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, 4000));
+    EXPECT_EQ(StopSoundInput(), 0);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Before anything reads the ALSA configuration.
+    if (!testsupport::AlsaTestDevice::instance().install()) {
+        std::fprintf(stderr, "cannot set up the ALSA test device\n");
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
