@@ -189,8 +189,27 @@ TEST_F(E2eDecode, EveryMessageOfTheTruthInEveryFormatAndFeed)
 
     // Blocks of 62720 frames, waiting for readiness and as the relay feeds.
     EXPECT_EQ(parseCounts(decode(wav16, {"--half", "--all-types", "--blocks", "62720"})), known);
-    EXPECT_EQ(parseCounts(decode(wav16, {"--half", "--all-types", "--blocks", "62720", "--no-wait", "--pace", "10"})),
-              known);
+    // Fed as the relay feeds, without asking readiness: a loaded machine may
+    // make the library drop seconds, but never without saying so.
+    {
+        const QString out = decode(wav16, {"--half", "--all-types", "--blocks", "62720", "--no-wait", "--pace", "10"});
+        const QRegularExpressionMatch dropped =
+            QRegularExpression(R"(^dropped seconds: (\d+)$)", QRegularExpression::MultilineOption).match(out);
+        ASSERT_TRUE(dropped.hasMatch()) << qPrintable(out);
+        const std::map<int, int> got = parseCounts(out);
+        if (dropped.captured(1).toInt() == 0) {
+            EXPECT_EQ(got, known);
+        } else {
+            int counted = 0, sent = 0;
+            for (const auto &[id, n] : got) {
+                EXPECT_LE(n, known.count(id) ? known.at(id) : 0) << id;
+                counted += n;
+            }
+            for (const auto &[id, n] : known)
+                sent += n;
+            EXPECT_LT(counted, sent) << "seconds were reported dropped but every message was counted";
+        }
+    }
 
     for (const char *format : {"wav24", "wav32", "wavf32"}) {
         const QString f = make(format);

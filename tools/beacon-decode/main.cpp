@@ -12,8 +12,8 @@
 // --centre).  The recording is fed one second at a time while the library is
 // ready, or with --blocks in blocks of FRAMES frames.  --no-wait feeds those
 // blocks without asking readiness, as the network relay does; the library
-// then drops the oldest seconds whenever it falls behind, so --pace X holds
-// the feed to X times real time.  --audio feeds a USB audio recording (44100 samples/s,
+// then drops the oldest seconds whenever it falls behind (the count of dropped
+// seconds is printed), so --pace X holds the feed to X times real time.  --audio feeds a USB audio recording (44100 samples/s,
 // 16-bit mono, header bytes fed as samples) to the audio channels of the
 // passband tuned..tuned+bandwidth.
 #include "WavReader.h"
@@ -285,6 +285,8 @@ int main(int argc, char **argv)
                 framesDone += frames;
             }
             core.stop_demod_tasks();
+            if (o.noWait)
+                std::printf("dropped seconds: %lld\n", static_cast<long long>(core.get_dropped_seconds()));
         }
 
         // Report.
