@@ -1,28 +1,47 @@
-// Whole-band throughput of the I/Q path: a synthetic 16-bit recording (noise
-// and MSK-like tones on some channels) converted to complex float as the feed
-// does, then channelised and demodulated by the band runner.  Prints seconds
-// of recording per second of wall time for each case and thread count, and
-// the peak resident memory.
+// Whole-band throughput of the I/Q path: seconds of a 16-bit recording
+// decoded per second of wall time, per number of cores the process may use.
 //
-//   bench_throughput [--seconds S] [--threads 1,2,4] [--null] [--rate R]
-//                    [--grid 1|0.5] [--steps off|on]
+// The input is a busy band from the dgpsgen synthesiser (ten stations on the
+// half-kHz grid at 100 and 200 baud, real RTCM frames on their usual
+// schedule, Eb/N0 16..22 dB), made in memory before the clock starts, so
+// neither the disk nor the page cache is measured.  It goes through what the
+// C interface runs: the feed's copy of each second and its feeder thread
+// (path "feed"), or straight into the band runner's 16-bit entry (path
+// "direct"), or converted to complex float first (path "float").  For each
+// core count the process pins itself to the first N processors it may run on
+// before the library is built, so the library's worker pool has N threads,
+// as under `taskset`.  The figure is the best of --repeat runs: other work on
+// the machine only ever slows a run down.
 //
-// --null runs a demodulator that does nothing (the bank and runner alone);
-// --rate, --grid and --steps keep only the matching cases; --slice N converts
-// and feeds each second in pieces of N frames (default: whole seconds, as the
-// library's feed does).
+//   bench_throughput [--rate 2e6,1e7] [--grid 1,0.5] [--cores 1,2,8]
+//                    [--seconds S] [--content C] [--repeat N]
+//                    [--path feed|direct|float] [--input band|tones]
+//                    [--steps off|on]
+//
+// --content: seconds of distinct signal made (fed over and over, the stream
+// time running on, until --seconds are fed); --input tones: the constant
+// tones on six channels that this bench used to feed, for comparison.
+// Columns: x realtime (wall), cpu ms/s (processor time of all threads per
+// second of signal), messages (as delivered by the demodulators: a changed
+// figure means the decoding changed), peak MB (resident; the input's own
+// size is printed in the header).
+#include "dgpsgen/band.h"
 #include "pipeline/band_decoder.h"
+#include "pipeline/iq_pipeline.h"
 #include "pipeline/sample_convert.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace bc;
@@ -30,48 +49,93 @@ using cf = std::complex<float>;
 
 namespace {
 
-class NullKernel : public ChannelKernel {
-public:
-    void process(const cf *x, std::size_t n, double, MessageSink &) override
-    {
-        for (std::size_t i = 0; i < n; ++i)
-            m_acc += x[i].real();
-    }
-    void reset() override {}
-    float m_acc = 0;
+struct CountingSink : MessageSink {
+    std::atomic<long> messages{0};
+    void onMessage(const DecodedMessage &) override { ++messages; }
 };
 
-} // namespace
-
-// Stand-in while the library has no demodulator of its own; the library's
-// definition replaces it.
-__attribute__((weak)) std::unique_ptr<ChannelKernel> bc::makeDemodulatorKernel(double, int, double, double)
+std::vector<double> numberList(const char *s)
 {
-    return std::make_unique<NullKernel>();
+    std::vector<double> out;
+    std::string text(s);
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t end = std::min(text.find(',', at), text.size());
+        out.push_back(std::atof(text.substr(at, end - at).c_str()));
+        at = end + 1;
+    }
+    return out;
 }
 
-namespace {
+std::int16_t toInt16(float v)
+{
+    return static_cast<std::int16_t>(std::lrint(std::clamp(v * 32768.0f, -32768.0f, 32767.0f)));
+}
 
-struct NullSink : MessageSink {
-    void onMessage(const DecodedMessage &) override {}
-};
+// The busy band: stations across 283.5..325 kHz on both grids.
+std::vector<std::int16_t> makeBand(double rate, double centre, double seconds)
+{
+    dgpsgen::BandConfig cfg;
+    cfg.sampleRate = rate;
+    cfg.centreHz = centre;
+    cfg.startUnix = 1700000000.0;
+    cfg.seed = 5;
+    const struct {
+        double kHz;
+        int baud;
+        double ebn0, offset;
+    } stations[] = {{287.0, 100, 20, 0},  {289.5, 200, 20, 5},  {293.0, 100, 18, 0}, {296.5, 200, 20, -7},
+                    {300.0, 100, 22, 0},  {304.0, 200, 20, 0},  {308.5, 100, 20, 3}, {312.0, 200, 16, 0},
+                    {316.0, 100, 20, 0},  {320.5, 200, 20, 0}};
+    int id = 101;
+    for (const auto &s : stations) {
+        dgpsgen::StationConfig st;
+        st.channelKHz = s.kHz;
+        st.baud = s.baud;
+        st.stationId = id++;
+        st.ebn0Db = s.ebn0;
+        st.offsetHz = s.offset;
+        cfg.stations.push_back(st);
+    }
+    dgpsgen::BandSynthesizer syn(cfg);
+    const std::size_t n = static_cast<std::size_t>(rate * seconds);
+    std::vector<std::int16_t> out(2 * n);
+    std::vector<cf> chunk(1 << 16);
+    for (std::size_t at = 0; at < n; at += chunk.size()) {
+        const std::size_t m = std::min(chunk.size(), n - at);
+        syn.generate(chunk.data(), m);
+        for (std::size_t i = 0; i < m; ++i) {
+            out[2 * (at + i)] = toInt16(chunk[i].real());
+            out[2 * (at + i) + 1] = toInt16(chunk[i].imag());
+        }
+    }
+    return out;
+}
 
-std::vector<int16_t> makeSecond(double rate, double centre)
+// What this bench fed before: noise and six steady tones, one second repeated.
+std::vector<std::int16_t> makeTones(double rate, double centre)
 {
     const std::size_t n = static_cast<std::size_t>(rate);
-    std::vector<int16_t> v(2 * n);
-    std::mt19937 rng(1);
-    std::normal_distribution<float> g(0.0f, 300.0f);
+    std::vector<std::int16_t> v(2 * n);
+    std::uint64_t s = 1;
+    auto gauss = [&s] {
+        double u = 0;
+        for (int k = 0; k < 4; ++k) {
+            s = s * 6364136223846793005ull + 1442695040888963407ull;
+            u += static_cast<double>(s >> 11) / 9007199254740992.0;
+        }
+        return (u - 2.0) * 300.0 * std::sqrt(3.0);
+    };
     const double tones[] = {287000, 291500, 300000, 304000, 313000, 322500};
     for (std::size_t i = 0; i < n; ++i) {
-        double re = g(rng), im = g(rng);
+        double re = gauss(), im = gauss();
         for (double f : tones) {
             const double ph = 2 * M_PI * (f - centre) * static_cast<double>(i) / rate + 0.001 * (i / 100 % 7);
             re += 1500 * std::cos(ph);
             im += 1500 * std::sin(ph);
         }
-        v[2 * i] = static_cast<int16_t>(std::lrint(std::max(-32767.0, std::min(32767.0, re))));
-        v[2 * i + 1] = static_cast<int16_t>(std::lrint(std::max(-32767.0, std::min(32767.0, im))));
+        v[2 * i] = static_cast<std::int16_t>(std::lrint(std::clamp(re, -32767.0, 32767.0)));
+        v[2 * i + 1] = static_cast<std::int16_t>(std::lrint(std::clamp(im, -32767.0, 32767.0)));
     }
     return v;
 }
@@ -88,89 +152,166 @@ double peakMB()
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return u.ru_maxrss / 1024.0;
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+// Pins the process (every thread made from now on) to the first `cores`
+// processors of `allowed`.
+bool pinTo(const cpu_set_t &allowed, int cores)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    int taken = 0;
+    for (int c = 0; c < CPU_SETSIZE && taken < cores; ++c) {
+        if (CPU_ISSET(c, &allowed)) {
+            CPU_SET(c, &set);
+            ++taken;
+        }
+    }
+    return taken == cores && sched_setaffinity(0, sizeof(set), &set) == 0;
+}
+
+struct Run {
+    double wall = 0, cpu = 0;
+    long messages = 0;
+    std::size_t demods = 0;
+};
+
+Run runOnce(const std::vector<std::int16_t> &input, double rate, double centre, bool half, bool steps,
+            const std::string &path, double seconds)
+{
+    const std::size_t perSecond = static_cast<std::size_t>(rate);
+    const std::size_t have = input.size() / 2 / perSecond;
+    CountingSink sink;
+    StepPlan plan;
+    if (steps) {
+        plan.offsetsHz.clear();
+        for (int o = -50; o <= 50; o += 10)
+            plan.offsetsHz.push_back(o);
+    }
+    Run r;
+    const auto feedSecond = [&](auto &&feed) {
+        for (int s = 0; s < static_cast<int>(seconds); ++s)
+            feed(input.data() + 2 * perSecond * (static_cast<std::size_t>(s) % have), 1700000000u + static_cast<unsigned>(s));
+    };
+    if (path == "feed") {
+        IqPipeline pipe(sink, [](MessageSink &m) { return makeWidebandDecoder(m); });
+        pipe.configure(half, centre, rate, plan);
+        pipe.stop(); // the decoder is built before the clock starts
+        const double c0 = cpuSeconds();
+        const auto t0 = std::chrono::steady_clock::now();
+        feedSecond([&](const std::int16_t *x, unsigned t) {
+            // The application's feed timer asks readiness each tick.
+            while (!pipe.ready())
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            pipe.feed(16, static_cast<std::int32_t>(perSecond), x, t);
+        });
+        pipe.stop();
+        r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        r.cpu = cpuSeconds() - c0;
+    } else {
+        BandDecoder dec(sink, makeDemodulatorKernel);
+        dec.configure({half, centre, rate}, plan);
+        r.demods = dec.demodulatorCount();
+        std::vector<cf> conv(path == "float" ? perSecond : 0);
+        const double c0 = cpuSeconds();
+        const auto t0 = std::chrono::steady_clock::now();
+        feedSecond([&](const std::int16_t *x, unsigned t) {
+            if (path == "float") {
+                // Converted in the feed's old slices of 65536 frames.
+                for (std::size_t at = 0; at < perSecond; at += 65536) {
+                    const std::size_t m = std::min<std::size_t>(65536, perSecond - at);
+                    convertInt16(reinterpret_cast<const unsigned char *>(x + 2 * at), m, conv.data());
+                    dec.process(conv.data(), m, t + static_cast<double>(at) / rate);
+                }
+            } else {
+                dec.processInt16(x, perSecond, t);
+            }
+        });
+        dec.flush();
+        r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        r.cpu = cpuSeconds() - c0;
+    }
+    r.messages = sink.messages.load();
+    if (r.demods == 0)
+        r.demods = planChannels({half, centre, rate}).size() * 2 * plan.offsetsHz.size();
+    return r;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    double seconds = 20;
-    std::vector<int> threads = {1, 2, 4};
-    bool null = false;
-    double onlyRate = 0, onlyGrid = 0;
-    int onlySteps = -1;
-    std::size_t slice = 0;
+    std::vector<double> rates = {2e6, 1e7}, grids = {1, 0.5}, cores = {1, 2, 8};
+    double seconds = 30, content = 10;
+    int repeat = 3;
+    std::string path = "feed", input = "band";
+    bool steps = false;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc)
+        const bool more = i + 1 < argc;
+        if (!std::strcmp(argv[i], "--rate") && more)
+            rates = numberList(argv[++i]);
+        else if (!std::strcmp(argv[i], "--grid") && more)
+            grids = numberList(argv[++i]);
+        else if (!std::strcmp(argv[i], "--cores") && more)
+            cores = numberList(argv[++i]);
+        else if (!std::strcmp(argv[i], "--seconds") && more)
             seconds = std::atof(argv[++i]);
-        else if (!std::strcmp(argv[i], "--threads") && i + 1 < argc) {
-            threads.clear();
-            for (char *p = std::strtok(argv[++i], ","); p; p = std::strtok(nullptr, ","))
-                threads.push_back(std::atoi(p));
-        } else if (!std::strcmp(argv[i], "--null"))
-            null = true;
-        else if (!std::strcmp(argv[i], "--rate") && i + 1 < argc)
-            onlyRate = std::atof(argv[++i]);
-        else if (!std::strcmp(argv[i], "--grid") && i + 1 < argc)
-            onlyGrid = std::atof(argv[++i]);
-        else if (!std::strcmp(argv[i], "--slice") && i + 1 < argc)
-            slice = static_cast<std::size_t>(std::atol(argv[++i]));
-        else if (!std::strcmp(argv[i], "--steps") && i + 1 < argc)
-            onlySteps = std::strcmp(argv[++i], "on") == 0 ? 1 : 0;
-    }
-    struct Case {
-        double rate;
-        bool half;
-        bool steps;
-    };
-    const Case cases[] = {{250000, false, false},  {250000, true, false},  {250000, false, true},
-                          {250000, true, true},    {2000000, false, false}, {2000000, true, false},
-                          {2000000, false, true},  {2000000, true, true}};
-    // cpu ms/s: processor time of all threads per second of recording (a
-    // busy machine slows the wall clock, much less this).
-    std::printf("%-10s %-5s %-10s %-7s %-8s %-12s %-12s %s\n", "rate", "grid", "steps", "threads", "demods",
-                "x realtime", "cpu ms/s", "peak MB");
-    for (const Case &k : cases) {
-        if ((onlyRate > 0 && k.rate != onlyRate) || (onlyGrid > 0 && (onlyGrid < 1) != k.half) ||
-            (onlySteps >= 0 && onlySteps != (k.steps ? 1 : 0)))
-            continue;
-        const double centre = k.rate > 1e6 ? 1000000.0 : 300000.0;
-        const std::vector<int16_t> second = makeSecond(k.rate, centre);
-        std::vector<cf> conv(second.size() / 2);
-        for (int t : threads) {
-            NullSink sink;
-            ChannelKernelFactory factory = [&](double rate, int baud, double kHz, double off) {
-                if (null)
-                    return std::unique_ptr<ChannelKernel>(std::make_unique<NullKernel>());
-                return makeDemodulatorKernel(rate, baud, kHz, off);
-            };
-            BandDecoder dec(sink, factory, t);
-            StepPlan steps;
-            if (k.steps) {
-                steps.offsetsHz.clear();
-                for (int o = -50; o <= 50; o += 10)
-                    steps.offsetsHz.push_back(o);
-            }
-            dec.configure({k.half, centre, k.rate}, steps);
-            const double c0 = cpuSeconds();
-            const auto t0 = std::chrono::steady_clock::now();
-            for (int s = 0; s < static_cast<int>(seconds); ++s) {
-                const std::size_t piece = slice > 0 ? slice : conv.size();
-                for (std::size_t at = 0; at < conv.size(); at += piece) {
-                    const std::size_t m = std::min(piece, conv.size() - at);
-                    convertInt16(reinterpret_cast<const unsigned char *>(second.data() + 2 * at), m, conv.data() + at);
-                    dec.process(conv.data() + at, m, 1.7e9 + s + static_cast<double>(at) / k.rate);
-                }
-            }
-            dec.flush();
-            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-            const double cpu = cpuSeconds() - c0;
-            std::printf("%-10.0f %-5s %-10s %-7d %-8zu %-12.1f %-12.2f %.0f\n", k.rate, k.half ? "0.5" : "1",
-                        k.steps ? "+-50/10" : "off", t, dec.demodulatorCount(), seconds / wall,
-                        1000.0 * cpu / seconds, peakMB());
-            std::fflush(stdout);
+        else if (!std::strcmp(argv[i], "--content") && more)
+            content = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--repeat") && more)
+            repeat = std::max(1, std::atoi(argv[++i]));
+        else if (!std::strcmp(argv[i], "--path") && more)
+            path = argv[++i];
+        else if (!std::strcmp(argv[i], "--input") && more)
+            input = argv[++i];
+        else if (!std::strcmp(argv[i], "--steps") && more)
+            steps = std::strcmp(argv[++i], "on") == 0;
+        else {
+            std::fprintf(stderr,
+                         "usage: bench_throughput [--rate R,..] [--grid 1,0.5] [--cores N,..] [--seconds S] "
+                         "[--content C] [--repeat N] [--path feed|direct|float] [--input band|tones] "
+                         "[--steps off|on]\n");
+            return 2;
         }
     }
+    if (path != "feed" && path != "direct" && path != "float") {
+        std::fprintf(stderr, "bench_throughput: unknown path %s\n", path.c_str());
+        return 2;
+    }
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    sched_getaffinity(0, sizeof(allowed), &allowed);
+
+    std::printf("%-9s %-4s %-5s %-6s %-6s %-10s %-9s %-9s %s\n", "rate", "grid", "cores", "path", "demods",
+                "x realtime", "cpu ms/s", "messages", "peak MB");
+    for (double rate : rates) {
+        const double centre = 304250.0;
+        const double made = input == "tones" ? 1.0 : std::min(content, seconds);
+        const std::vector<std::int16_t> signal =
+            input == "tones" ? makeTones(rate, centre) : makeBand(rate, centre, made);
+        std::printf("# %.0f S/s: %s input, %.0f s made (%.0f MB), %.0f s fed, best of %d\n", rate, input.c_str(), made,
+                    static_cast<double>(signal.size()) * 2.0 / 1048576.0, seconds, repeat);
+        for (double grid : grids) {
+            for (double c : cores) {
+                const int n = static_cast<int>(c);
+                if (!pinTo(allowed, n)) {
+                    std::printf("# %d cores: not available here\n", n);
+                    continue;
+                }
+                Run best;
+                for (int k = 0; k < repeat; ++k) {
+                    const Run r = runOnce(signal, rate, centre, grid < 1.0, steps, path, seconds);
+                    if (k == 0 || r.wall < best.wall)
+                        best = r;
+                }
+                std::printf("%-9.0f %-4s %-5d %-6s %-6zu %-10.1f %-9.2f %-9ld %.0f\n", rate, grid < 1.0 ? "0.5" : "1", n,
+                            path.c_str(), best.demods, seconds / best.wall, 1000.0 * best.cpu / seconds, best.messages,
+                            peakMB());
+                std::fflush(stdout);
+            }
+        }
+    }
+    sched_setaffinity(0, sizeof(allowed), &allowed);
     return 0;
 }

@@ -9,7 +9,9 @@
 #include <cmath>
 #include <cstdint>
 #include <complex>
+#include <functional>
 #include <random>
+#include <thread>
 #include <vector>
 
 using bc::ChannelBank;
@@ -241,6 +243,59 @@ TEST(ChannelBank, SixteenBitInputMatchesTheConvertedStream)
                 bank.processInt16(raw.data() + 2 * at, std::min(chunk, n - at), out);
             ASSERT_EQ(out, want) << "chunk " << chunk;
         }
+    }
+}
+
+// A front end cut into time slices (run here in scrambled order on threads
+// of the test's own) gives what one thread gives, bit for bit, whatever the
+// chunking, for float and 16-bit input; short chunks stay on the caller.
+TEST(ChannelBank, TimeSlicesMatchOneThread)
+{
+    for (const Case &k : cases()) {
+        SCOPED_TRACE(k.name);
+        ChannelBankConfig cfg;
+        cfg.inputRateHz = k.rate;
+        cfg.targetOutputRateHz = 1000.0;
+        for (double f : k.channelsRf)
+            cfg.channelHz.push_back(f - k.centre);
+        const std::size_t n = static_cast<std::size_t>(k.rate * 0.7) + 13;
+        const std::vector<cf> x = synth(k.rate, n, {{cfg.channelHz[2] - 30.0, 0.3, 0.4}}, 0.05);
+        std::vector<std::int16_t> raw(2 * n);
+        for (std::size_t i = 0; i < n; ++i) {
+            raw[2 * i] = static_cast<std::int16_t>(std::lround(x[i].real() * 32767.0));
+            raw[2 * i + 1] = static_cast<std::int16_t>(std::lround(x[i].imag() * 32767.0));
+        }
+        ChannelBank ref(cfg);
+        const Outputs want = runChunked(ref, x, n);
+        ChannelBank ref16(cfg);
+        Outputs want16;
+        ref16.processInt16(raw.data(), n, want16);
+        ASSERT_FALSE(want[0].empty());
+
+        std::size_t tasksRun = 0;
+        auto threads = [&tasksRun](std::size_t count, const std::function<void(std::size_t)> &task) {
+            std::vector<std::thread> pool;
+            for (std::size_t i = count; i-- > 0;)
+                pool.emplace_back([&task, i] { task(i); });
+            for (std::thread &t : pool)
+                t.join();
+            tasksRun += count;
+        };
+        for (std::size_t chunk : {std::size_t(5000), std::size_t(65536), std::size_t(250001), n}) {
+            ChannelBank bank(cfg), bank16(cfg);
+            bank.setParallel(threads, 5);
+            bank16.setParallel(threads, 3);
+            Outputs out, out16;
+            for (std::size_t at = 0; at < n; at += chunk) {
+                const std::size_t m = std::min(chunk, n - at);
+                bank.process(x.data() + at, m, out);
+                bank16.processInt16(raw.data() + 2 * at, m, out16);
+            }
+            ASSERT_EQ(out, want) << "chunk " << chunk;
+            ASSERT_EQ(out16, want16) << "chunk " << chunk;
+        }
+        // Streams wide enough for a front end were cut at least once.
+        EXPECT_EQ(tasksRun > 0, ref.frontDecimation() > 1);
     }
 }
 

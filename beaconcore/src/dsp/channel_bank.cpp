@@ -182,6 +182,12 @@ struct ChannelBank::Impl {
     int fill = 0;
     long long blockIndex = 0;
 
+    // Time slices of the front end (setParallel).
+    ParallelFor parallel;
+    int slices = 1;
+    std::vector<cf> sliceOut;                  // front outputs of one chunk, in order
+    std::vector<SampleVector> sliceRe, sliceIm; // each slice's mixed input
+
     struct Chan {
         long bin = 0;        // k0 in [0, N)
         double rho = 0.0;    // residual, cycles per output sample
@@ -402,7 +408,7 @@ struct ChannelBank::Impl {
             inCount += n;
             return;
         }
-        frontEnd(n, out, [&](std::size_t at, std::size_t idx, float *pr, float *pi, std::size_t run) {
+        frontEndAny(n, out, [&](std::size_t at, std::size_t idx, float *pr, float *pi, std::size_t run) {
             mixInto(reinterpret_cast<const float *>(x + at), mixRe.data() + idx, mixIm.data() + idx, pr, pi, run);
         });
     }
@@ -418,9 +424,99 @@ struct ChannelBank::Impl {
             inCount += n;
             return;
         }
-        frontEnd(n, out, [&](std::size_t at, std::size_t idx, float *pr, float *pi, std::size_t run) {
+        frontEndAny(n, out, [&](std::size_t at, std::size_t idx, float *pr, float *pi, std::size_t run) {
             mixInt16(x + 2 * at, mix16Re.data() + idx, mix16Im.data() + idx, pr, pi, run);
         });
+    }
+
+    // Input samples [g, g + len) of the stream, mixed, into (pr, pi): those
+    // before the chunk (first = stream index of its sample 0) from the kept
+    // history, the others mixed from the chunk.
+    template <class Mix>
+    void mixedRange(long long g, std::size_t len, long long first, float *pr, float *pi, Mix &mix) const
+    {
+        std::size_t i = 0;
+        if (g < first) {
+            const std::size_t h = static_cast<std::size_t>(std::min<long long>(first - g, static_cast<long long>(len)));
+            const std::size_t from = static_cast<std::size_t>(g - abase);
+            std::memcpy(pr, are.data() + from, h * sizeof(float));
+            std::memcpy(pi, aim.data() + from, h * sizeof(float));
+            i = h;
+        }
+        while (i < len) {
+            const long long gi = g + static_cast<long long>(i);
+            const std::size_t idx = static_cast<std::size_t>(gi & (kMixTableSize - 1));
+            const std::size_t run = std::min(len - i, static_cast<std::size_t>(kMixTableSize) - idx);
+            mix(static_cast<std::size_t>(gi - first), idx, pr + i, pi + i, run);
+            i += run;
+        }
+    }
+
+    // The front end over one chunk, in time slices when a parallel-for was
+    // lent and the chunk is long enough to be worth cutting.
+    template <class Mix>
+    void frontEndAny(std::size_t n, std::vector<std::vector<cf>> &out, Mix &&mix)
+    {
+        const long long T = static_cast<long long>(dotTaps.size());
+        const long long first = static_cast<long long>(inCount);
+        const long long last = first + static_cast<long long>(n) - 1;
+        const long long outputs = anext <= last ? (last - anext) / R + 1 : 0;
+        // A slice recomputes T - 1 samples of mixing: keep slices long.
+        const long long perSlice = std::max<long long>(64, 4 * T / R);
+        const int useSlices = static_cast<int>(std::min<long long>(slices, outputs / perSlice));
+        if (!parallel || useSlices < 2) {
+            frontEnd(n, out, mix);
+            return;
+        }
+        sliceOut.resize(static_cast<std::size_t>(outputs));
+        if (sliceRe.size() < static_cast<std::size_t>(useSlices)) {
+            sliceRe.resize(static_cast<std::size_t>(useSlices));
+            sliceIm.resize(static_cast<std::size_t>(useSlices));
+        }
+        // Outputs per piece of a slice: the mixed input of a piece stays in the cache.
+        const long long piece = std::max<long long>(2, static_cast<long long>(kChunk) / R);
+        parallel(static_cast<std::size_t>(useSlices), [&](std::size_t p) {
+            const long long k0 = outputs * static_cast<long long>(p) / useSlices;
+            const long long k1 = outputs * static_cast<long long>(p + 1) / useSlices;
+            SampleVector &re = sliceRe[p], &im = sliceIm[p];
+            for (long long kk = k0; kk < k1; kk += piece) {
+                const long long ke = std::min(k1, kk + piece);
+                const long long g0 = anext + kk * R - T + 1;
+                const std::size_t len = static_cast<std::size_t>((ke - 1 - kk) * R + T);
+                re.resize(len);
+                im.resize(len);
+                mixedRange(g0, len, first, re.data(), im.data(), mix);
+                long long k = kk;
+                for (; k + 1 < ke; k += 2) {
+                    const std::size_t at = static_cast<std::size_t>((k - kk) * R);
+                    float yr, yi, zr, zi;
+                    dotComplex2(dotTaps.data(), re.data() + at, im.data() + at, re.data() + at + R,
+                                im.data() + at + R, static_cast<int>(T), yr, yi, zr, zi);
+                    sliceOut[static_cast<std::size_t>(k)] = cf(yr, yi);
+                    sliceOut[static_cast<std::size_t>(k + 1)] = cf(zr, zi);
+                }
+                if (k < ke) {
+                    const std::size_t at = static_cast<std::size_t>((k - kk) * R);
+                    float yr, yi;
+                    dotComplex(dotTaps.data(), re.data() + at, im.data() + at, static_cast<int>(T), yr, yi);
+                    sliceOut[static_cast<std::size_t>(k)] = cf(yr, yi);
+                }
+            }
+        });
+        for (const cf &v : sliceOut)
+            push1(v, out);
+        // Keep the history the next chunk's first outputs need.
+        anext += outputs * R;
+        const long long base = anext - T + 1;
+        const std::size_t keep = static_cast<std::size_t>(std::max<long long>(0, last + 1 - base));
+        SampleVector &re = sliceRe[0], &im = sliceIm[0];
+        re.resize(keep);
+        im.resize(keep);
+        mixedRange(last + 1 - static_cast<long long>(keep), keep, first, re.data(), im.data(), mix);
+        are.assign(re.begin(), re.end());
+        aim.assign(im.begin(), im.end());
+        abase = last + 1 - static_cast<long long>(keep);
+        inCount += n;
     }
 
     // mix(at, idx, pr, pi, run): input samples at..at+run-1 times the mixer
@@ -503,6 +599,11 @@ void ChannelBank::processInt16(const std::int16_t *x, std::size_t n,
     d->processInt16(x, n, out);
 }
 void ChannelBank::reset() { d->resetState(); }
+void ChannelBank::setParallel(ParallelFor run, int slices)
+{
+    d->parallel = std::move(run);
+    d->slices = std::max(1, slices);
+}
 int ChannelBank::frontDecimation() const { return d->R; }
 int ChannelBank::frontTaps() const { return static_cast<int>(d->frontTaps.size()); }
 int ChannelBank::fftSize() const { return d->N; }

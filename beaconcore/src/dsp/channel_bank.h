@@ -8,14 +8,19 @@
 // its nearest bin is rotated out of the narrow output, with the phase kept
 // continuous from block to block, so every channel is centred exactly.
 //
-// A pure kernel: no threads or clocks.  Owned by one runner; process() is
-// called from one thread at a time with the stream in order, in chunks of any
-// size.  FFTW plans are made in the constructor under fftwPlanLock().
+// A pure kernel: no threads or clocks of its own.  Owned by one runner;
+// process() is called from one thread at a time with the stream in order, in
+// chunks of any size.  The runner may lend it a parallel-for: the front end
+// then cuts a long chunk into time slices (each slice mixes its own stretch
+// of input plus the filter's history and computes its own outputs), which
+// gives, bit for bit, what one thread gives.  FFTW plans are made in the
+// constructor under fftwPlanLock().
 #pragma once
 
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,6 +67,13 @@ public:
                       std::vector<std::vector<std::complex<float>>> &out);
     // Back to the state of a new bank (history zero, counters 0).
     void reset();
+
+    // Runs task(0) .. task(count - 1), on any threads, and returns when all
+    // have run.  Given to setParallel() by a runner with a thread pool.
+    using ParallelFor = std::function<void(std::size_t count, const std::function<void(std::size_t)> &task)>;
+    // Lets the front end cut chunks into up to `slices` time slices run by
+    // `run` (slices <= 1 or no run: everything on the calling thread).
+    void setParallel(ParallelFor run, int slices);
 
     // Design figures, for tests and the benchmark.
     int frontDecimation() const;   // R of the front end (1 = no front end)

@@ -20,12 +20,19 @@ namespace {
 
 using cf = std::complex<float>;
 
-// Fixed set of threads that run the tasks 0..count-1 of one job at a time.
-// start() hands out a job, wait() returns when all its tasks have run (the
-// caller takes a share of them).  Both are called from the owner's single
-// thread.
+// Fixed set of threads that run jobs of numbered tasks.  A job is started
+// with start() and waited for with wait(); several jobs may be open at once
+// (the channel bank's time slices of one block while the demodulators work
+// through the previous batch), urgent ones served first.  start(), wait()
+// and run() are called from the owner's single thread.
 class WorkerPool {
 public:
+    struct Job {
+        std::function<void(std::size_t)> fn;
+        std::size_t count = 0, next = 0, finished = 0;
+    };
+    using Ticket = std::shared_ptr<Job>;
+
     explicit WorkerPool(int threads)
     {
         for (int i = 0; i < threads; ++i)
@@ -34,9 +41,9 @@ public:
 
     ~WorkerPool()
     {
-        wait();
         {
-            std::lock_guard<std::mutex> lock(m_mutex);
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_done.wait(lock, [this] { return m_open.empty() && m_running == 0; });
             m_stop = true;
         }
         m_work.notify_all();
@@ -46,59 +53,85 @@ public:
 
     int size() const { return static_cast<int>(m_threads.size()); }
 
-    void start(std::size_t count, std::function<void(std::size_t)> job)
+    Ticket start(std::size_t count, std::function<void(std::size_t)> fn, bool urgent = false)
     {
-        wait();
+        auto job = std::make_shared<Job>();
+        job->fn = std::move(fn);
+        job->count = count;
+        if (count == 0)
+            return job;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_job = std::move(job);
-            m_count = count;
-            m_next = 0;
-            m_finished = 0;
+            if (urgent)
+                m_open.push_front(job);
+            else
+                m_open.push_back(job);
         }
         m_work.notify_all();
+        return job;
     }
 
-    // Runs the job's tasks that no worker has taken yet on the calling
-    // thread, then waits for the rest: a caller that would only block lends
-    // its processor instead (the scheduler may well have stacked two
+    // Returns when every task of the job has run.  The caller runs the
+    // job's tasks that no worker has taken yet, and while others finish
+    // theirs it takes tasks of other jobs: a caller that would only block
+    // lends its processor instead (the scheduler may well have stacked two
     // workers on one core while the caller's core idles).
-    void wait()
+    void wait(const Ticket &job)
     {
+        if (!job)
+            return;
         std::unique_lock<std::mutex> lock(m_mutex);
-        while (m_next < m_count) {
-            const std::size_t task = m_next++;
-            lock.unlock();
-            m_job(task);
-            lock.lock();
-            if (++m_finished == m_count)
-                m_done.notify_all();
+        while (job->finished < job->count) {
+            if (job->next < job->count)
+                runOne(lock, job);
+            else if (!m_open.empty())
+                runOne(lock, m_open.front());
+            else
+                m_done.wait(lock);
         }
-        m_done.wait(lock, [this] { return m_finished == m_count; });
+    }
+
+    void run(std::size_t count, const std::function<void(std::size_t)> &fn)
+    {
+        if (count == 1) {
+            fn(0);
+            return;
+        }
+        wait(start(count, fn, true));
     }
 
 private:
+    // Takes the job's next task and runs it outside the lock.
+    void runOne(std::unique_lock<std::mutex> &lock, Ticket job)
+    {
+        const std::size_t task = job->next++;
+        if (job->next == job->count)
+            m_open.erase(std::find(m_open.begin(), m_open.end(), job));
+        ++m_running;
+        lock.unlock();
+        job->fn(task);
+        lock.lock();
+        --m_running;
+        if (++job->finished == job->count || m_open.empty())
+            m_done.notify_all();
+    }
+
     void loop()
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         for (;;) {
-            m_work.wait(lock, [this] { return m_stop || m_next < m_count; });
+            m_work.wait(lock, [this] { return m_stop || !m_open.empty(); });
             if (m_stop)
                 return;
-            const std::size_t task = m_next++;
-            lock.unlock();
-            m_job(task);
-            lock.lock();
-            if (++m_finished == m_count)
-                m_done.notify_all();
+            runOne(lock, m_open.front());
         }
     }
 
     std::vector<std::thread> m_threads;
     std::mutex m_mutex;
     std::condition_variable m_work, m_done;
-    std::function<void(std::size_t)> m_job;
-    std::size_t m_count = 0, m_next = 0, m_finished = 0;
+    std::deque<Ticket> m_open; // jobs with tasks not taken yet
+    int m_running = 0;
     bool m_stop = false;
 };
 
@@ -158,6 +191,7 @@ struct BandDecoder::Impl {
     MessageSink &sink;
     ChannelKernelFactory factory;
     WorkerPool pool;
+    WorkerPool::Ticket batch; // the demodulators' batch in flight
 
     BandRequest band;
     StepPlan steps;
@@ -179,11 +213,17 @@ struct BandDecoder::Impl {
     {
     }
 
-    ~Impl() { pool.wait(); }
+    ~Impl() { waitBatch(); }
+
+    void waitBatch()
+    {
+        pool.wait(batch);
+        batch.reset();
+    }
 
     void build()
     {
-        pool.wait();
+        waitBatch();
         bank.reset();
         demods.clear();
         demodCount = 0;
@@ -196,6 +236,11 @@ struct BandDecoder::Impl {
         for (double k : channelKHz)
             cfg.channelHz.push_back(k * 1000.0 - band.centreHz);
         bank = std::make_unique<ChannelBank>(cfg);
+        // The front end's time slices share the pool with the demodulators;
+        // more slices than threads even out slices that start late.
+        if (pool.size() > 1)
+            bank->setParallel([this](std::size_t n, const std::function<void(std::size_t)> &task) { pool.run(n, task); },
+                              2 * (pool.size() + 1));
         const double rate = bank->outputRateHz();
         std::vector<int> offsets = steps.offsetsHz.empty() ? std::vector<int>{0} : steps.offsetsHz;
         demods.resize(channelKHz.size());
@@ -240,7 +285,7 @@ struct BandDecoder::Impl {
     {
         if (!bank || front.empty() || front[0].empty())
             return;
-        pool.wait();
+        waitBatch();
         std::swap(front, back);
         for (auto &v : front)
             v.clear();
@@ -271,7 +316,7 @@ struct BandDecoder::Impl {
         while (anchors.size() > 1 && anchors[1].index <= nextIndex)
             anchors.pop_front();
 
-        pool.start(back.size(), [this](std::size_t c) { runChannel(c); });
+        batch = pool.start(back.size(), [this](std::size_t c) { runChannel(c); });
     }
 
     void runChannel(std::size_t c)
@@ -300,6 +345,7 @@ struct BandDecoder::Impl {
         inCount += static_cast<double>(n);
         if (front[0].size() >= batchSamples)
             submit();
+
     }
 
     void flush()
@@ -320,7 +366,7 @@ struct BandDecoder::Impl {
             }
             submit();
         }
-        pool.wait();
+        waitBatch();
         // The next stream starts afresh.
         for (auto &channel : demods)
             for (auto &k : channel)
@@ -366,7 +412,7 @@ BandDecoder::~BandDecoder() = default;
 
 void BandDecoder::configure(const BandRequest &band, const StepPlan &steps)
 {
-    d->pool.wait();
+    d->waitBatch();
     d->band = band;
     d->steps = steps;
     d->build();

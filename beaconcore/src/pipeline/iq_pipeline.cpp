@@ -2,11 +2,40 @@
 
 #include "pipeline/band_decoder.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace bc {
+
+namespace {
+constexpr std::size_t kHugePage = std::size_t(2) << 20;
+}
+
+FeedBlock::~FeedBlock() { std::free(m_data); }
+
+void FeedBlock::resize(std::size_t n)
+{
+    if (n > m_capacity) {
+        std::free(m_data);
+        m_data = nullptr;
+        m_size = m_capacity = 0;
+        const std::size_t cap = (n + kHugePage - 1) / kHugePage * kHugePage;
+        void *p = nullptr;
+        if (posix_memalign(&p, kHugePage, cap) != 0)
+            throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+        madvise(p, cap, MADV_HUGEPAGE); // a hint: without it the block works the same
+#endif
+        m_data = static_cast<unsigned char *>(p);
+        m_capacity = cap;
+    }
+    m_size = n;
+}
 
 IqPipeline::IqPipeline(MessageSink &sink, Factory factory) : m_sink(sink), m_factory(std::move(factory)) {}
 
@@ -49,7 +78,7 @@ void IqPipeline::feed(int bits, int32_t frames, const void *block, uint32_t unix
                                 : bits == 24 ? SampleFormat::Int24
                                              : SampleFormat::Word32Unknown;
     const std::size_t n = std::size_t(frames > kMaxFramesPerFeed ? kMaxFramesPerFeed : frames);
-    std::shared_ptr<std::vector<unsigned char>> bytes = takeSpare();
+    std::shared_ptr<FeedBlock> bytes = takeSpare();
     bytes->resize(n * frameBytes(format));
     std::memcpy(bytes->data(), block, bytes->size());
     const double t0 = double(unixSecond);
@@ -63,17 +92,17 @@ void IqPipeline::feed(int bits, int32_t frames, const void *block, uint32_t unix
     m_worker.post(std::move(job), kQueueSeconds);
 }
 
-std::shared_ptr<std::vector<unsigned char>> IqPipeline::takeSpare()
+std::shared_ptr<FeedBlock> IqPipeline::takeSpare()
 {
     std::lock_guard<std::mutex> lock(m_spareMutex);
     if (m_spares.empty())
-        return std::make_shared<std::vector<unsigned char>>();
-    std::shared_ptr<std::vector<unsigned char>> b = std::move(m_spares.back());
+        return std::make_shared<FeedBlock>();
+    std::shared_ptr<FeedBlock> b = std::move(m_spares.back());
     m_spares.pop_back();
     return b;
 }
 
-void IqPipeline::giveSpare(const std::shared_ptr<std::vector<unsigned char>> &bytes)
+void IqPipeline::giveSpare(const std::shared_ptr<FeedBlock> &bytes)
 {
     std::lock_guard<std::mutex> lock(m_spareMutex);
     if (m_spares.size() < kSpareBlocks)
@@ -97,7 +126,7 @@ void IqPipeline::runConfigure(const BandRequest &band, const StepPlan &steps)
         m_decoder->configure(band, steps);
 }
 
-void IqPipeline::runData(SampleFormat format, const std::vector<unsigned char> &bytes, std::size_t frames,
+void IqPipeline::runData(SampleFormat format, const FeedBlock &bytes, std::size_t frames,
                          double t0, double rate)
 {
     if (!m_decoder)
@@ -108,20 +137,22 @@ void IqPipeline::runData(SampleFormat format, const std::vector<unsigned char> &
         // Still undecided only while every word is zero, which reads the same either way.
         format = m_word32 == SampleFormat::Word32Unknown ? SampleFormat::Float32 : m_word32;
     }
-    // Convert and decode in slices that stay in the cache: a whole converted
-    // second of a wideband recording is far larger than it.
+    // 16-bit blocks go to the bank whole: it mixes the samples as they are,
+    // in cache-sized pieces, and cuts a long block into time slices for the
+    // worker pool.
+    if (format == SampleFormat::Int16) {
+        if (auto *band = dynamic_cast<BandDecoder *>(m_decoder.get())) {
+            band->processInt16(reinterpret_cast<const int16_t *>(bytes.data()), frames, t0);
+            return;
+        }
+    }
+    // Others are converted and decoded in slices that stay in the cache: a
+    // whole converted second of a wideband recording is far larger than it.
     const std::size_t bytesPerFrame = frameBytes(format);
-    auto *band = format == SampleFormat::Int16 ? dynamic_cast<BandDecoder *>(m_decoder.get()) : nullptr;
     m_buffer.resize(std::min(frames, kSliceFrames));
     for (std::size_t done = 0; done < frames;) {
         const std::size_t n = std::min(kSliceFrames, frames - done);
         const unsigned char *in = bytes.data() + done * bytesPerFrame;
-        if (band) {
-            // The bank mixes 16-bit samples as they are.
-            band->processInt16(reinterpret_cast<const int16_t *>(in), n, t0 + double(done) / rate);
-            done += n;
-            continue;
-        }
         switch (format) {
         case SampleFormat::Int16:
             convertInt16(in, n, m_buffer.data());

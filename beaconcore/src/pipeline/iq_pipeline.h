@@ -24,6 +24,26 @@
 
 namespace bc {
 
+// A fed block's copy: raw bytes, never zero-filled (the copy writes them all),
+// allocated in 2 MiB-aligned memory that the kernel may back with huge pages,
+// so that its first use costs a few page faults instead of thousands.
+class FeedBlock {
+public:
+    FeedBlock() = default;
+    ~FeedBlock();
+    FeedBlock(const FeedBlock &) = delete;
+    FeedBlock &operator=(const FeedBlock &) = delete;
+    // Room for n bytes; the contents are undefined after a growth.
+    void resize(std::size_t n);
+    unsigned char *data() { return m_data; }
+    const unsigned char *data() const { return m_data; }
+    std::size_t size() const { return m_size; }
+
+private:
+    unsigned char *m_data = nullptr;
+    std::size_t m_size = 0, m_capacity = 0;
+};
+
 class IqPipeline {
 public:
     using Factory = std::function<std::unique_ptr<WidebandDecoder>(MessageSink &)>;
@@ -51,13 +71,13 @@ public:
 private:
     // State below m_worker's line is touched only by jobs on the feeder thread.
     void runConfigure(const BandRequest &band, const StepPlan &steps);
-    void runData(SampleFormat format, const std::vector<unsigned char> &bytes, std::size_t frames,
+    void runData(SampleFormat format, const FeedBlock &bytes, std::size_t frames,
                  double t0, double rate);
     void runFlush();
     // Copies of fed blocks are recycled: a fresh multi-megabyte block each
     // second costs page faults and zeroing.
-    std::shared_ptr<std::vector<unsigned char>> takeSpare();
-    void giveSpare(const std::shared_ptr<std::vector<unsigned char>> &bytes);
+    std::shared_ptr<FeedBlock> takeSpare();
+    void giveSpare(const std::shared_ptr<FeedBlock> &bytes);
     static constexpr std::size_t kSpareBlocks = 4;
 
     MessageSink &m_sink;
@@ -65,7 +85,7 @@ private:
 
     mutable std::mutex m_mutex; // guards m_configured, m_rate
     std::mutex m_spareMutex; // guards m_spares
-    std::vector<std::shared_ptr<std::vector<unsigned char>>> m_spares;
+    std::vector<std::shared_ptr<FeedBlock>> m_spares;
     bool m_configured = false;
     double m_rate = 0.0;
 
