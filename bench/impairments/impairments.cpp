@@ -1,0 +1,270 @@
+// Sensitivity of one weak station beside the impairments of a real band,
+// through the whole I/Q signal path (channel bank, its filters, the
+// demodulators with their default soft repair), not the demodulator alone.
+//
+// Scenarios, each an Eb/N0 sweep of the weak station (7-word type 9 messages,
+// 300.0 kHz, carrier offset and clock error as given):
+//   clean        white noise only (the reference);
+//   static       impulsive static, dgpsgen's lightning crashes (mean rate and
+//                peak above the noise as given);
+//   n40@1k       a neighbour 40 dB stronger 1 kHz away, 1 kHz grid;
+//   n30@0.5k     a neighbour 30 dB stronger 0.5 kHz away, half-kHz grid.
+// A neighbour sends 200-baud frames (the wider spectrum; --neighbour-baud
+// 100 for the narrower) on the usual schedule; "stronger" is carrier power.  The stream is quantised to
+// 16 bits at the level dgpsgen gives (-20 dBFS RMS) and fed to the band
+// runner's 16-bit entry, as a recording is.
+//
+// Prints the fraction decoded per point and the lowest Eb/N0 from which
+// every point reaches 90 %, and each scenario's shift from the clean one.
+//
+//   sensitivity_impairments [--smoke] [--messages N] [--rate SPS]
+//                           [--offset HZ] [--ppm P] [--crashes PER_S]
+//                           [--crash-db DB] [--neighbour-baud 100|200]
+//                           [--threads N]
+//
+// --rate: sample rate of the synthetic stream (default 8000: the band
+// runner keeps only the channels around 300 kHz; 250000 or more brings in
+// the front end and the whole band at a far higher cost).
+#include "dgpsgen/band.h"
+#include "pipeline/band_decoder.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct Options {
+    bool smoke = false;
+    int messages = 200;
+    double rate = 8000.0;
+    double offsetHz = 17.0;
+    double ppm = 60.0;
+    double crashesPerS = 3.0;
+    double crashDb = 30.0;
+    int neighbourBaud = 200;
+    int threads = 0;
+};
+
+struct Scenario {
+    const char *name;
+    bool impulsive;
+    double neighbourKHz;  // 0: none
+    double neighbourDb;   // carrier power above the weak station
+    bool halfKHz;
+};
+
+const Scenario kScenarios[] = {{"clean", false, 0.0, 0.0, false},
+                               {"static", true, 0.0, 0.0, false},
+                               {"n40@1k", false, 301.0, 40.0, false},
+                               {"n30@0.5k", false, 300.5, 30.0, true}};
+
+struct Collect : bc::MessageSink {
+    std::mutex mutex;
+    std::vector<bc::DecodedMessage> got;
+    void onMessage(const bc::DecodedMessage &m) override
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        got.push_back(m);
+    }
+};
+
+std::int16_t toInt16(float v)
+{
+    return static_cast<std::int16_t>(std::lrint(std::clamp(v * 32768.0f, -32768.0f, 32767.0f)));
+}
+
+// Fraction of the weak station's type 9 messages decoded at one Eb/N0.
+double point(const Options &o, const Scenario &sc, int baud, double ebn0, std::uint64_t seed)
+{
+    dgpsgen::BandConfig cfg;
+    cfg.sampleRate = o.rate;
+    cfg.centreHz = 300000.0;
+    cfg.startUnix = 1700000000.0;
+    cfg.clockPpm = o.ppm;
+    cfg.seed = seed;
+    cfg.impulsive = sc.impulsive;
+    cfg.impulsesPerS = o.crashesPerS;
+    cfg.impulseDb = o.crashDb;
+    dgpsgen::StationConfig weak;
+    weak.channelKHz = 300.0;
+    weak.baud = baud;
+    weak.stationId = 321;
+    weak.ebn0Db = ebn0;
+    weak.offsetHz = o.offsetHz;
+    weak.schedule.type9Only = true;
+    weak.firstMessageAtS = 0.25;
+    cfg.stations.push_back(weak);
+    if (sc.neighbourKHz > 0.0) {
+        dgpsgen::StationConfig n;
+        n.channelKHz = sc.neighbourKHz;
+        n.baud = o.neighbourBaud;
+        n.stationId = 654;
+        // Eb = P / baud: the same power ratio at another baud is another Eb ratio.
+        n.ebn0Db = ebn0 + sc.neighbourDb + 10.0 * std::log10(static_cast<double>(baud) / n.baud);
+        n.offsetHz = -4.0;
+        cfg.stations.push_back(n);
+    }
+    dgpsgen::BandSynthesizer syn(cfg);
+
+    Collect sink;
+    bc::BandDecoder dec(sink, bc::makeDemodulatorKernel, 1);
+    dec.configure({sc.halfKHz, cfg.centreHz, o.rate}, bc::StepPlan{});
+    const double warmup = 3.0;
+    const double seconds = warmup + o.messages * 210.0 / baud + 1.0;
+    const std::size_t total = static_cast<std::size_t>(seconds * o.rate);
+    std::vector<std::complex<float>> buf(8192);
+    std::vector<std::int16_t> raw(2 * buf.size());
+    for (std::size_t i = 0; i < total; i += buf.size()) {
+        const std::size_t n = std::min(buf.size(), total - i);
+        syn.generate(buf.data(), n);
+        for (std::size_t k = 0; k < n; ++k) {
+            raw[2 * k] = toInt16(buf[k].real());
+            raw[2 * k + 1] = toInt16(buf[k].imag());
+        }
+        dec.processInt16(raw.data(), n, cfg.startUnix + static_cast<double>(i) / o.rate);
+    }
+    dec.flush();
+    syn.finish();
+    int sent = 0, found = 0;
+    for (const auto &m : syn.truth()) {
+        if (m.station != 0 || !m.complete || m.type != 9)
+            continue;
+        const double t = cfg.startUnix + m.startSample / o.rate;
+        if (t < cfg.startUnix + warmup)
+            continue;
+        ++sent;
+        const bool hit = std::any_of(sink.got.begin(), sink.got.end(), [&](const bc::DecodedMessage &f) {
+            return f.channelKHz == 300.0 && f.baud == baud && f.type == 9 && f.zcount == m.zcount &&
+                   f.stationId == m.stationId && std::fabs(f.time - t) < 0.5 / baud;
+        });
+        found += hit ? 1 : 0;
+    }
+    return sent ? static_cast<double>(found) / sent : 0.0;
+}
+
+void parallelFor(int n, int threads, const std::function<void(int)> &f)
+{
+    std::atomic<int> next{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back([&] {
+            for (int i = next++; i < n; i = next++)
+                f(i);
+        });
+    for (auto &th : pool)
+        th.join();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        auto val = [&](double &v) {
+            if (i + 1 < argc)
+                v = std::atof(argv[++i]);
+        };
+        double tmp = 0;
+        if (!std::strcmp(argv[i], "--smoke"))
+            o.smoke = true;
+        else if (!std::strcmp(argv[i], "--messages")) {
+            val(tmp);
+            o.messages = static_cast<int>(tmp);
+        } else if (!std::strcmp(argv[i], "--rate"))
+            val(o.rate);
+        else if (!std::strcmp(argv[i], "--offset"))
+            val(o.offsetHz);
+        else if (!std::strcmp(argv[i], "--ppm"))
+            val(o.ppm);
+        else if (!std::strcmp(argv[i], "--crashes"))
+            val(o.crashesPerS);
+        else if (!std::strcmp(argv[i], "--crash-db"))
+            val(o.crashDb);
+        else if (!std::strcmp(argv[i], "--neighbour-baud")) {
+            val(tmp);
+            o.neighbourBaud = tmp == 100.0 ? 100 : 200;
+        }
+        else if (!std::strcmp(argv[i], "--threads")) {
+            val(tmp);
+            o.threads = static_cast<int>(tmp);
+        } else {
+            std::fprintf(stderr,
+                         "usage: %s [--smoke] [--messages N] [--rate SPS] [--offset HZ] [--ppm P] "
+                         "[--crashes PER_S] [--crash-db DB] [--neighbour-baud 100|200] [--threads N]\n",
+                         argv[0]);
+            return 2;
+        }
+    }
+    if (o.threads <= 0)
+        o.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<double> ebn0s;
+    if (o.smoke) {
+        o.messages = 30;
+        ebn0s = {9.0};
+    } else {
+        for (double e = 3.0; e <= 12.0 + 1e-9; e += 0.5)
+            ebn0s.push_back(e);
+    }
+    const int bauds[2] = {100, 200};
+    const int nScen = static_cast<int>(sizeof kScenarios / sizeof kScenarios[0]);
+    const std::size_t perScen = ebn0s.size() * 2;
+    std::vector<double> frac(perScen * static_cast<std::size_t>(nScen));
+    std::printf("Weak station at 300.0 kHz: 7-word type 9 messages, %d per point, carrier offset %.1f Hz, clock %+.0f "
+                "ppm, %.0f S/s, 16-bit; static %.1f crashes/s at %+.0f dB\n",
+                o.messages, o.offsetHz, o.ppm, o.rate, o.crashesPerS, o.crashDb);
+    parallelFor(static_cast<int>(frac.size()), o.threads, [&](int i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        const Scenario &sc = kScenarios[k / perScen];
+        const std::size_t j = k % perScen;
+        // The same seed per Eb/N0 and baud in every scenario: only the impairment differs.
+        frac[k] = point(o, sc, bauds[j % 2], ebn0s[j / 2], 2000 + j);
+    });
+
+    std::printf("%-6s", "Eb/N0");
+    for (int s = 0; s < nScen; ++s)
+        std::printf(" | %-8s  100   200", kScenarios[s].name);
+    std::printf("\n");
+    for (std::size_t e = 0; e < ebn0s.size(); ++e) {
+        std::printf("%-6.1f", ebn0s[e]);
+        for (int s = 0; s < nScen; ++s)
+            for (int b = 0; b < 2; ++b)
+                std::printf("%s%6.1f", b == 0 ? " |   " : "", 100.0 * frac[static_cast<std::size_t>(s) * perScen + e * 2 + b]);
+        std::printf("\n");
+    }
+    auto reach = [&](int s, int b) {
+        double at = -1;
+        for (std::size_t e = ebn0s.size(); e-- > 0;) {
+            if (frac[static_cast<std::size_t>(s) * perScen + e * 2 + static_cast<std::size_t>(b)] < 0.9)
+                break;
+            at = ebn0s[e];
+        }
+        return at;
+    };
+    bool ok = true;
+    for (int s = 0; s < nScen; ++s) {
+        for (int b = 0; b < 2; ++b) {
+            const double at = reach(s, b), ref = reach(0, b);
+            if (at < 0) {
+                std::printf("%-9s %d baud: 90%% not reached\n", kScenarios[s].name, bauds[b]);
+                ok = false;
+            } else if (s > 0 && ref >= 0) {
+                std::printf("%-9s %d baud: 90%% at %4.1f dB (%+.1f dB from clean)\n", kScenarios[s].name, bauds[b], at,
+                            at - ref);
+            } else {
+                std::printf("%-9s %d baud: 90%% at %4.1f dB\n", kScenarios[s].name, bauds[b], at);
+            }
+        }
+    }
+    // The smoke run fails when a scenario plainly breaks decoding.
+    return o.smoke && !ok ? 1 : 0;
+}
