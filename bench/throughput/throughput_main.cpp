@@ -6,7 +6,8 @@
 // schedule, Eb/N0 16..22 dB), made in memory before the clock starts, so
 // neither the disk nor the page cache is measured.  It goes through what the
 // C interface runs: the feed's copy of each second and its feeder thread
-// (path "feed"), or straight into the band runner's 16-bit entry (path
+// (path "feed", warmed up by a few seconds before the clock starts, as a
+// running program's pipeline is), or straight into the band runner's 16-bit entry (path
 // "direct"), or converted to complex float first (path "float").  For each
 // core count the process pins itself to the first N processors it may run on
 // before the library is built, so the library's worker pool has N threads,
@@ -197,7 +198,16 @@ Run runOnce(const std::vector<std::int16_t> &input, double rate, double centre, 
     if (path == "feed") {
         IqPipeline pipe(sink, [](MessageSink &m) { return makeWidebandDecoder(m); });
         pipe.configure(half, centre, rate, plan);
-        pipe.stop(); // the decoder is built before the clock starts
+        // A running program has its pipeline, its decoder and the feed's
+        // block copies long before a recording's second minute: a few seconds
+        // before the clock starts bring them into being.
+        for (unsigned s = 0; s < 4; ++s) {
+            while (!pipe.ready())
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            pipe.feed(16, static_cast<std::int32_t>(perSecond), input.data(), 1600000000u + s);
+        }
+        pipe.stop();
+        sink.messages = 0;
         const double c0 = cpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         feedSecond([&](const std::int16_t *x, unsigned t) {
