@@ -345,13 +345,12 @@ struct BandDecoder::Impl {
         inCount += static_cast<double>(n);
         if (front[0].size() >= batchSamples)
             submit();
-
     }
 
     void flush()
     {
         if (bank && !anchors.empty()) {
-            pool.wait();
+            waitBatch();
             // The channel sample where the last wideband sample comes out.
             const double end = (inCount + bank->delaySamples()) / static_cast<double>(bank->decimation());
             for (auto &channel : demods)
