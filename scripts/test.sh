@@ -1,9 +1,27 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything and runs every test.
+# Installs what is needed, builds everything and runs every test twice: in
+# the caller's locale, then under de_DE.UTF-8, whose decimal separator is a
+# comma, so that no number of a file, a file name or a field is read or
+# written in the user's locale.  Fails when either run fails; the output ends
+# with the summary of the second run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build --parallel "$(nproc)"
 cd build
-QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+
+status=0
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600 || status=$?
+echo
+if [ "$status" -ne 0 ]; then
+  echo "test.sh: the run in the caller's locale FAILED (ctest exit status $status); running again under de_DE.UTF-8"
+else
+  echo "test.sh: the run in the caller's locale passed; running again under de_DE.UTF-8"
+fi
+echo
+comma_status=0
+LC_ALL=de_DE.UTF-8 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600 \
+  || comma_status=$?
+if [ "$status" -ne 0 ]; then exit "$status"; fi
+exit "$comma_status"

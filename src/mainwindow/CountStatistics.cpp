@@ -3,7 +3,9 @@
 #include "mainwindow/DecodeFile.h"
 #include "model/AppPaths.h"
 #include "model/Prompts.h"
+#include "model/SafeFileWrite.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -95,20 +97,19 @@ void CountDecodesForFIle(const QString &path, QIODevice &out)
     out.write(linesForRecords(DecodeFile::decode(in)));
 }
 
-bool CountDecodesForAllFilesInDirectory(const QString &folder, const QString &outputFile)
+bool CountDecodesForAllFilesInDirectory(const QString &folder, const QString &outputFile, QString *why)
 {
     if (folder.isEmpty() || outputFile.isEmpty() || !QFileInfo(folder).isDir())
         return false;
-    QFile out(outputFile);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    // Gathered whole, then written in one go: a failure keeps the old file.
+    QBuffer lines;
+    lines.open(QIODevice::WriteOnly);
     // Items by name, so the same folder always gives the same file.
     const QFileInfoList items =
         QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo &item : items)
-        CountDecodesForFIle(item.filePath(), out);
-    out.close();
-    return true;
+        CountDecodesForFIle(item.filePath(), lines);
+    return SafeFileWrite::replace(outputFile, lines.data(), why);
 }
 
 void countDecodesInDirectory()
@@ -119,7 +120,11 @@ void countDecodesInDirectory()
         Prompts::instance().message(QStringLiteral("not a directory"));
         return;
     }
-    CountDecodesForAllFilesInDirectory(saved, app.filePath(statisticsFileName()));
+    const QString output = app.filePath(statisticsFileName());
+    QString why;
+    if (!CountDecodesForAllFilesInDirectory(saved, output, &why))
+        Prompts::instance().message(QStringLiteral("Could not save \"%1\": %2. A file already there was left as it was.")
+                                        .arg(QDir::toNativeSeparators(output), why));
 }
 
 } // namespace CountStatistics

@@ -43,13 +43,15 @@ void CountDecodesForFIle(const QString &path, QIODevice &out);
 
 // Replaces `outputFile` with the lines of every decodes file directly inside
 // `folder` (sub-folders are not entered; items by name).  Does nothing when
-// either path is empty or `folder` is not a folder; writes nothing when the
-// output cannot be created.  Returns true when the file was written.
-bool CountDecodesForAllFilesInDirectory(const QString &folder, const QString &outputFile);
+// either path is empty or `folder` is not a folder.  Returns true when the
+// file was written; otherwise the old file is left as it was and `*why`
+// holds the reason (nothing for the cases above that write nothing).
+bool CountDecodesForAllFilesInDirectory(const QString &folder, const QString &outputFile, QString *why = nullptr);
 
 // The "Count Decodes In Directory" command: the folder "saved" beside the
 // application into "count_statistics.txt" beside it; "not a directory"
-// through Prompts when "saved" is not a folder.
+// through Prompts when "saved" is not a folder, and the reason when the file
+// could not be written.
 void countDecodesInDirectory();
 
 } // namespace CountStatistics

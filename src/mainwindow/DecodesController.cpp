@@ -4,13 +4,13 @@
 #include "model/DGPSStationsClass.h"
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
+#include "model/SafeFileWrite.h"
 #include "model/TextNumber.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <climits>
 #include <cmath>
@@ -79,23 +79,10 @@ bool DecodesController::SaveDecodes(const QString &file, SaveKind kind)
         records.insert(records.end(), kept->begin(), kept->end());
 
     const QByteArray bytes = DecodeFile::encode(records);
-    // Written beside the old file and renamed over it only when complete:
-    // a failure at any point leaves the old file as it was.
-    // Unbuffered, and the size checked before the rename: a write that the
-    // disk takes only in part (full, or over a size limit) must not pass for
-    // a complete file.
-    QSaveFile out(file);
+    // Replaced only once the new file is complete: a failure at any point
+    // leaves the old file as it was.
     QString error;
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        error = out.errorString();
-    } else if (out.write(bytes) != bytes.size() || out.size() != bytes.size()) {
-        error = out.error() == QFileDevice::NoError ? QStringLiteral("the disk did not take the whole file")
-                                                    : out.errorString();
-        out.cancelWriting();
-    }
-    if (error.isEmpty() && !out.commit())
-        error = out.errorString();
-    if (error.isEmpty())
+    if (SafeFileWrite::replace(file, bytes, &error))
         return true;
 
     const QString native = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
@@ -108,18 +95,32 @@ bool DecodesController::SaveDecodes(const QString &file, SaveKind kind)
     return false;
 }
 
-void DecodesController::LoadDecodes(const QString &file)
+bool DecodesController::LoadDecodes(const QString &file, QString *problem)
 {
     if (file.isEmpty())
-        return;
+        return false;
+    const QString native = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
     QFile in(file);
-    if (!in.open(QIODevice::ReadOnly))
-        return;
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (problem)
+            *problem = QStringLiteral("Could not read \"%1\": %2.").arg(native, in.errorString());
+        return false;
+    }
     DecodeFile::ReadResult read = DecodeFile::decode(in);
-    if (!read.complete)
-        qCWarning(lcDecodes).noquote() << "decodes file" << QDir::toNativeSeparators(file) << "is"
+    if (!read.complete) {
+        qCWarning(lcDecodes).noquote() << "decodes file" << native << "is"
                                        << (read.cutShort ? "cut short:" : "followed by other bytes:")
                                        << read.records.size() << "of" << read.declared << "entries read";
+        if (problem)
+            *problem = QStringLiteral("\"%1\" is not a complete decodes file (%2): %3 of its %4 entries could be "
+                                      "read and were loaded. The file was left as it is and is not saved to "
+                                      "automatically.")
+                           .arg(native,
+                                read.cutShort ? QStringLiteral("it ends before its entries do")
+                                              : QStringLiteral("other bytes follow its entries"))
+                           .arg(qulonglong(read.records.size()))
+                           .arg(read.declared);
+    }
 
     DGPSStationsClass *stations = m_host.stationTable();
     const int64_t n = stations ? stations->numStations() : 0;
@@ -128,19 +129,29 @@ void DecodesController::LoadDecodes(const QString &file)
     for (DecodesRecord &r : read.records) {
         // The last station in table order that matches takes the entry.
         int64_t match = -1;
+        bool writtenFromTable = false;
         for (int64_t j = n - 1; j >= 0 && match < 0; --j) {
-            if (static_cast<uint32_t>(stations->GetID(j)) == r.id && stations->GetBaud(j) == double(r.baud)
-                && stations->GetFrequency(j) == r.frequency)
+            const bool sameStation =
+                static_cast<uint32_t>(stations->GetID(j)) == r.id && stations->GetFrequency(j) == r.frequency;
+            if (sameStation && stations->GetBaud(j) == double(r.baud))
                 match = j;
+            else if (sameStation && truncatedBaud(stations->GetBaud(j)) == r.baud)
+                writtenFromTable = true;
         }
         if (match < 0) {
-            unmatched.push_back(std::move(r));
+            // An entry that a save writes from a station of the table (one
+            // with a fractional bit rate, saved truncated) is that station's
+            // own: kept as well, it would be written twice at the next save,
+            // and once more at every round after.
+            if (!writtenFromTable)
+                unmatched.push_back(std::move(r));
             continue;
         }
         const auto count = static_cast<int32_t>(std::min<std::size_t>(r.timestamps.size(), INT32_MAX));
         core.set_timestamps_for_station(int32_t(match), r.timestamps.data(), count);
     }
     m_unmatched.insert(key(file), std::move(unmatched));
+    return read.complete;
 }
 
 void DecodesController::TryToAutoSave()
@@ -176,8 +187,17 @@ bool DecodesController::_FileLoadDecodes_Action()
         return true;
     const QString file = files.first();
     m_settings.prefsDecodesDirectory = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
-    LoadDecodes(file);
-    m_saveFolderItem = file;
+    // Auto-save rewrites its target from the table: only a file that loaded
+    // whole may become it, or a damaged file (or one picked by mistake)
+    // would lose what could not be read.
+    QString problem;
+    if (LoadDecodes(file, &problem)) {
+        m_saveFolderItem = file;
+    } else {
+        if (!m_saveFolderItem.isEmpty() && key(m_saveFolderItem) == key(file))
+            m_saveFolderItem.clear();
+        Prompts::instance().message(problem);
+    }
     return true;
 }
 

@@ -9,7 +9,9 @@
 // is reported: a message box for a save the user asked for, a debug line for
 // an auto-save.  Entries of a loaded file that match no station of the table
 // are kept and written back, after the table's own entries, whenever that
-// file is saved again, so auto-save never erases them.
+// file is saved again, so auto-save never erases them; an entry that the
+// table itself writes (a station with a fractional bit rate) is not kept.
+// A file that does not load whole never becomes the auto-save target.
 //
 // Owned by the main window, which supplies the station table and the shared
 // state through DecodesHost; settings are read from the PreferencesRecord
@@ -64,8 +66,10 @@ public:
     // Writes the decodes file; nothing for an empty path.  False when the
     // file could not be written (the old one is kept, the failure reported).
     bool SaveDecodes(const QString &file, SaveKind kind = SaveKind::Manual);
-    // Applies a decodes file; nothing for an empty or unreadable path.
-    void LoadDecodes(const QString &file);
+    // Applies a decodes file (every entry read whole); nothing for an empty
+    // or unreadable path.  True when the whole file was read; otherwise
+    // `*problem` says what went wrong and how many entries were applied.
+    bool LoadDecodes(const QString &file, QString *problem = nullptr);
     // Saves to the target when auto-save is on and a target is set.
     void TryToAutoSave();
 

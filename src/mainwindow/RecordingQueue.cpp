@@ -38,6 +38,18 @@ RecordingQueue::~RecordingQueue() = default;
 
 bool RecordingQueue::feedRunning() const { return (m_feed && m_feed->okToRun) || audioFeedRunning; }
 
+namespace {
+// Whether the reader may open the item: a regular file, or a path that no
+// longer exists (the reader then says "<path> does not exist").  A FIFO, a
+// device or a folder is never opened: opening a FIFO blocks until a writer
+// comes, and the program with it.
+bool mayOpen(const QString &path)
+{
+    const QFileInfo info(path);
+    return !info.exists() || info.isFile();
+}
+} // namespace
+
 bool RecordingQueue::FileOpenIQFile()
 {
     const QStringList chosen =
@@ -61,7 +73,8 @@ void RecordingQueue::appendChosen(const QStringList &files)
     std::vector<std::pair<uint32_t, QString>> noted;
     noted.reserve(static_cast<size_t>(files.size()));
     for (const QString &file : files) {
-        probe.OpenFile(file);
+        if (mayOpen(file))
+            probe.OpenFile(file);
         noted.emplace_back(probe.startTimestamp, file);
     }
     std::stable_sort(noted.begin(), noted.end(),
@@ -99,7 +112,7 @@ QString RecordingQueue::timeText(int64_t unixSeconds)
 
 void RecordingQueue::LoadIQFile(const QString &f)
 {
-    if (!QFileInfo(f).isFile())
+    if (!mayOpen(f))
         return;
     recordingFile = std::make_unique<RecordingFileClass>();
     RecordingFileClass &rec = *recordingFile;

@@ -9,7 +9,6 @@
 #include <QList>
 #include <QLoggingCategory>
 
-#include <cctype>
 
 Q_LOGGING_CATEGORY(lcStationList, "mdgps.mainwindow.stationlist")
 
@@ -40,17 +39,6 @@ int64_t integer(const QByteArray &field)
     return TextNumber::leadingInteger(QString::fromLatin1(field));
 }
 
-// Whether the field begins with a decimal number the way TextNumber reads one.
-bool startsWithNumber(const QByteArray &field)
-{
-    int i = 0;
-    if (i < field.size() && (field[i] == '+' || field[i] == '-'))
-        ++i;
-    if (i < field.size() && field[i] == '.')
-        ++i;
-    return i < field.size() && std::isdigit(static_cast<unsigned char>(field[i]));
-}
-
 // At most kMaxTextBytes bytes, never ending inside a UTF-8 sequence.
 QByteArray fitText(const QByteArray &text)
 {
@@ -67,7 +55,9 @@ void storeLine(const QByteArray &line, const Layout &layout, const QStringList &
                DGPSStationsClass &stations, StationListLoader::Report &report)
 {
     const QList<QByteArray> fields = line.split(';');
-    if (fields.size() < kFieldCount || !startsWithNumber(fields[layout.khz])) {
+    // A line of nine fields is a station whatever its numbers hold: a field
+    // without a leading number reads as 0, like every number of the program.
+    if (fields.size() < kFieldCount) {
         ++report.skipped;
         return;
     }
@@ -104,7 +94,7 @@ void logReport(const char *what, const StationListLoader::Report &report)
         qCWarning(lcStationList) << what << ": the table holds" << StationListLoader::kMaxStations
                                  << "stations;" << report.overflow << "more were not loaded";
     if (report.skipped > 0)
-        qCInfo(lcStationList) << what << ":" << report.skipped << "incomplete or heading lines skipped";
+        qCInfo(lcStationList) << what << ":" << report.skipped << "lines of fewer than nine fields skipped";
 }
 
 } // namespace
@@ -164,9 +154,14 @@ std::optional<QByteArray> StationListLoader::readUserList(const QString &applica
     return file.readAll();
 }
 
-QString StationListLoader::userListLoadedMessage(int64_t numStations)
+QString StationListLoader::userListLoadedMessage(int64_t numStations, int leftOut)
 {
-    return QStringLiteral("loaded custom station list with %1 entries.").arg(numStations);
+    QString text = QStringLiteral("loaded custom station list with %1 entries.").arg(numStations);
+    if (leftOut > 0)
+        text += QStringLiteral(" %1 more stations were left out: the table holds at most %2.")
+                    .arg(leftOut)
+                    .arg(kMaxStations);
+    return text;
 }
 
 bool StationListLoader::StationInIgnoreList(const QString &city, const QStringList &ignoreList)

@@ -28,7 +28,7 @@ public:
     struct Report {
         int stored = 0;   // stations written into the table
         int ignored = 0;  // left out because the city is on the ignore list
-        int skipped = 0;  // fewer than nine fields, or no number as frequency
+        int skipped = 0;  // fewer than nine fields
         int overflow = 0; // complete stations beyond the table's capacity, not stored
     };
 
@@ -55,8 +55,9 @@ public:
     // listing is used then).
     static std::optional<QByteArray> readUserList(const QString &applicationFolder);
 
-    // "loaded custom station list with N entries."
-    static QString userListLoadedMessage(int64_t numStations);
+    // "loaded custom station list with N entries.", and how many stations
+    // beyond the table's capacity were left out when there were any.
+    static QString userListLoadedMessage(int64_t numStations, int leftOut = 0);
 
     // True when any non-empty entry, lower-cased, occurs in the lower-cased city.
     static bool StationInIgnoreList(const QString &city, const QStringList &ignoreList);

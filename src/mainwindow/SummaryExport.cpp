@@ -2,11 +2,11 @@
 
 #include "mainwindow/Space.h"
 #include "model/Prompts.h"
+#include "model/SafeFileWrite.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 QString SummaryRowCells::cell(int64_t row, int column) const
 {
@@ -64,19 +64,7 @@ QString formattedText(const SummaryCells &cells)
 
 bool writeTextFile(const QString &path, const QString &text, QString *error)
 {
-    const QByteArray bytes = text.toUtf8();
-    QSaveFile out(path);
-    QString why;
-    if (!out.open(QIODevice::WriteOnly))
-        why = out.errorString();
-    else if (out.write(bytes) != bytes.size()) {
-        why = out.errorString();
-        out.cancelWriting();
-    } else if (!out.commit())
-        why = out.errorString();
-    if (error)
-        *error = why;
-    return why.isEmpty();
+    return SafeFileWrite::replace(path, text.toUtf8(), error);
 }
 
 bool _FileSaveTabDelimited_Action(const SummaryCells &cells, const QString &textFilter)

@@ -283,8 +283,9 @@ bool Window1::TryToLoadStationList()
     if (!text)
         return false;
     m_stations = StationListLoader::createTable();
-    StationListLoader::loadUserList(*text, App().prefsIgnoreStations, *m_stations);
-    Prompts::instance().message(StationListLoader::userListLoadedMessage(m_stations->numStations()));
+    const StationListLoader::Report report =
+        StationListLoader::loadUserList(*text, App().prefsIgnoreStations, *m_stations);
+    Prompts::instance().message(StationListLoader::userListLoadedMessage(m_stations->numStations(), report.overflow));
     handStationsToLibrary();
     return true;
 }

@@ -6,30 +6,31 @@
 
 namespace {
 
-// Big-endian reader that yields 0 / False / "" for anything past the end.
+// Big-endian reader.  A field that the data does not hold whole (it lies past
+// the end) reads as the fallback given, and the reader stays at the end.
 class Reader {
 public:
     explicit Reader(const QByteArray &data) : m_data(data) {}
 
     qint64 remaining() const { return m_data.size() - m_pos; }
 
-    quint32 u32()
+    quint32 u32(quint32 fallback = 0)
     {
         if (remaining() < 4) {
             m_pos = m_data.size();
-            return 0;
+            return fallback;
         }
         const quint32 v = qFromBigEndian<quint32>(m_data.constData() + m_pos);
         m_pos += 4;
         return v;
     }
-    qint64 int32() { return qint64(qint32(u32())); }
-    qint64 uint32() { return qint64(u32()); }
-    double dbl()
+    qint64 int32(qint64 fallback = 0) { return remaining() < 4 ? (m_pos = m_data.size(), fallback) : qint64(qint32(u32())); }
+    qint64 uint32(qint64 fallback = 0) { return remaining() < 4 ? (m_pos = m_data.size(), fallback) : qint64(u32()); }
+    double dbl(double fallback = 0.0)
     {
         if (remaining() < 8) {
             m_pos = m_data.size();
-            return 0.0;
+            return fallback;
         }
         const quint64 bits = qFromBigEndian<quint64>(m_data.constData() + m_pos);
         m_pos += 8;
@@ -37,20 +38,20 @@ public:
         std::memcpy(&v, &bits, sizeof v);
         return v;
     }
-    bool boolean()
+    bool boolean(bool fallback = false)
     {
         if (remaining() < 1)
-            return false;
+            return fallback;
         return m_data.at(m_pos++) != 0;
     }
-    QString text()
+    QString text(const QString &fallback = QString())
     {
         if (remaining() < 1)
-            return QString();
+            return fallback;
         const int n = quint8(m_data.at(m_pos++));
         if (remaining() < n) {
             m_pos = m_data.size();
-            return QString();
+            return fallback;
         }
         const QString s = QString::fromUtf8(m_data.constData() + m_pos, n);
         m_pos += n;
@@ -121,67 +122,71 @@ void PreferencesCodec::setDefaults(PreferencesRecord &r)
 
 void PreferencesCodec::read(const QByteArray &data, PreferencesRecord &r)
 {
+    // A field the file does not hold (a file cut short, or empty) keeps its
+    // default: read as 0 the Z-count tolerance would stop every count.
+    PreferencesRecord d;
+    setDefaults(d);
     Reader in(data);
     in.skip(HeaderInt32s * 4);
     in.text(); // reserved
     in.text(); // reserved
 
-    r.ourLat = in.dbl();
-    r.ourLon = in.dbl();
-    r.maxZCountError = in.int32();
-    r.zCountOffset = in.int32();
-    r.Use500HzSteps = in.int32();
-    r.noUpdateCheck = in.boolean();
-    r.lastUpdateCheckVersion = in.uint32();
-    r.allMsgTypes = in.boolean();
-    r.audioFileSettings.tunedFreq = in.dbl();
-    r.audioFileSettings.bandwidth = in.dbl();
+    r.ourLat = in.dbl(d.ourLat);
+    r.ourLon = in.dbl(d.ourLon);
+    r.maxZCountError = in.int32(d.maxZCountError);
+    r.zCountOffset = in.int32(d.zCountOffset);
+    r.Use500HzSteps = in.int32(d.Use500HzSteps);
+    r.noUpdateCheck = in.boolean(d.noUpdateCheck);
+    r.lastUpdateCheckVersion = in.uint32(d.lastUpdateCheckVersion);
+    r.allMsgTypes = in.boolean(d.allMsgTypes);
+    r.audioFileSettings.tunedFreq = in.dbl(d.audioFileSettings.tunedFreq);
+    r.audioFileSettings.bandwidth = in.dbl(d.audioFileSettings.bandwidth);
     // The file keeps the row unsigned: the -1 of "no input selected" comes
     // back as 4294967295, and no row is that large.
-    r.audioFileSettings.deviceNumber = in.uint32();
+    r.audioFileSettings.deviceNumber = in.uint32(d.audioFileSettings.deviceNumber);
     if (r.audioFileSettings.deviceNumber > 0x7fffffff)
         r.audioFileSettings.deviceNumber = -1;
-    r.minimumCountsToDisplay = in.uint32();
+    r.minimumCountsToDisplay = in.uint32(d.minimumCountsToDisplay);
     if (r.minimumCountsToDisplay == 0)
         r.minimumCountsToDisplay = 1;
-    r.useSdrDx = in.boolean();
-    r.sdrDxPort = in.uint32();
+    r.useSdrDx = in.boolean(d.useSdrDx);
+    r.sdrDxPort = in.uint32(d.sdrDxPort);
     if (r.sdrDxPort == 0)
         r.sdrDxPort = 58083;
-    r.autoSave = in.boolean();
-    r.prefsAMZoom = in.uint32();
-    r.prefsMapHeight = in.uint32(); // height comes before width
-    r.prefsMapWidth = in.uint32();
-    r.prefsMapLatCenter = in.dbl();
-    r.prefsMapLonCenter = in.dbl();
-    r.prefsShowCountsInMap = in.boolean();
-    r.prefsShowAllStationsInMap = in.boolean();
-    r.prefsTCPSocketSDRAddress = in.text();
-    r.prefsSdrDxUdpPort = in.uint32();
-    r.prefsTCPSocketSDRPort = in.uint32();
-    r.prefsUDPSocketPort = in.uint32();
-    r.prefsMinusFreq = in.int32();
-    r.prefsPlusFreq = in.uint32();
-    r.prefsStepSize = in.uint32();
+    r.autoSave = in.boolean(d.autoSave);
+    r.prefsAMZoom = in.uint32(d.prefsAMZoom);
+    r.prefsMapHeight = in.uint32(d.prefsMapHeight); // height comes before width
+    r.prefsMapWidth = in.uint32(d.prefsMapWidth);
+    r.prefsMapLatCenter = in.dbl(d.prefsMapLatCenter);
+    r.prefsMapLonCenter = in.dbl(d.prefsMapLonCenter);
+    r.prefsShowCountsInMap = in.boolean(d.prefsShowCountsInMap);
+    r.prefsShowAllStationsInMap = in.boolean(d.prefsShowAllStationsInMap);
+    r.prefsTCPSocketSDRAddress = in.text(d.prefsTCPSocketSDRAddress);
+    r.prefsSdrDxUdpPort = in.uint32(d.prefsSdrDxUdpPort);
+    r.prefsTCPSocketSDRPort = in.uint32(d.prefsTCPSocketSDRPort);
+    r.prefsUDPSocketPort = in.uint32(d.prefsUDPSocketPort);
+    r.prefsMinusFreq = in.int32(d.prefsMinusFreq);
+    r.prefsPlusFreq = in.uint32(d.prefsPlusFreq);
+    r.prefsStepSize = in.uint32(d.prefsStepSize);
     if (r.prefsStepSize == 0)
         r.prefsStepSize = 1;
-    r.prefsSearchStep = in.uint32();
-    r.prefsIqMonitorDirectory = in.text();
-    r.prefsFileWaitTime = in.uint32();
+    r.prefsSearchStep = in.uint32(d.prefsSearchStep);
+    r.prefsIqMonitorDirectory = in.text(d.prefsIqMonitorDirectory);
+    r.prefsFileWaitTime = in.uint32(d.prefsFileWaitTime);
     // A wait typed as negative is stored in two's complement; read back as a
     // huge unsigned number it would stop the watched folder for good, so the
     // "below 3" test looks at the value as it was typed.
     if (int32_t(uint32_t(r.prefsFileWaitTime)) < 3)
         r.prefsFileWaitTime = 3;
-    r.prefsSdrIpAddress = in.text();
+    r.prefsSdrIpAddress = in.text(d.prefsSdrIpAddress);
     if (r.prefsSdrIpAddress.isEmpty())
         r.prefsSdrIpAddress = QStringLiteral("127.0.0.1");
-    r.prefsSdrPort = in.uint32();
+    r.prefsSdrPort = in.uint32(d.prefsSdrPort);
     if (r.prefsSdrPort == 0)
         r.prefsSdrPort = 50000;
-    r.prefsSdrIfGain = in.uint32(); // IF gain comes before RF gain
-    r.prefsSdrRfGain = in.uint32();
-    r.prefsSdrSampleRateIndex = in.uint32();
+    r.prefsSdrIfGain = in.uint32(d.prefsSdrIfGain); // IF gain comes before RF gain
+    r.prefsSdrRfGain = in.uint32(d.prefsSdrRfGain);
+    r.prefsSdrSampleRateIndex = in.uint32(d.prefsSdrSampleRateIndex);
 
     // Each entry takes at least its length byte, so the bytes left bound
     // the count of a damaged file.
@@ -190,8 +195,8 @@ void PreferencesCodec::read(const QByteArray &data, PreferencesRecord &r)
     for (quint32 i = 0; i < ignoreCount && in.remaining() > 0; ++i)
         r.prefsIgnoreStations.append(in.text());
 
-    r.prefsIqDirectory = in.text();
-    r.prefsDecodesDirectory = in.text();
+    r.prefsIqDirectory = in.text(d.prefsIqDirectory);
+    r.prefsDecodesDirectory = in.text(d.prefsDecodesDirectory);
     in.int32(); // reserved
 
     const quint32 hideCount = in.u32();
@@ -199,7 +204,7 @@ void PreferencesCodec::read(const QByteArray &data, PreferencesRecord &r)
     for (quint32 i = 0; i < hideCount && in.remaining() >= 4; ++i)
         r.unidsToHide.append(in.uint32());
 
-    r.prefsSdrWatchdog = in.boolean();
+    r.prefsSdrWatchdog = in.boolean(d.prefsSdrWatchdog);
     // The trailer is not read.
 }
 

@@ -7,9 +7,11 @@
 // or UInt32 per field); a Boolean is one byte; a text is one length byte and
 // that many UTF-8 bytes.  There is no signature or version.
 //
-// read() never fails: whatever lies past the end of the data reads as 0,
-// False or the empty text, and a list count is bounded by the bytes left, so
-// a damaged file costs neither time nor memory.  read() applies the clamps of
+// read() never fails: a field that lies past the end of the data (a file cut
+// short, or empty) takes its default from setDefaults(), a list there is
+// empty, and a list count is bounded by the bytes left, so a damaged file
+// costs neither time nor memory.  Fields present as zeros (the trailer of an
+// older, shorter layout) read as 0.  read() applies the clamps of
 // stored values; setDefaults() is what a run without a file starts with.
 // Plain functions on plain data, any thread.
 #pragma once

@@ -1,12 +1,12 @@
 #include "model/PreferencesFile.h"
 
 #include "model/AppPaths.h"
+#include "model/SafeFileWrite.h"
 
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace {
 // A file larger than this is not a preferences file any more: read only its
@@ -61,14 +61,8 @@ void PreferencesFile::save(const QByteArray &data)
     if (!QDir().mkpath(folder))
         throw PreferencesFileError(QStringLiteral("Can't write \"%1\": the folder can't be created").arg(path),
                                    int(QFileDevice::OpenError));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw PreferencesFileError(
-            QStringLiteral("Can't write \"%1\": %2").arg(path, file.errorString()), int(file.error()));
-    if (file.write(data) != data.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        const int number = int(file.error() != QFileDevice::NoError ? file.error() : QFileDevice::WriteError);
-        file.cancelWriting();
-        throw PreferencesFileError(QStringLiteral("Can't write \"%1\": %2").arg(path, reason), number);
-    }
+    QString reason;
+    if (!SafeFileWrite::replace(path, data, &reason))
+        throw PreferencesFileError(QStringLiteral("Can't write \"%1\": %2").arg(path, reason),
+                                   int(QFileDevice::WriteError));
 }

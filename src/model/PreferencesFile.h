@@ -5,7 +5,7 @@
 // (AppPaths::configFolder()); none at all means "use the defaults".
 // Write: always the configuration folder, through a temporary file in the
 // same folder that replaces the old file only once it is complete
-// (QSaveFile), so a failed write leaves the previous settings intact.
+// (SafeFileWrite), so a failed write leaves the previous settings intact.
 // Failures raise PreferencesFileError.  UI thread.
 #pragma once
 

@@ -1,7 +1,8 @@
 #include "model/TextNumber.h"
 
+#include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <limits>
 #include <string>
 
@@ -45,18 +46,62 @@ std::size_t numberPrefix(const std::string &s)
     }
     return i;
 }
+
+// Whether the number in s (a complete prefix as numberPrefix finds it) lies
+// above 1 in magnitude: its decimal exponent, counted from the first nonzero
+// digit, is not negative.  Used only for a value out of the double's range,
+// to tell an overflow from an underflow.
+bool beyondOne(const std::string &s)
+{
+    long long exponent = 0;
+    bool seenNonZero = false;
+    bool inFraction = false;
+    std::size_t i = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
+    for (; i < s.size() && s[i] != 'e' && s[i] != 'E'; ++i) {
+        if (s[i] == '.') {
+            inFraction = true;
+        } else if (!seenNonZero && s[i] != '0') {
+            seenNonZero = true;
+            if (inFraction)
+                --exponent;
+        } else if (!seenNonZero && inFraction) {
+            --exponent;
+        } else if (seenNonZero && !inFraction) {
+            ++exponent;
+        }
+    }
+    if (i < s.size()) {
+        const char *first = s.data() + i + 1;
+        if (*first == '+')
+            ++first;
+        long long e = 0;
+        const auto r = std::from_chars(first, s.data() + s.size(), e);
+        if (r.ec == std::errc::result_out_of_range)
+            e = (*first == '-') ? std::numeric_limits<long long>::min() / 2 : std::numeric_limits<long long>::max() / 2;
+        exponent += e;
+    }
+    return exponent >= 0;
+}
 } // namespace
 
 double TextNumber::leadingDouble(const QString &text)
 {
+    // std::from_chars reads the same text under every locale: the point is
+    // always the decimal separator, whatever LC_NUMERIC the user runs with.
     const std::string s = text.toStdString();
     const std::size_t n = numberPrefix(s);
     if (n == 0)
         return 0.0;
-    double v = std::strtod(s.substr(0, n).c_str(), nullptr);
-    if (std::isinf(v))
-        v = v > 0 ? std::numeric_limits<double>::max() : -std::numeric_limits<double>::max();
-    return v;
+    const std::string number = s.substr(0, n);
+    const bool negative = number[0] == '-';
+    const char *first = number.data() + ((number[0] == '+' || negative) ? 1 : 0);
+    double v = 0.0;
+    const auto r = std::from_chars(first, number.data() + number.size(), v, std::chars_format::general);
+    if (r.ec == std::errc::result_out_of_range)
+        v = beyondOne(number) ? std::numeric_limits<double>::max() : 0.0;
+    else if (std::isinf(v))
+        v = std::numeric_limits<double>::max();
+    return negative ? -v : v;
 }
 
 int64_t TextNumber::leadingInteger(const QString &text)

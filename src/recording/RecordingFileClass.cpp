@@ -209,6 +209,20 @@ void RecordingFileClass::setStartEnd(int64_t startSecs, int64_t endSecs)
     endTimestsamp = static_cast<uint32_t>(static_cast<uint64_t>(endSecs));
 }
 
+namespace {
+// The time of a UTC date-time in the locale's long time format, labelled as
+// UTC: formatted from a bare time, the format's zone field would name the
+// local zone beside UTC digits.
+QString utcLongTime(const QDateTime &utc, const QLocale &locale)
+{
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    QString text = locale.toString(utc, format);
+    if (!format.contains(QLatin1Char('t')))
+        text += QStringLiteral(" UTC");
+    return text;
+}
+} // namespace
+
 QString RecordingFileClass::titleText(const QString &type) const
 {
     const double centre = static_cast<double>(CenterFreq);
@@ -224,7 +238,7 @@ QString RecordingFileClass::titleText(const QString &type) const
            + QLatin1Char(' ') + QString::number(rateKHz) + QStringLiteral("kHz ")
            + QString::number(bits_per_sample) + QStringLiteral("bits ") + QString::number(streamPosition())
            + QStringLiteral("pos ") + locale.toString(start.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-           + locale.toString(start.time(), QLocale::LongFormat);
+           + utcLongTime(start, locale);
 }
 
 void RecordingFileClass::SetTitleInfo(const QString &type)

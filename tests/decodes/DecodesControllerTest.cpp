@@ -238,7 +238,66 @@ TEST_F(Decodes, MatchingTakesTheLastEqualStationAndNeedsAWholeBaud)
     EXPECT_EQ(host.stations.GetCount(0), 0);
     EXPECT_EQ(host.stations.GetCount(1), 2);
     EXPECT_EQ(host.stations.GetCount(2), 0) << "a fractional rate never matches";
-    EXPECT_EQ(decodes.unmatchedEntries(path("dup.dec")).size(), 1u);
+    // That entry is the one a save writes from station 2: it is not kept as
+    // well, or it would be written twice.
+    EXPECT_TRUE(decodes.unmatchedEntries(path("dup.dec")).empty());
+}
+
+TEST_F(Decodes, FractionalBaudStationStaysOneEntryOverLoadAndSaveRounds)
+{
+    setTable({{8, 100.5, 301.0}, {9, 100, 302.0}});
+    log(0, {1700000000u, 1700000060u});
+    log(1, {1700000100u});
+    settings.autoSave = true;
+    prompts.saveAnswers.push_back(path("frac.dec"));
+    decodes._FileSaveDecodes_Action();
+    const QByteArray first = readAll(path("frac.dec"));
+    ASSERT_EQ(DecodeFile::decode(first).records.size(), 2u);
+
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        prompts.openAnswers.push_back({path("frac.dec")});
+        decodes._FileLoadDecodes_Action();
+        decodes.TryToAutoSave();
+        EXPECT_EQ(readAll(path("frac.dec")), first);
+    }
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
+TEST_F(Decodes, FileThatDoesNotLoadWholeIsLeftAsItIs)
+{
+    std::vector<DecodesRecord> five;
+    for (uint32_t i = 0; i < 5; ++i)
+        five.push_back({123, 200, 304.5, {1700000000u + i}});
+    QByteArray damaged = DecodeFile::encode(five);
+    damaged[4 + 24 + 16] = char(0x7F); // the count of entry 2 now runs far past the end
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+        const char *told;
+    } cases[] = {
+        {"one damaged byte in entry 2 of 5", damaged, "1 of its 5 entries could be read"},
+        {"not a decodes file", QByteArray("Station list, not decodes\n"), "0 of its"},
+        {"other bytes after the entries", DecodeFile::encode(five) + "x", "5 of its 5 entries"},
+    };
+    settings.autoSave = true;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        decodes._EditClearCounts_Action();
+        prompts.messages.clear();
+        writeFile(path("picked.dec"), c.bytes);
+        decodes.setSaveFolderItem(path("picked.dec")); // even the current target is given up
+        prompts.openAnswers.push_back({path("picked.dec")});
+        decodes._FileLoadDecodes_Action();
+        EXPECT_EQ(decodes.saveFolderItem(), QString());
+        ASSERT_EQ(prompts.messages.size(), 1);
+        EXPECT_TRUE(prompts.messages[0].contains(QString::fromLatin1(c.told))) << prompts.messages[0].toStdString();
+        EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("left as it is"))) << prompts.messages[0].toStdString();
+
+        log(1, {1700000500u}); // a new decode, then the end of a recording
+        decodes.TryToAutoSave();
+        EXPECT_EQ(readAll(path("picked.dec")), c.bytes);
+    }
 }
 
 TEST_F(Decodes, AutoSaveTargetRules)

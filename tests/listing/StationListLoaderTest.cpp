@@ -63,14 +63,16 @@ TEST(StationListLoader, LinesIgnoreListAndSkippedLines)
         {"listing LF only holds no CR", Kind::Listing, a + "\n" + b + "\n", {}, {}},
         {"listing line after last CR not read", Kind::Listing, a + "\r\n" + b, {}, {"Alpha"}},
         {"listing empty", Kind::Listing, "", {}, {}},
+        // A heading of nine fields is a line like any other: its frequency
+        // reads as 0 and it is stored.
         {"listing heading and short lines", Kind::Listing,
          "kHz;Baud;ID;RefID1;RefID2;City;Country;Lat;Lon\r\n" + a + "\r\n\r\n304;200;1\r\n" + b + "\r\n", {},
-         {"Alpha", "Bravo"}, 3},
+         {"City", "Alpha", "Bravo"}, 2},
         {"listing extra fields dropped", Kind::Listing, a + ";extra;fields\r\n", {}, {"Alpha"}},
         {"user list CR, LF and CR LF, last line unended", Kind::UserList,
          ua + "\r" + ub + "\n" + uc + "\r\n" + userLine("Delta"), {}, {"Alpha", "Bravo", "Charlie", "Delta"}},
         {"user list blank lines and heading", Kind::UserList,
-         "ID;RefID1;RefID2;kHz;Baud;Lat;Lon;City;Country\n\n" + ua + "\r\n\r\n", {}, {"Alpha"}, 3},
+         "ID;RefID1;RefID2;kHz;Baud;Lat;Lon;City;Country\n\n" + ua + "\r\n\r\n", {}, {"City", "Alpha"}, 2},
         {"user list nothing usable", Kind::UserList, "just a note\n", {}, {}, 1},
         {"ignore is a case-blind substring of the city", Kind::Listing,
          listingLine("Portsmouth") + "\r\n" + listingLine("NEWPORT") + "\r\n" + listingLine("Cape Race") +
@@ -93,7 +95,12 @@ TEST(StationListLoader, LinesIgnoreListAndSkippedLines)
         EXPECT_EQ(r.overflow, 0);
         for (size_t i = 0; i < c.cities.size(); ++i) {
             EXPECT_EQ(stations->GetCity(int64_t(i)), c.cities[i]) << "record " << i;
-            EXPECT_EQ(stations->GetCountry(int64_t(i)), QByteArray("Canada"));
+            if (c.cities[i] == "City") {
+                EXPECT_EQ(stations->GetFrequency(int64_t(i)), 0.0);
+                EXPECT_EQ(stations->GetCountry(int64_t(i)), QByteArray("Country"));
+            } else {
+                EXPECT_EQ(stations->GetCountry(int64_t(i)), QByteArray("Canada"));
+            }
         }
     }
 }
@@ -167,4 +174,7 @@ TEST(StationListLoader, UserListFileAndMessage)
     EXPECT_EQ(StationListLoader::userListLoadedMessage(0), QString("loaded custom station list with 0 entries."));
     EXPECT_EQ(StationListLoader::userListLoadedMessage(312),
               QString("loaded custom station list with 312 entries."));
+    EXPECT_EQ(StationListLoader::userListLoadedMessage(921, 79),
+              QString("loaded custom station list with 921 entries. 79 more stations were left out: the table holds "
+                      "at most 921."));
 }

@@ -121,7 +121,9 @@ TEST_F(Listener, OddDatagramsEachFillOneSlot)
         const unsigned char *slot = feeds[0].bytes.data() + k * 1024;
         const std::size_t take = std::min<std::size_t>(sizes[k], 1024);
         std::vector<unsigned char> expect(1024, 0);
-        std::memcpy(expect.data(), sent[k].data() + (sizes[k] - take), take);
+        // The last `take` bytes of the datagram (the empty one has no data
+        // pointer at all, so no memcpy).
+        std::copy(sent[k].end() - std::ptrdiff_t(take), sent[k].end(), expect.begin());
         EXPECT_EQ(std::vector<unsigned char>(slot, slot + 1024), expect) << "datagram of " << sizes[k] << " bytes";
     }
 }

@@ -17,11 +17,18 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -190,6 +197,41 @@ TEST_F(RecordingQueueTest, ProgressShowsSecondsAndUtcSignalTime)
     tzset();
 }
 
+// A FIFO among several chosen files: opening it to read a start time would
+// block the program until something writes into it.  A writer here notices
+// any reader that opens it.
+TEST_F(RecordingQueueTest, AFifoAmongChosenFilesIsNeverOpened)
+{
+    const QString fifo = tmp.filePath(QStringLiteral("pipe_iq.wav"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    std::atomic<bool> stop{false}, readerSeen{false};
+    std::thread writer([&] {
+        while (!stop) {
+            const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) { // only succeeds while a reader has it open
+                readerSeen = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    const QString a = recording(1700000200, 1), b = recording(1700000100, 1);
+    prompts.openAnswers.push_back({a, fifo, b});
+    EXPECT_TRUE(queue->FileOpenIQFile());
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // a blocked open would have been seen by now
+    stop = true;
+    writer.join();
+    EXPECT_FALSE(readerSeen);
+    EXPECT_EQ(queue->filesToOpen.size(), 3);
+    EXPECT_TRUE(queue->filesToOpen.contains(fifo));
+
+    // Its turn in the queue: skipped unopened, like a single chosen FIFO.
+    queue->filesToOpen = QStringList{fifo};
+    queue->Timer1_Action();
+    EXPECT_TRUE(queue->filesToOpen.isEmpty());
+    EXPECT_FALSE(feed->okToRun);
+}
+
 TEST_F(RecordingQueueTest, RefusedRecordingsShowTheirMessageAndTheNextFileStartsNextTick)
 {
     QFile junk(tmp.filePath(QStringLiteral("junk.wav")));
@@ -200,9 +242,12 @@ TEST_F(RecordingQueueTest, RefusedRecordingsShowTheirMessageAndTheNextFileStarts
     struct Case {
         QString path;
         QString message;
+        QString shownBefore; // a message of the reader before the queue's own
     };
+    const QString gone = tmp.filePath(QStringLiteral("deleted since it was queued.wav"));
     const Case cases[] = {
         {junk.fileName(), QStringLiteral("Data length is zero: 0")},
+        {gone, QStringLiteral("Data length is zero: 0"), gone + QStringLiteral(" does not exist")},
         {recording(1700000000, 3, 16, 1000000), QStringLiteral("numberSeconds is zero")},
         // A width the feed cannot hand over would be fed forever.
         {recording(1700000010, 3, 8, 2000), QStringLiteral("bits_per_sample is not 16, 24 or 32: 8")},
@@ -217,6 +262,8 @@ TEST_F(RecordingQueueTest, RefusedRecordingsShowTheirMessageAndTheNextFileStarts
         queue->Timer1_Action();
         ASSERT_FALSE(prompts.messages.isEmpty());
         EXPECT_EQ(prompts.messages.last(), c.message);
+        if (!c.shownBefore.isEmpty())
+            EXPECT_EQ(prompts.messages.first(), c.shownBefore);
         EXPECT_FALSE(feed->okToRun);
         EXPECT_FALSE(view.progressVisible);
         EXPECT_TRUE(probe->calls("setDemodObjects").empty());

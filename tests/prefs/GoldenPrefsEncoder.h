@@ -121,6 +121,16 @@ inline PreferencesRecord startupDefaults()
     return r;
 }
 
+// Lists element by element: QList's own == hands the data pointers of two
+// empty lists (one of them null) to a memory comparison, which UBSan flags.
+template <class List>
+void expectSameList(const List &a, const List &b, const char *name)
+{
+    ASSERT_EQ(a.size(), b.size()) << name;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        EXPECT_EQ(a[i], b[i]) << name << '[' << i << ']';
+}
+
 #define GOLDEN_EXPECT_FIELD(f) EXPECT_EQ(a.f, b.f) << #f
 inline void expectSamePersisted(const PreferencesRecord &a, const PreferencesRecord &b)
 {
@@ -161,10 +171,10 @@ inline void expectSamePersisted(const PreferencesRecord &a, const PreferencesRec
     GOLDEN_EXPECT_FIELD(prefsSdrIfGain);
     GOLDEN_EXPECT_FIELD(prefsSdrRfGain);
     GOLDEN_EXPECT_FIELD(prefsSdrSampleRateIndex);
-    GOLDEN_EXPECT_FIELD(prefsIgnoreStations);
+    expectSameList(a.prefsIgnoreStations, b.prefsIgnoreStations, "prefsIgnoreStations");
     GOLDEN_EXPECT_FIELD(prefsIqDirectory);
     GOLDEN_EXPECT_FIELD(prefsDecodesDirectory);
-    GOLDEN_EXPECT_FIELD(unidsToHide);
+    expectSameList(a.unidsToHide, b.unidsToHide, "unidsToHide");
     GOLDEN_EXPECT_FIELD(prefsSdrWatchdog);
 }
 #undef GOLDEN_EXPECT_FIELD

@@ -158,28 +158,45 @@ TEST(PreferencesCodec, ReservedPartsAreIgnoredWhateverTheyHold)
     golden::expectSamePersisted(back, expected);
 }
 
-TEST(PreferencesCodec, ShortFilesReadWhatTheyHoldAndZeroTheRest)
+TEST(PreferencesCodec, ShortFilesReadWhatTheyHoldAndTakeDefaultsForTheRest)
 {
+    // An empty file (a crash while writing it, a full disk) starts like a
+    // first run, not with a Z-count tolerance of 0 that never counts again.
+    {
+        PreferencesRecord r = everyFieldChanged();
+        PreferencesCodec::read(QByteArray(), r);
+        PreferencesRecord expected = golden::startupDefaults();
+        expected.sdrDxPort = 58083;
+        expected.prefsFileWaitTime = 3;
+        golden::expectSamePersisted(r, expected);
+    }
     const QByteArray full = golden::encode(everyFieldChanged());
     // Every cut through the fields, and a few through the trailer.
     for (int n = 0; n <= full.size(); n += (n < 800 ? 1 : 4999)) {
         PreferencesRecord r = everyFieldChanged();
         PreferencesCodec::read(full.left(n), r);
         if (n < 410) {
-            EXPECT_EQ(r.ourLat, 0.0) << n;
+            EXPECT_EQ(r.ourLat, 40.0) << n;
+        }
+        if (n < 422) {
+            EXPECT_EQ(r.maxZCountError, 15) << n;
         }
         EXPECT_GE(r.prefsFileWaitTime, 3) << n;
         EXPECT_FALSE(r.prefsSdrIpAddress.isEmpty()) << n;
         EXPECT_LE(r.prefsIgnoreStations.size(), 3) << n;
         EXPECT_LE(r.unidsToHide.size(), 3) << n;
     }
-    // Cut right after the map centre: what came before is kept.
+    // Cut right after the map centre: what came before is kept, what came
+    // after takes its default.
     PreferencesRecord r;
     PreferencesCodec::read(full.left(494), r);
+    EXPECT_EQ(r.maxZCountError, 9);
     EXPECT_EQ(r.prefsMapWidth, 987);
     EXPECT_EQ(r.prefsMapLonCenter, -68.5);
     EXPECT_FALSE(r.prefsShowCountsInMap);
     EXPECT_EQ(r.prefsSdrPort, 50000);
+    EXPECT_EQ(r.prefsSdrIpAddress, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(r.prefsSearchStep, 1);
     EXPECT_TRUE(r.prefsIgnoreStations.isEmpty());
 }
 

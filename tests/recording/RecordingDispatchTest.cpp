@@ -191,10 +191,13 @@ TEST_F(RecordingDispatch, TitleSummary)
     open(rec, "a.wav", rfSpace2());
     // Centre 300000 Hz, bandwidth 190000 Hz, 250000 frames/s, 16 bits.
     EXPECT_TRUE(lastTitle().startsWith("RFSpace 205-395 250kHz 16bits 162pos ")) << lastTitle().toStdString();
+    // The digits are UTC, and so is the zone named beside them, under every TZ.
     const QLocale l = QLocale::system();
-    EXPECT_TRUE(lastTitle().endsWith(l.toString(QDate(2019, 1, 16), QLocale::ShortFormat) + ' '
-                                     + l.toString(QTime(6, 10, 0), QLocale::LongFormat)))
+    const QDateTime start(QDate(2019, 1, 16), QTime(6, 10, 0), Qt::UTC);
+    EXPECT_TRUE(lastTitle().endsWith(l.toString(start.date(), QLocale::ShortFormat) + ' '
+                                     + l.toString(start, l.timeFormat(QLocale::LongFormat))))
         << lastTitle().toStdString();
+    EXPECT_TRUE(lastTitle().endsWith(QStringLiteral("UTC"))) << lastTitle().toStdString();
 
     // Bandwidth 0: the same kHz on both sides; rates round down.
     IqParams p;

@@ -297,8 +297,10 @@ int main(int argc, char **argv)
                 continue;
             ++heard;
             const StationRecord &r = table.records[i];
-            std::printf("%.1f kHz %d Bd ID %d (%d/%d) %s, %s: %u\n", r.frequency, static_cast<int>(r.baud), r.id,
-                        r.refID1, r.refID2, r.city, r.country, count);
+            // The kHz through QString::number: printf's "%f" would write the
+            // user's decimal comma into a line that scripts read.
+            std::printf("%s kHz %d Bd ID %d (%d/%d) %s, %s: %u\n", qPrintable(QString::number(r.frequency, 'f', 1)),
+                        static_cast<int>(r.baud), r.id, r.refID1, r.refID2, r.city, r.country, count);
             if (o.times) {
                 std::vector<uint32_t> t(count);
                 const int64_t n = core.get_timestamps_for_station(i, t.data(), static_cast<int32_t>(t.size()));
@@ -318,7 +320,8 @@ int main(int argc, char **argv)
                 ++events[{unid[k].id, unid[k].frequency, unid[k].baud}];
         }
         for (const auto &[key, n] : events)
-            std::printf("UNID ID %u %.1f kHz %u Bd: %d\n", std::get<0>(key), std::get<1>(key), std::get<2>(key), n);
+            std::printf("UNID ID %u %s kHz %u Bd: %d\n", std::get<0>(key),
+                        qPrintable(QString::number(std::get<1>(key), 'f', 1)), std::get<2>(key), n);
         std::printf("stations heard: %d, unidentified: %zu\n", heard, events.size());
     } catch (const FunctionNotFoundException &e) {
         std::fprintf(stderr, "beacon-decode: %s\n", e.what());

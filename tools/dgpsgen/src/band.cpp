@@ -1,6 +1,7 @@
 #include "dgpsgen/band.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <deque>
@@ -397,10 +398,12 @@ double noiseVarianceFor(double amplitude, double baud, double sampleRate, double
 }
 
 namespace {
+// Fixed-point text with a point whatever the locale of the process that
+// links the generator (the tests run it inside Qt applications).
 std::string num(double v, int prec = 6) {
-    char b[64];
-    std::snprintf(b, sizeof b, "%.*f", prec, v);
-    return b;
+    char b[400];
+    const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, prec);
+    return std::string(b, r.ptr);
 }
 }  // namespace
 

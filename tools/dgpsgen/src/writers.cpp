@@ -1,6 +1,7 @@
 #include "dgpsgen/writers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cstdarg>
 #include <cmath>
@@ -79,14 +80,24 @@ std::string printf2(const char* fmt, ...) {
     return buf;
 }
 
+// Fixed-point text with a point, whatever the locale (printf's "%f" would
+// follow LC_NUMERIC of the process that links the generator).
+std::string fixedText(double v, int prec) {
+    char b[400];
+    const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, prec);
+    return std::string(b, r.ptr);
+}
+
 // Frequency in kHz as text that reads back (times 1000, fraction dropped) as hz.
 std::string khzText(int64_t hz) {
     for (int extra = 0; extra < 4; ++extra) {
         double v = hz / 1000.0 + extra * 1e-7;
-        std::string s = printf2("%.*f", extra ? 7 : 3, v);
-        if (static_cast<int64_t>(std::strtod(s.c_str(), nullptr) * 1000.0) == hz) return s;
+        std::string s = fixedText(v, extra ? 7 : 3);
+        double back = 0.0;
+        std::from_chars(s.data(), s.data() + s.size(), back);
+        if (static_cast<int64_t>(back * 1000.0) == hz) return s;
     }
-    return printf2("%.3f", hz / 1000.0);
+    return fixedText(hz / 1000.0, 3);
 }
 
 int fmtChunkSize(RecordingLayout l) {
