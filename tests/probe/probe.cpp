@@ -22,6 +22,7 @@
 #include "beaconcore.h"
 
 #include <cinttypes>
+#include <charconv>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -122,7 +123,13 @@ std::string fmt(const char *format, ...)
     return buf;
 }
 
-std::string d(double v) { return fmt("%.17g", v); }
+// The log reads the same under every locale: a decimal point, never a comma.
+std::string d(double v)
+{
+    char buf[64];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 17);
+    return std::string(buf, r.ptr);
+}
 std::string i(int64_t v) { return fmt("%" PRId64, v); }
 std::string u(uint64_t v) { return fmt("%" PRIu64, v); }
 std::string p(const void *ptr) { return ptr ? "ptr" : "null"; }
