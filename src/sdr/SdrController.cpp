@@ -7,6 +7,7 @@
 #include "sdr/SdrSocket.h"
 
 #include <QDateTime>
+#include <QHostAddress>
 #include <QLocale>
 #include <QLoggingCategory>
 #include <QTimer>
@@ -101,6 +102,10 @@ void SdrController::connectPressed()
 
 bool SdrController::connectToSdr(quint16 port)
 {
+    // Only the receiver's own datagrams may reach the decoder. A host name is no address to
+    // the library; the connected peer's address replaces it once the link is up.
+    m_senderIsAddress =
+        m_core.set_udp_sender_address(m_fields.address.trimmed().toUtf8().constData()) == 0;
     const std::int64_t listening = m_core.start_dgps_udp_listening(std::int32_t(port));
     if (listening == 200) {
         setStatusText(QStringLiteral("setsockopt failed"));
@@ -112,7 +117,7 @@ bool SdrController::connectToSdr(quint16 port)
     }
     m_socket->abort();
     setStatusText(QStringLiteral("Connecting"));
-    m_socket->connectToHost(m_fields.address, port);
+    m_socket->connectToHost(m_fields.address.trimmed(), port);
     setButtonEnabled(SdrButton::Run, true);
     setButtonEnabled(SdrButton::Stop, false);
     return true;
@@ -120,6 +125,13 @@ bool SdrController::connectToSdr(quint16 port)
 
 void SdrController::DidConnect()
 {
+    if (!m_senderIsAddress) {
+        const QHostAddress peer = m_socket->peerAddress();
+        bool isV4 = false;
+        const quint32 v4 = peer.toIPv4Address(&isV4);
+        const QString text = isV4 ? QHostAddress(v4).toString() : peer.toString();
+        m_senderIsAddress = m_core.set_udp_sender_address(text.toUtf8().constData()) == 0;
+    }
     setStatusText(QStringLiteral("Connected"));
     m_socket->link().RequestInterfaceName();
 }

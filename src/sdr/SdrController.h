@@ -143,6 +143,7 @@ private:
     QString m_interfaceName;
     bool m_noKeepAlive = false;
     bool m_isSdrPlay = false;
+    bool m_senderIsAddress = false;   // the library took the typed address as the only sender
     int m_restartState = 0;
     SdrWatchdog::Spectrum m_spectrum{};
     SdrWatchdog m_watchdog;

@@ -108,8 +108,9 @@ TEST_F(SdrControllerTest, NetSdrConnectsRunsAndStops)
     c->setIfGainText(QStringLiteral("24"));
     connectTo(peer);
 
-    EXPECT_EQ(probe->calls("start_dgps_udp_listening"),
-              std::vector<std::string>{"start_dgps_udp_listening(" + std::to_string(peer.port()) + ")"});
+    // The listener takes datagrams from the receiver's address only.
+    EXPECT_EQ(probe->lines(), (std::vector<std::string>{"set_udp_sender_address(\"127.0.0.1\")",
+                                                        "start_dgps_udp_listening(" + std::to_string(peer.port()) + ")"}));
     EXPECT_EQ(c->statusText(), "Connected");
     EXPECT_EQ(c->interfaceText(), "Interface: NetSDR");
     EXPECT_EQ(c->rateRows(), QStringList({"62500", "125000", "250000", "625000", "2000000", "55555.555555583334"}));
@@ -226,6 +227,20 @@ TEST_F(SdrControllerTest, ALongBurstBeforeTheNameKeepsTheFraming)
     ASSERT_GT(big.size() * 2, 10000);
     connectTo(peer);
     EXPECT_EQ(c->interfaceText(), "Interface: NetSDR");
+}
+
+// A host name is no address to the library: the connected peer's address restricts the stream.
+TEST_F(SdrControllerTest, AReceiverNamedByHostGetsItsPeerAddressAsTheSender)
+{
+    AscpPeer peer;
+    probe->setScript({{"set_udp_sender_address", {1, 0}}});
+    c->setAddressText(QStringLiteral(" localhost "));
+    c->setPortText(QString::number(peer.port()));
+    c->connectPressed();
+    ASSERT_TRUE(waitFor([&] { return c->statusText() == "Connected"; }));
+    EXPECT_EQ(probe->calls("set_udp_sender_address"),
+              (std::vector<std::string>{"set_udp_sender_address(\"localhost\")",
+                                        "set_udp_sender_address(\"127.0.0.1\")"}));
 }
 
 TEST_F(SdrControllerTest, PortsOutsideTheTcpRangeAreRefused)
@@ -404,7 +419,8 @@ TEST_F(SdrControllerTest, RestartSequenceStopsReconnectsAndRunsRowZero)
     EXPECT_EQ(peer.closedConnections, 1);
     EXPECT_EQ(peer.connections[1], QList<QByteArray>{ascp::requestInterfaceName()} + runItems(0, 62500));
     EXPECT_EQ(probe->names(), (std::vector<std::string>{"stop_demod_tasks", "stop_dgps_udp_listening",
-                                                        "start_dgps_udp_listening", "setDemodObjects"}));
+                                                        "set_udp_sender_address", "start_dgps_udp_listening",
+                                                        "setDemodObjects"}));
     EXPECT_EQ(c->selectedRow(), 0);
     EXPECT_EQ(c->watchdogText(), "Run SDR");
 }
