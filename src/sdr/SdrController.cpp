@@ -24,6 +24,8 @@ std::int64_t numberIn(const QString &text) { return TextNumber::leadingInteger(t
 QTimer *makeTimer(QObject *parent, int periodMs, bool running, std::function<void()> action)
 {
     auto *t = new QTimer(parent);
+    // Precise: a coarse 30 s watchdog could fire more than a second late.
+    t->setTimerType(Qt::PreciseTimer);
     t->setInterval(periodMs);
     QObject::connect(t, &QTimer::timeout, parent, std::move(action));
     if (running)

@@ -4,7 +4,8 @@
 // window and in the main window's summary, the watchdog's restart, the failures a user
 // meets, the auto-save and the settings kept at quit.
 //
-// MDGPS_SDR_SCREENSHOT=<file.png> saves a picture of the window during the live run.
+// MDGPS_SDR_SCREENSHOT=<file.png> saves a picture of the window during the live run;
+// MDGPS_SDR_REAL_PERIODS=1 runs the watchdog test with the window's own timer periods.
 #include "TempAppFolders.h"
 
 #include "FakeAscpReceiver.h"
@@ -277,9 +278,12 @@ TEST_F(SdrEndToEnd, EachModelGetsItsOwnRunItems)
 
 TEST_F(SdrEndToEnd, WatchdogRestartsAFrozenStreamButNotAHiddenHealthyOne)
 {
+    // Scaled down from 30 s checks and 2 s steps unless MDGPS_SDR_REAL_PERIODS is set.
     SdrController::Periods periods;
-    periods.watchdogMs = 3000;
-    periods.restartStepMs = 500;
+    if (!qEnvironmentVariableIsSet("MDGPS_SDR_REAL_PERIODS")) {
+        periods.watchdogMs = 3000;
+        periods.restartStepMs = 500;
+    }
     SdrWindow *w = open(periods);
     w->CheckBoxWatchdog->setChecked(true);
     ASSERT_TRUE(connectAndName(w, 6));
@@ -303,7 +307,8 @@ TEST_F(SdrEndToEnd, WatchdogRestartsAFrozenStreamButNotAHiddenHealthyOne)
     std::printf("watchdog tripped %lld ms after the stream froze (check every %d ms)\n", sinceFrozen.elapsed(),
                 periods.watchdogMs);
     fake.setFrozen(false);
-    ASSERT_TRUE(waitFor([&] { return w->LabelWatchdog->text() == "Run SDR" && fake.isRunning(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return w->LabelWatchdog->text() == "Run SDR" && fake.isRunning(); },
+                        6 * periods.restartStepMs + 5000));
     EXPECT_EQ(fake.connectionsAccepted(), 2);
     EXPECT_EQ(itemsSent(fake.log()), QStringList({"set 0018", "req 0001", "set 0044", "set 0038", "set 0020",
                                                   "set 00b8", "set 0018"}));
