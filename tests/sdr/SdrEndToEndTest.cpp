@@ -68,11 +68,19 @@ void settle()
     }
 }
 
-// "set 0x0038"-like names of the control items the fake was sent, acks and echoes left out.
-QStringList itemsSent(const QList<FakeAscpReceiver::LogEntry> &log)
+// "set 0038"-like names of the control items the fake was sent, keep-alives left out; with
+// `connections`, also "connected" and "disconnected" where the link came and went.
+QStringList itemsSent(const QList<FakeAscpReceiver::LogEntry> &log, bool connections = false)
 {
     QStringList out;
     for (const auto &e : log) {
+        if (e.kind != FakeAscpReceiver::LogEntry::Message) {
+            if (connections)
+                out << (e.kind == FakeAscpReceiver::LogEntry::Connected      ? QStringLiteral("connected")
+                        : e.kind == FakeAscpReceiver::LogEntry::Disconnected ? QStringLiteral("disconnected")
+                                                                             : QStringLiteral("refused"));
+            continue;
+        }
         if (e.type == 0x60)
             continue;
         const char *kind = e.type == 0x00 ? "set" : e.type == 0x20 ? "req" : e.type == 0xA0 ? "data" : "other";
@@ -310,8 +318,9 @@ TEST_F(SdrEndToEnd, WatchdogRestartsAFrozenStreamButNotAHiddenHealthyOne)
     ASSERT_TRUE(waitFor([&] { return w->LabelWatchdog->text() == "Run SDR" && fake.isRunning(); },
                         6 * periods.restartStepMs + 5000));
     EXPECT_EQ(fake.connectionsAccepted(), 2);
-    EXPECT_EQ(itemsSent(fake.log()), QStringList({"set 0018", "req 0001", "set 0044", "set 0038", "set 0020",
-                                                  "set 00b8", "set 0018"}));
+    EXPECT_EQ(itemsSent(fake.log(), true),
+              QStringList({"set 0018", "disconnected", "connected", "req 0001", "set 0044", "set 0038", "set 0020",
+                           "set 00b8", "set 0018"}));
     EXPECT_EQ(w->sampleRatePopupMenu->currentIndex(), 0);
     const int before = summaryCount(QStringLiteral("Blavandshulk"));
     EXPECT_TRUE(waitFor([&] { return summaryCount(QStringLiteral("Blavandshulk")) > before; }, 30000))

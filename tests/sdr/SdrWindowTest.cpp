@@ -214,8 +214,9 @@ TEST(SpectrumPainter, BinsHangFromTheTopAndAreClampedToTheView)
     EXPECT_EQ(image.pixel(512, 100), green);
     // Nothing outside the grid columns is anything but black below the drawn bins.
     for (int x = 12; x < 1024; ++x) {
-        if (!isGridColumn(x))
+        if (!isGridColumn(x)) {
             ASSERT_EQ(image.pixel(x, 100), black) << x;
+        }
     }
 }
 
