@@ -1,8 +1,7 @@
 // The single-instance windows that the application object's menu handlers
 // show.  Each show*() takes the window's one instance (creating it on first
 // use), makes it visible and brings it to the front; a second call makes no
-// second window.  Until a window is built by its own subsystem, a plain
-// placeholder of that title stands in for it.  UI thread.
+// second window.  UI thread.
 #pragma once
 
 class QWidget;

@@ -2,8 +2,9 @@
 
 SdrSocket::SdrSocket(SdrLinkListener &window, QObject *parent)
     : QTcpSocket(parent), m_link(window, [this](const QByteArray &message) {
-        // A write without a connection fails and the message is dropped, never retried.
-        write(message);
+        // Without a connection the message is dropped, never retried.
+        if (state() == QAbstractSocket::ConnectedState)
+          write(message);
       }) {
   connect(this, &QTcpSocket::connected, this, [this] { m_link.connected(); });
   connect(this, &QTcpSocket::readyRead, this, [this] { m_link.dataAvailable(readAll()); });

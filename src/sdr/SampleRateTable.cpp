@@ -1,0 +1,61 @@
+#include "sdr/SampleRateTable.h"
+
+#include "model/TextNumber.h"
+#include "sdr/AscpCodec.h"
+
+#include <QLocale>
+
+#include <initializer_list>
+
+namespace SampleRateTable {
+
+namespace {
+bool sameName(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
+
+// Enough digits that the fractional rows keep their whole-Hz part exact.
+QString rateText(double hz) { return QLocale::c().toString(hz, 'g', 17); }
+
+QStringList texts(std::initializer_list<double> rates)
+{
+    QStringList out;
+    for (double hz : rates)
+        out << rateText(hz);
+    return out;
+}
+} // namespace
+
+bool isAfeDri(const QString &name) { return sameName(name, "AFEDRI-SDR") || sameName(name, "AFE822x-SDR"); }
+
+bool isSdr14Family(const QString &name) { return sameName(name, "SDR-14") || sameName(name, "SDR-IQ"); }
+
+QStringList rowsFor(const QString &name, std::int64_t afeDriClockHz)
+{
+    QStringList rows;
+    if (isSdr14Family(name)) {
+        rows = texts({kCommonRateHz});
+    } else if (sameName(name, "SDR-IP")) {
+        rows = texts({62500, 125000, 250000, 615384.6153846154, 2000000});
+    } else if (sameName(name, "NetSDR")) {
+        rows = texts({62500, 125000, 250000, 625000, 2000000});
+    } else if (isAfeDri(name)) {
+        for (std::int64_t requested : {80000, 108500, 125000, 250000, 500000})
+            rows << QString::number(ascp::computeAfeDriSampleRate(afeDriClockHz, requested));
+    }
+    rows << rateText(kCommonRateHz);
+    return rows;
+}
+
+QStringList sdrPlayRows() { return {QString::number(kSdrPlayRateHz)}; }
+
+int rowToSelect(std::int64_t savedIndex, int rowCount)
+{
+    if (rowCount <= 0)
+        return -1;
+    return savedIndex >= 0 && savedIndex < rowCount ? int(savedIndex) : 0;
+}
+
+std::int64_t wholeHz(const QString &rowText) { return TextNumber::leadingInteger(rowText); }
+
+QString clockMHzText(std::int64_t clockHz) { return QLocale::c().toString(double(clockHz) / 1000000.0, 'g', 15); }
+
+} // namespace SampleRateTable

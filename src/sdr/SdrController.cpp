@@ -1,0 +1,373 @@
+#include "sdr/SdrController.h"
+
+#include "engine/BeaconCore.h"
+#include "model/PreferencesRecord.h"
+#include "model/TextNumber.h"
+#include "sdr/SampleRateTable.h"
+#include "sdr/SdrSocket.h"
+
+#include <QDateTime>
+#include <QHostAddress>
+#include <QLocale>
+#include <QLoggingCategory>
+#include <QTimer>
+
+#include <array>
+
+Q_LOGGING_CATEGORY(lcSdr, "mdgps.sdr")
+
+namespace {
+constexpr int kDeviceBlockBytes = 1024;
+
+std::int64_t numberIn(const QString &text) { return TextNumber::leadingInteger(text); }
+
+QTimer *makeTimer(QObject *parent, int periodMs, bool running, std::function<void()> action)
+{
+    auto *t = new QTimer(parent);
+    // Precise: a coarse 30 s watchdog could fire more than a second late.
+    t->setTimerType(Qt::PreciseTimer);
+    t->setInterval(periodMs);
+    QObject::connect(t, &QTimer::timeout, parent, std::move(action));
+    if (running)
+        t->start();
+    return t;
+}
+} // namespace
+
+SdrController::SdrController(BeaconCore &core, PreferencesRecord &prefs, std::function<void()> autoSave,
+                             QObject *parent, Periods periods)
+    : QObject(parent), m_core(core), m_prefs(prefs), m_autoSave(std::move(autoSave))
+{
+    m_socket = new SdrSocket(*this, this);
+    m_keepAliveTimer = makeTimer(this, periods.keepAliveMs, true, [this] { keepAliveTick(); });
+    m_readoutTimer = makeTimer(this, periods.readoutMs, true, [this] { readoutTick(); });
+    m_autoSaveTimer = makeTimer(this, periods.autoSaveMs, true, [this] { autoSaveTick(); });
+    m_restartTimer = makeTimer(this, periods.restartStepMs, false, [this] { restartTick(); });
+    m_watchdogTimer = makeTimer(this, periods.watchdogMs, false, [this] { watchdogTick(); });
+    m_fields = openingFields();
+}
+
+SdrController::~SdrController() = default;
+
+SdrController::Fields SdrController::openingFields() const
+{
+    Fields f;
+    f.rfGain = QString::number(m_prefs.prefsSdrRfGain);
+    f.ifGain = QString::number(m_prefs.prefsSdrIfGain);
+    f.port = QString::number(m_prefs.prefsSdrPort);
+    f.address = m_prefs.prefsSdrIpAddress;
+    f.watchdog = m_prefs.prefsSdrWatchdog;
+    return f;
+}
+
+void SdrController::storeSettings(const Fields &f) const
+{
+    m_prefs.prefsSdrRfGain = numberIn(f.rfGain);
+    m_prefs.prefsSdrIfGain = numberIn(f.ifGain);
+    m_prefs.prefsSdrPort = numberIn(f.port);
+    m_prefs.prefsSdrIpAddress = f.address;
+    m_prefs.prefsSdrSampleRateIndex = m_selectedRow;
+    m_prefs.prefsSdrWatchdog = f.watchdog;
+}
+
+bool SdrController::buttonEnabled(SdrButton button) const { return m_enabled[int(button)]; }
+
+bool SdrController::watchdogRunning() const { return m_watchdogTimer->isActive(); }
+
+void SdrController::setButtonEnabled(SdrButton button, bool enabled)
+{
+    m_enabled[int(button)] = enabled;
+    emit textsChanged();
+}
+
+void SdrController::setStatusText(const QString &text)
+{
+    m_status = text;
+    emit textsChanged();
+}
+
+// ---- connection ----
+
+void SdrController::connectPressed()
+{
+    // A port the user mistyped must not wrap round to some other port: nothing is
+    // connected, and Connect stays available for the corrected port.
+    const std::int64_t port = numberIn(m_fields.port);
+    if (port < 1 || port > 65535) {
+        setStatusText(QStringLiteral("Port must be 1 to 65535"));
+        return;
+    }
+    connectToSdr(quint16(port));
+    setButtonEnabled(SdrButton::Connect, false);
+    setButtonEnabled(SdrButton::Disconnect, true);
+}
+
+bool SdrController::connectToSdr(quint16 port)
+{
+    // Only the receiver's own datagrams may reach the decoder. A host name is no address to
+    // the library; the connected peer's address replaces it once the link is up.
+    m_senderIsAddress =
+        m_core.set_udp_sender_address(m_fields.address.trimmed().toUtf8().constData()) == 0;
+    const std::int64_t listening = m_core.start_dgps_udp_listening(std::int32_t(port));
+    if (listening == 200) {
+        setStatusText(QStringLiteral("setsockopt failed"));
+        return false;
+    }
+    if (listening == 201) {
+        setStatusText(QStringLiteral("bind failed"));
+        return false;
+    }
+    m_socket->abort();
+    setStatusText(QStringLiteral("Connecting"));
+    m_socket->connectToHost(m_fields.address.trimmed(), port);
+    setButtonEnabled(SdrButton::Run, true);
+    setButtonEnabled(SdrButton::Stop, false);
+    return true;
+}
+
+void SdrController::DidConnect()
+{
+    if (!m_senderIsAddress) {
+        const QHostAddress peer = m_socket->peerAddress();
+        bool isV4 = false;
+        const quint32 v4 = peer.toIPv4Address(&isV4);
+        const QString text = isV4 ? QHostAddress(v4).toString() : peer.toString();
+        m_senderIsAddress = m_core.set_udp_sender_address(text.toUtf8().constData()) == 0;
+    }
+    setStatusText(QStringLiteral("Connected"));
+    m_socket->link().RequestInterfaceName();
+}
+
+void SdrController::SetInterfaceName(const QString &name)
+{
+    // A network receiver answered: Run must start its run mode, not an SDRplay stream
+    // connected earlier in this window.
+    m_isSdrPlay = false;
+    setInterface(name);
+}
+
+void SdrController::setInterface(const QString &name)
+{
+    m_interfaceName = name;
+    m_interfaceText = QStringLiteral("Interface: ") + name;
+    emit textsChanged();
+    if (SampleRateTable::isAfeDri(name))
+        m_socket->link().RequestAfeSdiClockFrequency();
+    else
+        createSampleRates();
+}
+
+void SdrController::SetAfeDriClockFrequency(std::uint32_t clockHz)
+{
+    m_socket->link().afeDriClockFrequency = clockHz;
+    m_interfaceText = QStringLiteral("Interface: ") + m_interfaceName + QLatin1Char(' ')
+                      + SampleRateTable::clockMHzText(clockHz) + QStringLiteral(" MHz");
+    emit textsChanged();
+    createSampleRates();
+}
+
+void SdrController::createSampleRates()
+{
+    showRows(SampleRateTable::rowsFor(m_interfaceName, m_socket->link().afeDriClockFrequency));
+}
+
+void SdrController::showRows(const QStringList &rows)
+{
+    m_rows = rows;
+    m_selectedRow = SampleRateTable::rowToSelect(m_prefs.prefsSdrSampleRateIndex, int(rows.size()));
+    emit ratesChanged();
+}
+
+void SdrController::disconnectPressed()
+{
+    m_socket->abort();
+    setStatusText(QStringLiteral("Not Connected"));
+    m_core.stop_dgps_udp_listening();
+    m_enabled[int(SdrButton::Connect)] = true;
+    m_enabled[int(SdrButton::Disconnect)] = false;
+    m_enabled[int(SdrButton::Run)] = false;
+    m_enabled[int(SdrButton::Stop)] = false;
+    emit textsChanged();
+}
+
+// ---- run control ----
+
+void SdrController::runPressed()
+{
+    m_noKeepAlive = true;
+    SdrLink &link = m_socket->link();
+    const std::int64_t rfGain = numberIn(m_fields.rfGain);
+    const std::int64_t rate =
+        m_selectedRow >= 0 && m_selectedRow < m_rows.size() ? SampleRateTable::wholeHz(m_rows[m_selectedRow]) : 0;
+    if (SampleRateTable::isSdr14Family(m_interfaceName)) {
+        // The AD6620 load fixes the rate of these models: no rate item.
+        link.SetAd6620Messages();
+        link.setRfGain(rfGain);
+        link.setIfGain(numberIn(m_fields.ifGain));
+        link.setCenterFrequencySdr14(kCentreFrequencyHz);
+        link.sdrSampleRate = rate;
+    } else {
+        link.setFilterMode(0);
+        link.setRfGain(rfGain);
+        link.setCenterFrequency(kCentreFrequencyHz);
+        link.setSampleRate(rate);
+    }
+    if (SampleRateTable::isAfeDri(m_interfaceName))
+        link.setRfGain(rfGain);
+    m_core.setDemodObjects(std::int32_t(m_prefs.Use500HzSteps), double(link.sdrCenterFrequency),
+                           double(link.sdrSampleRate));
+    if (m_isSdrPlay) {
+        // The SDRplay stream needs no keep-alive; it stays off until Stop.
+        m_core.start_sdrplay_receive(0);
+    } else {
+        link.StartRunMode();
+        m_noKeepAlive = false;
+    }
+    m_enabled[int(SdrButton::Run)] = false;
+    m_enabled[int(SdrButton::Stop)] = true;
+    emit textsChanged();
+}
+
+void SdrController::stopPressed()
+{
+    m_noKeepAlive = true;
+    m_socket->link().StopRunMode();
+    m_noKeepAlive = false;
+    m_enabled[int(SdrButton::Run)] = true;
+    m_enabled[int(SdrButton::Stop)] = false;
+    emit textsChanged();
+    m_core.stop_demod_tasks();
+}
+
+void SdrController::rfGainPressed() { m_socket->link().setRfGain(numberIn(m_fields.rfGain)); }
+
+void SdrController::ifGainPressed() { m_socket->link().setIfGain(numberIn(m_fields.ifGain)); }
+
+void SdrController::keepAliveTick()
+{
+    if (!m_noKeepAlive && m_socket->state() == QAbstractSocket::ConnectedState)
+        m_socket->link().SendAck();
+}
+
+// ---- readouts ----
+
+void SdrController::readoutTick()
+{
+    m_maxValue = QStringLiteral("Maximum I/Q Value: ") + QString::number(m_core.readMaxVal());
+    // The spectrum is fetched here, not when painting: a hidden window still feeds the watchdog.
+    m_core.get_dgps_spectrum(m_spectrum.data());
+    if (m_isSdrPlay) {
+        const std::int64_t gRdB = m_core.SdrPlay_get_gRdB();
+        m_sdrPlayStatus = QStringLiteral("SDRPlay gRdB: ") + QString::number(gRdB) + QStringLiteral("   lnaGRdB: ");
+        m_sdrPlayStatus += QString::number(m_core.SdrPlay_get_lnaGRdB());
+    } else {
+        m_sdrPlayStatus.clear();
+    }
+    emit textsChanged();
+    emit spectrumUpdated();
+}
+
+// ---- watchdog, restart, auto-save ----
+
+void SdrController::setWatchdogEnabled(bool on)
+{
+    if (on)
+        m_watchdogTimer->start();
+    else
+        m_watchdogTimer->stop();
+}
+
+void SdrController::setWatchdogText(const QString &text)
+{
+    m_watchdogText = text;
+    emit textsChanged();
+}
+
+void SdrController::watchdogTick()
+{
+    if (!m_watchdog.check(m_spectrum))
+        return;
+    setWatchdogText(QStringLiteral("Watchdog tripped"));
+    restartPressed();
+    const QLocale locale;
+    const QDateTime now = QDateTime::currentDateTime();
+    qCInfo(lcSdr).noquote() << locale.toString(now.date(), QLocale::LongFormat) + QLatin1Char(' ')
+                                   + locale.toString(now.time(), QLocale::LongFormat)
+                                   + QStringLiteral(" Watchdog tripped");
+}
+
+void SdrController::restartPressed()
+{
+    m_restartState = 1;
+    m_restartTimer->start();
+}
+
+void SdrController::restartTick()
+{
+    switch (m_restartState) {
+    case 1:
+        setWatchdogText(QStringLiteral("Stop SDR"));
+        stopPressed();
+        m_restartState = 2;
+        break;
+    case 2:
+        setWatchdogText(QStringLiteral("Disconnect SDR"));
+        disconnectPressed();
+        m_restartState = 3;
+        break;
+    case 3:
+        setWatchdogText(QStringLiteral("Connect SDR"));
+        connectPressed();
+        m_restartState = 4;
+        break;
+    case 4:
+        setWatchdogText(QStringLiteral("Set Sample Rate"));
+        m_selectedRow = m_rows.isEmpty() ? -1 : 0;
+        emit ratesChanged();
+        m_restartState = 5;
+        break;
+    case 5:
+        setWatchdogText(QStringLiteral("Run SDR"));
+        runPressed();
+        m_restartState = 0;
+        break;
+    default:
+        m_restartState = 0;
+        break;
+    }
+}
+
+void SdrController::autoSaveTick()
+{
+    if (m_autoSave)
+        m_autoSave();
+}
+
+// ---- SDRplay ----
+
+void SdrController::connectSdrPlayPressed()
+{
+    std::array<char, kDeviceBlockBytes> info{};
+    std::array<char, kDeviceBlockBytes> name{};
+    m_core.GetSdrPlayDevice(info.data(), name.data());
+    m_isSdrPlay = true;
+    name.back() = '\0';
+    setInterface(QString::fromUtf8(name.data()));
+    showRows(SampleRateTable::sdrPlayRows());
+    m_core.start_dgps_sdrplay_listening(1);
+    m_enabled[int(SdrButton::Run)] = true;
+    m_enabled[int(SdrButton::Stop)] = false;
+    emit textsChanged();
+}
+
+void SdrController::sdrPlayReInitPressed(const QString &grMode, const QString &lna, const QString &gr)
+{
+    m_reInitText = QString::number(m_core.SdrPlayReInit(numberIn(grMode), numberIn(lna), numberIn(gr)));
+    emit textsChanged();
+}
+
+void SdrController::sdrPlaySetAgcPressed(const QString &agc, const QString &setPoint, const QString &lna)
+{
+    m_agcText = QString::number(m_core.SdrPlaySetAgc(numberIn(agc), numberIn(setPoint), numberIn(lna)));
+    emit textsChanged();
+}

@@ -1,0 +1,161 @@
+#pragma once
+// SdrController: everything the SDR Interface window does, without a widget. It owns the
+// ASCP control socket and the window's five timers (keep-alive 3 s, readout 100 ms, auto-save
+// 6 s, restart sequence 2 s, watchdog 30 s) and runs the connection sequence, the rate list,
+// Run/Stop and the gains, the spectrum and level readouts, the watchdog with its restart
+// sequence, the auto-save and the SDRplay controls. It talks to the decoder only through the
+// BeaconCore binding and to the settings only through the PreferencesRecord it is given.
+//
+// The window mirrors the entry fields into it (set*Text, setSelectedRow) and shows what it
+// publishes: texts and button states after textsChanged(), the rows after ratesChanged(), the
+// spectrum after spectrumUpdated(). A "press" in the restart sequence calls the handler
+// itself, so disabled buttons do not matter. Created by the window, lives as long as it;
+// UI thread only.
+
+#include "sdr/SdrLink.h"
+#include "sdr/SdrWatchdog.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+class BeaconCore;
+class QTimer;
+class SdrSocket;
+struct PreferencesRecord;
+
+// Periods of the SDR Interface window's timers in ms; tests shorten them.
+struct SdrTimerPeriods {
+    int keepAliveMs = 3000;
+    int readoutMs = 100;
+    int autoSaveMs = 6000;
+    int restartStepMs = 2000;
+    int watchdogMs = 30000;
+};
+
+class SdrController : public QObject, private SdrLinkListener {
+    Q_OBJECT
+public:
+    using Periods = SdrTimerPeriods;
+    // The tuning frequency of every Run, Hz.
+    static constexpr std::int64_t kCentreFrequencyHz = 305000;
+
+    // autoSave: asks the main window to save its decodes (it decides whether anything is written).
+    SdrController(BeaconCore &core, PreferencesRecord &prefs, std::function<void()> autoSave,
+                  QObject *parent = nullptr, Periods periods = Periods());
+    ~SdrController() override;
+
+    // Entry fields, as the user typed them.
+    struct Fields {
+        QString address;
+        QString port;
+        QString rfGain;
+        QString ifGain;
+        bool watchdog = false;
+    };
+    // The fields the window opens with, from the settings.
+    Fields openingFields() const;
+    // Stores the fields and the selected rate row into the settings (window closing).
+    void storeSettings(const Fields &fields) const;
+
+    void setAddressText(const QString &text) { m_fields.address = text; }
+    void setPortText(const QString &text) { m_fields.port = text; }
+    void setRfGainText(const QString &text) { m_fields.rfGain = text; }
+    void setIfGainText(const QString &text) { m_fields.ifGain = text; }
+    void setSelectedRow(int row) { m_selectedRow = row; }
+
+    // Button handlers.
+    void connectPressed();
+    void disconnectPressed();
+    void runPressed();
+    void stopPressed();
+    void rfGainPressed();
+    void ifGainPressed();
+    void restartPressed();
+    void setWatchdogEnabled(bool on);
+    void connectSdrPlayPressed();
+    // SDRplay gains from the three fields, left to right; the result shows in reInitText()/agcText().
+    void sdrPlayReInitPressed(const QString &grMode, const QString &lna, const QString &gr);
+    void sdrPlaySetAgcPressed(const QString &agc, const QString &setPoint, const QString &lna);
+
+    // Timer ticks (the timers call them; tests may too).
+    void keepAliveTick();
+    void readoutTick();
+    void autoSaveTick();
+    void restartTick();
+    void watchdogTick();
+
+    // What the window shows.
+    QString statusText() const { return m_status; }
+    QString interfaceText() const { return m_interfaceText; }
+    QString maxValueText() const { return m_maxValue; }
+    QString sdrPlayStatusText() const { return m_sdrPlayStatus; }
+    QString watchdogText() const { return m_watchdogText; }
+    QString reInitText() const { return m_reInitText; }
+    QString agcText() const { return m_agcText; }
+    bool buttonEnabled(SdrButton button) const;
+    QStringList rateRows() const { return m_rows; }
+    int selectedRow() const { return m_selectedRow; }
+    const SdrWatchdog::Spectrum &spectrum() const { return m_spectrum; }
+
+    // State behind the texts.
+    QString interfaceName() const { return m_interfaceName; }
+    bool isSdrPlay() const { return m_isSdrPlay; }
+    bool keepAliveSuppressed() const { return m_noKeepAlive; }
+    int restartState() const { return m_restartState; }
+    bool watchdogRunning() const;
+    SdrSocket &socket() { return *m_socket; }
+
+signals:
+    void textsChanged();
+    void ratesChanged();
+    void spectrumUpdated();
+
+private:
+    // SdrLinkListener: the link's events.
+    void DidConnect() override;
+    void SetInterfaceName(const QString &name) override;
+    void SetAfeDriClockFrequency(std::uint32_t clockHz) override;
+    void setButtonEnabled(SdrButton button, bool enabled) override;
+    void setStatusText(const QString &text) override;
+
+    bool connectToSdr(quint16 port);
+    void setInterface(const QString &name);
+    void createSampleRates();
+    void showRows(const QStringList &rows);
+    void setWatchdogText(const QString &text);
+
+    BeaconCore &m_core;
+    PreferencesRecord &m_prefs;
+    std::function<void()> m_autoSave;
+    SdrSocket *m_socket = nullptr;
+
+    QTimer *m_keepAliveTimer = nullptr;
+    QTimer *m_readoutTimer = nullptr;
+    QTimer *m_autoSaveTimer = nullptr;
+    QTimer *m_restartTimer = nullptr;
+    QTimer *m_watchdogTimer = nullptr;
+
+    Fields m_fields;
+    QString m_interfaceName;
+    bool m_noKeepAlive = false;
+    bool m_isSdrPlay = false;
+    bool m_senderIsAddress = false;   // the library took the typed address as the only sender
+    int m_restartState = 0;
+    SdrWatchdog::Spectrum m_spectrum{};
+    SdrWatchdog m_watchdog;
+
+    QStringList m_rows;
+    int m_selectedRow = -1;
+    bool m_enabled[4] = {true, false, false, false}; // Connect, Disconnect, Run, Stop
+    QString m_status = QStringLiteral("Not Connected");
+    QString m_interfaceText = QStringLiteral("Interface: UNKNOWN");
+    QString m_maxValue = QStringLiteral("Untitled");
+    QString m_sdrPlayStatus = QStringLiteral("-");
+    QString m_watchdogText = QStringLiteral("Untitled");
+    QString m_reInitText = QStringLiteral("Untitled");
+    QString m_agcText = QStringLiteral("Untitled");
+};

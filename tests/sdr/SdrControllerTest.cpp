@@ -1,0 +1,448 @@
+// The SDR Interface window's logic without a window: SdrController against the recording
+// probe library and a small ASCP peer on 127.0.0.1. Checks the exact bytes the receiver gets
+// and the exact library calls, for every receiver model, the failures a user meets, the
+// keep-alive, the readouts, the watchdog with its restart sequence, auto-save and SDRplay.
+#include "AscpPeer.h"
+#include "ProbeLog.h"
+
+#include "engine/BeaconCore.h"
+#include "model/PreferencesCodec.h"
+#include "model/PreferencesRecord.h"
+#include "sdr/AscpCodec.h"
+#include "sdr/SdrController.h"
+#include "sdr/SdrSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms = 5000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// A spectrum block for the probe script: every bin `value`, bin 0 `first`.
+std::string spectrumHex(std::uint32_t first, std::uint32_t value)
+{
+    std::vector<std::uint32_t> bins(1024, value);
+    bins[0] = first;
+    return probe::hex(bins.data(), bins.size() * 4);
+}
+
+QList<QByteArray> runItems(std::int64_t rf, std::int64_t rate)
+{
+    return {ascp::setFilterMode(0), ascp::setRfGain(rf), ascp::setCenterFrequency(305000),
+            ascp::setSampleRate(rate), ascp::startRunMode()};
+}
+
+// Periods that keep the timers out of the way unless a test drives them.
+SdrController::Periods quietPeriods()
+{
+    SdrController::Periods p;
+    p.keepAliveMs = p.readoutMs = p.autoSaveMs = p.restartStepMs = p.watchdogMs = 3600 * 1000;
+    return p;
+}
+
+class SdrControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        probe = std::make_unique<probe::ProbeSession>(tmp.path().toStdString());
+        PreferencesCodec::setDefaults(prefs);
+        make(quietPeriods());
+    }
+
+    void make(SdrController::Periods periods)
+    {
+        c.reset();
+        c = std::make_unique<SdrController>(core, prefs, [this] { ++autoSaves; }, nullptr, periods);
+    }
+
+    // Connects to `peer` and waits until its name has built the rate list.
+    void connectTo(AscpPeer &peer)
+    {
+        c->setAddressText(QStringLiteral("127.0.0.1"));
+        c->setPortText(QString::number(peer.port()));
+        const int before = int(peer.connections.size());
+        c->connectPressed();
+        ASSERT_TRUE(waitFor([&] { return peer.connections.size() > before && !c->rateRows().isEmpty(); }))
+            << c->statusText().toStdString();
+    }
+
+    // Waits until the peer holds `n` messages on its last connection.
+    void waitMessages(AscpPeer &peer, int n)
+    {
+        ASSERT_TRUE(waitFor([&] { return !peer.connections.isEmpty() && peer.connections.last().size() >= n; }));
+        QApplication::processEvents();
+    }
+
+    QTemporaryDir tmp;
+    std::unique_ptr<probe::ProbeSession> probe;
+    BeaconCore core{QStringLiteral(BEACONCORE_PROBE_PATH)};
+    PreferencesRecord prefs;
+    int autoSaves = 0;
+    std::unique_ptr<SdrController> c;
+};
+
+TEST_F(SdrControllerTest, NetSdrConnectsRunsAndStops)
+{
+    AscpPeer peer;
+    prefs.prefsSdrSampleRateIndex = 2;
+    c->setRfGainText(QStringLiteral("-10"));
+    c->setIfGainText(QStringLiteral("24"));
+    connectTo(peer);
+
+    // The listener takes datagrams from the receiver's address only.
+    EXPECT_EQ(probe->lines(), (std::vector<std::string>{"set_udp_sender_address(\"127.0.0.1\")",
+                                                        "start_dgps_udp_listening(" + std::to_string(peer.port()) + ")"}));
+    EXPECT_EQ(c->statusText(), "Connected");
+    EXPECT_EQ(c->interfaceText(), "Interface: NetSDR");
+    EXPECT_EQ(c->rateRows(), QStringList({"62500", "125000", "250000", "625000", "2000000", "55555.555555583334"}));
+    EXPECT_EQ(c->selectedRow(), 2);
+    EXPECT_FALSE(c->buttonEnabled(SdrButton::Connect));
+    EXPECT_TRUE(c->buttonEnabled(SdrButton::Disconnect));
+    EXPECT_TRUE(c->buttonEnabled(SdrButton::Run));
+    EXPECT_FALSE(c->buttonEnabled(SdrButton::Stop));
+
+    probe->clearLog();
+    c->runPressed();
+    waitMessages(peer, 6);
+    EXPECT_EQ(peer.connections.last(), QList<QByteArray>{ascp::requestInterfaceName()} + runItems(-10, 250000));
+    EXPECT_EQ(probe->calls("setDemodObjects"), std::vector<std::string>{"setDemodObjects(0,305000,250000)"});
+    EXPECT_FALSE(c->buttonEnabled(SdrButton::Run));
+    EXPECT_TRUE(c->buttonEnabled(SdrButton::Stop));
+
+    c->stopPressed();
+    waitMessages(peer, 7);
+    EXPECT_EQ(peer.connections.last().last(), ascp::stopRunMode());
+    EXPECT_EQ(probe->names().back(), "stop_demod_tasks");
+    EXPECT_TRUE(c->buttonEnabled(SdrButton::Run));
+    EXPECT_FALSE(c->buttonEnabled(SdrButton::Stop));
+
+    c->disconnectPressed();
+    EXPECT_TRUE(waitFor([&] { return peer.closedConnections == 1; }));
+    EXPECT_EQ(c->statusText(), "Not Connected");
+    EXPECT_EQ(probe->names().back(), "stop_dgps_udp_listening");
+    EXPECT_TRUE(c->buttonEnabled(SdrButton::Connect));
+    EXPECT_FALSE(c->buttonEnabled(SdrButton::Disconnect) || c->buttonEnabled(SdrButton::Run)
+                 || c->buttonEnabled(SdrButton::Stop));
+    // The model and its list stay until another name arrives.
+    EXPECT_EQ(c->interfaceText(), "Interface: NetSDR");
+    EXPECT_EQ(c->rateRows().size(), 6);
+}
+
+// What Run sends for each model, after the replies the model gives on connecting.
+TEST_F(SdrControllerTest, RunSendsTheItemsOfEachModel)
+{
+    const QList<QByteArray> ad6620 = [] {
+        QList<QByteArray> out;
+        for (const QByteArray &m : ascp::ad6620LoadMessages())
+            out << m;
+        return out;
+    }();
+    struct Case {
+        const char *name;
+        std::int64_t savedRow;
+        const char *interfaceText;
+        int rows;
+        QList<QByteArray> items;   // after the name (and clock) request
+        const char *demod;
+    };
+    const Case cases[] = {
+        {"SDR-14", 1, "Interface: SDR-14", 2,
+         ad6620 + QList<QByteArray>{ascp::setRfGain(7), ascp::setIfGain(-6), ascp::setCenterFrequencySdr14(305000),
+                                    ascp::startRunMode()},
+         "setDemodObjects(0,305000,55555)"},
+        {"SDR-IQ", 0, "Interface: SDR-IQ", 2,
+         ad6620 + QList<QByteArray>{ascp::setRfGain(7), ascp::setIfGain(-6), ascp::setCenterFrequencySdr14(305000),
+                                    ascp::startRunMode()},
+         "setDemodObjects(0,305000,55555)"},
+        {"SDR-IP", 3, "Interface: SDR-IP", 6, runItems(7, 615384), "setDemodObjects(0,305000,615384)"},
+        {"AFEDRI-SDR", 0, "Interface: AFEDRI-SDR 80 MHz", 6,
+         QList<QByteArray>{ascp::requestAfeSdiClockFrequency(), ascp::setFilterMode(0), ascp::setRfGain(7),
+                           ascp::setCenterFrequency(305000), ascp::setSampleRate(80000), ascp::setRfGain(7),
+                           ascp::startRunMode()},
+         "setDemodObjects(0,305000,80000)"},
+        {"afe822x-sdr", 0, "Interface: afe822x-sdr 80 MHz", 6,
+         QList<QByteArray>{ascp::requestAfeSdiClockFrequency(), ascp::setFilterMode(0), ascp::setRfGain(7),
+                           ascp::setCenterFrequency(305000), ascp::setSampleRate(80000), ascp::setRfGain(7),
+                           ascp::startRunMode()},
+         "setDemodObjects(0,305000,80000)"},
+        // Only the exact AFEDRI names wait for a clock; an unknown model gets the common row.
+        {"AFEDRI-SDR-X", 4, "Interface: AFEDRI-SDR-X", 1, runItems(7, 55555), "setDemodObjects(0,305000,55555)"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        make(quietPeriods());
+        probe->clearLog();
+        prefs.prefsSdrSampleRateIndex = k.savedRow;
+        c->setRfGainText(QStringLiteral("7.9"));
+        c->setIfGainText(QStringLiteral("-6.5"));
+        AscpPeer peer(QString::fromLatin1(k.name));
+        connectTo(peer);
+        EXPECT_EQ(c->interfaceText(), k.interfaceText);
+        EXPECT_EQ(c->rateRows().size(), k.rows);
+        c->runPressed();
+        waitMessages(peer, 1 + int(k.items.size()));
+        EXPECT_EQ(peer.connections.last(), QList<QByteArray>{ascp::requestInterfaceName()} + k.items);
+        EXPECT_EQ(probe->calls("setDemodObjects"), std::vector<std::string>{k.demod});
+    }
+}
+
+TEST_F(SdrControllerTest, AfeDriRatesFollowTheReportedClock)
+{
+    AscpPeer peer(QStringLiteral("AFEDRI-SDR"));
+    peer.setClock(76800000);
+    connectTo(peer);
+    EXPECT_EQ(c->interfaceText(), "Interface: AFEDRI-SDR 76.8 MHz");
+    QStringList expected;
+    for (std::int64_t requested : {80000, 108500, 125000, 250000, 500000})
+        expected << QString::number(ascp::computeAfeDriSampleRate(76800000, requested));
+    expected << QStringLiteral("55555.555555583334");
+    EXPECT_EQ(c->rateRows(), expected);
+}
+
+// A receiver's long burst before its name reply, delivered in one read, keeps the framing.
+TEST_F(SdrControllerTest, ALongBurstBeforeTheNameKeepsTheFraming)
+{
+    AscpPeer peer;
+    const QByteArray big = AscpPeer::reply(0x0002, QByteArray(6000, '\x5a'));
+    peer.setPrefix(big + big);
+    ASSERT_GT(big.size() * 2, 10000);
+    connectTo(peer);
+    EXPECT_EQ(c->interfaceText(), "Interface: NetSDR");
+}
+
+// A host name is no address to the library: the connected peer's address restricts the stream.
+TEST_F(SdrControllerTest, AReceiverNamedByHostGetsItsPeerAddressAsTheSender)
+{
+    AscpPeer peer;
+    probe->setScript({{"set_udp_sender_address", {1, 0}}});
+    c->setAddressText(QStringLiteral(" localhost "));
+    c->setPortText(QString::number(peer.port()));
+    c->connectPressed();
+    ASSERT_TRUE(waitFor([&] { return c->statusText() == "Connected"; }));
+    EXPECT_EQ(probe->calls("set_udp_sender_address"),
+              (std::vector<std::string>{"set_udp_sender_address(\"localhost\")",
+                                        "set_udp_sender_address(\"127.0.0.1\")"}));
+}
+
+TEST_F(SdrControllerTest, PortsOutsideTheTcpRangeAreRefused)
+{
+    for (const char *text : {"70000", "65536", "0", "-1", "abc", ""}) {
+        SCOPED_TRACE(text);
+        make(quietPeriods());
+        probe->clearLog();
+        c->setPortText(QString::fromLatin1(text));
+        c->connectPressed();
+        EXPECT_EQ(c->statusText(), "Port must be 1 to 65535");
+        EXPECT_TRUE(probe->lines().empty());
+        EXPECT_EQ(c->socket().state(), QAbstractSocket::UnconnectedState);
+        EXPECT_TRUE(c->buttonEnabled(SdrButton::Connect));
+    }
+}
+
+TEST_F(SdrControllerTest, ListenerRefusalsStopBeforeTheTcpConnection)
+{
+    AscpPeer peer;
+    for (auto [code, text] : {std::pair{200, "setsockopt failed"}, std::pair{201, "bind failed"}}) {
+        make(quietPeriods());
+        probe->setScript({{"start_dgps_udp_listening", {code}}});
+        c->setPortText(QString::number(peer.port()));
+        c->connectPressed();
+        EXPECT_EQ(c->statusText(), text);
+        EXPECT_FALSE(c->buttonEnabled(SdrButton::Connect));
+        EXPECT_TRUE(c->buttonEnabled(SdrButton::Disconnect));
+        EXPECT_FALSE(c->buttonEnabled(SdrButton::Run));
+    }
+    QApplication::processEvents();
+    EXPECT_TRUE(peer.connections.isEmpty());
+}
+
+TEST_F(SdrControllerTest, ARefusingReceiverShowsTheErrorAndConnectTriesAgain)
+{
+    quint16 closedPort = 0;
+    {
+        AscpPeer gone;
+        closedPort = gone.port();
+    }
+    c->setAddressText(QStringLiteral("127.0.0.1"));
+    c->setPortText(QString::number(closedPort));
+    c->connectPressed();
+    ASSERT_TRUE(waitFor([&] { return c->statusText().startsWith("Error: "); }));
+    EXPECT_EQ(c->statusText(), "Error: " + QString::number(int(QAbstractSocket::ConnectionRefusedError)));
+    EXPECT_TRUE(c->buttonEnabled(SdrButton::Connect));
+    EXPECT_FALSE(c->buttonEnabled(SdrButton::Disconnect) || c->buttonEnabled(SdrButton::Run));
+
+    c->connectPressed();
+    EXPECT_EQ(probe->calls("start_dgps_udp_listening").size(), 2u);
+    EXPECT_NE(c->statusText(), "bind failed");
+}
+
+TEST_F(SdrControllerTest, KeepAliveOnlyWhileConnectedAndNotSending)
+{
+    c->keepAliveTick();   // not connected: nothing to send, nothing breaks
+    AscpPeer peer;
+    connectTo(peer);
+    c->keepAliveTick();
+    waitMessages(peer, 2);
+    EXPECT_EQ(peer.connections.last().last(), ascp::ack());
+
+    c->connectSdrPlayPressed();
+    c->runPressed();
+    EXPECT_TRUE(c->keepAliveSuppressed());
+    waitMessages(peer, 6);   // the SDRplay Run's items reach the connected receiver too
+    const auto sent = peer.connections.last().size();
+    c->keepAliveTick();
+    QApplication::processEvents();
+    EXPECT_EQ(peer.connections.last().size(), sent + 0);
+    c->stopPressed();
+    c->keepAliveTick();
+    waitMessages(peer, int(sent) + 2);
+    EXPECT_EQ(peer.connections.last().last(), ascp::ack());
+}
+
+TEST_F(SdrControllerTest, SdrPlayConnectRunAndGains)
+{
+    const QByteArray name("SDRplay (simulated)");
+    probe->setScript({{"SdrPlay_get_gRdB", {40}}, {"SdrPlay_get_lnaGRdB", {24}}, {"SdrPlayReInit", {-3}},
+                      {"SdrPlaySetAgc", {7}}},
+                     {{"GetSdrPlayDevice[1]", {probe::hex(name.constData(), name.size() + 1)}}});
+    prefs.prefsSdrSampleRateIndex = 4;   // out of range for the one row
+    c->readoutTick();
+    EXPECT_EQ(c->sdrPlayStatusText(), "");
+
+    c->connectSdrPlayPressed();
+    EXPECT_EQ(c->interfaceText(), "Interface: SDRplay (simulated)");
+    EXPECT_EQ(c->rateRows(), QStringList{"62500"});
+    EXPECT_EQ(c->selectedRow(), 0);
+    EXPECT_EQ(probe->calls("start_dgps_sdrplay_listening"), std::vector<std::string>{"start_dgps_sdrplay_listening(1)"});
+    EXPECT_TRUE(c->buttonEnabled(SdrButton::Run));
+
+    probe->clearLog();
+    c->runPressed();
+    EXPECT_EQ(probe->lines(), (std::vector<std::string>{"setDemodObjects(0,305000,62500)", "start_sdrplay_receive(0)"}));
+    c->readoutTick();
+    EXPECT_EQ(c->sdrPlayStatusText(), "SDRPlay gRdB: 40   lnaGRdB: 24");
+
+    probe->clearLog();
+    c->sdrPlayReInitPressed(QString(), QString(), QString());
+    c->sdrPlaySetAgcPressed(QStringLiteral("1"), QStringLiteral("-30"), QStringLiteral("0"));
+    c->sdrPlaySetAgcPressed(QStringLiteral("2.9"), QStringLiteral("-2.9"), QStringLiteral("x"));
+    EXPECT_EQ(probe->lines(), (std::vector<std::string>{"SdrPlayReInit(0,0,0)", "SdrPlaySetAgc(1,-30,0)",
+                                                        "SdrPlaySetAgc(2,-2,0)"}));
+    EXPECT_EQ(c->reInitText(), "-3");
+    EXPECT_EQ(c->agcText(), "7");
+}
+
+// Once a network receiver reports its name, Run starts that receiver, not the SDRplay stream.
+TEST_F(SdrControllerTest, ANetworkReceiverAfterSdrPlayStartsItsOwnRunMode)
+{
+    c->connectSdrPlayPressed();
+    ASSERT_TRUE(c->isSdrPlay());
+    AscpPeer peer;
+    prefs.prefsSdrSampleRateIndex = 0;
+    connectTo(peer);
+    EXPECT_FALSE(c->isSdrPlay());
+    probe->clearLog();
+    c->runPressed();
+    waitMessages(peer, 6);
+    EXPECT_EQ(peer.connections.last().last(), ascp::startRunMode());
+    EXPECT_TRUE(probe->calls("start_sdrplay_receive").empty());
+    EXPECT_FALSE(c->keepAliveSuppressed());
+}
+
+TEST_F(SdrControllerTest, ReadoutFetchesTheSpectrumForTheWatchdog)
+{
+    probe->setScript({{"readMaxVal", {1234}}},
+                     {{"get_dgps_spectrum[0]", {spectrumHex(5, 100), spectrumHex(6, 100), spectrumHex(6, 100)}}});
+    c->setWatchdogEnabled(true);
+    EXPECT_TRUE(c->watchdogRunning());
+
+    c->readoutTick();
+    EXPECT_EQ(c->maxValueText(), "Maximum I/Q Value: 1234");
+    EXPECT_EQ(c->spectrum()[0], 5u);
+    EXPECT_EQ(c->spectrum()[1023], 100u);
+    c->watchdogTick();   // against the zeros of the opening: changed
+    c->readoutTick();    // a single bin differs
+    c->watchdogTick();
+    EXPECT_EQ(c->restartState(), 0);
+    EXPECT_EQ(c->watchdogText(), "Untitled");
+
+    c->readoutTick();    // frozen
+    c->watchdogTick();
+    EXPECT_EQ(c->watchdogText(), "Watchdog tripped");
+    EXPECT_EQ(c->restartState(), 1);
+
+    c->setWatchdogEnabled(false);
+    EXPECT_FALSE(c->watchdogRunning());
+}
+
+TEST_F(SdrControllerTest, RestartSequenceStopsReconnectsAndRunsRowZero)
+{
+    SdrController::Periods periods = quietPeriods();
+    periods.restartStepMs = 40;
+    make(periods);
+    prefs.prefsSdrSampleRateIndex = 3;
+    AscpPeer peer;
+    connectTo(peer);
+    c->runPressed();
+    waitMessages(peer, 6);
+    probe->clearLog();
+
+    QStringList labels;
+    QObject::connect(c.get(), &SdrController::textsChanged, c.get(), [&] {
+        if (labels.isEmpty() || labels.last() != c->watchdogText())
+            labels << c->watchdogText();
+    });
+    c->restartPressed();
+    ASSERT_TRUE(waitFor([&] { return c->restartState() == 0 && peer.connections.size() == 2
+                                     && peer.connections.last().size() == 6; }));
+    EXPECT_EQ(labels, QStringList({"Stop SDR", "Disconnect SDR", "Connect SDR", "Set Sample Rate", "Run SDR"}));
+    EXPECT_EQ(peer.connections[0].last(), ascp::stopRunMode());
+    EXPECT_EQ(peer.closedConnections, 1);
+    EXPECT_EQ(peer.connections[1], QList<QByteArray>{ascp::requestInterfaceName()} + runItems(0, 62500));
+    EXPECT_EQ(probe->names(), (std::vector<std::string>{"stop_demod_tasks", "stop_dgps_udp_listening",
+                                                        "set_udp_sender_address", "start_dgps_udp_listening",
+                                                        "setDemodObjects"}));
+    EXPECT_EQ(c->selectedRow(), 0);
+    EXPECT_EQ(c->watchdogText(), "Run SDR");
+}
+
+TEST_F(SdrControllerTest, PressingRestartDuringASequenceStartsItAgain)
+{
+    c->restartPressed();
+    c->restartTick();
+    c->restartTick();
+    EXPECT_EQ(c->restartState(), 3);
+    c->restartPressed();
+    c->restartTick();
+    EXPECT_EQ(c->watchdogText(), "Stop SDR");
+    EXPECT_EQ(c->restartState(), 2);
+}
+
+TEST_F(SdrControllerTest, AutoSaveRunsOnItsTimerWhateverTheLink)
+{
+    SdrController::Periods periods = quietPeriods();
+    periods.autoSaveMs = 20;
+    make(periods);
+    EXPECT_TRUE(waitFor([&] { return autoSaves >= 3; }));
+}
+
+} // namespace

@@ -1,0 +1,244 @@
+// The SDR Interface window: its first look, the settings it stores when it closes (also
+// when the program quits with it open or hidden), one window at a time and a fresh one after
+// close, and what the spectrum view draws.
+#include "../app/AppFixture.h"
+
+#include "app/MainMenuBar.h"
+#include "model/PreferencesCodec.h"
+#include "sdr/SdrController.h"
+#include "sdr/SdrWindow.h"
+#include "sdr/SpectrumPainter.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace {
+
+void settle()
+{
+    for (int k = 0; k < 3; ++k) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+bool waitFor(const std::function<bool()> &done)
+{
+    QDeadlineTimer deadline(5000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+SdrWindow *openFromMenu()
+{
+    MainMenuBar::instance().item(QStringLiteral("FileSDRInterface"))->trigger();
+    settle();
+    return SdrWindow::existing();
+}
+
+PreferencesRecord storedPrefs(const QString &path)
+{
+    PreferencesRecord r;
+    PreferencesCodec::read(testsupport::readFile(path), r);
+    return r;
+}
+
+using SdrWindowTest = AppRun;
+
+TEST_F(SdrWindowTest, FirstStartShowsTheDefaults)
+{
+    start();
+    SdrWindow *w = openFromMenu();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "SDR Interface");
+    EXPECT_EQ(w->addressTextField->text(), "127.0.0.1");
+    EXPECT_EQ(w->portTextField->text(), "50000");
+    EXPECT_EQ(w->rfGainTextField->text(), "0");
+    EXPECT_EQ(w->ifGainTextField->text(), "0");
+    EXPECT_FALSE(w->CheckBoxWatchdog->isChecked());
+    EXPECT_FALSE(w->controller().watchdogRunning());
+    EXPECT_EQ(w->sampleRatePopupMenu->count(), 0);
+    EXPECT_EQ(w->statusLabel->text(), "Not Connected");
+    EXPECT_EQ(w->interfaceLabel->text(), "Interface: UNKNOWN");
+    EXPECT_TRUE(w->connectPushButton->isEnabled());
+    EXPECT_FALSE(w->disconnectPushButton->isEnabled());
+    EXPECT_FALSE(w->runPushButton->isEnabled());
+    EXPECT_FALSE(w->stopPushButton->isEnabled());
+    EXPECT_EQ(w->TextFieldSdrPlayAgc->text(), "1");
+    EXPECT_EQ(w->TextFieldSdrPlayAgcSetpoint->text(), "-30");
+    EXPECT_EQ(w->TextFieldSdrPlayAgcLna->text(), "0");
+    EXPECT_EQ(w->Canvas1->size(), QSize(1024, 292));
+
+    // The 100 ms readout overwrites the first texts.
+    EXPECT_TRUE(waitFor([&] { return w->maxValueLabel->text() == "Maximum I/Q Value: 0"; }));
+    EXPECT_EQ(w->LabelSdrPlayStatus->text(), "");
+    EXPECT_EQ(openFromMenu(), w) << "one window at a time";
+}
+
+TEST_F(SdrWindowTest, ClosingStoresTheFieldsAndAFreshWindowReadsThemBack)
+{
+    struct Case {
+        const char *port, *rf, *ifg;
+        qint64 storedPort, storedRf, storedIf;
+    };
+    const Case cases[] = {
+        {"50001.9", "-3.7", "abc", 50001, -3, 0},
+        {"4000", "12", "-20", 4000, 12, -20},
+    };
+    start();
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.port);
+        SdrWindow *w = openFromMenu();
+        w->portTextField->setText(QString::fromLatin1(k.port));
+        w->rfGainTextField->setText(QString::fromLatin1(k.rf));
+        w->ifGainTextField->setText(QString::fromLatin1(k.ifg));
+        w->addressTextField->setText(QStringLiteral("10.1.2.3 typed"));
+        w->CheckBoxWatchdog->setChecked(true);
+        w->close();
+        settle();
+        ASSERT_EQ(SdrWindow::existing(), nullptr);
+        EXPECT_EQ(App().prefsSdrPort, k.storedPort);
+        EXPECT_EQ(App().prefsSdrRfGain, k.storedRf);
+        EXPECT_EQ(App().prefsSdrIfGain, k.storedIf);
+        EXPECT_EQ(App().prefsSdrIpAddress, "10.1.2.3 typed");
+        EXPECT_EQ(App().prefsSdrSampleRateIndex, -1) << "no receiver named itself";
+        EXPECT_TRUE(App().prefsSdrWatchdog);
+
+        SdrWindow *again = openFromMenu();
+        EXPECT_EQ(again->portTextField->text(), QString::number(k.storedPort));
+        EXPECT_EQ(again->rfGainTextField->text(), QString::number(k.storedRf));
+        EXPECT_TRUE(again->CheckBoxWatchdog->isChecked());
+        EXPECT_TRUE(again->controller().watchdogRunning());
+        EXPECT_EQ(again->interfaceLabel->text(), "Interface: UNKNOWN");
+        again->CheckBoxWatchdog->setChecked(false);
+        EXPECT_FALSE(again->controller().watchdogRunning());
+        again->close();
+        settle();
+    }
+}
+
+TEST_F(SdrWindowTest, QuittingWithTheWindowOpenOrHiddenStoresItsSettings)
+{
+    for (bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "hidden" : "open");
+        start();
+        SdrWindow *w = openFromMenu();
+        w->portTextField->setText(hidden ? QStringLiteral("50123") : QStringLiteral("50321"));
+        w->CheckBoxWatchdog->setChecked(!hidden);
+        if (hidden)
+            w->hide();
+        quit();
+        EXPECT_EQ(SdrWindow::existing(), nullptr);
+        const PreferencesRecord stored = storedPrefs(configPrefs());
+        EXPECT_EQ(stored.prefsSdrPort, hidden ? 50123 : 50321);
+        EXPECT_EQ(stored.prefsSdrWatchdog, !hidden);
+    }
+}
+
+TEST_F(SdrWindowTest, ConnectSdrPlayShowsTheDeviceAndItsRow)
+{
+    const QByteArray name("SDRplay (simulated)");
+    probe->setScript({{"SdrPlay_get_gRdB", {40}}, {"SdrPlay_get_lnaGRdB", {24}}},
+                     {{"GetSdrPlayDevice[1]", {probe::hex(name.constData(), name.size() + 1)}}});
+    start();
+    SdrWindow *w = openFromMenu();
+    w->PushButtonConnectSdrPlay->click();
+    EXPECT_EQ(w->interfaceLabel->text(), "Interface: SDRplay (simulated)");
+    ASSERT_EQ(w->sampleRatePopupMenu->count(), 1);
+    EXPECT_EQ(w->sampleRatePopupMenu->currentText(), "62500");
+    EXPECT_TRUE(w->runPushButton->isEnabled());
+    EXPECT_TRUE(waitFor([&] { return w->LabelSdrPlayStatus->text() == "SDRPlay gRdB: 40   lnaGRdB: 24"; }));
+    w->PushButtonSdrPlaySetAgc->click();
+    EXPECT_EQ(probe->calls("SdrPlaySetAgc"), std::vector<std::string>{"SdrPlaySetAgc(1,-30,0)"});
+    EXPECT_EQ(w->LabelSdrPlayAgcSetErr->text(), "0");
+}
+
+// ---- the spectrum view ----
+
+QImage drawn(const std::vector<std::uint32_t> &bins)
+{
+    QImage image(SpectrumPainter::kWidth, SpectrumPainter::kHeight, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QPainter p(&image);
+    SpectrumPainter::paint(p, bins.data(), int(bins.size()), image.width(), image.height());
+    return image;
+}
+
+bool isGridColumn(int x)
+{
+    for (int j = -25; j <= 25; ++j) {
+        const double lx = 512.0 + j * 512.0 / 25.0;
+        if (std::abs(x - lx) < 3.0)
+            return true;
+    }
+    return false;
+}
+
+TEST(SpectrumPainter, BinsHangFromTheTopAndAreClampedToTheView)
+{
+    std::vector<std::uint32_t> bins(1024, 0);
+    bins[3] = 146;
+    bins[5] = 292;
+    bins[7] = 0xFFFFFFFFu;   // top bit set: a huge row, not a negative one
+    bins[9] = 1;
+    const QImage image = drawn(bins);
+    const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0), green = qRgb(0, 255, 0);
+
+    EXPECT_EQ(image.pixel(3, 0), white);
+    EXPECT_EQ(image.pixel(3, 145), white);
+    EXPECT_EQ(image.pixel(3, 146), black);
+    EXPECT_EQ(image.pixel(5, 291), white);
+    EXPECT_EQ(image.pixel(7, 0), white);
+    EXPECT_EQ(image.pixel(7, 291), white);
+    EXPECT_EQ(image.pixel(9, 0), white);
+    EXPECT_EQ(image.pixel(9, 1), black);
+    EXPECT_EQ(image.pixel(11, 0), black) << "a zero bin draws nothing";
+    EXPECT_EQ(image.pixel(512, 100), green);
+    // Nothing outside the grid columns is anything but black below the drawn bins.
+    for (int x = 12; x < 1024; ++x) {
+        if (!isGridColumn(x)) {
+            ASSERT_EQ(image.pixel(x, 100), black) << x;
+        }
+    }
+}
+
+TEST(SpectrumPainter, LabelsSitOnTheirLinesNearTheBottom)
+{
+    const QImage image = drawn(std::vector<std::uint32_t>(1024, 0));
+    // Text is antialiased: green enough, with no red or blue.
+    auto isGreenish = [](QRgb c) { return qGreen(c) > 100 && qRed(c) == 0 && qBlue(c) == 0; };
+    // Green text pixels beside the thick line at 285 kHz (x = 102.4) and 325 kHz (x = 921.6),
+    // in the band above the baseline, and none away from any label.
+    auto textPixels = [&](int from, int to) {
+        int n = 0;
+        for (int x = from; x < to; ++x)
+            for (int y = 292 - 24; y < 292 - 10; ++y)
+                if (!isGridColumn(x) && isGreenish(image.pixel(x, y)))
+                    ++n;
+        return n;
+    };
+    EXPECT_GT(textPixels(85, 100), 0);
+    EXPECT_GT(textPixels(105, 120), 0);
+    EXPECT_GT(textPixels(905, 920), 0);
+    EXPECT_EQ(textPixels(140, 180), 0);
+}
+
+} // namespace
