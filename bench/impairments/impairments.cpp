@@ -25,6 +25,7 @@
 // --rate: sample rate of the synthetic stream (default 8000: the band
 // runner keeps only the channels around 300 kHz; 250000 or more brings in
 // the front end and the whole band at a far higher cost).
+#include "../common/weak_station.h"
 #include "dgpsgen/band.h"
 #include "pipeline/band_decoder.h"
 
@@ -85,24 +86,10 @@ std::int16_t toInt16(float v)
 // Fraction of the weak station's type 9 messages decoded at one Eb/N0.
 double point(const Options &o, const Scenario &sc, int baud, double ebn0, std::uint64_t seed)
 {
-    dgpsgen::BandConfig cfg;
-    cfg.sampleRate = o.rate;
-    cfg.centreHz = 300000.0;
-    cfg.startUnix = 1700000000.0;
-    cfg.clockPpm = o.ppm;
-    cfg.seed = seed;
+    dgpsgen::BandConfig cfg = bench::weakStationBand(o.rate, o.ppm, seed, baud, ebn0, o.offsetHz);
     cfg.impulsive = sc.impulsive;
     cfg.impulsesPerS = o.crashesPerS;
     cfg.impulseDb = o.crashDb;
-    dgpsgen::StationConfig weak;
-    weak.channelKHz = 300.0;
-    weak.baud = baud;
-    weak.stationId = 321;
-    weak.ebn0Db = ebn0;
-    weak.offsetHz = o.offsetHz;
-    weak.schedule.type9Only = true;
-    weak.firstMessageAtS = 0.25;
-    cfg.stations.push_back(weak);
     if (sc.neighbourKHz > 0.0) {
         dgpsgen::StationConfig n;
         n.channelKHz = sc.neighbourKHz;
@@ -143,7 +130,7 @@ double point(const Options &o, const Scenario &sc, int baud, double ebn0, std::u
             continue;
         ++sent;
         const bool hit = std::any_of(sink.got.begin(), sink.got.end(), [&](const bc::DecodedMessage &f) {
-            return f.channelKHz == 300.0 && f.baud == baud && f.type == 9 && f.zcount == m.zcount &&
+            return f.channelKHz == bench::kWeakStationKHz && f.baud == baud && f.type == 9 && f.zcount == m.zcount &&
                    f.stationId == m.stationId && std::fabs(f.time - t) < 0.5 / baud;
         });
         found += hit ? 1 : 0;

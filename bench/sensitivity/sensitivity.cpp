@@ -12,6 +12,7 @@
 //
 //   sensitivity [--smoke] [--messages N] [--noise-hours H] [--offset HZ]
 //               [--ppm P] [--rate SPS] [--threads N]
+#include "../common/weak_station.h"
 #include "dgpsgen/band.h"
 #include "dsp/channel_demodulator.h"
 #include "rtcm/word_sync.h"
@@ -81,27 +82,13 @@ bool passesChecks(const bc::rtcm::Frame &f, int gpsUtc)
 // Fraction of type 9 messages decoded per mode at one Eb/N0.
 void sensitivityPoint(const Options &o, int baud, double ebn0, uint64_t seed, double out[kModes])
 {
-    dgpsgen::BandConfig cfg;
-    cfg.sampleRate = o.rate;
-    cfg.centreHz = 300000.0;
-    cfg.startUnix = 1700000000.0;
-    cfg.clockPpm = o.ppm;
-    cfg.seed = seed;
-    dgpsgen::StationConfig st;
-    st.channelKHz = 300.0;
-    st.baud = baud;
-    st.stationId = 321;
-    st.ebn0Db = ebn0;
-    st.offsetHz = o.offsetHz;
-    st.schedule.type9Only = true;
-    st.firstMessageAtS = 0.25;
-    cfg.stations.push_back(st);
+    const dgpsgen::BandConfig cfg = bench::weakStationBand(o.rate, o.ppm, seed, baud, ebn0, o.offsetHz);
     dgpsgen::BandSynthesizer syn(cfg);
 
     const double warmup = 3.0;
     const double seconds = warmup + o.messages * 210.0 / baud + 1.0;
     const std::size_t total = static_cast<std::size_t>(seconds * o.rate);
-    bc::ChannelDemodulator dem(o.rate, baud, 300.0, 0.0);
+    bc::ChannelDemodulator dem(o.rate, baud, bench::kWeakStationKHz, 0.0);
     dem.setSoftRepair(0);
     MultiSync ms;
     NullSink null;
