@@ -1,6 +1,6 @@
 #include "AppFixture.h"
 #include "FileSizeLimit.h"
-#include "prefs/GoldenPrefsEncoder.h"
+#include "preferences/GoldenPrefsEncoder.h"
 
 #include "app/AppObject.h"
 #include "app/ProcessActivity.h"

@@ -230,12 +230,12 @@ TEST(CorrelationWindowTest, CommandFillsTheListAndDrawsTheChart)
     EXPECT_EQ(pic.depth(), 32);
     for (const CorrelationStationClass &s : w->stations())
         EXPECT_GT(pixelsOf(pic, QRgb(s.dataColor)), 30) << s.name.toStdString();
-    EXPECT_TRUE(pic.save(QStringLiteral(CHARTS_C3_PICTURE_DIR "/correlation_chart.png")));
+    EXPECT_TRUE(pic.save(QStringLiteral(CORRELATION_PICTURE_DIR "/correlation_chart.png")));
 
     // The canvas shows the picture from its top-left corner.
     const QImage shown = w->Canvas1->grab().toImage();
     EXPECT_EQ(shown.pixel(500, 400) & 0xFFFFFF, pic.pixel(500, 400) & 0xFFFFFF);
-    EXPECT_TRUE(w->grab().save(QStringLiteral(CHARTS_C3_PICTURE_DIR "/correlation_window.png")));
+    EXPECT_TRUE(w->grab().save(QStringLiteral(CORRELATION_PICTURE_DIR "/correlation_window.png")));
 
     // A further run without statistics: the headings of this run, no rows, no chart.
     ASSERT_TRUE(QFile::remove(app.filePath("count_statistics.txt")));
