@@ -5,11 +5,11 @@
 #include "charts/StationMapWindow.h"
 #include "app/AppObject.h"
 #include "engine/BeaconCore.h"
-#include "mainwindow/Window1.h"
+#include "summary/Window1.h"
 #include "network/NetworkWindow.h"
 #include "sdr/SdrWindow.h"
-#include "views/IgnoreWindow.h"
-#include "views/StationsOnFrequencyWindow.h"
+#include "stations/IgnoreWindow.h"
+#include "stations/StationsOnFrequencyWindow.h"
 
 #include <QWidget>
 

@@ -1,6 +1,6 @@
 #include "app/MerivaneApplication.h"
 
-#include "app/UnhandledError.h"
+#include "ui/UnhandledError.h"
 
 MerivaneApplication::MerivaneApplication(int &argc, char **argv) : QApplication(argc, argv) {}
 

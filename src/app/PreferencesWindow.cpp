@@ -1,10 +1,10 @@
 #include "app/PreferencesWindow.h"
 
 #include "app/AppObject.h"
-#include "app/MainMenuBar.h"
-#include "app/UnhandledError.h"
+#include "ui/MainMenuBar.h"
+#include "ui/UnhandledError.h"
 #include "engine/BeaconCore.h"
-#include "mainwindow/Window1.h"
+#include "summary/Window1.h"
 #include "model/PreferencesRecord.h"
 #include "model/TextNumber.h"
 

@@ -1,8 +1,8 @@
 // Entry point of Merivane DGPS.
 #include "app/AppObject.h"
-#include "app/FileTypes.h"
+#include "ui/FileTypes.h"
 #include "app/MerivaneApplication.h"
-#include "app/QtPrompts.h"
+#include "ui/QtPrompts.h"
 
 int main(int argc, char *argv[])
 {

@@ -1,8 +1,8 @@
 #include "audioinput/AudioInputWindow.h"
 
 #include "app/AppObject.h"
-#include "app/MainMenuBar.h"
-#include "app/UnhandledError.h"
+#include "ui/MainMenuBar.h"
+#include "ui/UnhandledError.h"
 #include "audioinput/AudioInputController.h"
 #include "engine/BeaconCore.h"
 #include "model/Prompts.h"

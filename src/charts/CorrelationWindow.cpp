@@ -1,8 +1,8 @@
 #include "charts/CorrelationWindow.h"
 
-#include "app/MainMenuBar.h"
+#include "ui/MainMenuBar.h"
 #include "charts/CorrelationChart.h"
-#include "mainwindow/CountStatistics.h"
+#include "decodes/CountStatistics.h"
 #include "model/AppPaths.h"
 
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "model/DGPSStationsClass.h"
 #include "model/PreferencesRecord.h"
-#include "views/StationLoggingTimes.h"
+#include "stations/StationLoggingTimes.h"
 
 #include <cmath>
 #include <limits>

@@ -1,9 +1,9 @@
 #include "charts/StationMapWindow.h"
 
 #include "app/AppObject.h"
-#include "app/MainMenuBar.h"
-#include "app/ResourceTexts.h"
-#include "mainwindow/Window1.h"
+#include "ui/MainMenuBar.h"
+#include "model/ResourceTexts.h"
+#include "summary/Window1.h"
 #include "model/DGPSStationsClass.h"
 
 #include <QCloseEvent>

@@ -2,7 +2,7 @@
 
 #include "charts/SolarPosition.h"
 #include "model/DGPSStationsClass.h"
-#include "views/StationLoggingTimes.h"
+#include "stations/StationLoggingTimes.h"
 
 #include <QDebug>
 

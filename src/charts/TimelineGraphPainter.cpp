@@ -1,7 +1,7 @@
 #include "charts/TimelineGraphPainter.h"
 
 #include "charts/TimelineGraphData.h"
-#include "mainwindow/NumberPattern.h"
+#include "model/NumberPattern.h"
 #include "model/DGPSStationsClass.h"
 
 #include <QDebug>

@@ -1,11 +1,11 @@
 #include "charts/TimelineGraphWindow.h"
 
 #include "app/AppObject.h"
-#include "app/MainMenuBar.h"
-#include "app/UnhandledError.h"
+#include "ui/MainMenuBar.h"
+#include "ui/UnhandledError.h"
 #include "charts/TimelineGraphPainter.h"
 #include "engine/BeaconCore.h"
-#include "mainwindow/Window1.h"
+#include "summary/Window1.h"
 #include "model/DGPSStationsClass.h"
 
 #include <QApplication>

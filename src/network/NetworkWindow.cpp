@@ -1,7 +1,7 @@
 #include "network/NetworkWindow.h"
 
 #include "app/AppObject.h"
-#include "app/MainMenuBar.h"
+#include "ui/MainMenuBar.h"
 #include "model/Prompts.h"
 #include "network/NetworkRelayTexts.h"
 

@@ -1,6 +1,6 @@
 #include "sdr/SdrWindow.h"
 
-#include "app/MainMenuBar.h"
+#include "ui/MainMenuBar.h"
 #include "sdr/SdrController.h"
 #include "sdr/SpectrumPainter.h"
 

@@ -1,0 +1,227 @@
+#include "decodes/DecodesController.h"
+
+#include "engine/BeaconCore.h"
+#include "model/DGPSStationsClass.h"
+#include "model/PreferencesRecord.h"
+#include "model/Prompts.h"
+#include "model/SafeFileWrite.h"
+#include "model/TextNumber.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <climits>
+#include <cmath>
+
+namespace {
+Q_LOGGING_CATEGORY(lcDecodes, "mdgps.mainwindow.decodes")
+
+const QString kSaveTitle = QStringLiteral("Select save decodes file");
+const QString kLoadPrompt = QStringLiteral("Select a decodes file");
+const QString kSuggestedName = QStringLiteral("Untitled.dec");
+
+uint32_t truncatedBaud(double baud)
+{
+    if (!(baud >= 0.0)) // negative or NaN
+        return 0;
+    if (baud >= 4294967295.0)
+        return UINT32_MAX;
+    return static_cast<uint32_t>(baud); // toward zero
+}
+} // namespace
+
+const QString DecodesController::kDecodesFilter = QStringLiteral("decodes (*.dec)");
+
+DecodesController::DecodesController(DecodesHost &host, PreferencesRecord &settings, QString *saveFolderItem)
+    : m_host(host), m_settings(settings), m_saveFolderItem(saveFolderItem ? *saveFolderItem : m_ownTarget)
+{
+}
+
+QString DecodesController::key(const QString &file) { return QDir::cleanPath(QFileInfo(file).absoluteFilePath()); }
+
+std::vector<DecodesRecord> DecodesController::unmatchedEntries(const QString &file) const
+{
+    return m_unmatched.value(key(file));
+}
+
+bool DecodesController::SaveDecodes(const QString &file, SaveKind kind)
+{
+    if (file.isEmpty())
+        return true;
+
+    std::vector<DecodesRecord> records;
+    if (DGPSStationsClass *stations = m_host.stationTable()) {
+        // One snapshot of the counts: numRecords, the entries and their
+        // counts agree even while the library goes on counting.
+        const int64_t n = stations->numStations();
+        std::vector<int64_t> counts(static_cast<std::size_t>(std::max<int64_t>(n, 0)));
+        for (int64_t i = 0; i < n; ++i)
+            counts[std::size_t(i)] = stations->GetCount(i);
+
+        BeaconCore &core = BeaconCore::instance();
+        for (int64_t i = 0; i < n; ++i) {
+            const int64_t c = std::min<int64_t>(counts[std::size_t(i)], INT32_MAX);
+            if (c <= 0)
+                continue;
+            DecodesRecord r;
+            r.id = static_cast<uint32_t>(stations->GetID(i));
+            r.baud = truncatedBaud(stations->GetBaud(i));
+            r.frequency = stations->GetFrequency(i);
+            r.timestamps.assign(std::size_t(c), 0u); // entries the library does not fill stay 0
+            core.get_timestamps_for_station(int32_t(i), r.timestamps.data(), int32_t(c));
+            records.push_back(std::move(r));
+        }
+    }
+    const auto kept = m_unmatched.constFind(key(file));
+    if (kept != m_unmatched.constEnd())
+        records.insert(records.end(), kept->begin(), kept->end());
+
+    const QByteArray bytes = DecodeFile::encode(records);
+    // Replaced only once the new file is complete: a failure at any point
+    // leaves the old file as it was.
+    QString error;
+    if (SafeFileWrite::replace(file, bytes, &error))
+        return true;
+
+    const QString native = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+    if (kind == SaveKind::Manual)
+        Prompts::instance().message(QStringLiteral("Could not save the decodes to \"%1\": %2. "
+                                                   "A file already there was left as it was.")
+                                        .arg(native, error));
+    else
+        qCWarning(lcDecodes).noquote() << "auto-save to" << native << "failed:" << error;
+    return false;
+}
+
+bool DecodesController::LoadDecodes(const QString &file, QString *problem)
+{
+    if (file.isEmpty())
+        return false;
+    const QString native = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (problem)
+            *problem = QStringLiteral("Could not read \"%1\": %2.").arg(native, in.errorString());
+        return false;
+    }
+    DecodeFile::ReadResult read = DecodeFile::decode(in);
+    if (!read.complete) {
+        qCWarning(lcDecodes).noquote() << "decodes file" << native << "is"
+                                       << (read.cutShort ? "cut short:" : "followed by other bytes:")
+                                       << read.records.size() << "of" << read.declared << "entries read";
+        if (problem)
+            *problem = QStringLiteral("\"%1\" is not a complete decodes file (%2): %3 of its %4 entries could be "
+                                      "read and were loaded. The file was left as it is and is not saved to "
+                                      "automatically.")
+                           .arg(native,
+                                read.cutShort ? QStringLiteral("it ends before its entries do")
+                                              : QStringLiteral("other bytes follow its entries"))
+                           .arg(qulonglong(read.records.size()))
+                           .arg(read.declared);
+    }
+
+    DGPSStationsClass *stations = m_host.stationTable();
+    const int64_t n = stations ? stations->numStations() : 0;
+    std::vector<DecodesRecord> unmatched;
+    BeaconCore &core = BeaconCore::instance();
+    for (DecodesRecord &r : read.records) {
+        // The last station in table order that matches takes the entry.
+        int64_t match = -1;
+        bool writtenFromTable = false;
+        for (int64_t j = n - 1; j >= 0 && match < 0; --j) {
+            const bool sameStation =
+                static_cast<uint32_t>(stations->GetID(j)) == r.id && stations->GetFrequency(j) == r.frequency;
+            if (sameStation && stations->GetBaud(j) == double(r.baud))
+                match = j;
+            else if (sameStation && truncatedBaud(stations->GetBaud(j)) == r.baud)
+                writtenFromTable = true;
+        }
+        if (match < 0) {
+            // An entry that a save writes from a station of the table (one
+            // with a fractional bit rate, saved truncated) is that station's
+            // own: kept as well, it would be written twice at the next save,
+            // and once more at every round after.
+            if (!writtenFromTable)
+                unmatched.push_back(std::move(r));
+            continue;
+        }
+        const auto count = static_cast<int32_t>(std::min<std::size_t>(r.timestamps.size(), INT32_MAX));
+        core.set_timestamps_for_station(int32_t(match), r.timestamps.data(), count);
+    }
+    m_unmatched.insert(key(file), std::move(unmatched));
+    return read.complete;
+}
+
+void DecodesController::TryToAutoSave()
+{
+    if (m_settings.autoSave && !m_saveFolderItem.isEmpty())
+        SaveDecodes(m_saveFolderItem, SaveKind::Auto);
+}
+
+QString DecodesController::dialogFolder() const
+{
+    const QString where = m_settings.prefsDecodesDirectory;
+    if (where.size() <= 2)
+        return {};
+    const QFileInfo info(QDir::fromNativeSeparators(where));
+    return info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+}
+
+bool DecodesController::_FileSaveDecodes_Action()
+{
+    const QString folder = dialogFolder();
+    const QString suggested = folder.isEmpty() ? kSuggestedName : QDir(folder).filePath(kSuggestedName);
+    const QString file = Prompts::instance().saveFile(kSaveTitle, suggested, QString());
+    SaveDecodes(file, SaveKind::Manual);
+    // A cancelled dialog also ends auto-saving until a file is chosen again.
+    m_saveFolderItem = file;
+    return true;
+}
+
+bool DecodesController::_FileLoadDecodes_Action()
+{
+    const QStringList files = Prompts::instance().openFiles(kLoadPrompt, kDecodesFilter, true, dialogFolder());
+    if (files.isEmpty())
+        return true;
+    const QString file = files.first();
+    m_settings.prefsDecodesDirectory = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+    // Auto-save rewrites its target from the table: only a file that loaded
+    // whole may become it, or a damaged file (or one picked by mistake)
+    // would lose what could not be read.
+    QString problem;
+    if (LoadDecodes(file, &problem)) {
+        m_saveFolderItem = file;
+    } else {
+        if (!m_saveFolderItem.isEmpty() && key(m_saveFolderItem) == key(file))
+            m_saveFolderItem.clear();
+        Prompts::instance().message(problem);
+    }
+    return true;
+}
+
+bool DecodesController::_EditClearCounts_Action()
+{
+    if (DGPSStationsClass *stations = m_host.stationTable()) {
+        const int64_t n = stations->numStations();
+        for (int64_t i = 0; i < n; ++i)
+            stations->SetCount(i, 0);
+    }
+    m_host.clearLastCounts();
+    m_saveFolderItem.clear();
+    // Counts start afresh: entries kept from loaded files go with them.
+    m_unmatched.clear();
+    m_host.clearUnids();
+    return true;
+}
+
+bool DecodesController::_EditDeleteTimestamps_Action()
+{
+    const std::optional<QString> cell = m_host.selectedStationIndexText();
+    if (!cell)
+        return true;
+    if (DGPSStationsClass *stations = m_host.stationTable())
+        stations->SetCount(TextNumber::leadingInteger(*cell), 0);
+    return true;
+}

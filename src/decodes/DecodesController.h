@@ -1,0 +1,96 @@
+// DecodesController: the main window's decode-file commands.  It saves what
+// has been logged (every counted station with its logging times, which the
+// library keeps) to a decodes file, loads such a file back into the library,
+// keeps the auto-save target (saveFolderItem) and serves "Clear All Counts"
+// and "Delete Timestamps".
+//
+// Saving replaces the file only when the new one is complete (written beside
+// it, then renamed over it); a failed save leaves the old file as it was and
+// is reported: a message box for a save the user asked for, a debug line for
+// an auto-save.  Entries of a loaded file that match no station of the table
+// are kept and written back, after the table's own entries, whenever that
+// file is saved again, so auto-save never erases them; an entry that the
+// table itself writes (a station with a fractional bit rate) is not kept.
+// A file that does not load whole never becomes the auto-save target.
+//
+// Owned by the main window, which supplies the station table and the shared
+// state through DecodesHost; settings are read from the PreferencesRecord
+// given.  Plain class, UI thread; the library may raise counts meanwhile, so
+// a save works from one snapshot of the counts.
+#pragma once
+
+#include "decodes/DecodeFile.h"
+
+#include <QHash>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class DGPSStationsClass;
+struct PreferencesRecord;
+
+// What the controller needs of the window that hosts it.
+class DecodesHost {
+public:
+    virtual ~DecodesHost() = default;
+    // The station table, or nullptr before one is loaded.
+    virtual DGPSStationsClass *stationTable() = 0;
+    // Sets the summary's last seen count of every station to 0.
+    virtual void clearLastCounts() = 0;
+    // Empties the list of unidentified stations.
+    virtual void clearUnids() = 0;
+    // Text of the hidden index column (12) of the selected summary row;
+    // nothing when no row is selected.
+    virtual std::optional<QString> selectedStationIndexText() = 0;
+};
+
+class DecodesController {
+public:
+    // Name filter of the "decodes" file type for the open dialog.
+    static const QString kDecodesFilter;
+
+    // The auto-save target is kept in `saveFolderItem` when given (the main
+    // window's property of that name, which the watched folder also sets),
+    // else inside the controller.
+    DecodesController(DecodesHost &host, PreferencesRecord &settings, QString *saveFolderItem = nullptr);
+    DecodesController(const DecodesController &) = delete;
+    DecodesController &operator=(const DecodesController &) = delete;
+
+    // The auto-save target: a file path, or empty for none.
+    QString saveFolderItem() const { return m_saveFolderItem; }
+    // Set by the watched recordings folder when monitoring starts.
+    void setSaveFolderItem(const QString &file) { m_saveFolderItem = file; }
+
+    enum class SaveKind { Manual, Auto };
+    // Writes the decodes file; nothing for an empty path.  False when the
+    // file could not be written (the old one is kept, the failure reported).
+    bool SaveDecodes(const QString &file, SaveKind kind = SaveKind::Manual);
+    // Applies a decodes file (every entry read whole); nothing for an empty
+    // or unreadable path.  True when the whole file was read; otherwise
+    // `*problem` says what went wrong and how many entries were applied.
+    bool LoadDecodes(const QString &file, QString *problem = nullptr);
+    // Saves to the target when auto-save is on and a target is set.
+    void TryToAutoSave();
+
+    // Menu handlers; each returns true (the command was handled).
+    bool _FileSaveDecodes_Action();
+    bool _FileLoadDecodes_Action();
+    bool _EditClearCounts_Action();
+    bool _EditDeleteTimestamps_Action();
+
+    // Entries of `file` kept because no station matched them when it was loaded.
+    std::vector<DecodesRecord> unmatchedEntries(const QString &file) const;
+
+private:
+    static QString key(const QString &file);
+    // Where a decodes dialog opens: the folder of prefsDecodesDirectory
+    // (which names the last loaded file), or empty.
+    QString dialogFolder() const;
+
+    DecodesHost &m_host;
+    PreferencesRecord &m_settings;
+    QString m_ownTarget;
+    QString &m_saveFolderItem;
+    QHash<QString, std::vector<DecodesRecord>> m_unmatched; // by absolute path of the loaded file
+};

@@ -1,0 +1,189 @@
+#include "recording/RecordingQueue.h"
+
+#include "app/AppObject.h"
+#include "engine/BeaconCore.h"
+#include "model/Prompts.h"
+#include "recording/RecordingFileClass.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcQueue, "mdgps.mainwindow.queue")
+
+namespace {
+const QString kMainTitle = QStringLiteral("Merivane DGPS");
+constexpr int64_t kSecondsFrom1904To1970 = 2082844800;
+
+// Clears a flag when the scope ends, however it ends.
+class FlagScope {
+public:
+    explicit FlagScope(bool &flag) : m_flag(flag) { m_flag = true; }
+    ~FlagScope() { m_flag = false; }
+
+private:
+    bool &m_flag;
+};
+} // namespace
+
+RecordingQueue::RecordingQueue(RecordingQueueView &view) : m_view(view) {}
+
+RecordingQueue::~RecordingQueue() = default;
+
+bool RecordingQueue::feedRunning() const { return (m_feed && m_feed->okToRun) || audioFeedRunning; }
+
+namespace {
+// Whether the reader may open the item: a regular file, or a path that no
+// longer exists (the reader then says "<path> does not exist").  A FIFO, a
+// device or a folder is never opened: opening a FIFO blocks until a writer
+// comes, and the program with it.
+bool mayOpen(const QString &path)
+{
+    const QFileInfo info(path);
+    return !info.exists() || info.isFile();
+}
+} // namespace
+
+bool RecordingQueue::FileOpenIQFile()
+{
+    const QStringList chosen =
+        Prompts::instance().openFiles(QStringLiteral("Select an I/Q recording file"), QString(), true);
+    if (chosen.isEmpty())
+        return true;
+    App().prefsIqDirectory = QDir::toNativeSeparators(chosen.first());
+    appendChosen(chosen);
+    return true;
+}
+
+void RecordingQueue::appendChosen(const QStringList &files)
+{
+    if (files.size() == 1) {
+        filesToOpen << files.first();
+        return;
+    }
+    // One reader serves every file, so a file without a start time of its
+    // own sorts with the time the file before it left.
+    RecordingFileClass probe;
+    std::vector<std::pair<uint32_t, QString>> noted;
+    noted.reserve(static_cast<size_t>(files.size()));
+    for (const QString &file : files) {
+        if (mayOpen(file))
+            probe.OpenFile(file);
+        noted.emplace_back(probe.startTimestamp, file);
+    }
+    std::stable_sort(noted.begin(), noted.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (const auto &entry : noted)
+        filesToOpen << entry.second;
+}
+
+void RecordingQueue::Timer1_Action()
+{
+    // A message box of LoadIQFile runs a nested event loop in which this
+    // timer keeps firing: such a tick must not start another file.
+    if (m_inTimer1)
+        return;
+    FlagScope inTick(m_inTimer1);
+
+    if (!feedRunning() && !startsHeld() && !filesToOpen.isEmpty())
+        LoadIQFile(filesToOpen.takeFirst());
+
+    m_view.UpdateStationSummary();
+
+    const QString secondsText = QString::number(numSecondsIntoFile) + QStringLiteral(" of ")
+                                + QString::number(fileLengthSeconds) + QStringLiteral(" seconds");
+    const int64_t now = signalTime();
+    App().currentTimeStamp = static_cast<double>(now + kSecondsFrom1904To1970);
+    m_view.showProgress(secondsText, fileLengthSeconds, numSecondsIntoFile, timeText(now));
+}
+
+QString RecordingQueue::timeText(int64_t unixSeconds)
+{
+    const QDateTime t = QDateTime::fromSecsSinceEpoch(unixSeconds, Qt::UTC);
+    return QLocale::system().toString(t.date(), QLocale::LongFormat) + QLatin1Char(' ')
+           + t.time().toString(QStringLiteral("HH:mm:ss"));
+}
+
+void RecordingQueue::LoadIQFile(const QString &f)
+{
+    if (!mayOpen(f))
+        return;
+    recordingFile = std::make_unique<RecordingFileClass>();
+    RecordingFileClass &rec = *recordingFile;
+    rec.OpenFile(f);
+
+    Prompts &prompts = Prompts::instance();
+    if (rec.data_len == 0) {
+        prompts.message(QStringLiteral("Data length is zero: ") + QString::number(rec.data_len));
+        return;
+    }
+    if (rec.samples_per_sec <= 0) {
+        prompts.message(QStringLiteral("samples_per_sec is zero"));
+        return;
+    }
+    if (rec.numberSeconds <= 0) {
+        prompts.message(QStringLiteral("numberSeconds is zero"));
+        return;
+    }
+    // The feed can hand over only these widths; any other would run until
+    // stopped and hold up the queue.
+    if (IqFeed::frameBytes(rec.bits_per_sample) == 0) {
+        prompts.message(QStringLiteral("bits_per_sample is not 16, 24 or 32: ")
+                        + QString::number(rec.bits_per_sample));
+        return;
+    }
+
+    rec.SkipBytes(App().dataOffset);
+    fileLengthSeconds = rec.numberSeconds;
+    startTimestamp = rec.startTimestamp;
+    BeaconCore::instance().setDemodObjects(static_cast<int32_t>(App().Use500HzSteps),
+                                           static_cast<double>(rec.CenterFreq),
+                                           static_cast<double>(rec.samples_per_sec));
+    numSecondsIntoFile = 0;
+    qCDebug(lcQueue).noquote() << "demodThread.okToRun=true";
+    if (m_feed) {
+        // A stop asked for while nothing was fed is not meant for this file.
+        m_feed->doAbort = false;
+        m_feed->okToRun = true;
+    }
+    m_view.setProgressVisible(true);
+    m_view.hideCheckingForNewFilesLabel();
+}
+
+void RecordingQueue::stopCurrent()
+{
+    if (m_feed)
+        m_feed->doAbort = true;
+    audioFeedRunning = false;
+    m_view.setTitle(kMainTitle);
+    m_view.setProgressVisible(false);
+}
+
+bool RecordingQueue::EditStopProcessingFile()
+{
+    stopCurrent();
+    return true;
+}
+
+bool RecordingQueue::EditStopProcesingAllFiles()
+{
+    filesToOpen.clear();
+    stopCurrent();
+    return true;
+}
+
+void RecordingQueue::releaseRecording() { recordingFile.reset(); }
+
+void RecordingQueue::iqFeedEnded()
+{
+    m_view.setTitle(kMainTitle);
+    m_view.setProgressVisible(false);
+}
+
+void RecordingQueue::TryToAutoSave() { m_view.TryToAutoSave(); }

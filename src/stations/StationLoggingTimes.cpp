@@ -1,0 +1,92 @@
+#include "stations/StationLoggingTimes.h"
+
+#include "engine/BeaconCore.h"
+#include "model/DGPSStationsClass.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Seconds since 1904 are counted on the calendar as they are: the date and
+// clock of the count, not of any zone.
+const QDateTime &epoch1904()
+{
+    static const QDateTime epoch(QDate(1904, 1, 1), QTime(0, 0, 0), Qt::UTC);
+    return epoch;
+}
+
+QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
+
+} // namespace
+
+QString StationLoggingTimes::title(const DGPSStationsClass &stations, int64_t index)
+{
+    // The default number form: at most seven significant digits, no
+    // trailing zeros or point (305, 285.5).
+    return QString::fromUtf8(stations.GetCity(index)) + QStringLiteral(" ID: ") + QString::number(stations.GetID(index))
+           + QLatin1Char(' ') + QString::number(stations.GetFrequency(index), 'g', 7) + QStringLiteral(" kHz ");
+}
+
+QString StationLoggingTimes::displayTime(double secondsSince1904)
+{
+    const QDateTime t = epoch1904().addSecs(qint64(std::floor(secondsSince1904)));
+    const QTime clock = t.time();
+    return QLocale::system().toString(t.date(), QLocale::LongFormat) + QLatin1Char(' ') + twoDigits(clock.hour())
+           + QLatin1Char(':') + twoDigits(clock.minute()) + QLatin1Char(':') + twoDigits(clock.second());
+}
+
+QString StationLoggingTimes::displayUnixTime(int64_t unixSeconds)
+{
+    return displayTime(double(unixSeconds) + DGPSStationsClass::EPOCH_OFFSET);
+}
+
+void StationLoggingTimes::reload(const DGPSStationsClass &stations, BeaconCore &core)
+{
+    numberTimeStamps = 0;
+    mb2.clear();
+    const int64_t capacity =
+        std::clamp<int64_t>(stations.GetMaxCount(stationNum), 0, std::numeric_limits<int32_t>::max());
+    mb2.assign(std::size_t(capacity), 0u);
+    const int64_t n = core.get_timestamps_for_station(int32_t(stationNum), mb2.data(), int32_t(capacity));
+    // A count beyond the buffer (or below zero) would show memory the
+    // library never wrote: only what fits is taken.
+    numberTimeStamps = std::clamp<int64_t>(n, 0, capacity);
+}
+
+QStringList StationLoggingTimes::rows() const
+{
+    QStringList out;
+    out.reserve(qsizetype(numberTimeStamps));
+    for (int64_t i = 0; i < numberTimeStamps; ++i)
+        out.append(displayTime(double(mb2[std::size_t(i)]) + DGPSStationsClass::EPOCH_OFFSET));
+    return out;
+}
+
+bool StationLoggingTimes::deleteTime(int64_t row, BeaconCore &core)
+{
+    if (row < 0 || row >= numberTimeStamps)
+        return false;
+    for (int64_t i = row + 1; i < numberTimeStamps; ++i)
+        mb2[std::size_t(i - 1)] = mb2[std::size_t(i)];
+    --numberTimeStamps;
+    core.set_timestamps_for_station(int32_t(stationNum), mb2.data(), int32_t(numberTimeStamps));
+    return true;
+}
+
+QString StationLoggingTimes::copyText(const QStringList &rows)
+{
+#ifdef Q_OS_WIN
+    const QString lineEnd = QStringLiteral("\r\n");
+#else
+    const QString lineEnd = QStringLiteral("\n");
+#endif
+    QString text;
+    for (const QString &row : rows)
+        text += row + lineEnd;
+    return text;
+}

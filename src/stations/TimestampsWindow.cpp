@@ -1,0 +1,158 @@
+#include "stations/TimestampsWindow.h"
+
+#include "ui/MainMenuBar.h"
+#include "engine/BeaconCore.h"
+#include "summary/Window1.h"
+#include "model/DGPSStationsClass.h"
+#include "model/PlainText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QEvent>
+#include <QListWidget>
+#include <QMenuBar>
+
+#include <algorithm>
+
+namespace {
+// The content area, in points, and the list's place in it.
+constexpr int kWidth = 600;
+constexpr int kHeight = 400;
+constexpr int kListLeft = 20;
+constexpr int kListTop = 14;
+constexpr int kListWidth = 560;
+constexpr int kListHeight = 331;
+} // namespace
+
+TimestampsWindow *TimestampsWindow::open(int64_t index)
+{
+    auto w = new TimestampsWindow;
+    w->show();
+    w->raise();
+    w->activateWindow();
+    w->init(index);
+    return w;
+}
+
+TimestampsWindow::TimestampsWindow()
+    : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                               | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)
+{
+    Layout();
+    CreateControls();
+    AddMenuHandlers();
+}
+
+TimestampsWindow::~TimestampsWindow() = default;
+
+void TimestampsWindow::Layout()
+{
+    MainMenuBar::instance().installOn(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("TimestampsWindow"));
+    m_content = new QWidget(this);
+    m_content->installEventFilter(this);
+    setCentralWidget(m_content);
+    setMinimumSize(64, 64);
+    const int barHeight = menuBar() ? menuBar()->sizeHint().height() : 0;
+    resize(kWidth, kHeight + barHeight);
+}
+
+void TimestampsWindow::CreateControls()
+{
+    Listbox1 = new QListWidget(m_content);
+    Listbox1->setObjectName(QStringLiteral("Listbox1"));
+    Listbox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    Listbox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Listbox1->setGeometry(kListLeft, kListTop, kListWidth, kListHeight);
+    // Whether a time can be deleted follows the selection.
+    connect(Listbox1, &QListWidget::itemSelectionChanged, this, [] { MainMenuBar::instance().refresh(); });
+    layoutControls();
+}
+
+void TimestampsWindow::AddMenuHandlers()
+{
+    MainMenuBar &bar = MainMenuBar::instance();
+    bar.bindWindowHandler(this, QStringLiteral("EditCopyFormattedText"), [this] { return _EditCopyFormattedText_Action(); });
+    bar.bindWindowHandler(this, QStringLiteral("FileClose"), [this] { return _FileClose_Action(); });
+    bar.bindWindowHandler(this, QStringLiteral("EditDeleteTimestamps"), [this] { return _EditDeleteTimestamps_Action(); });
+    bar.setWindowEnableHandler(this, [this] { Event_EnableMenuItems(); });
+}
+
+void TimestampsWindow::init(int64_t index)
+{
+    m_times.stationNum = index;
+    const Window1 *main = Window1::existing();
+    const DGPSStationsClass *stations = main ? main->stations() : nullptr;
+    if (stations)
+        setWindowTitle(PlainText::windowTitle(StationLoggingTimes::title(*stations, index))); // the city as written
+    UpdateList();
+}
+
+void TimestampsWindow::UpdateList()
+{
+    Listbox1->clear();
+    const Window1 *main = Window1::existing();
+    const DGPSStationsClass *stations = main ? main->stations() : nullptr;
+    if (!stations) {
+        m_times.mb2.clear();
+        m_times.numberTimeStamps = 0;
+        return;
+    }
+    m_times.reload(*stations, BeaconCore::instance());
+    Listbox1->addItems(m_times.rows());
+    MainMenuBar::instance().refresh();
+}
+
+bool TimestampsWindow::_EditCopyFormattedText_Action()
+{
+    QStringList rows;
+    for (int i = 0; i < Listbox1->count(); ++i)
+        rows.append(Listbox1->item(i)->text());
+    QApplication::clipboard()->setText(StationLoggingTimes::copyText(rows));
+    return true;
+}
+
+bool TimestampsWindow::_FileClose_Action()
+{
+    close();
+    return true;
+}
+
+bool TimestampsWindow::_EditDeleteTimestamps_Action()
+{
+    const QList<QListWidgetItem *> selected = Listbox1->selectedItems();
+    if (selected.isEmpty())
+        return true;
+    if (m_times.deleteTime(Listbox1->row(selected.first()), BeaconCore::instance()))
+        UpdateList();
+    return true;
+}
+
+void TimestampsWindow::Event_EnableMenuItems()
+{
+    if (QAction *item = MainMenuBar::instance().item(QStringLiteral("EditDeleteTimestamps"))) {
+        item->setText(QStringLiteral("Delete Timestamp"));
+        item->setEnabled(!Listbox1->selectedItems().isEmpty());
+    }
+}
+
+bool TimestampsWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && event->type() == QEvent::Resize)
+        layoutControls();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TimestampsWindow::layoutControls()
+{
+    if (!Listbox1)
+        return;
+    // Anchored on all four sides: the margins of the 600 x 400 layout stay.
+    const int w = m_content->width();
+    const int h = m_content->height();
+    Listbox1->setGeometry(kListLeft, kListTop, std::max(0, w - (kWidth - kListWidth)),
+                          std::max(0, h - (kHeight - kListHeight)));
+}

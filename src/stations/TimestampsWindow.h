@@ -1,0 +1,53 @@
+// TimestampsWindow: the logging times of one catalogue station, one time per
+// row, with copy to the clipboard and the deletion of single times.  The
+// list is a snapshot: it is read from the library by init() and again after
+// each delete, never on a timer.
+//
+// A new window for every request (open()); several may show the same
+// station, each with its own snapshot in its StationLoggingTimes.  Deleted
+// when it closes.  Shows the shared menu bar and binds "Copy Formatted
+// Text", "Close" and "Delete Timestamps".  UI thread.
+#pragma once
+
+#include "stations/StationLoggingTimes.h"
+
+#include <QMainWindow>
+
+#include <cstdint>
+
+class QListWidget;
+
+class TimestampsWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    TimestampsWindow();
+    ~TimestampsWindow() override;
+
+    // A new window, shown, then init(index).
+    static TimestampsWindow *open(int64_t index);
+
+    // Stores the station, sets the title and fills the list.
+    void init(int64_t index);
+    void UpdateList();
+
+    bool _EditCopyFormattedText_Action();
+    bool _FileClose_Action();
+    bool _EditDeleteTimestamps_Action();
+    void Event_EnableMenuItems();
+
+    const StationLoggingTimes &times() const { return m_times; }
+
+    QListWidget *Listbox1 = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Layout();
+    void CreateControls();
+    void AddMenuHandlers();
+    void layoutControls();
+
+    StationLoggingTimes m_times;
+    QWidget *m_content = nullptr;
+};

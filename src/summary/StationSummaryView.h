@@ -1,0 +1,67 @@
+// StationSummaryView: the main window's station summary list
+// (ListboxStationSummary).  A table view over StationSummaryModel with the
+// summary's fifteen columns (the station index and the seconds column
+// hidden), fixed column widths with City and Country sharing what is left
+// 9 to 5, single-row selection, and header clicks that choose the sort
+// column and direction and refresh at once.
+//
+// It shares the StationSummary it shows with its window (summary(); one of
+// its own when none is given), reads the station table
+// and the settings through the sources the window gives it, and keeps the
+// selected row and the scroll position by row number across a refresh.
+// Created by the main window; UI thread.
+#pragma once
+
+#include "model/StationSummary.h"
+
+#include <QTableView>
+
+#include <functional>
+#include <memory>
+
+class DGPSStationsClass;
+class StationSummaryModel;
+class SummaryDelegate;
+
+class StationSummaryView : public QTableView {
+    Q_OBJECT
+public:
+    using StationsSource = std::function<const DGPSStationsClass *()>;
+    using SettingsSource = std::function<SummarySettings()>;
+
+    explicit StationSummaryView(QWidget *parent = nullptr, std::shared_ptr<StationSummary> summary = {});
+    ~StationSummaryView() override;
+
+    void setSources(StationsSource stations, SettingsSource settings);
+
+    // Rebuilds the summary from the station table; nothing happens while
+    // there is no table yet.
+    void UpdateStationSummary();
+
+    // A click on the header of `column`: records it, with its direction, as
+    // the sort and refreshes.
+    void ListboxStationSummary_SortColumn(int column);
+
+    StationSummary &summary() { return *m_summary; }
+    const StationSummary &summary() const { return *m_summary; }
+    StationSummaryModel *summaryModel() const { return m_model; }
+
+    // Row number of the selection, -1 when none.
+    int selectedRow() const;
+
+protected:
+    // The columns follow the viewport, which also narrows when the vertical
+    // scroll bar appears.
+    bool viewportEvent(QEvent *event) override;
+
+private:
+    void layoutColumns();
+    int lastHeardWidth() const;
+
+    std::shared_ptr<StationSummary> m_summary;
+    StationSummaryModel *m_model = nullptr;
+    SummaryDelegate *m_delegate = nullptr;
+    StationsSource m_stations;
+    SettingsSource m_settings;
+    int m_lastWidth = 120;
+};
