@@ -34,17 +34,22 @@ AppObject::AppObject()
 {
     Q_ASSERT(!g_app);
     g_app = this;
+    setUnhandledErrorHandler([this](std::exception_ptr error) { Event_UnhandledException(error); });
 }
 
 AppObject::~AppObject()
 {
     if (QCoreApplication::instance())
         MainMenuBar::instance().clearAppHandlers();
-    if (g_app == this)
+    if (g_app == this) {
         g_app = nullptr;
+        setUnhandledErrorHandler(nullptr);
+    }
 }
 
 bool AppObject::exists() { return g_app != nullptr; }
+
+AppContext AppObject::context() { return AppContext{*this, m_session, BeaconCore::instance(), Prompts::installed()}; }
 
 void AppObject::start()
 {

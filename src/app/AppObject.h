@@ -14,7 +14,8 @@
 
 #include "app/ProcessActivity.h"
 #include "model/PreferencesRecord.h"
-#include "model/UnidClass.h"
+#include "model/AppContext.h"
+#include "model/Session.h"
 
 #include <QList>
 #include <QObject>
@@ -69,12 +70,15 @@ public:
     // Diagnostic lines of the recording readers: discarded.
     void WriteDebugMessage(const QString &) {}
 
-    // Shared state that is not persisted.
+    // What the run has learned (station table, summary, unidentified
+    // stations, signal time), and what windows are handed.
+    Session &session() { return m_session; }
+    AppContext context();
+
     std::unique_ptr<ProcessActivity> SleepDisableHandle;
-    QList<std::shared_ptr<UnidClass>> unids;
-    double currentTimeStamp = 0.0; // signal time, seconds since 1904
-    qint64 dataOffset = 0;         // bytes skipped after opening each I/Q recording
-    QString defaultSoundInputDevice;
+
+private:
+    Session m_session;
 };
 
 // The application object; only valid while one exists.

@@ -254,12 +254,12 @@ void PreferencesWindow::Event_EnableMenuItems()
         item->setEnabled(false);
 }
 
-void PreferencesWindow::Event_Open() { setFields(PreferencesLogic::fill(App(), App().dataOffset)); }
+void PreferencesWindow::Event_Open() { setFields(PreferencesLogic::fill(App(), App().session().dataOffset)); }
 
 bool PreferencesWindow::Event_CancelClose()
 {
     BeaconCore &core = BeaconCore::instance();
-    PreferencesLogic::store(fields(), App(), App().dataOffset, core, [&core] {
+    PreferencesLogic::store(fields(), App(), App().session().dataOffset, core, [&core] {
         if (Window1 *main = Window1::existing())
             main->SetDecodeSteps();
         else

@@ -54,7 +54,7 @@ AudioInputWindow *AudioInputWindow::showWindow()
 AudioInputWindow::AudioInputWindow()
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                                | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
-      m_controller(std::make_unique<AudioInputController>(BeaconCore::instance(), App(), App().defaultSoundInputDevice,
+      m_controller(std::make_unique<AudioInputController>(BeaconCore::instance(), App(), App().session().defaultSoundInputDevice,
                                                           Prompts::instance()))
 {
     setObjectName(QStringLiteral("AudioInputWindow"));

@@ -1,4 +1,5 @@
 #include "charts/CorrelationChart.h"
+#include "model/Epoch.h"
 
 #include "charts/CorrelationTable.h"
 #include "model/PlainText.h"
@@ -22,7 +23,6 @@ namespace CorrelationChart {
 
 namespace {
 
-constexpr double kEpochOffset = 2082844800.0; // 1904-01-01 to 1970-01-01, seconds
 constexpr int kExtraHeight = 20;
 const QColor kGrid(0xC0, 0xC0, 0xC0);
 
@@ -81,7 +81,7 @@ QString titleText() { return QStringLiteral("Station Correlation"); }
 
 QString xLabel(double secondsSince1904)
 {
-    const qint64 unix = qint64(std::floor(secondsSince1904 - kEpochOffset));
+    const qint64 unix = qint64(std::floor(secondsSince1904 - double(kSecondsFrom1904To1970)));
     const QDateTime t = QDateTime::fromSecsSinceEpoch(unix, Qt::UTC);
     return t.toString(QStringLiteral("MM/dd/yy")) + QStringLiteral("<br>") + t.toString(QStringLiteral("hh:mm:ss"));
 }

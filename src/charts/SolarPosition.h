@@ -1,12 +1,13 @@
 // SolarPosition: the Sun's sub-solar point for an instant and the daylight
 // test of a place, for the time-line graph's day and night shading.  Times
 // are seconds since 1904-01-01 00:00 read as UTC calendar fields (Unix
-// seconds + EPOCH_OFFSET), with no time-zone step.  The Sun uses the
+// seconds + kSecondsFrom1904To1970), with no time-zone step.  The Sun uses the
 // low-precision method of epoch 1990 January 0.0 (its ecliptic longitude is
 // taken at 0h UT of the day); sidereal time uses the classic formula
 // referred to 1900 January 0.5.  Pure functions without state, any thread.
 #pragma once
 
+#include "model/Epoch.h"
 #include <cstdint>
 
 namespace Solar {

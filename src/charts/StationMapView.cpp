@@ -1,3 +1,4 @@
+#include "model/Epoch.h"
 #include "charts/StationMapView.h"
 
 #include "model/DGPSStationsClass.h"
@@ -93,7 +94,7 @@ QString StationMapView::title(double secondsSince1904)
 {
     // Before the first recording or live second there is no signal time: the
     // main window's clock reads 0 (1904) or Unix second 0, neither a date to show.
-    if (!(secondsSince1904 > DGPSStationsClass::EPOCH_OFFSET))
+    if (!(secondsSince1904 > double(kSecondsFrom1904To1970)))
         return QStringLiteral("DGPS Stations");
     return QStringLiteral("DGPS Stations ") + StationLoggingTimes::displayTime(secondsSince1904);
 }

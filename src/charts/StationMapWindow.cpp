@@ -272,7 +272,7 @@ void DGPSStationsWindow::Timer1_Action()
     if (main && !main->receivedStations.isEmpty())
         Canvas1->update();
     if (AppObject::exists())
-        setWindowTitle(StationMapView::title(App().currentTimeStamp));
+        setWindowTitle(StationMapView::title(App().session().currentTimeStamp));
 }
 
 bool DGPSStationsWindow::Event_CancelClose(bool)

@@ -1,3 +1,4 @@
+#include "model/Epoch.h"
 #include "charts/TimelineGraphData.h"
 
 #include "charts/SolarPosition.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr double kEpochOffset = DGPSStationsClass::EPOCH_OFFSET;
+
 
 QString twoDigits(int64_t v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 
@@ -53,7 +54,7 @@ void TimelineGraphData::init(const Inputs &in)
     for (int64_t i = 0; i < numStations; ++i) {
         const int64_t r = readTimes(in, i);
         for (int64_t k = 0; k < r; ++k) {
-            const double t = double(mb2[std::size_t(k)]) + kEpochOffset;
+            const double t = double(mb2[std::size_t(k)]) + double(kSecondsFrom1904To1970);
             if (t > lastTimeStamp)
                 lastTimeStamp = t;
             if (t < firstTimeStamp)
@@ -120,7 +121,7 @@ void TimelineGraphData::init(const Inputs &in)
         const int64_t c = std::clamp<int64_t>(in.stations->GetCount(st), 0, r);
         BarPicture &pic = stationBarPics[std::size_t(k)];
         for (int64_t e = 0; e < c; ++e) {
-            const double dt = double(mb2[std::size_t(e)]) + kEpochOffset - firstDisplayTime;
+            const double dt = double(mb2[std::size_t(e)]) + double(kSecondsFrom1904To1970) - firstDisplayTime;
             if (dt < 0.0 || dt >= span)
                 continue;
             const int64_t m = int64_t(dt / 60.0);

@@ -1,3 +1,4 @@
+#include "model/Epoch.h"
 #include "charts/TimelineGraphWindow.h"
 
 #include "app/AppObject.h"
@@ -119,7 +120,7 @@ void GraphingWindow::init()
     in.minimumCountsToDisplay = App().minimumCountsToDisplay;
     in.ourLat = App().ourLat;
     in.ourLon = App().ourLon;
-    in.nowSecondsSince1904 = double(QDateTime::currentSecsSinceEpoch()) + DGPSStationsClass::EPOCH_OFFSET;
+    in.nowSecondsSince1904 = double(QDateTime::currentSecsSinceEpoch()) + double(kSecondsFrom1904To1970);
     data.init(in);
     if (data.dataReady)
         setWindowTitle(data.title());

@@ -1,3 +1,4 @@
+#include "model/Epoch.h"
 #include "decodes/AudioRecording.h"
 
 #include "engine/BeaconCore.h"
@@ -42,7 +43,7 @@ void OpenAudioFile(const QString &file, PreferencesRecord &settings, AudioRecord
     const AudioFileSettingsClass &audio = settings.audioFileSettings;
 
     // The local wall-clock start is taken as UTC, like every time the program shows.
-    const double start = std::trunc(audio.startTimesecs - double(AudioFileSettingsClass::EpochOffset));
+    const double start = std::trunc(audio.startTimesecs - double(kSecondsFrom1904To1970));
     host.setStartTimestamp(std::isfinite(start) && std::fabs(start) < 9.0e18 ? static_cast<int64_t>(start) : 0);
 
     const double tuned = audio.tunedFreq;

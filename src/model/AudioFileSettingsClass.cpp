@@ -1,4 +1,5 @@
 #include "model/AudioFileSettingsClass.h"
+#include "model/Epoch.h"
 
 #include <QDateTime>
 
@@ -6,5 +7,5 @@ double AudioFileSettingsClass::nowLocalSecondsSince1904()
 {
     const QDateTime now = QDateTime::currentDateTime();
     const qint64 localSeconds = now.toSecsSinceEpoch() + now.offsetFromUtc();
-    return double(localSeconds + EpochOffset);
+    return double(localSeconds + kSecondsFrom1904To1970);
 }

@@ -10,7 +10,6 @@
 class AudioFileSettingsClass {
 public:
     // Seconds from 1904-01-01 00:00:00 to 1970-01-01 00:00:00.
-    static constexpr qint64 EpochOffset = 2082844800;
 
     // The present local date and time as seconds since 1904 (the wall clock
     // read as if it were UTC, the way the program's dates count).

@@ -1,4 +1,5 @@
 #include "model/DGPSStationsClass.h"
+#include "model/Epoch.h"
 
 #include <cstring>
 #include <mutex>
@@ -149,5 +150,5 @@ double DGPSStationsClass::GetLastTimestamp(int64_t index) const
 {
     if (!field(index, kLastTimestamp))
         return 0.0;
-    return double(load(index, kLastTimestamp)) + EPOCH_OFFSET;
+    return double(load(index, kLastTimestamp)) + double(kSecondsFrom1904To1970);
 }

@@ -36,7 +36,6 @@ class DGPSStationsClass {
 public:
     static constexpr int64_t kMaxRecords = 921;
     static constexpr int kTextField = 50; // bytes, the last of them always a NUL
-    static constexpr double EPOCH_OFFSET = 2082844800.0;
 
     DGPSStationsClass() = default;
     virtual ~DGPSStationsClass() = default;
@@ -77,7 +76,7 @@ public:
     virtual void SetCount(int64_t index, int64_t count);
     virtual int64_t GetMaxCount(int64_t index) const;
     virtual void SetMaxCount(int64_t index, int64_t maxCount);
-    // lastTimestamp as seconds since 1904-01-01 (Unix seconds + EPOCH_OFFSET).
+    // lastTimestamp as seconds since 1904-01-01 (Unix seconds + kSecondsFrom1904To1970).
     virtual double GetLastTimestamp(int64_t index) const;
 
 private:

@@ -33,6 +33,33 @@ T takeFront(std::deque<T> &q, T fallback)
 
 Prompts &Prompts::instance() { return g_current ? *g_current : g_logPrompts; }
 
+namespace {
+class ForwardingPrompts : public Prompts {
+public:
+    void message(const QString &text) override { instance().message(text); }
+    Answer ask(const QString &message, const QString &explanation, const QString &actionCaption,
+               const QString &cancelCaption, const QString &alternateCaption) override
+    {
+        return instance().ask(message, explanation, actionCaption, cancelCaption, alternateCaption);
+    }
+    QStringList openFiles(const QString &title, const QString &filter, bool multiple, const QString &startAt) override
+    {
+        return instance().openFiles(title, filter, multiple, startAt);
+    }
+    QString saveFile(const QString &title, const QString &suggestedName, const QString &filter) override
+    {
+        return instance().saveFile(title, suggestedName, filter);
+    }
+    QString selectFolder(const QString &title, const QString &startAt) override
+    {
+        return instance().selectFolder(title, startAt);
+    }
+};
+ForwardingPrompts g_forwarding;
+} // namespace
+
+Prompts &Prompts::installed() { return g_forwarding; }
+
 Prompts *Prompts::install(Prompts *p)
 {
     Prompts *old = g_current;

@@ -33,6 +33,9 @@ public:
     virtual QString selectFolder(const QString &title, const QString &startAt = QString()) = 0;
 
     static Prompts &instance();
+    // A Prompts that passes every call on to the one installed at the time of
+    // the call: what a long-lived object is handed.
+    static Prompts &installed();
     // Installs p (not owned; nullptr restores the default).  Returns the previous one.
     static Prompts *install(Prompts *p);
 };

@@ -1,3 +1,4 @@
+#include "model/Epoch.h"
 #include "model/StationSummary.h"
 
 #include "model/GreatCircle.h"
@@ -31,9 +32,9 @@ bool StationSummary::rowRose(int64_t row) const
 
 QString StationSummary::lastHeardText(double secondsSince1904)
 {
-    if (secondsSince1904 == DGPSStationsClass::EPOCH_OFFSET)
+    if (secondsSince1904 == double(kSecondsFrom1904To1970))
         return QStringLiteral("-");
-    const qint64 unixSeconds = qint64(std::floor(secondsSince1904 - DGPSStationsClass::EPOCH_OFFSET));
+    const qint64 unixSeconds = qint64(std::floor(secondsSince1904 - double(kSecondsFrom1904To1970)));
     const QDateTime t = QDateTime::fromSecsSinceEpoch(unixSeconds, Qt::UTC);
     const QTime clock = t.time();
     return QLocale().toString(t.date(), QLocale::ShortFormat) + u' ' +
@@ -89,7 +90,7 @@ void StationSummary::UpdateStationSummary(const DGPSStationsClass &stations, con
         c[11] = NumberPattern::format(bearing, u"###");
         c[12] = QString::number(idx);
         const double last = stations.GetLastTimestamp(idx);
-        if (last == DGPSStationsClass::EPOCH_OFFSET) {
+        if (last == double(kSecondsFrom1904To1970)) {
             c[13] = QStringLiteral("-");
             c[14] = QStringLiteral("0");
         } else {

@@ -1,4 +1,5 @@
 #include "network/NetworkRelayTexts.h"
+#include "model/Epoch.h"
 
 #include "model/PreferencesRecord.h"
 #include "model/TextNumber.h"
@@ -8,7 +9,6 @@
 namespace NetworkRelayTexts {
 
 namespace {
-constexpr int64_t kEpochOffset = 2082844800; // 1904-01-01 to 1970-01-01 in seconds
 }
 
 QString boundToPort(int64_t port, const QString &localAddress)
@@ -86,7 +86,7 @@ uint32_t unixSecondNow() { return uint32_t(int32_t(QDateTime::currentSecsSinceEp
 double localClockSeconds1904()
 {
     const QDateTime now = QDateTime::currentDateTime();
-    return double(now.toSecsSinceEpoch() + now.offsetFromUtc() + kEpochOffset);
+    return double(now.toSecsSinceEpoch() + now.offsetFromUtc() + kSecondsFrom1904To1970);
 }
 
 } // namespace NetworkRelayTexts

@@ -133,7 +133,7 @@ void NetworkWindow::CreateControls()
     connect(m_relay, &SdrDxRelay::refused, this, [](const QString &message) { Prompts::instance().message(message); });
     connect(m_relay, &SdrDxRelay::ticked, this, [] {
         if (AppObject::exists())
-            App().currentTimeStamp = Texts::localClockSeconds1904();
+            App().session().currentTimeStamp = Texts::localClockSeconds1904();
     });
 }
 

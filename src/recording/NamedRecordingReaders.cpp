@@ -3,6 +3,7 @@
 // start time and centre frequency come from the name, the sample format from
 // fixed places of a RIFF WAVE header.
 #include "recording/RecordingFileClass.h"
+#include "model/DateTimeText.h"
 
 #include "model/TextNumber.h"
 #include "recording/RecordingSupport.h"
@@ -15,12 +16,6 @@ using namespace Recording;
 namespace {
 QString num(int64_t v) { return QString::number(v); }
 
-QString longDateTime(const QDateTime &d)
-{
-    const QLocale l = QLocale::system();
-    return l.toString(d.date(), QLocale::LongFormat) + QStringLiteral("  ")
-           + l.toString(d.time(), QLocale::LongFormat);
-}
 } // namespace
 
 namespace {
@@ -75,8 +70,8 @@ void RecordingFileClass::setSpanFromStart(int64_t start)
     WriteDebugMessage(QStringLiteral("numberSeconds:") + num(numberSeconds));
     Bandwidth = samples_per_sec;
     setStartEnd(start, start + numberSeconds);
-    WriteDebugMessage(QStringLiteral("dt1:") + longDateTime(dt1));
-    WriteDebugMessage(QStringLiteral("dt2:") + longDateTime(dt2));
+    WriteDebugMessage(QStringLiteral("dt1:") + DateTimeText::longDateAndTime(dt1));
+    WriteDebugMessage(QStringLiteral("dt2:") + DateTimeText::longDateAndTime(dt2));
 }
 
 void RecordingFileClass::OpenSdrSharpFile(const QByteArray &h, const QString &name)

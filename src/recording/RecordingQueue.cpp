@@ -1,4 +1,6 @@
 #include "recording/RecordingQueue.h"
+#include "model/DateTimeText.h"
+#include "model/Epoch.h"
 
 #include "app/AppObject.h"
 #include "engine/BeaconCore.h"
@@ -19,7 +21,6 @@ Q_LOGGING_CATEGORY(lcQueue, "mdgps.mainwindow.queue")
 
 namespace {
 const QString kMainTitle = QStringLiteral("Merivane DGPS");
-constexpr int64_t kSecondsFrom1904To1970 = 2082844800;
 
 // Clears a flag when the scope ends, however it ends.
 class FlagScope {
@@ -99,15 +100,13 @@ void RecordingQueue::Timer1_Action()
     const QString secondsText = QString::number(numSecondsIntoFile) + QStringLiteral(" of ")
                                 + QString::number(fileLengthSeconds) + QStringLiteral(" seconds");
     const int64_t now = signalTime();
-    App().currentTimeStamp = static_cast<double>(now + kSecondsFrom1904To1970);
+    App().session().currentTimeStamp = static_cast<double>(now + kSecondsFrom1904To1970);
     m_view.showProgress(secondsText, fileLengthSeconds, numSecondsIntoFile, timeText(now));
 }
 
 QString RecordingQueue::timeText(int64_t unixSeconds)
 {
-    const QDateTime t = QDateTime::fromSecsSinceEpoch(unixSeconds, Qt::UTC);
-    return QLocale::system().toString(t.date(), QLocale::LongFormat) + QLatin1Char(' ')
-           + t.time().toString(QStringLiteral("HH:mm:ss"));
+    return DateTimeText::longDateAndTimeSince1970(unixSeconds);
 }
 
 void RecordingQueue::LoadIQFile(const QString &f)
@@ -139,7 +138,7 @@ void RecordingQueue::LoadIQFile(const QString &f)
         return;
     }
 
-    rec.SkipBytes(App().dataOffset);
+    rec.SkipBytes(App().session().dataOffset);
     fileLengthSeconds = rec.numberSeconds;
     startTimestamp = rec.startTimestamp;
     BeaconCore::instance().setDemodObjects(static_cast<int32_t>(App().Use500HzSteps),

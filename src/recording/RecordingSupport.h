@@ -17,9 +17,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcRecording)
 
 namespace Recording {
 
-// Seconds from 1904-01-01 00:00:00 to 1970-01-01 00:00:00.
-constexpr int64_t EPOCH_OFFSET = 2082844800;
-
 // Little-endian reads; bytes outside the block read as 0.
 uint32_t u32At(const QByteArray &block, int64_t offset);
 uint16_t u16At(const QByteArray &block, int64_t offset);

@@ -1,4 +1,5 @@
 #include "sdr/SdrController.h"
+#include "model/DateTimeText.h"
 
 #include "engine/BeaconCore.h"
 #include "model/PreferencesRecord.h"
@@ -289,10 +290,7 @@ void SdrController::watchdogTick()
         return;
     setWatchdogText(QStringLiteral("Watchdog tripped"));
     restartPressed();
-    const QLocale locale;
-    const QDateTime now = QDateTime::currentDateTime();
-    qCInfo(lcSdr).noquote() << locale.toString(now.date(), QLocale::LongFormat) + QLatin1Char(' ')
-                                   + locale.toString(now.time(), QLocale::LongFormat)
+    qCInfo(lcSdr).noquote() << DateTimeText::longDateAndTime(QDateTime::currentDateTime())
                                    + QStringLiteral(" Watchdog tripped");
 }
 

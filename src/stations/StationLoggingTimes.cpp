@@ -1,4 +1,6 @@
 #include "stations/StationLoggingTimes.h"
+#include "model/DateTimeText.h"
+#include "model/Epoch.h"
 
 #include "engine/BeaconCore.h"
 #include "model/DGPSStationsClass.h"
@@ -34,15 +36,12 @@ QString StationLoggingTimes::title(const DGPSStationsClass &stations, int64_t in
 
 QString StationLoggingTimes::displayTime(double secondsSince1904)
 {
-    const QDateTime t = epoch1904().addSecs(qint64(std::floor(secondsSince1904)));
-    const QTime clock = t.time();
-    return QLocale::system().toString(t.date(), QLocale::LongFormat) + QLatin1Char(' ') + twoDigits(clock.hour())
-           + QLatin1Char(':') + twoDigits(clock.minute()) + QLatin1Char(':') + twoDigits(clock.second());
+    return DateTimeText::longDateAndTimeSince1904(secondsSince1904);
 }
 
 QString StationLoggingTimes::displayUnixTime(int64_t unixSeconds)
 {
-    return displayTime(double(unixSeconds) + DGPSStationsClass::EPOCH_OFFSET);
+    return displayTime(double(unixSeconds) + double(kSecondsFrom1904To1970));
 }
 
 void StationLoggingTimes::reload(const DGPSStationsClass &stations, BeaconCore &core)
@@ -63,7 +62,7 @@ QStringList StationLoggingTimes::rows() const
     QStringList out;
     out.reserve(qsizetype(numberTimeStamps));
     for (int64_t i = 0; i < numberTimeStamps; ++i)
-        out.append(displayTime(double(mb2[std::size_t(i)]) + DGPSStationsClass::EPOCH_OFFSET));
+        out.append(displayTime(double(mb2[std::size_t(i)]) + double(kSecondsFrom1904To1970)));
     return out;
 }
 

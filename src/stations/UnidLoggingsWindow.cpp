@@ -111,11 +111,11 @@ void UNIDLoggingsWindow::Timer1_Action()
     });
 }
 
-void UNIDLoggingsWindow::GetNewUnids() { m_collector.GetNewUnids(App().unids, App().unidsToHide); }
+void UNIDLoggingsWindow::GetNewUnids() { m_collector.GetNewUnids(App().session().unids, App().unidsToHide); }
 
 void UNIDLoggingsWindow::UpdateList()
 {
-    Unids::UnidList &unids = App().unids;
+    Unids::UnidList &unids = App().session().unids;
     const int n = int(unids.size());
     // Rows are added or taken off at the end only, so the selection and the
     // scroll position stay on the same row numbers.

@@ -1,6 +1,6 @@
 // UNIDLoggingsWindow: the "UNID Stations" window, the unidentified stations
-// of App().unids, most often heard first.  While it is open its one-second
-// timer fetches the library's new records into App().unids and refreshes the
+// of App().session().unids, most often heard first.  While it is open its one-second
+// timer fetches the library's new records into App().session().unids and refreshes the
 // list; a secondary click hides or shows a row's station (its key kept in
 // App().unidsToHide), a double-click opens the station's logging times, and
 // "Copy Formatted Text" copies the list as fixed-width text.

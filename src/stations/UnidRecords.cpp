@@ -1,4 +1,5 @@
 #include "stations/UnidRecords.h"
+#include "model/DateTimeText.h"
 
 #include "engine/BeaconCore.h"
 #include "model/Space.h"
@@ -132,9 +133,7 @@ QString timestampsTitle(const UnidClass &unid)
 
 QString timestampText(double unixSeconds)
 {
-    const QDateTime t = QDateTime::fromSecsSinceEpoch(qint64(unixSeconds), Qt::UTC);
-    return QLocale().toString(t.date(), QLocale::LongFormat) + QLatin1Char(' ')
-           + t.time().toString(QStringLiteral("HH:mm:ss"));
+    return DateTimeText::longDateAndTimeSince1970(int64_t(unixSeconds));
 }
 
 } // namespace Unids

@@ -1,3 +1,4 @@
+#include "model/Epoch.h"
 #include "summary/StationSummaryView.h"
 
 #include "summary/StationSummaryModel.h"
@@ -129,7 +130,7 @@ int StationSummaryView::lastHeardWidth() const
     int widest = 0;
     for (int month = 1; month <= 12; ++month) {
         const QDateTime t(QDate(2028, month, 28), QTime(23, 58, 58), Qt::UTC);
-        const double since1904 = double(t.toSecsSinceEpoch()) + DGPSStationsClass::EPOCH_OFFSET;
+        const double since1904 = double(t.toSecsSinceEpoch()) + double(kSecondsFrom1904To1970);
         widest = std::max(widest, fontMetrics().horizontalAdvance(StationSummary::lastHeardText(since1904)));
     }
     return std::max(kWidths[SummarySort::Last], widest + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8);

@@ -9,11 +9,11 @@
 #include "charts/TimelineGraphWindow.h"
 #include "model/ResourceTexts.h"
 #include "engine/BeaconCore.h"
-#include "exports/ExportAndWatchBinding.h"
+#include "summary/ExportAndWatchBinding.h"
 #include "stations/StationListLoader.h"
 #include "summary/StationRowBinding.h"
 #include "summary/StationSummaryModel.h"
-#include "decodes/Window1Files.h"
+#include "summary/Window1Files.h"
 #include "model/AppPaths.h"
 #include "model/DGPSStationsClass.h"
 #include "model/PlainText.h"
@@ -99,6 +99,9 @@ Window1::~Window1()
     // The feed refers to the queue: stop it before either goes.
     if (Timer3)
         Timer3->stop();
+    // The station table goes with the main window that built it.
+    if (AppObject::exists())
+        App().session().setStations(nullptr);
 }
 
 void Window1::Layout()
@@ -282,10 +285,10 @@ bool Window1::TryToLoadStationList()
     const std::optional<QByteArray> text = StationListLoader::readUserList(AppPaths::applicationFolder());
     if (!text)
         return false;
-    m_stations = StationListLoader::createTable();
+    App().session().setStations(StationListLoader::createTable());
     const StationListLoader::Report report =
-        StationListLoader::loadUserList(*text, App().prefsIgnoreStations, *m_stations);
-    Prompts::instance().message(StationListLoader::userListLoadedMessage(m_stations->numStations(), report.overflow));
+        StationListLoader::loadUserList(*text, App().prefsIgnoreStations, *stations());
+    Prompts::instance().message(StationListLoader::userListLoadedMessage(stations()->numStations(), report.overflow));
     handStationsToLibrary();
     return true;
 }
@@ -293,12 +296,16 @@ bool Window1::TryToLoadStationList()
 void Window1::LoadStationList()
 {
     const QByteArray text = DGPSSTATIONLISTING().toUtf8();
-    m_stations = StationListLoader::createTable();
-    StationListLoader::loadListing(text, App().prefsIgnoreStations, *m_stations);
+    App().session().setStations(StationListLoader::createTable());
+    StationListLoader::loadListing(text, App().prefsIgnoreStations, *stations());
     handStationsToLibrary();
 }
 
-void Window1::handStationsToLibrary() { BeaconCore::instance().set_station_list(m_stations->libraryAddress()); }
+void Window1::handStationsToLibrary() { BeaconCore::instance().set_station_list(stations()->libraryAddress()); }
+
+DGPSStationsClass *Window1::stations() const { return AppObject::exists() ? App().session().stations() : nullptr; }
+
+std::shared_ptr<StationSummary> Window1::sessionSummary() { return App().session().sharedSummary(); }
 
 bool Window1::StationInIgnoreList(const QString &city) const
 {

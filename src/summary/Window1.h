@@ -80,7 +80,7 @@ public:
     RecordingQueue &queue() { return m_queue; }
     // Decode files and audio recordings (DecodesController, AudioRecording, Timer4).
     Window1Files &files() const { return *m_files; }
-    DGPSStationsClass *stations() const { return m_stations.get(); }
+    DGPSStationsClass *stations() const;
     // Summary exports, RNA/REU/RWW report and the watched recordings folder.
     ExportAndWatchBinding &exportAndWatch() const;
 
@@ -100,7 +100,7 @@ public:
     // Properties shared with the summary, the decode files and the watched folder.
     // The summary's sort, rows, marks and stations for the map live in the
     // StationSummary that the list shows; these names reach into it.
-    std::shared_ptr<StationSummary> summary = std::make_shared<StationSummary>();
+    std::shared_ptr<StationSummary> summary = sessionSummary();
     int64_t &columnSortDirection = summary->columnSortDirection;
     int64_t &columnToSortBy = summary->columnToSortBy;
     QVector<int64_t> &stationDisplayArray = summary->stationDisplayArray;
@@ -133,6 +133,7 @@ protected:
 
 private:
     Window1();
+    static std::shared_ptr<StationSummary> sessionSummary();
     void Layout();
     void CreateControls();
     void AddMenuHandlers();
@@ -147,7 +148,6 @@ private:
                       const QString &timeText) override;
 
     RecordingQueue m_queue;
-    std::unique_ptr<DGPSStationsClass> m_stations;
     QWidget *m_content = nullptr;
     std::unique_ptr<ExportAndWatchBinding> m_exportAndWatch;
 

@@ -1,5 +1,6 @@
 #include "ui/MainMenuBar.h"
 
+#include "ui/MenuCommands.h"
 #include "ui/UnhandledError.h"
 
 #include <QAction>
@@ -14,6 +15,8 @@
 #include <QTextEdit>
 #include <QWindow>
 
+#include <stdexcept>
+
 namespace {
 using Role = MainMenuBar::Role;
 
@@ -24,51 +27,51 @@ const std::vector<MainMenuBar::MenuSpec> kMenus = {
 };
 
 const std::vector<MainMenuBar::ItemSpec> kItems = {
-    {"FileMenu", "FileOpenIQFile", "Open I/Q File...", "Cmd+O", Role::Plain, -1},
-    {"FileMenu", "FileSetIQFileDIrectory", "Set I/Q File DIrectory...", "", Role::Plain, -1},
-    {"FileMenu", "FileMonitorIQFileDirectory", "Monitor I/Q File Directory", "", Role::Plain, -1},
-    {"FileMenu", "FileNetworkInterface", "Network Interface", "", Role::Plain, -1},
-    {"FileMenu", "FileSDRInterface", "SDR Interface", "", Role::Plain, -1},
-    {"FileMenu", "EditSeparator10", "-", "", Role::Separator, -1},
-    {"FileMenu", "FileOpenAudioFile", "Open Audio File...", "Cmd+D", Role::Plain, -1},
-    {"FileMenu", "EditAudioInputDecoding", "Audio Input Decoding", "Cmd+N", Role::Plain, -1},
-    {"FileMenu", "EditSeparator11", "-", "", Role::Separator, -1},
-    {"FileMenu", "FileSaveDecodes", "Save Decodes...", "Cmd+S", Role::Plain, -1},
-    {"FileMenu", "FileSaveTabDelimited", "Save Tab Delimited...", "", Role::Plain, -1},
-    {"FileMenu", "FileExporttoRNAREURWWFile", "Export to RNA/REU/RWW File...", "", Role::Plain, -1},
-    {"FileMenu", "FileLoadDecodes", "Load Decodes...", "Cmd+E", Role::Plain, -1},
-    {"FileMenu", "FileStationMap", "Station Map", "Cmd+P", Role::Plain, -1},
-    {"FileMenu", "FileStationsOnAFrequency", "Stations On A Frequency...", "", Role::Plain, -1},
-    {"FileMenu", "EditSeparator12", "-", "", Role::Separator, -1},
-    {"FileMenu", "FileCountDecodesInDirectory", "Count Decodes In Directory", "", Role::Plain, -1},
-    {"FileMenu", "FileCorrelateFromDecodes", "Correlate From Decodes", "", Role::Plain, -1},
-    {"FileMenu", "FileClose", "Close", "Cmd+W", Role::Plain, -1},
-    {"FileMenu", "FileQuit", "&Quit", "Cmd+Q", Role::Quit, -1},
+    {"FileMenu", MenuCommand::FileOpenIQFile, "Open I/Q File...", "Cmd+O", Role::Plain, -1},
+    {"FileMenu", MenuCommand::FileSetIQFileDirectory, "Set I/Q File DIrectory...", "", Role::Plain, -1},
+    {"FileMenu", MenuCommand::FileMonitorIQFileDirectory, "Monitor I/Q File Directory", "", Role::Plain, -1},
+    {"FileMenu", MenuCommand::FileNetworkInterface, "Network Interface", "", Role::Plain, -1},
+    {"FileMenu", MenuCommand::FileSDRInterface, "SDR Interface", "", Role::Plain, -1},
+    {"FileMenu", MenuCommand::EditSeparator10, "-", "", Role::Separator, -1},
+    {"FileMenu", MenuCommand::FileOpenAudioFile, "Open Audio File...", "Cmd+D", Role::Plain, -1},
+    {"FileMenu", MenuCommand::EditAudioInputDecoding, "Audio Input Decoding", "Cmd+N", Role::Plain, -1},
+    {"FileMenu", MenuCommand::EditSeparator11, "-", "", Role::Separator, -1},
+    {"FileMenu", MenuCommand::FileSaveDecodes, "Save Decodes...", "Cmd+S", Role::Plain, -1},
+    {"FileMenu", MenuCommand::FileSaveTabDelimited, "Save Tab Delimited...", "", Role::Plain, -1},
+    {"FileMenu", MenuCommand::FileExportToRnaReuRwwFile, "Export to RNA/REU/RWW File...", "", Role::Plain, -1},
+    {"FileMenu", MenuCommand::FileLoadDecodes, "Load Decodes...", "Cmd+E", Role::Plain, -1},
+    {"FileMenu", MenuCommand::FileStationMap, "Station Map", "Cmd+P", Role::Plain, -1},
+    {"FileMenu", MenuCommand::FileStationsOnAFrequency, "Stations On A Frequency...", "", Role::Plain, -1},
+    {"FileMenu", MenuCommand::EditSeparator12, "-", "", Role::Separator, -1},
+    {"FileMenu", MenuCommand::FileCountDecodesInDirectory, "Count Decodes In Directory", "", Role::Plain, -1},
+    {"FileMenu", MenuCommand::FileCorrelateFromDecodes, "Correlate From Decodes", "", Role::Plain, -1},
+    {"FileMenu", MenuCommand::FileClose, "Close", "Cmd+W", Role::Plain, -1},
+    {"FileMenu", MenuCommand::FileQuit, "&Quit", "Cmd+Q", Role::Quit, -1},
 
-    {"EditMenu", "EditUndo", "&Undo", "Cmd+Z", Role::StandardEdit, -1},
-    {"EditMenu", "EditSeparator1", "-", "", Role::Separator, -1},
-    {"EditMenu", "EditCut", "Cu&t", "Cmd+X", Role::StandardEdit, -1},
-    {"EditMenu", "EditCopy", "&Copy", "Cmd+C", Role::StandardEdit, -1},
-    {"EditMenu", "EditPaste", "&Paste", "Cmd+V", Role::StandardEdit, -1},
-    {"EditMenu", "EditClear", "&Delete", "", Role::StandardEdit, -1},
-    {"EditMenu", "EditZoomIn", "Zoom In", "Cmd++", Role::Plain, -1},
-    {"EditMenu", "EditZoomOut", "Zoom Out", "Cmd+-", Role::Plain, -1},
-    {"EditMenu", "EditSeparator2", "-", "", Role::Separator, -1},
-    {"EditMenu", "EditSelectAll", "Select &All", "Cmd+A", Role::StandardEdit, -1},
-    {"EditMenu", "EditStopProcessingFile", "Stop Processing File", "Cmd+.", Role::Plain, -1},
-    {"EditMenu", "EditStopProcesingAllFiles", "Stop Procesing All Files", "", Role::Plain, -1},
-    {"EditMenu", "EditCopyFormattedText", "Copy Formatted Text", "Cmd+T", Role::Plain, -1},
-    {"EditMenu", "RNAREURWWClipboardEdit", "RNA/REU/RWW To Clipboard", "", Role::Plain, 0},
-    {"EditMenu", "EditPreferences", "Preferences", "", Role::Preferences, -1},
-    {"EditMenu", "EditCreateGraph", "Graphing Window", "Cmd+G", Role::Plain, -1},
-    {"EditMenu", "EditUNIDWIndow", "UNID WIndow", "Cmd+U", Role::Plain, -1},
-    {"EditMenu", "EditStationsToIgnore", "Stations To Ignore", "", Role::Plain, -1},
-    {"EditMenu", "EditAboutMerivaneDGPS", "About Merivane DGPS...", "", Role::About, -1},
-    {"EditMenu", "UntitledSeparator", "-", "", Role::Separator, -1},
-    {"EditMenu", "EditClearCounts", "Clear All Counts", "Cmd+L", Role::Plain, -1},
-    {"EditMenu", "EditDeleteTimestamps", "Delete Timestamps", "Cmd+M", Role::Plain, -1},
+    {"EditMenu", MenuCommand::EditUndo, "&Undo", "Cmd+Z", Role::StandardEdit, -1},
+    {"EditMenu", MenuCommand::EditSeparator1, "-", "", Role::Separator, -1},
+    {"EditMenu", MenuCommand::EditCut, "Cu&t", "Cmd+X", Role::StandardEdit, -1},
+    {"EditMenu", MenuCommand::EditCopy, "&Copy", "Cmd+C", Role::StandardEdit, -1},
+    {"EditMenu", MenuCommand::EditPaste, "&Paste", "Cmd+V", Role::StandardEdit, -1},
+    {"EditMenu", MenuCommand::EditClear, "&Delete", "", Role::StandardEdit, -1},
+    {"EditMenu", MenuCommand::EditZoomIn, "Zoom In", "Cmd++", Role::Plain, -1},
+    {"EditMenu", MenuCommand::EditZoomOut, "Zoom Out", "Cmd+-", Role::Plain, -1},
+    {"EditMenu", MenuCommand::EditSeparator2, "-", "", Role::Separator, -1},
+    {"EditMenu", MenuCommand::EditSelectAll, "Select &All", "Cmd+A", Role::StandardEdit, -1},
+    {"EditMenu", MenuCommand::EditStopProcessingFile, "Stop Processing File", "Cmd+.", Role::Plain, -1},
+    {"EditMenu", MenuCommand::EditStopProcessingAllFiles, "Stop Procesing All Files", "", Role::Plain, -1},
+    {"EditMenu", MenuCommand::EditCopyFormattedText, "Copy Formatted Text", "Cmd+T", Role::Plain, -1},
+    {"EditMenu", MenuCommand::EditRnaReuRwwToClipboard, "RNA/REU/RWW To Clipboard", "", Role::Plain, 0},
+    {"EditMenu", MenuCommand::EditPreferences, "Preferences", "", Role::Preferences, -1},
+    {"EditMenu", MenuCommand::EditCreateGraph, "Graphing Window", "Cmd+G", Role::Plain, -1},
+    {"EditMenu", MenuCommand::EditUnidWindow, "UNID WIndow", "Cmd+U", Role::Plain, -1},
+    {"EditMenu", MenuCommand::EditStationsToIgnore, "Stations To Ignore", "", Role::Plain, -1},
+    {"EditMenu", MenuCommand::EditAboutMerivaneDGPS, "About Merivane DGPS...", "", Role::About, -1},
+    {"EditMenu", MenuCommand::UntitledSeparator, "-", "", Role::Separator, -1},
+    {"EditMenu", MenuCommand::EditClearCounts, "Clear All Counts", "Cmd+L", Role::Plain, -1},
+    {"EditMenu", MenuCommand::EditDeleteTimestamps, "Delete Timestamps", "Cmd+M", Role::Plain, -1},
 
-    {"HelpMenu", "HelpShowHelp", "Show Help", "", Role::Plain, -1},
+    {"HelpMenu", MenuCommand::HelpShowHelp, "Show Help", "", Role::Plain, -1},
 };
 
 MainMenuBar *g_instance = nullptr;
@@ -218,8 +221,15 @@ QMenuBar *MainMenuBar::installOn(QMainWindow *window)
     return bar;
 }
 
+void MainMenuBar::requireItem(const QString &name) const
+{
+    if (!m_items.contains(name))
+        throw std::invalid_argument("no menu item is named \"" + name.toStdString() + '"');
+}
+
 void MainMenuBar::bindAppHandler(const QString &name, Handler handler)
 {
+    requireItem(name);
     m_appHandlers.insert(name, std::move(handler));
     refresh();
 }
@@ -238,6 +248,7 @@ void MainMenuBar::clearAppHandlers()
 
 void MainMenuBar::bindWindowHandler(QWidget *window, const QString &name, Handler handler)
 {
+    requireItem(name);
     QWidget *top = window->window();
     auto it = m_windows.find(top);
     if (it == m_windows.end()) {

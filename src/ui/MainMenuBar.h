@@ -75,6 +75,8 @@ public:
     // Gives window a menu bar of its own showing the shared menus.
     QMenuBar *installOn(QMainWindow *window);
 
+    // Binding a name that no item has throws std::invalid_argument: a
+    // misspelt command must fail where it is bound, not leave an item dead.
     void bindAppHandler(const QString &name, Handler handler);
     void setAppEnableHandler(EnableHandler handler);
     void clearAppHandlers();
@@ -109,6 +111,7 @@ private:
     MainMenuBar();
     void build();
     void forgetWindow(QObject *window);
+    void requireItem(const QString &name) const;
     bool runStandardEdit(const QString &name);
     bool standardEditAvailable(const QString &name) const;
     bool windowHandles(QWidget *window, const QString &name) const;

@@ -1,6 +1,5 @@
 #include "ui/UnhandledError.h"
 
-#include "app/AppObject.h"
 #include "model/ErrorNumber.h"
 #include "model/Prompts.h"
 
@@ -86,10 +85,23 @@ void reportUnhandledError(std::exception_ptr error)
     Prompts::instance().message(text);
 }
 
+namespace {
+std::function<void(std::exception_ptr)> &unhandledErrorHandler()
+{
+    static std::function<void(std::exception_ptr)> handler;
+    return handler;
+}
+} // namespace
+
+void setUnhandledErrorHandler(std::function<void(std::exception_ptr)> handler)
+{
+    unhandledErrorHandler() = std::move(handler);
+}
+
 void handleUnhandledException(std::exception_ptr error)
 {
-    if (AppObject::exists())
-        App().Event_UnhandledException(error);
+    if (unhandledErrorHandler())
+        unhandledErrorHandler()(error);
     else
         reportUnhandledError(error);
 }

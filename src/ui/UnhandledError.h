@@ -3,15 +3,16 @@
 // after which the program goes on with the state the failed handler left.
 //
 // handleUnhandledException() is called from inside a catch block (the
-// application's notify() and the menu dispatcher); it goes to the
-// application object's Event_UnhandledException when one exists, else
-// reports directly.  UI thread.
+// application's notify() and the menu dispatcher); it goes to the handler
+// that the application object installs for its lifetime
+// (setUnhandledErrorHandler), else reports directly.  UI thread.
 #pragma once
 
 #include <QString>
 #include <QStringList>
 
 #include <exception>
+#include <functional>
 #include <utility>
 
 struct UnhandledErrorInfo {
@@ -29,8 +30,10 @@ QStringList currentCallStack(int skipFrames = 0);
 QString unhandledErrorText(const UnhandledErrorInfo &info, const QStringList &stack);
 // Shows the message box (through Prompts) and writes it to the debug log.
 void reportUnhandledError(std::exception_ptr error);
-// Routes to App().Event_UnhandledException when the application object exists.
+// Routes to the installed handler when there is one, else reports directly.
 void handleUnhandledException(std::exception_ptr error);
+// Installs the handler of every unhandled error; an empty one removes it.
+void setUnhandledErrorHandler(std::function<void(std::exception_ptr)> handler);
 
 // Runs f; an error escaping it is handled as above and not rethrown.
 template <typename F>

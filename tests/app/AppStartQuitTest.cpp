@@ -4,7 +4,7 @@
 
 #include "app/AppObject.h"
 #include "app/ProcessActivity.h"
-#include "mainwindow/Window1.h"
+#include "summary/Window1.h"
 #include "model/AudioFileSettingsClass.h"
 #include "model/PreferencesCodec.h"
 

@@ -1,9 +1,9 @@
 #include "AppFixture.h"
 
-#include "app/MainMenuBar.h"
+#include "ui/MainMenuBar.h"
 #include "charts/StationMapWindow.h"
-#include "app/UnhandledError.h"
-#include "mainwindow/Window1.h"
+#include "ui/UnhandledError.h"
+#include "summary/Window1.h"
 #include "model/PreferencesFile.h"
 
 #include <QAction>

@@ -1,5 +1,5 @@
-#include "app/FileTypes.h"
-#include "app/ResourceTexts.h"
+#include "ui/FileTypes.h"
+#include "model/ResourceTexts.h"
 #include "model/AppPaths.h"
 
 #include <gtest/gtest.h>

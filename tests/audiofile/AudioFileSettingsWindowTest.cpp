@@ -1,6 +1,6 @@
 // The audio-file settings dialog on an offscreen screen: its fields, and OK
 // as the only way out.
-#include "mainwindow/AudioFileSettingsWindow.h"
+#include "recording/AudioFileSettingsWindow.h"
 #include "model/AudioFileSettingsClass.h"
 
 #include <QApplication>

@@ -2,10 +2,11 @@
 // opened the way "Open Audio File..." does with the dialog answered, fed
 // second by second into the real libbeaconcore: both stations decode, with
 // logging times from the start the dialog gave.
+#include "model/Epoch.h"
 #include "AudioTestHost.h"
 
 #include "engine/BeaconCore.h"
-#include "mainwindow/DecodesController.h"
+#include "decodes/DecodesController.h"
 #include "model/DGPSStationsClass.h"
 #include "model/PreferencesRecord.h"
 #include "recording/AudioFileSettingsForm.h"
@@ -53,7 +54,7 @@ TEST(AudioRecordingEndToEnd, TwoStationsDecodeWithTheDialogsTimes)
                                    QStringLiteral("3")},
                                   now, settings.audioFileSettings);
     const auto start = static_cast<int64_t>(settings.audioFileSettings.startTimesecs
-                                            - double(AudioFileSettingsClass::EpochOffset));
+                                            - double(kSecondsFrom1904To1970));
 
     const QString file = dir.filePath(QStringLiteral("usb.raw"));
     QProcess gen;

@@ -2,7 +2,7 @@
 // command see it: its properties as plain members, its widgets as flags.
 #pragma once
 
-#include "mainwindow/AudioRecording.h"
+#include "decodes/AudioRecording.h"
 #include "recording/AudioFeed.h"
 
 #include <QFile>

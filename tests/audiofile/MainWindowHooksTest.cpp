@@ -5,11 +5,11 @@
 #include "ProbeApp.h"
 
 #include "app/AppObject.h"
-#include "app/MainMenuBar.h"
+#include "ui/MainMenuBar.h"
 #include "engine/BeaconCore.h"
-#include "mainwindow/AudioFileSettingsWindow.h"
-#include "mainwindow/Window1.h"
-#include "mainwindow/Window1Files.h"
+#include "recording/AudioFileSettingsWindow.h"
+#include "summary/Window1.h"
+#include "summary/Window1Files.h"
 #include "model/AppPaths.h"
 #include "model/PreferencesCodec.h"
 #include "model/Prompts.h"
@@ -80,11 +80,11 @@ TEST_F(Window1Hooks, DecodeFileItemsAndAutoSave)
     ASSERT_TRUE(QFile::exists(file)) << "auto-save writes the chosen file";
 
     w->lastCount[0] = 9;
-    App().unids.append(std::make_shared<UnidClass>());
+    App().session().unids.append(std::make_shared<UnidClass>());
     trigger("EditClearCounts");
     EXPECT_EQ(w->saveFolderItem, QString());
     EXPECT_EQ(w->lastCount[0], 0);
-    EXPECT_TRUE(App().unids.isEmpty());
+    EXPECT_TRUE(App().session().unids.isEmpty());
 
     prompts.openAnswers.push_back({file});
     trigger("FileLoadDecodes");

@@ -10,10 +10,10 @@
 #include "ProbeApp.h"
 #include "ScopedPrompts.h"
 
-#include "app/MainMenuBar.h"
+#include "ui/MainMenuBar.h"
 #include "app/MerivaneApplication.h"
 #include "audioinput/AudioInputWindow.h"
-#include "mainwindow/StationSummaryView.h"
+#include "summary/StationSummaryView.h"
 #include "model/AppPaths.h"
 #include "model/DGPSStationsClass.h"
 
@@ -62,7 +62,7 @@ TEST(AudioInputLive, AStationInTheSoundInputCountsInTheMainWindow)
     std::vector<int16_t> samples(std::size_t(bytes.size() / 2));
     std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
 
-    App().defaultSoundInputDevice = QString::fromLatin1(testsupport::AlsaTestDevice::kName);
+    App().session().defaultSoundInputDevice = QString::fromLatin1(testsupport::AlsaTestDevice::kName);
     MainMenuBar::instance().choose(QStringLiteral("EditAudioInputDecoding"));
     AudioInputWindow *w = AudioInputWindow::existing();
     ASSERT_NE(w, nullptr);

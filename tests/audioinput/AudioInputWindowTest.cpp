@@ -5,7 +5,7 @@
 #include "ProbeApp.h"
 #include "ScopedPrompts.h"
 
-#include "app/MainMenuBar.h"
+#include "ui/MainMenuBar.h"
 #include "audioinput/AudioInputController.h"
 #include "audioinput/AudioInputWindow.h"
 

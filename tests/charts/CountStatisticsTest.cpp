@@ -1,8 +1,8 @@
 // The count statistics file: which items of the folder count, the date of a
 // decodes file, the line format byte for byte, and the command's refusals.
-#include "mainwindow/CountStatistics.h"
+#include "decodes/CountStatistics.h"
 
-#include "mainwindow/DecodeFile.h"
+#include "decodes/DecodeFile.h"
 #include "ScopedPrompts.h"
 #include "TempAppFolders.h"
 

@@ -2,17 +2,18 @@
 // the main window's "Graphing Window" command opens one window, the first
 // paint builds the graph once from scripted logging times, and a render at
 // the initial size shows rows, marks, the daylight band and the time axis.
+#include "model/Epoch.h"
 #include "charts/TimelineGraphWindow.h"
 
 #include "ProbeApp.h"
 
 #include "app/AppObject.h"
-#include "app/MainMenuBar.h"
-#include "mainwindow/Window1.h"
+#include "ui/MainMenuBar.h"
+#include "summary/Window1.h"
 #include "model/DGPSStationsClass.h"
 #include "model/Prompts.h"
 #include "recording/ReadDataTimerClass.h"
-#include "views/StationLoggingTimes.h"
+#include "stations/StationLoggingTimes.h"
 
 #include <gtest/gtest.h>
 
@@ -151,8 +152,8 @@ TEST_F(GraphingWindowTest, FirstPaintBuildsTheGraphOnceAndRendersIt)
     QImage picture = w->Canvas1->grab().toImage();
     ASSERT_TRUE(w->data.dataReady);
     // Dziwnow's 05:40 widens the span, though it gets no row.
-    const double first = double(unixAt(5, 0)) + DGPSStationsClass::EPOCH_OFFSET;
-    const double last = double(unixAt(14, 0)) + DGPSStationsClass::EPOCH_OFFSET;
+    const double first = double(unixAt(5, 0)) + double(kSecondsFrom1904To1970);
+    const double last = double(unixAt(14, 0)) + double(kSecondsFrom1904To1970);
     EXPECT_EQ(w->data.firstDisplayTime, first);
     EXPECT_EQ(w->data.lastDisplayTime, last);
     EXPECT_EQ(w->windowTitle(), "Graph of DGPS loggings from " + StationLoggingTimes::displayTime(first) + " to "
@@ -173,7 +174,7 @@ TEST_F(GraphingWindowTest, FirstPaintBuildsTheGraphOnceAndRendersIt)
 
     const double scale = 1238.0 / (last - first);
     auto bandX = [&](uint32_t unix) {
-        return int(180 + (double(unix) + DGPSStationsClass::EPOCH_OFFSET - first) * scale) + 1;
+        return int(180 + (double(unix) + double(kSecondsFrom1904To1970) - first) * scale) + 1;
     };
     // Listener (40 N 77 W): night at 06:30 UTC, daylight from sunrise near 09:40.
     EXPECT_NE(picture.pixelColor(bandX(unixAt(6, 30)), 2), QColor(255, 255, 0));

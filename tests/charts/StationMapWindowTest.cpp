@@ -8,9 +8,9 @@
 #include "ScopedPrompts.h"
 
 #include "app/AppObject.h"
-#include "app/MainMenuBar.h"
+#include "ui/MainMenuBar.h"
 #include "charts/StationMapWindow.h"
-#include "mainwindow/Window1.h"
+#include "summary/Window1.h"
 #include "model/DGPSStationsClass.h"
 #include "model/Prompts.h"
 #include "recording/ReadDataTimerClass.h"
@@ -223,10 +223,10 @@ TEST_F(StationMapWindowTest, DefaultModeDrainsReceivedStationsAndShowAllKeepsThe
     EXPECT_EQ(main->stationDisplayArray, QVector<int64_t>({3, 1, 0}));
 
     // The tick titles the window with the signal time, once there is one.
-    App().currentTimeStamp = 2082844800.0; // Unix 0: the main window's clock with nothing decoded
+    App().session().currentTimeStamp = 2082844800.0; // Unix 0: the main window's clock with nothing decoded
     w->Timer1_Action();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("DGPS Stations"));
-    App().currentTimeStamp = 1615733999.0 + 2082844800.0; // 2021-03-14 14:59:59
+    App().session().currentTimeStamp = 1615733999.0 + 2082844800.0; // 2021-03-14 14:59:59
     w->Timer1_Action();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("DGPS Stations ")
                                     + QLocale::system().toString(QDate(2021, 3, 14), QLocale::LongFormat)

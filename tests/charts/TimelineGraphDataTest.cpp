@@ -6,7 +6,7 @@
 #include "StationRows.h"
 
 #include "model/DGPSStationsClass.h"
-#include "views/StationLoggingTimes.h"
+#include "stations/StationLoggingTimes.h"
 
 #include <gtest/gtest.h>
 

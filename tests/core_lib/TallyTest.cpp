@@ -1,6 +1,7 @@
 // What happens to a decoded message: the checks, duplicate suppression,
 // matching to the station table, counting and unidentified events.  Messages
 // enter where the demodulators deliver them (the MessageSink seam).
+#include "model/Epoch.h"
 #include "beaconcore.h"
 #include "core/engine.h"
 #include "core/tally.h"
@@ -228,7 +229,7 @@ TEST_F(TallyTest, CountingKeepsTheTableAndTheListInStep)
     tally.onMessage(message(305.0, 100, 700, 9, kT0 + 60));
     EXPECT_EQ(stations.GetCount(0), 2);
     EXPECT_EQ(stations.GetMaxCount(0), 2);
-    EXPECT_EQ(stations.GetLastTimestamp(0), kT0 + 60 + DGPSStationsClass::EPOCH_OFFSET);
+    EXPECT_EQ(stations.GetLastTimestamp(0), kT0 + 60 + double(kSecondsFrom1904To1970));
     EXPECT_EQ(times(0), (std::vector<uint32_t>{uint32_t(kT0), uint32_t(kT0 + 60)}));
 
     stations.SetCount(0, 0); // "Delete Timestamps"
@@ -294,7 +295,7 @@ TEST(TallyThroughTheLibrary, ClearedCountRestartsTheListAtTheNextDecode)
     ASSERT_EQ(get_timestamps_for_station(0, out, 4), 1);
     EXPECT_EQ(out[0], uint32_t(kT0));
     EXPECT_EQ(get_first_timestamp_for_station(0), int64_t(kT0));
-    EXPECT_EQ(stations.GetLastTimestamp(0), kT0 + DGPSStationsClass::EPOCH_OFFSET);
+    EXPECT_EQ(stations.GetLastTimestamp(0), kT0 + double(kSecondsFrom1904To1970));
 
     set_decodeAllMsgTypes(1);
     bc::Engine::instance().tally().onMessage(message(291.0, 200, 43, 9, kT0));

@@ -1,7 +1,7 @@
 // The ".dec" codec on its own: the layout byte for byte, and reading files
 // that are short, cut off or not decodes files at all.
 #include "AllocationProbe.h"
-#include "mainwindow/DecodeFile.h"
+#include "decodes/DecodeFile.h"
 
 #include <QBuffer>
 

@@ -1,7 +1,7 @@
 // The decode-file commands against the real libbeaconcore: what a save
 // writes, what a load puts back, the auto-save target's rules, entries that
 // match no station, failed saves and damaged files.
-#include "mainwindow/DecodesController.h"
+#include "decodes/DecodesController.h"
 
 #include "engine/BeaconCore.h"
 #include "model/DGPSStationsClass.h"

@@ -5,9 +5,9 @@
 
 #include "StationRows.h"
 
-#include "mainwindow/StationSummary.h"
-#include "mainwindow/SummaryExport.h"
-#include "mainwindow/SummarySort.h"
+#include "model/StationSummary.h"
+#include "exports/SummaryExport.h"
+#include "model/SummarySort.h"
 #include "model/DGPSStationsClass.h"
 
 #include <QByteArray>

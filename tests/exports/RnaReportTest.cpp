@@ -5,7 +5,7 @@
 #include "ScopedPrompts.h"
 #include "TempAppFolders.h"
 
-#include "mainwindow/RnaReport.h"
+#include "exports/RnaReport.h"
 #include "model/Prompts.h"
 
 #include <QDir>

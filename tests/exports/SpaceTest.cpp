@@ -1,5 +1,5 @@
 // Space pads and cuts by characters, never by bytes or UTF-16 units.
-#include "mainwindow/Space.h"
+#include "model/Space.h"
 
 #include <QList>
 

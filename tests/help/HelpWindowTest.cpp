@@ -3,8 +3,8 @@
 #include "app/AppWindows.h"
 #include "app/HelpText.h"
 #include "app/HelpWindow.h"
-#include "app/MainMenuBar.h"
-#include "mainwindow/StationListLoader.h"
+#include "ui/MainMenuBar.h"
+#include "stations/StationListLoader.h"
 #include "model/DGPSStationsClass.h"
 
 #include <QApplication>

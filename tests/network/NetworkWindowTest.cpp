@@ -8,7 +8,7 @@
 #include "ProbeApp.h"
 
 #include "app/AppObject.h"
-#include "mainwindow/Window1.h"
+#include "summary/Window1.h"
 #include "model/Prompts.h"
 #include "network/NetworkWindow.h"
 
@@ -266,7 +266,7 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
     EXPECT_EQ(w->LabelTrafficUDP->text(), "UDP Traffic ");
     EXPECT_TRUE(isBold(w->LabelTrafficUDP));
     EXPECT_FALSE(w->relay().gotUdpData());
-    EXPECT_GT(App().currentTimeStamp, 2082844800.0);
+    EXPECT_GT(App().session().currentTimeStamp, 2082844800.0);
 
     // Stop: the receiver connection and the UDP socket go, SdrDx's connection stays.
     w->PushButtonStop->click();

@@ -2,10 +2,10 @@
 // calls in their order, the menu item it disables, and its closing at quit.
 #include "ProbeApp.h"
 #include "app/AppObject.h"
-#include "app/MainMenuBar.h"
+#include "ui/MainMenuBar.h"
 #include "app/PreferencesWindow.h"
 #include "engine/BeaconCore.h"
-#include "mainwindow/Window1.h"
+#include "summary/Window1.h"
 #include "model/AppPaths.h"
 #include "model/PreferencesCodec.h"
 #include "model/Prompts.h"
@@ -227,7 +227,7 @@ TEST_F(PrefsWindow, OpeningAndClosingWithoutEditsKeepsEveryValue)
     app->prefsPlusFreq = 40;
     app->prefsStepSize = 10;
     app->prefsFileWaitTime = 7;
-    app->dataOffset = 4096;
+    app->session().dataOffset = 4096;
     const PreferencesRecord before = *app;
     openEditClose([](PreferencesWindow *w) {
         EXPECT_FALSE(w->CheckBox500HzChannels->isChecked());
@@ -244,7 +244,7 @@ TEST_F(PrefsWindow, OpeningAndClosingWithoutEditsKeepsEveryValue)
     EXPECT_EQ(app->prefsPlusFreq, 40);
     EXPECT_EQ(app->prefsStepSize, 10);
     EXPECT_EQ(app->prefsFileWaitTime, 7);
-    EXPECT_EQ(app->dataOffset, 4096);
+    EXPECT_EQ(app->session().dataOffset, 4096);
     EXPECT_EQ(app->maxZCountError, 15);
     EXPECT_EQ(app->zCountOffset, 24);
 }

@@ -7,7 +7,7 @@
 
 #include "app/AppObject.h"
 #include "engine/BeaconCore.h"
-#include "mainwindow/RecordingQueue.h"
+#include "recording/RecordingQueue.h"
 #include "model/Prompts.h"
 #include "recording/IqFeed.h"
 #include "recording/RecordingFileClass.h"
@@ -143,7 +143,7 @@ TEST_F(RecordingQueueTest, SeveralChosenFilesQueueByStartTimeBehindWhatIsQueued)
 TEST_F(RecordingQueueTest, StartingARecordingPreparesTheLibraryAndTheDisplay)
 {
     App().Use500HzSteps = 1;
-    App().dataOffset = 4096;
+    App().session().dataOffset = 4096;
     testrec::SdrSharpSpec s; // 48 kHz, 304250 Hz, 2023-11-14 22:13:20
     const QByteArray samples = testrec::pattern(48000 * 4 * 5 / 2);
     queue->filesToOpen << testrec::writeSdrSharp(tmp.path(), s, samples);
@@ -187,7 +187,7 @@ TEST_F(RecordingQueueTest, ProgressShowsSecondsAndUtcSignalTime)
     EXPECT_EQ(view.maximum, 3);
     EXPECT_EQ(view.value, 1);
     EXPECT_TRUE(view.timeText.endsWith(QStringLiteral(" 22:13:21"))) << view.timeText.toStdString();
-    EXPECT_DOUBLE_EQ(App().currentTimeStamp, 1700000001.0 + 2082844800.0);
+    EXPECT_DOUBLE_EQ(App().session().currentTimeStamp, 1700000001.0 + 2082844800.0);
     EXPECT_EQ(view.summaryRefreshes, 3);
 
     if (oldTz.isNull())

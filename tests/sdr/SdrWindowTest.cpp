@@ -3,7 +3,7 @@
 // close, and what the spectrum view draws.
 #include "../app/AppFixture.h"
 
-#include "app/MainMenuBar.h"
+#include "ui/MainMenuBar.h"
 #include "model/PreferencesCodec.h"
 #include "sdr/SdrController.h"
 #include "sdr/SdrWindow.h"

@@ -1,6 +1,6 @@
 // The ignore list between the settings and the text of its window: what an
 // opening shows, what a closing stores, and the round trips between them.
-#include "views/IgnoreWindowText.h"
+#include "stations/IgnoreWindowText.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // into polylines (the county lines on US territory, the map's lines around
 // the listed stations worldwide), and the sample user list holds listed
 // stations in the user's format.
-#include "mainwindow/StationListLoader.h"
+#include "stations/StationListLoader.h"
 #include "model/DGPSStationsClass.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 // StationListLoader: line splitting of the two list formats, the ignore list,
 // skipped lines, the table's capacity and text widths, and field mapping.
-#include "mainwindow/StationListLoader.h"
+#include "stations/StationListLoader.h"
 #include "model/DGPSStationsClass.h"
 
 #include <QDir>

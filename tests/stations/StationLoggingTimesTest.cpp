@@ -6,9 +6,9 @@
 #include "TempAppFolders.h"
 
 #include "engine/BeaconCore.h"
-#include "mainwindow/StationRowCommands.h"
+#include "summary/StationRowCommands.h"
 #include "model/DGPSStationsClass.h"
-#include "views/StationLoggingTimes.h"
+#include "stations/StationLoggingTimes.h"
 
 #include <gtest/gtest.h>
 

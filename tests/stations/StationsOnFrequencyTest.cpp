@@ -3,7 +3,7 @@
 // included) and the direction a heading click chooses.
 #include "StationTable.h"
 
-#include "views/StationsOnFrequency.h"
+#include "stations/StationsOnFrequency.h"
 
 #include <gtest/gtest.h>
 

@@ -6,14 +6,14 @@
 #include "ProbeApp.h"
 
 #include "app/AppObject.h"
-#include "app/MainMenuBar.h"
-#include "mainwindow/StationSummaryView.h"
-#include "mainwindow/Window1.h"
+#include "ui/MainMenuBar.h"
+#include "summary/StationSummaryView.h"
+#include "summary/Window1.h"
 #include "model/DGPSStationsClass.h"
 #include "model/Prompts.h"
 #include "recording/ReadDataTimerClass.h"
 #include "recording/RecordingSupport.h"
-#include "views/TimestampsWindow.h"
+#include "stations/TimestampsWindow.h"
 
 #include <gtest/gtest.h>
 

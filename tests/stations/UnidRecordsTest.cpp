@@ -1,6 +1,6 @@
 // Hide keys, the merge of the library's records and the texts of the
 // unidentified-station views, without widgets.
-#include "views/UnidRecords.h"
+#include "stations/UnidRecords.h"
 
 #include "beaconcore.h"
 

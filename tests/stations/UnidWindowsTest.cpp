@@ -1,15 +1,15 @@
 // The UNID Stations window and the unidentified-station logging-times window
 // against the probe library: records scripted into the exchange block, ticks
 // run by hand.
-#include "views/UnidLoggingsWindow.h"
-#include "views/UnidTimestampsWindow.h"
+#include "stations/UnidLoggingsWindow.h"
+#include "stations/UnidTimestampsWindow.h"
 
 #include "ProbeApp.h"
 #include "ScopedPrompts.h"
 #include "TempAppFolders.h"
 
 #include "app/AppObject.h"
-#include "app/MainMenuBar.h"
+#include "ui/MainMenuBar.h"
 #include "engine/BeaconCore.h"
 #include "model/AppPaths.h"
 #include "model/PreferencesCodec.h"
@@ -133,8 +133,8 @@ TEST_F(UnidWindow, TicksMergeAndListTheMostHeardFirst)
     ASSERT_EQ(w->Listbox1->topLevelItemCount(), 2);
     EXPECT_EQ(rowText(w->Listbox1, 0), (QStringList{"5", "22", "287", "100"}));
     EXPECT_EQ(rowText(w->Listbox1, 1), (QStringList{"3", "11", "305.5", "200"}));
-    EXPECT_EQ(w->rowTag(0), App().unids[1]); // the list itself is reordered, fewest first
-    EXPECT_EQ(App().unids[0]->id, 11);
+    EXPECT_EQ(w->rowTag(0), App().session().unids[1]); // the list itself is reordered, fewest first
+    EXPECT_EQ(App().session().unids[0]->id, 11);
 
     const auto calls = probe->calls("get_unid_stations");
     ASSERT_EQ(calls.size(), 2u);
@@ -142,7 +142,7 @@ TEST_F(UnidWindow, TicksMergeAndListTheMostHeardFirst)
 
     // Clear All Counts empties the list; the next tick shows only what the library returns.
     script({{}});
-    App().unids.clear();
+    App().session().unids.clear();
     w->Timer1_Action();
     EXPECT_EQ(w->Listbox1->topLevelItemCount(), 0);
     EXPECT_EQ(w->formattedText(), QStringLiteral("Count     ID       kHz      Baud     \n"));
@@ -205,7 +205,7 @@ TEST_F(UnidWindow, HideToggleGreysTheRowAndPersistsItsKey)
     app = std::make_unique<AppObject>();
     app->ReadPrefs();
     EXPECT_EQ(App().unidsToHide, (QList<qint64>{2502659}));
-    EXPECT_TRUE(App().unids.isEmpty());
+    EXPECT_TRUE(App().session().unids.isEmpty());
     w = open();
     w->Timer1_Action();
     ASSERT_EQ(w->Listbox1->topLevelItemCount(), 1);
@@ -240,7 +240,7 @@ TEST_F(UnidWindow, MissingLibraryIsReportedAndLeavesTheListAlone)
     ASSERT_EQ(w->Listbox1->topLevelItemCount(), 1);
 
     BeaconCore::setLibraryPath(tmp.filePath(QStringLiteral("no-such-library.so")));
-    App().unids.clear();
+    App().session().unids.clear();
     w->Timer1_Action();
     EXPECT_EQ(w->Listbox1->topLevelItemCount(), 1); // not refreshed in that tick
     ASSERT_EQ(prompts.prompts.messages.size(), 1);

@@ -7,13 +7,13 @@
 #include "StationTable.h"
 
 #include "app/AppObject.h"
-#include "app/MainMenuBar.h"
-#include "mainwindow/Window1.h"
+#include "ui/MainMenuBar.h"
+#include "summary/Window1.h"
 #include "model/DGPSStationsClass.h"
 #include "model/PreferencesCodec.h"
 #include "model/Prompts.h"
-#include "views/IgnoreWindow.h"
-#include "views/StationsOnFrequencyWindow.h"
+#include "stations/IgnoreWindow.h"
+#include "stations/StationsOnFrequencyWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "TempAppFolders.h"
 
 #include "app/AppObject.h"
-#include "app/MainMenuBar.h"
+#include "ui/MainMenuBar.h"
 #include "engine/BeaconCore.h"
-#include "mainwindow/Window1.h"
+#include "summary/Window1.h"
 #include "model/AppPaths.h"
 #include "model/DGPSStationsClass.h"
 #include "model/PreferencesCodec.h"

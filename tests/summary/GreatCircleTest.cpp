@@ -1,7 +1,7 @@
 // GreatCircle: the worked distances and bearings, the conventions at the
 // edges (due north 360, same position 270), and the summary's rounded texts.
-#include "mainwindow/GreatCircle.h"
-#include "mainwindow/NumberPattern.h"
+#include "model/GreatCircle.h"
+#include "model/NumberPattern.h"
 
 #include <gtest/gtest.h>
 

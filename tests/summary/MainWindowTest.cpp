@@ -5,10 +5,10 @@
 #include "TestRecordings.h"
 
 #include "app/AppObject.h"
-#include "app/MainMenuBar.h"
+#include "ui/MainMenuBar.h"
 #include "engine/BeaconCore.h"
-#include "mainwindow/AudioFileSettingsWindow.h"
-#include "mainwindow/Window1.h"
+#include "recording/AudioFileSettingsWindow.h"
+#include "summary/Window1.h"
 #include "model/AppPaths.h"
 #include "model/DGPSStationsClass.h"
 #include "model/PreferencesCodec.h"
@@ -17,7 +17,7 @@
 #include "recording/ReadAudioDataTimerClass.h"
 #include "recording/ReadDataTimerClass.h"
 #include "recording/RecordingFileClass.h"
-#include "views/UnidLoggingsWindow.h"
+#include "stations/UnidLoggingsWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Number patterns as the summary uses them: zeros always written, number
 // signs only when significant, rounding to the last digit, grouping, signs.
-#include "mainwindow/NumberPattern.h"
+#include "model/NumberPattern.h"
 
 #include <gtest/gtest.h>
 

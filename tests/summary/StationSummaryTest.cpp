@@ -4,7 +4,7 @@
 // UTC clock whatever the time zone (this test runs under two zones).
 #include "SummaryFixture.h"
 
-#include "mainwindow/StationSummary.h"
+#include "model/StationSummary.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -4,8 +4,8 @@
 // direction a header click chooses.
 #include "SummaryFixture.h"
 
-#include "mainwindow/NumberPattern.h"
-#include "mainwindow/SummarySort.h"
+#include "model/NumberPattern.h"
+#include "model/SummarySort.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 // summary to SUMMARY_SCREENSHOT when that variable names a file.
 #include "SummaryFixture.h"
 
-#include "mainwindow/StationSummaryModel.h"
-#include "mainwindow/StationSummaryView.h"
+#include "summary/StationSummaryModel.h"
+#include "summary/StationSummaryView.h"
 
 #include <QApplication>
 #include <QHeaderView>

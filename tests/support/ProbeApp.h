@@ -10,7 +10,7 @@
 
 #include "app/AppObject.h"
 #include "engine/BeaconCore.h"
-#include "mainwindow/Window1.h"
+#include "summary/Window1.h"
 #include "recording/ReadDataTimerClass.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 // is queued once and only after it has stopped growing for the wait time,
 // the label texts, the start and stop of monitoring with its decodes file,
 // unusable folders, and files that vanish while watched.
-#include "mainwindow/WatchedFolder.h"
+#include "watchfolder/WatchedFolder.h"
 
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"

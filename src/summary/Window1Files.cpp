@@ -1,4 +1,4 @@
-#include "decodes/Window1Files.h"
+#include "summary/Window1Files.h"
 
 #include "app/AppObject.h"
 #include "ui/MainMenuBar.h"
@@ -53,7 +53,7 @@ DGPSStationsClass *Window1Files::stationTable() { return m_window.stations(); }
 
 void Window1Files::clearLastCounts() { m_window.lastCount.fill(0); }
 
-void Window1Files::clearUnids() { App().unids.clear(); }
+void Window1Files::clearUnids() { App().session().unids.clear(); }
 
 std::optional<QString> Window1Files::selectedStationIndexText()
 {

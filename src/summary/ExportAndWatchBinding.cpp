@@ -1,4 +1,4 @@
-#include "exports/ExportAndWatchBinding.h"
+#include "summary/ExportAndWatchBinding.h"
 
 #include "ui/FileTypes.h"
 #include "ui/MainMenuBar.h"

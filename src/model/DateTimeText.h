@@ -1,0 +1,16 @@
+// The one way the program writes a moment for people to read: the long date
+// of the user's locale, a blank and the clock as HH:mm:ss, both of the
+// QDateTime given (no time-zone step is added here: pass a UTC clock for a
+// signal time).  Pure function; any thread.
+#pragma once
+
+#include <QString>
+
+class QDateTime;
+
+namespace DateTimeText {
+QString longDateAndTime(const QDateTime &t);
+// Seconds since 1904 (or since 1970) read as a UTC clock.
+QString longDateAndTimeSince1904(double seconds);
+QString longDateAndTimeSince1970(int64_t seconds);
+} // namespace DateTimeText
