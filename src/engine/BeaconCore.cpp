@@ -54,99 +54,102 @@ void *BeaconCore::resolve(const char *name)
     return sym;
 }
 
+// Each function's type comes from beaconcore.h, so the binding cannot drift
+// from the library's declarations.
+#define BC_CALL(NAME, ...) call<decltype(::NAME)>(#NAME, __VA_ARGS__)
 #define BC_CALL0(NAME) \
-    int64_t BeaconCore::NAME() { return call<int64_t()>(#NAME); }
+    int64_t BeaconCore::NAME() { return call<decltype(::NAME)>(#NAME); }
 
-int64_t BeaconCore::set_max_zcount_error(int32_t v) { return call<int64_t(int32_t)>("set_max_zcount_error", v); }
-int64_t BeaconCore::set_zcount_offset(int32_t v) { return call<int64_t(int32_t)>("set_zcount_offset", v); }
-int64_t BeaconCore::set_decodeAllMsgTypes(int32_t v) { return call<int64_t(int32_t)>("set_decodeAllMsgTypes", v); }
+int64_t BeaconCore::set_max_zcount_error(int32_t v) { return BC_CALL(set_max_zcount_error, v); }
+int64_t BeaconCore::set_zcount_offset(int32_t v) { return BC_CALL(set_zcount_offset, v); }
+int64_t BeaconCore::set_decodeAllMsgTypes(int32_t v) { return BC_CALL(set_decodeAllMsgTypes, v); }
 int64_t BeaconCore::set_decodeSteps(int32_t a, int32_t b, int32_t c, int32_t d)
 {
-    return call<int64_t(int32_t, int32_t, int32_t, int32_t)>("set_decodeSteps", a, b, c, d);
+    return BC_CALL(set_decodeSteps, a, b, c, d);
 }
-int64_t BeaconCore::set_station_list(void *block) { return call<int64_t(void *)>("set_station_list", block); }
+int64_t BeaconCore::set_station_list(void *block) { return BC_CALL(set_station_list, block); }
 int64_t BeaconCore::get_timestamps_for_station(int32_t i, uint32_t *t, int32_t cap)
 {
-    return call<int64_t(int32_t, uint32_t *, int32_t)>("get_timestamps_for_station", i, t, cap);
+    return BC_CALL(get_timestamps_for_station, i, t, cap);
 }
 int64_t BeaconCore::set_timestamps_for_station(int32_t i, uint32_t *t, int32_t n)
 {
-    return call<int64_t(int32_t, uint32_t *, int32_t)>("set_timestamps_for_station", i, t, n);
+    return BC_CALL(set_timestamps_for_station, i, t, n);
 }
 int64_t BeaconCore::get_first_timestamp_for_station(int32_t i)
 {
-    return call<int64_t(int32_t)>("get_first_timestamp_for_station", i);
+    return BC_CALL(get_first_timestamp_for_station, i);
 }
 int64_t BeaconCore::get_last_timestamp_for_station(int32_t i)
 {
-    return call<int64_t(int32_t)>("get_last_timestamp_for_station", i);
+    return BC_CALL(get_last_timestamp_for_station, i);
 }
 int64_t BeaconCore::get_unid_stations(void *block, int32_t max)
 {
-    return call<int64_t(void *, int32_t)>("get_unid_stations", block, max);
+    return BC_CALL(get_unid_stations, block, max);
 }
 int64_t BeaconCore::setDemodObjects(int32_t half, double centre, double rate)
 {
-    return call<int64_t(int32_t, double, double)>("setDemodObjects", half, centre, rate);
+    return BC_CALL(setDemodObjects, half, centre, rate);
 }
 BC_CALL0(ready_for_more_data)
 int64_t BeaconCore::feed_new_data_16_bits(int32_t n, void *b, uint32_t t)
 {
-    return call<int64_t(int32_t, void *, uint32_t)>("feed_new_data_16_bits", n, b, t);
+    return BC_CALL(feed_new_data_16_bits, n, b, t);
 }
 int64_t BeaconCore::feed_new_data_24_bits(int32_t n, void *b, uint32_t t)
 {
-    return call<int64_t(int32_t, void *, uint32_t)>("feed_new_data_24_bits", n, b, t);
+    return BC_CALL(feed_new_data_24_bits, n, b, t);
 }
 int64_t BeaconCore::feed_new_data_32_bits(int32_t n, void *b, uint32_t t)
 {
-    return call<int64_t(int32_t, void *, uint32_t)>("feed_new_data_32_bits", n, b, t);
+    return BC_CALL(feed_new_data_32_bits, n, b, t);
 }
 BC_CALL0(stop_demod_tasks)
 BC_CALL0(clear_audio_demods)
 int64_t BeaconCore::set_up_audio_demod(int32_t baud, double tuned, double channel)
 {
-    return call<int64_t(int32_t, double, double)>("set_up_audio_demod", baud, tuned, channel);
+    return BC_CALL(set_up_audio_demod, baud, tuned, channel);
 }
 BC_CALL0(ready_for_more_data_audio_tasks)
 int64_t BeaconCore::process_audio_demod(int32_t n, int16_t *b, int64_t t)
 {
-    return call<int64_t(int32_t, int16_t *, int64_t)>("process_audio_demod", n, b, t);
+    return BC_CALL(process_audio_demod, n, b, t);
 }
 int64_t BeaconCore::start_dgps_udp_listening(int32_t port)
 {
-    return call<int64_t(int32_t)>("start_dgps_udp_listening", port);
+    return BC_CALL(start_dgps_udp_listening, port);
 }
 BC_CALL0(stop_dgps_udp_listening)
 int64_t BeaconCore::set_udp_sender_address(const char *address)
 {
-    return call<int64_t(const char *)>("set_udp_sender_address", address);
+    return BC_CALL(set_udp_sender_address, address);
 }
 BC_CALL0(readMaxVal)
-int64_t BeaconCore::get_dgps_spectrum(void *b) { return call<int64_t(void *)>("get_dgps_spectrum", b); }
-int64_t BeaconCore::GetSdrPlayDevice(char *a, char *b) { return call<int64_t(char *, char *)>("GetSdrPlayDevice", a, b); }
+int64_t BeaconCore::get_dgps_spectrum(void *b) { return BC_CALL(get_dgps_spectrum, b); }
+int64_t BeaconCore::GetSdrPlayDevice(char *a, char *b) { return BC_CALL(GetSdrPlayDevice, a, b); }
 int64_t BeaconCore::start_dgps_sdrplay_listening(int32_t v)
 {
-    return call<int64_t(int32_t)>("start_dgps_sdrplay_listening", v);
+    return BC_CALL(start_dgps_sdrplay_listening, v);
 }
-int64_t BeaconCore::start_sdrplay_receive(int64_t v) { return call<int64_t(int64_t)>("start_sdrplay_receive", v); }
+int64_t BeaconCore::start_sdrplay_receive(int64_t v) { return BC_CALL(start_sdrplay_receive, v); }
 int64_t BeaconCore::SdrPlayReInit(int64_t a, int64_t b, int64_t c)
 {
-    return call<int64_t(int64_t, int64_t, int64_t)>("SdrPlayReInit", a, b, c);
+    return BC_CALL(SdrPlayReInit, a, b, c);
 }
 int64_t BeaconCore::SdrPlaySetAgc(int64_t a, int64_t b, int64_t c)
 {
-    return call<int64_t(int64_t, int64_t, int64_t)>("SdrPlaySetAgc", a, b, c);
+    return BC_CALL(SdrPlaySetAgc, a, b, c);
 }
 BC_CALL0(SdrPlay_get_gRdB)
 BC_CALL0(SdrPlay_get_lnaGRdB)
 BC_CALL0(BuildSoundDeviceList)
 int64_t BeaconCore::GetSoundDeviceInfo(int64_t i, void *info, char *name)
 {
-    return call<int64_t(int64_t, void *, char *)>("GetSoundDeviceInfo", i, info, name);
+    return BC_CALL(GetSoundDeviceInfo, i, info, name);
 }
 BC_CALL0(CreateDgpsBackgroundThread)
-int64_t BeaconCore::StartSoundInput(int64_t p) { return call<int64_t(int64_t)>("StartSoundInput", p); }
+int64_t BeaconCore::StartSoundInput(int64_t p) { return BC_CALL(StartSoundInput, p); }
 BC_CALL0(StopSoundInput)
 BC_CALL0(GetCurrentInputVolume)
 BC_CALL0(check_not_done_processing_audio)

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 
 class FunctionNotFoundException : public std::runtime_error {
 public:
@@ -93,9 +94,14 @@ public:
 
 private:
     void *resolve(const char *name);
+    // Fn is the function's type as beaconcore.h declares it (decltype(::name)):
+    // a wrapper whose arguments are not exactly its parameters, or a header
+    // that no longer returns int64_t, fails to compile instead of calling
+    // through a wrong pointer type.
     template <typename Fn, typename... Args>
     int64_t call(const char *name, Args... args)
     {
+        static_assert(std::is_same_v<Fn, int64_t(Args...)>, "wrapper differs from beaconcore.h");
         auto fn = reinterpret_cast<Fn *>(resolve(name));
         return fn(args...);
     }

@@ -6,7 +6,7 @@
 // optional neighbouring station.  Ground truth of every message.
 #pragma once
 
-#include "rtcm/rtcm_word.h"
+#include "dgpsgen/rtcm.h"
 
 #include <cmath>
 #include <complex>
@@ -56,14 +56,16 @@ inline std::vector<uint8_t> makeBits(const SourceConfig &c, int nbits, std::mt19
     auto pushWord = [&](uint32_t w) {
         for (int i = 29; i >= 0; --i) bits.push_back(static_cast<uint8_t>((w >> i) & 1));
     };
+    // Words are encoded by the synthesiser's own parity code, not the
+    // library's, so that a parity fault in the decoder cannot be hidden by
+    // the same fault here.  prev: the last word sent (its D29*, D30*).
+    uint32_t prev = 0;
+    auto sendWord = [&](uint32_t data24) {
+        prev = dgpsgen::rtcmEncodeWord(data24, prev);
+        pushWord(prev);
+    };
     // Lead-in: two arbitrary words.
-    unsigned d29 = 0, d30 = 0;
-    for (int i = 0; i < 2; ++i) {
-        uint32_t w = bc::rtcm::encodeWord(static_cast<uint32_t>(rng()) & 0xFFFFFF, d29, d30);
-        pushWord(w);
-        d29 = (w >> 1) & 1;
-        d30 = w & 1;
-    }
+    for (int i = 0; i < 2; ++i) sendWord(static_cast<uint32_t>(rng()) & 0xFFFFFF);
     int seq = 0, n = 0;
     while (static_cast<int>(bits.size()) < nbits) {
         SentMessage m;
@@ -78,12 +80,7 @@ inline std::vector<uint8_t> makeBits(const SourceConfig &c, int nbits, std::mt19
         data.push_back((static_cast<uint32_t>(m.zcount) << 11) | (static_cast<uint32_t>(seq) << 8) |
                        (static_cast<uint32_t>(m.length) << 3));
         for (int i = 0; i < m.length; ++i) data.push_back(static_cast<uint32_t>(rng()) & 0xFFFFFF);
-        for (uint32_t d : data) {
-            uint32_t w = bc::rtcm::encodeWord(d, d29, d30);
-            pushWord(w);
-            d29 = (w >> 1) & 1;
-            d30 = w & 1;
-        }
+        for (uint32_t d : data) sendWord(d);
         sent.push_back({startBit, m});
         seq = (seq + 1) & 7;
         ++n;

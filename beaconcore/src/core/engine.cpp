@@ -83,7 +83,7 @@ void Engine::setBand(bool halfKHz, double centreHz, double rateHz)
         m_liveRate = valid ? rateHz : 0.0;
         m_liveCentre = valid ? centreHz : 0.0;
         m_liveHalfKHz = halfKHz;
-        m_liveWord32 = SampleFormat::Word32Unknown;
+        m_liveFormat.reset();
         m_spectrum.configure(m_liveRate, valid ? centreHz : 0.0);
     }
     m_udp.setRate(valid ? rateHz : 0.0);
@@ -109,28 +109,10 @@ void Engine::showInSpectrum(int bits, int32_t frames, const void *block)
     // feed of a fast recording is far longer, and this runs on the caller.
     const std::size_t fed = std::size_t(std::min(frames, IqPipeline::kMaxFramesPerFeed));
     const std::size_t n = std::min(fed, spectrumFftSize(m_liveRate));
-    SampleFormat format = bits == 16 ? SampleFormat::Int16 : bits == 24 ? SampleFormat::Int24 : SampleFormat::Word32Unknown;
-    const unsigned char *tail = static_cast<const unsigned char *>(block) + (fed - n) * frameBytes(format);
-    if (format == SampleFormat::Word32Unknown) {
-        if (m_liveWord32 == SampleFormat::Word32Unknown)
-            m_liveWord32 = word32Verdict(tail, n * 2);
-        format = m_liveWord32 == SampleFormat::Word32Unknown ? SampleFormat::Float32 : m_liveWord32;
-    }
+    const SampleFormat named = formatOfWidth(bits);
+    const unsigned char *tail = static_cast<const unsigned char *>(block) + (fed - n) * frameBytes(named);
     m_liveSamples.resize(n);
-    switch (format) {
-    case SampleFormat::Int16:
-        convertInt16(tail, n, m_liveSamples.data());
-        break;
-    case SampleFormat::Int24:
-        convertInt24(tail, n, m_liveSamples.data());
-        break;
-    case SampleFormat::Int32:
-        convertInt32(tail, n, m_liveSamples.data());
-        break;
-    default:
-        convertFloat32(tail, n, m_liveSamples.data());
-        break;
-    }
+    convertFrames(m_liveFormat.of(named, tail, n), tail, n, m_liveSamples.data());
     m_spectrum.push(m_liveSamples.data(), n);
 }
 

@@ -64,11 +64,11 @@ private:
     AudioPipeline m_audio;
     SpectrumMonitor m_spectrum;
 
-    std::mutex m_liveMutex; // guards the three below
+    std::mutex m_liveMutex; // guards the members below, down to m_liveSamples
     double m_liveRate = 0.0; // 0: no valid plan, nothing shown
     double m_liveCentre = 0.0;
     bool m_liveHalfKHz = false;
-    SampleFormat m_liveWord32 = SampleFormat::Word32Unknown;
+    RecordingFormat m_liveFormat;
     std::vector<std::complex<float>> m_liveSamples;
 
     UdpListener m_udp; // its thread feeds the members above

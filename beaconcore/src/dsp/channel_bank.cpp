@@ -2,6 +2,7 @@
 
 #include "dsp/bank_fftw.h"
 #include "dsp/bank_filter.h"
+#include "dsp/cpu_features.h"
 #include "dsp/simd_dot.h"
 
 #include <fftw3.h>
@@ -88,10 +89,9 @@ void mixIntoDefault(const float *x, const float *mr, const float *mi, float *pr,
     BANK_MIX_BODY
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define BANK_HAVE_AVX2 1
-__attribute__((target("avx2,fma"))) void mixIntoAvx2(const float *x, const float *mr, const float *mi,
-                                                      float *pr, float *pi, std::size_t n)
+#ifdef BC_CAN_BUILD_AVX2
+BC_TARGET_AVX2 void mixIntoAvx2(const float *x, const float *mr, const float *mi, float *pr, float *pi,
+                                std::size_t n)
 {
     BANK_MIX_BODY
 }
@@ -119,30 +119,20 @@ void bankMixInt16Generic(const int16_t *x, const float *mr, const float *mi, flo
 
 namespace {
 
-#ifdef BANK_HAVE_AVX2
-__attribute__((target("avx2,fma"))) void mixInt16Avx2(const int16_t *x, const float *mr, const float *mi,
-                                                       float *pr, float *pi, std::size_t n)
+#ifdef BC_CAN_BUILD_AVX2
+BC_TARGET_AVX2 void mixInt16Avx2(const int16_t *x, const float *mr, const float *mi, float *pr, float *pi,
+                                 std::size_t n)
 {
     BANK_MIX16_BODY
 }
 #endif
 
-bool haveAvx2()
-{
-#ifdef BANK_HAVE_AVX2
-    static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return yes;
-#else
-    return false;
-#endif
-}
-
 } // namespace
 
 BankMixInt16Fn bankMixInt16Avx2()
 {
-#ifdef BANK_HAVE_AVX2
-    return haveAvx2() ? mixInt16Avx2 : nullptr;
+#ifdef BC_CAN_BUILD_AVX2
+    return dsp::haveAvx2Fma() ? mixInt16Avx2 : nullptr;
 #else
     return nullptr;
 #endif
@@ -197,8 +187,8 @@ struct ChannelBank::Impl {
 
     explicit Impl(const ChannelBankConfig &c) : cfg(c)
     {
-#ifdef BANK_HAVE_AVX2
-        if (haveAvx2()) {
+#ifdef BC_CAN_BUILD_AVX2
+        if (dsp::haveAvx2Fma()) {
             mixInto = mixIntoAvx2;
             mixInt16 = mixInt16Avx2;
         }

@@ -1,4 +1,5 @@
-// MskDemodulator: coherent MSK detection at exactly 8 samples per bit.
+// MskDemodulator: coherent MSK detection at exactly kSamplesPerBit (4)
+// samples per bit.
 //
 // MSK is treated as offset QPSK with half-sine pulses: the complex envelope
 // at bit boundary k is j^k c[k] with c[k] = +-1, and the bit sent between
@@ -30,8 +31,8 @@ public:
     static constexpr int kMfTaps = 2 * kSamplesPerBit;           // half-sine spans two bits
     static constexpr int kAcqDecimation = kSamplesPerBit / 4;    // squared signal at 4 per bit
 
-    // baud: bits/s (sample rate is 8 * baud); maxOffsetHz: carrier search
-    // range (Hz, both sides).
+    // baud: bits/s (sample rate is kSamplesPerBit * baud); maxOffsetHz:
+    // carrier search range (Hz, both sides).
     explicit MskDemodulator(double baud, double maxOffsetHz = 40.0);
     void reset();
 

@@ -1,5 +1,7 @@
 #include "dsp/simd_dot.h"
 
+#include "dsp/cpu_features.h"
+
 namespace bc::dsp {
 
 namespace {
@@ -75,16 +77,14 @@ typedef float v8fu __attribute__((vector_size(32), aligned(4))); // unaligned lo
     outRe2 = tr + (((wr[0] + wr[4]) + (wr[1] + wr[5])) + ((wr[2] + wr[6]) + (wr[3] + wr[7])));     \
     outIm2 = ti + (((wi[0] + wi[4]) + (wi[1] + wi[5])) + ((wi[2] + wi[6]) + (wi[3] + wi[7])));
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define SIMD_HAVE_AVX2 1
-__attribute__((target("avx2,fma"))) void dotAvx2(const float *taps, const float *re, const float *im, int n,
-                                                  float &outRe, float &outIm)
+#ifdef BC_CAN_BUILD_AVX2
+BC_TARGET_AVX2 void dotAvx2(const float *taps, const float *re, const float *im, int n, float &outRe,
+                            float &outIm)
 {
     SIMD_DOT_BODY
 }
-__attribute__((target("avx2,fma"))) void dot2Avx2(const float *taps, const float *re, const float *im,
-                                                   const float *re2, const float *im2, int n, float &outRe,
-                                                   float &outIm, float &outRe2, float &outIm2)
+BC_TARGET_AVX2 void dot2Avx2(const float *taps, const float *re, const float *im, const float *re2,
+                             const float *im2, int n, float &outRe, float &outIm, float &outRe2, float &outIm2)
 {
     SIMD_DOT2_BODY
 }
@@ -100,8 +100,8 @@ void dotRealTaps2Generic(const float *taps, const float *re, const float *im, co
 
 DotRealTaps2Fn dotRealTaps2Avx2()
 {
-#ifdef SIMD_HAVE_AVX2
-    return dotRealTapsAvx2() ? dot2Avx2 : nullptr;
+#ifdef BC_CAN_BUILD_AVX2
+    return haveAvx2Fma() ? dot2Avx2 : nullptr;
 #else
     return nullptr;
 #endif
@@ -120,9 +120,8 @@ void dotRealTapsGeneric(const float *taps, const float *re, const float *im, int
 
 DotRealTapsFn dotRealTapsAvx2()
 {
-#ifdef SIMD_HAVE_AVX2
-    static const bool yes = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return yes ? dotAvx2 : nullptr;
+#ifdef BC_CAN_BUILD_AVX2
+    return haveAvx2Fma() ? dotAvx2 : nullptr;
 #else
     return nullptr;
 #endif

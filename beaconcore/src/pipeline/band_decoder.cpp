@@ -419,7 +419,11 @@ void BandDecoder::configure(const BandRequest &band, const StepPlan &steps)
 
 void BandDecoder::process(const std::complex<float> *x, std::size_t n, double t0) { d->process(x, n, t0); }
 
-void BandDecoder::processInt16(const std::int16_t *x, std::size_t n, double t0) { d->process(x, n, t0); }
+bool BandDecoder::processInt16(const std::int16_t *x, std::size_t n, double t0)
+{
+    d->process(x, n, t0);
+    return true;
+}
 
 void BandDecoder::flush() { d->flush(); }
 

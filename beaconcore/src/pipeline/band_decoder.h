@@ -66,10 +66,8 @@ public:
     void configure(const BandRequest &band, const StepPlan &steps) override;
     void process(const std::complex<float> *x, std::size_t n, double t0) override;
     void flush() override;
-    // The same stream as interleaved 16-bit I/Q (full scale 32768): decodes
-    // as process() would the samples divided by 32768, without converting
-    // them first.
-    void processInt16(const std::int16_t *x, std::size_t n, double t0);
+    // Mixes 16-bit samples as they are: always true.
+    bool processInt16(const std::int16_t *x, std::size_t n, double t0) override;
 
     // For tests and the benchmark.
     std::size_t channelCount() const;

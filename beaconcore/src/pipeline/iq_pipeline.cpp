@@ -1,7 +1,5 @@
 #include "pipeline/iq_pipeline.h"
 
-#include "pipeline/band_decoder.h"
-
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -74,9 +72,7 @@ void IqPipeline::feed(int bits, int32_t frames, const void *block, uint32_t unix
             return;
         rate = m_rate;
     }
-    const SampleFormat format = bits == 16   ? SampleFormat::Int16
-                                : bits == 24 ? SampleFormat::Int24
-                                             : SampleFormat::Word32Unknown;
+    const SampleFormat format = formatOfWidth(bits);
     const std::size_t n = std::size_t(frames > kMaxFramesPerFeed ? kMaxFramesPerFeed : frames);
     std::shared_ptr<FeedBlock> bytes = takeSpare();
     bytes->resize(n * frameBytes(format));
@@ -121,7 +117,7 @@ void IqPipeline::runConfigure(const BandRequest &band, const StepPlan &steps)
         m_decoder->flush();
     else
         m_decoder = m_factory(m_sink);
-    m_word32 = SampleFormat::Word32Unknown;
+    m_format.reset();
     if (m_decoder)
         m_decoder->configure(band, steps);
 }
@@ -131,42 +127,20 @@ void IqPipeline::runData(SampleFormat format, const FeedBlock &bytes, std::size_
 {
     if (!m_decoder)
         return;
-    if (format == SampleFormat::Word32Unknown) {
-        if (m_word32 == SampleFormat::Word32Unknown)
-            m_word32 = word32Verdict(bytes.data(), frames * 2);
-        // Still undecided only while every word is zero, which reads the same either way.
-        format = m_word32 == SampleFormat::Word32Unknown ? SampleFormat::Float32 : m_word32;
-    }
-    // 16-bit blocks go to the bank whole: it mixes the samples as they are,
-    // in cache-sized pieces, and cuts a long block into time slices for the
-    // worker pool.
-    if (format == SampleFormat::Int16) {
-        if (auto *band = dynamic_cast<BandDecoder *>(m_decoder.get())) {
-            band->processInt16(reinterpret_cast<const int16_t *>(bytes.data()), frames, t0);
-            return;
-        }
-    }
+    format = m_format.of(format, bytes.data(), frames);
+    // 16-bit blocks go whole to a decoder that takes them as they are (the
+    // library's bank mixes them in cache-sized pieces and cuts a long block
+    // into time slices for the worker pool).
+    if (format == SampleFormat::Int16 &&
+        m_decoder->processInt16(reinterpret_cast<const int16_t *>(bytes.data()), frames, t0))
+        return;
     // Others are converted and decoded in slices that stay in the cache: a
     // whole converted second of a wideband recording is far larger than it.
     const std::size_t bytesPerFrame = frameBytes(format);
     m_buffer.resize(std::min(frames, kSliceFrames));
     for (std::size_t done = 0; done < frames;) {
         const std::size_t n = std::min(kSliceFrames, frames - done);
-        const unsigned char *in = bytes.data() + done * bytesPerFrame;
-        switch (format) {
-        case SampleFormat::Int16:
-            convertInt16(in, n, m_buffer.data());
-            break;
-        case SampleFormat::Int24:
-            convertInt24(in, n, m_buffer.data());
-            break;
-        case SampleFormat::Int32:
-            convertInt32(in, n, m_buffer.data());
-            break;
-        default:
-            convertFloat32(in, n, m_buffer.data());
-            break;
-        }
+        convertFrames(format, bytes.data() + done * bytesPerFrame, n, m_buffer.data());
         m_decoder->process(m_buffer.data(), n, t0 + double(done) / rate);
         done += n;
     }

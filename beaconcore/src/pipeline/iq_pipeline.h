@@ -90,7 +90,7 @@ private:
     double m_rate = 0.0;
 
     std::unique_ptr<WidebandDecoder> m_decoder;
-    SampleFormat m_word32 = SampleFormat::Word32Unknown; // choice for the current recording
+    RecordingFormat m_format; // 32-bit verdict of the current recording
     std::vector<std::complex<float>> m_buffer;
 
     SerialWorker m_worker; // last: its thread stops before the members above go

@@ -6,6 +6,11 @@
 
 namespace bc {
 
+SampleFormat formatOfWidth(int bits)
+{
+    return bits == 16 ? SampleFormat::Int16 : bits == 24 ? SampleFormat::Int24 : SampleFormat::Word32Unknown;
+}
+
 std::size_t frameBytes(SampleFormat f)
 {
     switch (f) {
@@ -82,6 +87,33 @@ SampleFormat word32Verdict(const unsigned char *in, std::size_t words)
     if (nonZero == 0)
         return SampleFormat::Word32Unknown;
     return plausible * 10 >= nonZero * 9 ? SampleFormat::Float32 : SampleFormat::Int32;
+}
+
+void convertFrames(SampleFormat f, const unsigned char *in, std::size_t frames, std::complex<float> *out)
+{
+    switch (f) {
+    case SampleFormat::Int16:
+        convertInt16(in, frames, out);
+        break;
+    case SampleFormat::Int24:
+        convertInt24(in, frames, out);
+        break;
+    case SampleFormat::Int32:
+        convertInt32(in, frames, out);
+        break;
+    default:
+        convertFloat32(in, frames, out);
+        break;
+    }
+}
+
+SampleFormat RecordingFormat::of(SampleFormat fed, const unsigned char *in, std::size_t frames)
+{
+    if (fed != SampleFormat::Word32Unknown)
+        return fed;
+    if (m_word32 == SampleFormat::Word32Unknown)
+        m_word32 = word32Verdict(in, frames * 2);
+    return m_word32 == SampleFormat::Word32Unknown ? SampleFormat::Float32 : m_word32;
 }
 
 bool looksLikeFloat32(const unsigned char *in, std::size_t words)

@@ -11,6 +11,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,16 @@ public:
     // x: n complex samples (full scale about 1.0) continuing the stream; t0 is
     // the Unix time of x[0] taken from the stream, never from the clock.
     virtual void process(const std::complex<float> *x, std::size_t n, double t0) = 0;
+    // The same stream as interleaved 16-bit I/Q (full scale 32768), for a
+    // decoder that reads such samples without a float copy of them.  False
+    // when it does not (the default): the caller then converts and calls
+    // process().  When true, it decodes as process() would the samples
+    // divided by 32768.
+    virtual bool processInt16(const std::int16_t *x, std::size_t n, double t0)
+    {
+        (void)x, (void)n, (void)t0;
+        return false;
+    }
     // Deliver everything still buffered; the next process() starts afresh.
     virtual void flush() = 0;
 };
