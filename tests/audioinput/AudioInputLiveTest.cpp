@@ -5,7 +5,7 @@
 // capture; the station's count rises in the main window's summary and the
 // level bar moves.  With MDGPS_AUDIOINPUT_SHOT set to a file name, the window
 // is also saved there as a PNG during the run.
-#include "AlsaTestDevice.h"
+#include "alsa_test_device.h"
 #include "HeadlessMain.h"
 #include "ProbeApp.h"
 #include "ScopedPrompts.h"

@@ -1,7 +1,7 @@
 // Word sync and message assembly on symbol streams built from known bits:
 // sync at any position and polarity, dropping a message whose data word
 // fails, resync right after, and soft repair of weak symbols only.
-#include "msk_test_source.h"
+#include "dsp/msk_test_source.h"
 #include "rtcm/word_sync.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // message decoded with its time and Z-count over baud, carrier offset,
 // sample rate, chunk size, clock error, polarity and a strong neighbour.
 #include "dsp/channel_demodulator.h"
-#include "msk_test_source.h"
+#include "dsp/msk_test_source.h"
 
 #include <gtest/gtest.h>
 

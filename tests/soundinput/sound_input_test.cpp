@@ -2,7 +2,7 @@
 // FIFO-fed "mdgps_test" PCM): enumeration, capture level, decoding a station
 // from the captured audio, and a stream that ends by itself.  Also the
 // callback's ring on its own.
-#include "AlsaTestDevice.h"
+#include "alsa_test_device.h"
 
 #include "beaconcore.h"
 #include "core/engine.h"
