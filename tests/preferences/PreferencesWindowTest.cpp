@@ -1,6 +1,7 @@
 // The preferences window: what it shows, what closing stores, the library
 // calls in their order, the menu item it disables, and its closing at quit.
 #include "ProbeApp.h"
+#include "Settle.h"
 #include "app/AppObject.h"
 #include "app/MainMenuBar.h"
 #include "app/PreferencesWindow.h"
@@ -24,13 +25,7 @@
 
 namespace {
 
-void settle()
-{
-    for (int k = 0; k < 3; ++k) {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using testsupport::settle;
 
 // An application object with the defaults of a run without a preferences
 // file, temporary folders, the probe library and scripted prompts.
