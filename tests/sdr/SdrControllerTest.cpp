@@ -74,15 +74,23 @@ protected:
         c = std::make_unique<SdrController>(core, prefs, [this] { ++autoSaves; }, nullptr, periods);
     }
 
-    // Connects to `peer` and waits until its name has built the rate list.
+    // Connects to `peer` and waits until its name has built the rate list.  Rows
+    // alone prove nothing when an SDRplay device filled the list before: the
+    // peer's accept comes before its name reaches the controller, so the wait
+    // is for a list built after the connect.
     void connectTo(AscpPeer &peer)
     {
         c->setAddressText(QStringLiteral("127.0.0.1"));
         c->setPortText(QString::number(peer.port()));
         const int before = int(peer.connections.size());
+        int listsBuilt = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(c.get(), &SdrController::ratesChanged, [&listsBuilt] { ++listsBuilt; });
         c->connectPressed();
-        ASSERT_TRUE(waitFor([&] { return peer.connections.size() > before && !c->rateRows().isEmpty(); }))
-            << c->statusText().toStdString();
+        const bool named = waitFor(
+            [&] { return peer.connections.size() > before && listsBuilt > 0 && !c->rateRows().isEmpty(); });
+        QObject::disconnect(counting);
+        ASSERT_TRUE(named) << c->statusText().toStdString();
     }
 
     // Waits until the peer holds `n` messages on its last connection.
