@@ -202,12 +202,14 @@ TEST_F(LiveStream, SpectrumAndPeakStandStillWithoutDataAndMoveWithIt)
 
 TEST_F(LiveStream, AStrangersStreamIsNotDecodedOnlyTheReceiversIs)
 {
-    const std::vector<int16_t> band = makeBand(4.0);
+    // Eight seconds for the receiver, so that its stream holds several frames
+    // of each station and one lost frame cannot make it look undecoded.
+    const std::vector<int16_t> band = makeBand(8.0);
     EXPECT_EQ(lib.set_udp_sender_address("127.0.0.1"), 0);
     EXPECT_EQ(lib.set_udp_sender_address("127.0.0.1:50000"), 1) << "no address: refused";
     ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
 
-    play(port, band, 0, band.size() / 2, 2.0, "127.0.0.2");
+    play(port, band, 0, 4 * size_t(kRate), 2.0, "127.0.0.2");
     // A quiet window: nothing may show.  (That the listener drops each of a
     // stranger's datagrams is proven datagram by datagram in its own test.)
     std::this_thread::sleep_for(300ms);
@@ -217,7 +219,8 @@ TEST_F(LiveStream, AStrangersStreamIsNotDecodedOnlyTheReceiversIs)
 
     play(port, band, 0, band.size() / 2, 2.0, "127.0.0.1");
     waitUntil([&] { return stations.GetCount(0) + stations.GetCount(1) > 0; });
-    EXPECT_GT(stations.GetCount(0) + stations.GetCount(1), 0) << "the receiver's own stream is decoded";
+    EXPECT_GT(stations.GetCount(0) + stations.GetCount(1), 0)
+        << "the receiver's own stream is decoded (seconds dropped: " << lib.get_dropped_seconds() << ")";
 }
 
 TEST_F(LiveStream, StopThenStartAgainReceivesAndABusyPortFails)
