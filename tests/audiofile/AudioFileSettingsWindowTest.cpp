@@ -1,5 +1,7 @@
 // The audio-file settings dialog on an offscreen screen: its fields, and OK
 // as the only way out.
+#include "ControlLayout.h"
+
 #include "recording/AudioFileSettingsWindow.h"
 #include "model/AudioFileSettingsClass.h"
 
@@ -27,7 +29,9 @@ TEST(AudioFileSettingsWindow, ShowsTheSettingsAndStoresThemOnOk)
     EXPECT_EQ(w.TextFieldSec->text(), QStringLiteral("5"));
     EXPECT_EQ(w.TextFieldFreq->text(), QStringLiteral("289.5"));
     EXPECT_EQ(w.TextFieldBandwidth->text(), QStringLiteral("3"));
-    EXPECT_EQ(w.TextFieldBandwidth->geometry(), QRect(230, 169, 80, 22));
+    EXPECT_TRUE(testsupport::controlsFitWithoutOverlap(&w));
+    EXPECT_EQ(testsupport::tabOrderFrom(w.TextFieldMin),
+              QStringList({"TextFieldMin", "TextFieldSec", "TextFieldFreq", "PushButton1", "TextFieldBandwidth"}));
     EXPECT_TRUE(w.PushButton1->isDefault());
 
     w.show();

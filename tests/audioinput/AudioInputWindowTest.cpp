@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -166,7 +167,10 @@ TEST_F(AudioInputWindowTest, AMissingLibraryFunctionAtOpeningLeavesAnEmptyWindow
     EXPECT_EQ(w->PopupMenuSource->count(), 0);
     EXPECT_EQ(w->TextFieldTunedFreq->text(), "283.5") << "the steps before the failure were done";
     EXPECT_FALSE(prompts.prompts.messages.isEmpty()) << "the error is reported";
-    QTest::qWait(350);
+    // The first failing poll reports and ends the polling; then a quiet window.
+    const QTimer *poll = w->controller().findChild<QTimer *>(QStringLiteral("Timer1"));
+    ASSERT_NE(poll, nullptr);
+    QTRY_VERIFY_WITH_TIMEOUT(!poll->isActive(), 10000);
     const qsizetype reported = prompts.prompts.messages.size();
     QTest::qWait(300);
     EXPECT_EQ(prompts.prompts.messages.size(), reported) << "the failing poll is reported once, not every 100 ms";

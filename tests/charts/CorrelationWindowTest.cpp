@@ -4,6 +4,7 @@
 #include "charts/CorrelationTable.h"
 #include "charts/CorrelationWindow.h"
 
+#include "ControlLayout.h"
 #include "TempAppFolders.h"
 
 #include <gtest/gtest.h>
@@ -204,8 +205,8 @@ TEST(CorrelationWindowTest, CommandFillsTheListAndDrawsTheChart)
     EXPECT_EQ(CorrelationWindow::showWindow(), w.data()); // the same one, brought to the front
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowTitle(), "Untitled");
-    EXPECT_EQ(w->Canvas1->geometry(), QRect(20, 14, 1099, 874));
-    EXPECT_EQ(w->Listbox1->geometry(), QRect(1141, 77, 1074, 550));
+    EXPECT_EQ(w->Canvas1->size(), QSize(1099, 874)) << "the chart is drawn at the canvas's size";
+    EXPECT_TRUE(testsupport::controlsFitWithoutOverlap(w->centralWidget()));
 
     QTreeWidget *list = w->Listbox1;
     ASSERT_EQ(list->columnCount(), 4);

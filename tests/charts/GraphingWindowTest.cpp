@@ -6,6 +6,7 @@
 #include "charts/TimelineGraphWindow.h"
 
 #include "ProbeApp.h"
+#include "Settle.h"
 
 #include "app/AppObject.h"
 #include "ui/MainMenuBar.h"
@@ -42,13 +43,7 @@ std::string hexTimes(const std::vector<uint32_t> &times)
     return times.empty() ? std::string("00") : probe::hex(times.data(), times.size() * sizeof(uint32_t));
 }
 
-void settle()
-{
-    for (int k = 0; k < 3; ++k) {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using testsupport::settle;
 
 class GraphingWindowTest : public ::testing::Test {
 protected:

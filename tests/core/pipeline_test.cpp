@@ -337,13 +337,23 @@ TEST_F(IqPipelineTest, StopReturnsWhileTheRelayKeepsFeedingFasterThanTheDecoder)
     pipe.configure(false, 305000.0, kRate, {});
     journal.processCost = std::chrono::milliseconds(2);
     std::atomic<bool> relaying{true};
+    std::atomic<int> fed{0};
     std::thread relay([&] {
         for (uint32_t t = 1000; relaying; ++t) {
             feedSeconds(16, 1, t);
+            ++fed;
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The stop comes once the decoder is at work and the relay well ahead of it.
+    const auto processed = [&] {
+        std::lock_guard<std::mutex> l(journal.m);
+        return int(std::count(journal.events.begin(), journal.events.end(), "process"));
+    };
+    const auto busyBy = std::chrono::steady_clock::now() + 10s;
+    while (!(processed() > 0 && fed > processed() + 5) && std::chrono::steady_clock::now() < busyBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_GT(processed(), 0) << "the decoder never started";
     auto stopped = std::async(std::launch::async, [&] { pipe.stop(); });
     const bool returned = stopped.wait_for(5s) == std::future_status::ready;
     relaying = false;

@@ -1,5 +1,7 @@
 // The help window: one instance, a text area that fills it at every size,
 // and the manual back again after the window closes.
+#include "Settle.h"
+
 #include "app/AppWindows.h"
 #include "app/HelpText.h"
 #include "app/HelpWindow.h"
@@ -16,11 +18,7 @@
 
 namespace {
 
-void settle()
-{
-    for (int k = 0; k < 5; ++k)
-        QApplication::processEvents();
-}
+using testsupport::settle;
 
 int helpWindowCount()
 {

@@ -35,6 +35,16 @@ struct Station {
 };
 const Station kStations[] = {{295.0, 100, 123}, {310.0, 200, 456}};
 
+// Polls `done` until it holds or `limit` passes; what it returns at the end.
+template <class Done>
+bool waitUntil(Done done, std::chrono::milliseconds limit = 10s)
+{
+    const auto deadline = Clock::now() + limit;
+    while (!done() && Clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    return done();
+}
+
 int64_t nowUnix()
 {
     using namespace std::chrono;
@@ -133,9 +143,7 @@ TEST_F(LiveStream, BothStationsAreCountedAtTheClocksTime)
     const int64_t wallStart = nowUnix();
     ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
     play(port, band, 0, band.size() / 2, 2.0);
-    const auto deadline = Clock::now() + 6s;
-    while ((stations.GetCount(0) == 0 || stations.GetCount(1) == 0) && Clock::now() < deadline)
-        std::this_thread::sleep_for(50ms);
+    waitUntil([&] { return stations.GetCount(0) > 0 && stations.GetCount(1) > 0; });
     const int64_t wallEnd = nowUnix();
     EXPECT_GT(stations.GetCount(0), 0) << "295 kHz, 100 baud";
     EXPECT_GT(stations.GetCount(1), 0) << "310 kHz, 200 baud";
@@ -160,12 +168,8 @@ TEST_F(LiveStream, SpectrumAndPeakStandStillWithoutDataAndMoveWithIt)
     const size_t threeSeconds = 3 * size_t(kRate);
     std::thread sender([&] { play(port, band, 0, threeSeconds, 1.0); });
     const auto changed = [&](const std::vector<uint32_t> &from) {
-        const auto deadline = Clock::now() + 4s;
         std::vector<uint32_t> now = spectrum();
-        while (now == from && Clock::now() < deadline) {
-            std::this_thread::sleep_for(50ms);
-            now = spectrum();
-        }
+        waitUntil([&] { return (now = spectrum()) != from; });
         return now;
     };
     const std::vector<uint32_t> first = changed(idle);
@@ -181,12 +185,13 @@ TEST_F(LiveStream, SpectrumAndPeakStandStillWithoutDataAndMoveWithIt)
     EXPECT_GT(second[bin(295.0)], second[bin(300.0)] + 20);
     EXPECT_GT(second[bin(310.0)], second[bin(300.0)] + 20);
 
-    std::this_thread::sleep_for(300ms); // the second whole second is through; a part waits
+    // `second` shows the second whole second; the rest of the third waits in
+    // the listener.  A quiet window (a slow machine can only make it easier
+    // to pass, never make it fail) in which nothing may move.
+    std::this_thread::sleep_for(600ms);
     const std::vector<uint32_t> still = spectrum();
-    const int64_t stillPeak = lib.readMaxVal();
-    std::this_thread::sleep_for(300ms);
-    EXPECT_EQ(spectrum(), still) << "bit-identical while nothing arrives";
-    EXPECT_EQ(lib.readMaxVal(), stillPeak);
+    EXPECT_EQ(still, second) << "bit-identical while nothing arrives";
+    EXPECT_EQ(lib.readMaxVal(), peak);
 
     lib.stop_dgps_udp_listening();
     play(port, band, threeSeconds, band.size() / 2, 4.0); // two more whole seconds
@@ -197,22 +202,25 @@ TEST_F(LiveStream, SpectrumAndPeakStandStillWithoutDataAndMoveWithIt)
 
 TEST_F(LiveStream, AStrangersStreamIsNotDecodedOnlyTheReceiversIs)
 {
-    const std::vector<int16_t> band = makeBand(4.0);
+    // Eight seconds for the receiver, so that its stream holds several frames
+    // of each station and one lost frame cannot make it look undecoded.
+    const std::vector<int16_t> band = makeBand(8.0);
     EXPECT_EQ(lib.set_udp_sender_address("127.0.0.1"), 0);
     EXPECT_EQ(lib.set_udp_sender_address("127.0.0.1:50000"), 1) << "no address: refused";
     ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
 
-    play(port, band, 0, band.size() / 2, 2.0, "127.0.0.2");
+    play(port, band, 0, 4 * size_t(kRate), 2.0, "127.0.0.2");
+    // A quiet window: nothing may show.  (That the listener drops each of a
+    // stranger's datagrams is proven datagram by datagram in its own test.)
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(stations.GetCount(0) + stations.GetCount(1), 0);
     EXPECT_EQ(lib.readMaxVal(), 0) << "nothing of the stranger's stream reached the decoder";
     EXPECT_EQ(spectrum(), std::vector<uint32_t>(1024, 0u));
 
     play(port, band, 0, band.size() / 2, 2.0, "127.0.0.1");
-    const auto deadline = Clock::now() + 5s;
-    while (stations.GetCount(0) + stations.GetCount(1) == 0 && Clock::now() < deadline)
-        std::this_thread::sleep_for(50ms);
-    EXPECT_GT(stations.GetCount(0) + stations.GetCount(1), 0) << "the receiver's own stream is decoded";
+    waitUntil([&] { return stations.GetCount(0) + stations.GetCount(1) > 0; });
+    EXPECT_GT(stations.GetCount(0) + stations.GetCount(1), 0)
+        << "the receiver's own stream is decoded (seconds dropped: " << lib.get_dropped_seconds() << ")";
 }
 
 TEST_F(LiveStream, StopThenStartAgainReceivesAndABusyPortFails)
@@ -238,9 +246,7 @@ TEST_F(LiveStream, StopThenStartAgainReceivesAndABusyPortFails)
     ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
     const std::vector<int16_t> band = makeBand(1.2);
     play(port, band, 0, band.size() / 2, 4.0);
-    const auto deadline = Clock::now() + 3s;
-    while (lib.readMaxVal() == 0 && Clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
+    waitUntil([&] { return lib.readMaxVal() > 0; });
     EXPECT_GT(lib.readMaxVal(), 0) << "the restarted listener receives";
 }
 

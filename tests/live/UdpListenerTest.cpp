@@ -46,7 +46,7 @@ protected:
     std::vector<Feed> feeds;
     int port = livetest::freeUdpPort();
 
-    bool waitFeeds(std::size_t n, std::chrono::milliseconds limit = 3000ms)
+    bool waitFeeds(std::size_t n, std::chrono::milliseconds limit = 10000ms)
     {
         std::unique_lock<std::mutex> lock(mutex);
         return cv.wait_for(lock, limit, [&] { return feeds.size() >= n; });
@@ -55,6 +55,16 @@ protected:
     {
         std::lock_guard<std::mutex> lock(mutex);
         return feeds.size();
+    }
+    // Waits until the listener has finished with `n` datagrams in all, so
+    // that whatever they were to do (fill slots, reach the sink, be dropped)
+    // is done and can be checked, however slow the machine.
+    bool waitHandled(uint64_t n, std::chrono::milliseconds limit = 10000ms)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (listener.datagramsHandled() < n && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        return listener.datagramsHandled() >= n;
     }
 };
 
@@ -91,8 +101,7 @@ TEST_F(Listener, A1028ByteStreamGivesSecondsOfItsLastBytesStampedAtTheFirstFrame
         if (k % 32 == 31)
             std::this_thread::sleep_for(1ms); // stay within the socket's buffer
     }
-    ASSERT_TRUE(waitFeeds(1));
-    std::this_thread::sleep_for(100ms);
+    ASSERT_TRUE(waitHandled(sent.size()));
     const uint32_t after = nowSecond();
     std::lock_guard<std::mutex> lock(mutex);
     ASSERT_EQ(feeds.size(), 1u) << "the ten datagrams after the second wait for the next one";
@@ -135,12 +144,13 @@ TEST_F(Listener, NothingIsHandedOnBeforeARateAndANewRateStartsANewSecond)
     const auto d = datagram(1024, 1);
     for (int k = 0; k < 8; ++k)
         sender.send(d.data(), d.size());
-    EXPECT_FALSE(waitFeeds(1, 300ms)) << "no band plan: dropped";
+    ASSERT_TRUE(waitHandled(8));
+    EXPECT_EQ(feedCount(), 0u) << "no band plan: dropped";
 
     listener.setRate(1024.0);
     for (int k = 0; k < 3; ++k)
         sender.send(d.data(), d.size());
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(waitHandled(11)) << "the three must be in slots of the old rate before it changes";
     listener.setRate(512.0); // two slots; the three above are forgotten
     const auto a = datagram(1024, 50), b = datagram(1024, 90);
     sender.send(a.data(), a.size());
@@ -204,18 +214,21 @@ TEST_F(Listener, OnlyTheChosenSendersDatagramsFillSlots)
 
     ASSERT_TRUE(listener.setSender("127.0.0.1"));
     stranger.send(theirs.data(), theirs.size());
-    EXPECT_FALSE(waitFeeds(1, 300ms)) << "a stranger's datagram is dropped";
+    ASSERT_TRUE(waitHandled(1));
+    EXPECT_EQ(feedCount(), 0u) << "a stranger's datagram is dropped";
     receiver.send(ours.data(), ours.size());
     ASSERT_TRUE(waitFeeds(1));
 
     EXPECT_FALSE(listener.setSender("not an address"));
     stranger.send(theirs.data(), theirs.size());
-    EXPECT_FALSE(waitFeeds(2, 300ms)) << "bad text keeps the previous choice";
+    ASSERT_TRUE(waitHandled(3));
+    EXPECT_EQ(feedCount(), 1u) << "bad text keeps the previous choice";
 
     listener.stop();
     ASSERT_EQ(listener.start(port), 0);
     stranger.send(theirs.data(), theirs.size());
-    EXPECT_FALSE(waitFeeds(2, 300ms)) << "the choice holds across a restart";
+    ASSERT_TRUE(waitHandled(4));
+    EXPECT_EQ(feedCount(), 1u) << "the choice holds across a restart";
 
     ASSERT_TRUE(listener.setSender("127.0.0.2"));
     stranger.send(theirs.data(), theirs.size());

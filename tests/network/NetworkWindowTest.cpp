@@ -6,6 +6,7 @@
 // labels, the ports refused at Start, the dropped seconds shown and the
 // settings kept at closing.
 #include "ProbeApp.h"
+#include "Settle.h"
 
 #include "app/AppObject.h"
 #include "summary/Window1.h"
@@ -33,13 +34,7 @@ namespace {
 
 const QHostAddress kLocal(QStringLiteral("127.0.0.1"));
 
-void settle()
-{
-    for (int k = 0; k < 3; ++k) {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using testsupport::settle;
 
 // Runs events until `done` holds or 5 s pass.
 bool waitFor(const std::function<bool()> &done)

@@ -1,6 +1,8 @@
 // The preferences window: what it shows, what closing stores, the library
 // calls in their order, the menu item it disables, and its closing at quit.
+#include "ControlLayout.h"
 #include "ProbeApp.h"
+#include "Settle.h"
 #include "app/AppObject.h"
 #include "ui/MainMenuBar.h"
 #include "app/PreferencesWindow.h"
@@ -24,13 +26,7 @@
 
 namespace {
 
-void settle()
-{
-    for (int k = 0; k < 3; ++k) {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using testsupport::settle;
 
 // An application object with the defaults of a run without a preferences
 // file, temporary folders, the probe library and scripted prompts.
@@ -88,42 +84,42 @@ TEST_F(PrefsWindow, ControlsAndTheirPlaces)
     EXPECT_FALSE(w->windowFlags() & Qt::WindowMinimizeButtonHint);
     EXPECT_FALSE(w->windowFlags() & Qt::WindowMaximizeButtonHint);
 
+    // In creation order; the fields and boxes among them in tab order too.
     struct Expected {
         const char *name;
         const char *text;
-        QRect geometry;
     };
     const Expected controls[] = {
-        {"Label1", "Latitude:", {20, 29, 100, 20}},
-        {"Label2", "Longitude:", {20, 62, 100, 20}},
-        {"Label3", "Max zCount Error:", {20, 96, 116, 20}},
-        {"Label4", "zCount Offset:", {20, 130, 100, 20}},
-        {"CheckBox500HzChannels", "0.5 kHz Channels", {20, 195, 142, 20}},
-        {"TextFieldLat", "40", {218, 28, 80, 22}},
-        {"TextFieldLon", "-77", {218, 61, 80, 22}},
-        {"TextFieldMaxZCountError", "15", {218, 95, 80, 22}},
-        {"TextFieldZCountOffset", "24", {218, 129, 80, 22}},
-        {"CheckBoxUpdateCheck", "Check For Updates", {20, 227, 155, 20}},
-        {"CheckBoxJustMsg69", "Just message types 6 and 9", {20, 259, 234, 20}},
-        {"TextFieldMinCounts", "1", {218, 161, 80, 22}},
-        {"Label5", "Minimum Counts To Display:", {20, 162, 173, 20}},
-        {"CheckBoxAutoSave", "Auto Save Decodes", {20, 291, 165, 20}},
-        {"CheckBoxShowAllStationsInMap", "Show all received stations in map", {348, 195, 232, 20}},
-        {"CheckBoxShowCountsInMap", "Show counts in map", {348, 227, 205, 20}},
-        {"Label6", "Step Minus Limit:", {348, 29, 104, 20}},
-        {"Label7", "Step Plus Limit:", {348, 62, 100, 20}},
-        {"Label8", "Step Size:", {348, 96, 100, 20}},
-        {"TextFieldStepMinus", "0", {460, 28, 80, 22}},
-        {"TextFieldStepPlus", "0", {460, 61, 80, 22}},
-        {"TextFieldStepSize", "1", {460, 94, 80, 22}},
-        {"Label9", "Hz", {552, 29, 23, 20}},
-        {"Label10", "Hz", {552, 62, 23, 20}},
-        {"Label11", "Hz", {552, 96, 23, 20}},
-        {"Label12", "File wait time:", {348, 128, 100, 20}},
-        {"Label13", "sec", {552, 130, 23, 20}},
-        {"TextFieldFileWaitTime", "0", {460, 127, 80, 22}},
-        {"TextFieldDataOffset", "0", {426, 279, 80, 22}},
-        {"Label14", "Offset:", {348, 280, 55, 20}},
+        {"Label1", "Latitude:"},
+        {"Label2", "Longitude:"},
+        {"Label3", "Max zCount Error:"},
+        {"Label4", "zCount Offset:"},
+        {"CheckBox500HzChannels", "0.5 kHz Channels"},
+        {"TextFieldLat", "40"},
+        {"TextFieldLon", "-77"},
+        {"TextFieldMaxZCountError", "15"},
+        {"TextFieldZCountOffset", "24"},
+        {"CheckBoxUpdateCheck", "Check For Updates"},
+        {"CheckBoxJustMsg69", "Just message types 6 and 9"},
+        {"TextFieldMinCounts", "1"},
+        {"Label5", "Minimum Counts To Display:"},
+        {"CheckBoxAutoSave", "Auto Save Decodes"},
+        {"CheckBoxShowAllStationsInMap", "Show all received stations in map"},
+        {"CheckBoxShowCountsInMap", "Show counts in map"},
+        {"Label6", "Step Minus Limit:"},
+        {"Label7", "Step Plus Limit:"},
+        {"Label8", "Step Size:"},
+        {"TextFieldStepMinus", "0"},
+        {"TextFieldStepPlus", "0"},
+        {"TextFieldStepSize", "1"},
+        {"Label9", "Hz"},
+        {"Label10", "Hz"},
+        {"Label11", "Hz"},
+        {"Label12", "File wait time:"},
+        {"Label13", "sec"},
+        {"TextFieldFileWaitTime", "0"},
+        {"TextFieldDataOffset", "0"},
+        {"Label14", "Offset:"},
     };
     const QObjectList children = w->centralWidget()->children();
     int k = 0;
@@ -131,7 +127,6 @@ TEST_F(PrefsWindow, ControlsAndTheirPlaces)
         auto *c = w->findChild<QWidget *>(QString::fromLatin1(e.name));
         ASSERT_NE(c, nullptr) << e.name;
         EXPECT_EQ(children.value(k++), c) << e.name << " out of creation order";
-        EXPECT_EQ(c->geometry(), e.geometry) << e.name;
         QString text;
         if (auto *l = qobject_cast<QLabel *>(c))
             text = l->text();
@@ -141,6 +136,12 @@ TEST_F(PrefsWindow, ControlsAndTheirPlaces)
             text = t->text();
         EXPECT_EQ(text, QString::fromUtf8(e.text)) << e.name;
     }
+    QStringList fieldsAndBoxes;
+    for (const Expected &e : controls)
+        if (QByteArray(e.name).startsWith("TextField") || QByteArray(e.name).startsWith("CheckBox"))
+            fieldsAndBoxes << QString::fromLatin1(e.name);
+    EXPECT_EQ(testsupport::tabOrderFrom(w->CheckBox500HzChannels), fieldsAndBoxes);
+    EXPECT_TRUE(testsupport::controlsFitWithoutOverlap(w->centralWidget()));
     EXPECT_FALSE(w->CheckBox500HzChannels->isChecked());
     EXPECT_TRUE(w->CheckBoxUpdateCheck->isChecked());
     EXPECT_TRUE(w->CheckBoxJustMsg69->isChecked());

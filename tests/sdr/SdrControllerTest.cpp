@@ -74,15 +74,31 @@ protected:
         c = std::make_unique<SdrController>(core, prefs, [this] { ++autoSaves; }, nullptr, periods);
     }
 
+    // Runs `connect` (a press that connects) and waits until `peer` has a new
+    // connection and its name has come back and built the rate list.  Rows
+    // alone prove nothing when the list was filled before (by an SDRplay
+    // device, or by this receiver before a reconnect): the peer's accept comes
+    // before its name reaches the controller, so the wait is for a list built
+    // after the press.
+    bool connectAndAwaitName(AscpPeer &peer, const std::function<void()> &connect)
+    {
+        const int before = int(peer.connections.size());
+        int listsBuilt = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(c.get(), &SdrController::ratesChanged, [&listsBuilt] { ++listsBuilt; });
+        connect();
+        const bool named = waitFor(
+            [&] { return peer.connections.size() > before && listsBuilt > 0 && !c->rateRows().isEmpty(); });
+        QObject::disconnect(counting);
+        return named;
+    }
+
     // Connects to `peer` and waits until its name has built the rate list.
     void connectTo(AscpPeer &peer)
     {
         c->setAddressText(QStringLiteral("127.0.0.1"));
         c->setPortText(QString::number(peer.port()));
-        const int before = int(peer.connections.size());
-        c->connectPressed();
-        ASSERT_TRUE(waitFor([&] { return peer.connections.size() > before && !c->rateRows().isEmpty(); }))
-            << c->statusText().toStdString();
+        ASSERT_TRUE(connectAndAwaitName(peer, [this] { c->connectPressed(); })) << c->statusText().toStdString();
     }
 
     // Waits until the peer holds `n` messages on its last connection.
@@ -396,9 +412,6 @@ TEST_F(SdrControllerTest, ReadoutFetchesTheSpectrumForTheWatchdog)
 
 TEST_F(SdrControllerTest, RestartSequenceStopsReconnectsAndRunsRowZero)
 {
-    SdrController::Periods periods = quietPeriods();
-    periods.restartStepMs = 40;
-    make(periods);
     prefs.prefsSdrSampleRateIndex = 3;
     AscpPeer peer;
     connectTo(peer);
@@ -411,7 +424,18 @@ TEST_F(SdrControllerTest, RestartSequenceStopsReconnectsAndRunsRowZero)
         if (labels.isEmpty() || labels.last() != c->watchdogText())
             labels << c->watchdogText();
     });
+    // The steps one at a time, as the step timer takes them.  Within the
+    // program's two-second steps the stop reaches the receiver before the
+    // link is dropped, and its name is back before the rate is set; a test
+    // with short steps would race both, so it waits for each.
     c->restartPressed();
+    EXPECT_EQ(c->restartState(), 1);
+    c->restartTick();
+    ASSERT_TRUE(waitFor([&] { return peer.connections.last().size() == 7; }));
+    c->restartTick();
+    ASSERT_TRUE(connectAndAwaitName(peer, [this] { c->restartTick(); }));
+    c->restartTick();
+    c->restartTick();
     ASSERT_TRUE(waitFor([&] { return c->restartState() == 0 && peer.connections.size() == 2
                                      && peer.connections.last().size() == 6; }));
     EXPECT_EQ(labels, QStringList({"Stop SDR", "Disconnect SDR", "Connect SDR", "Set Sample Rate", "Run SDR"}));

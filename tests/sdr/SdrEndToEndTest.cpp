@@ -6,6 +6,8 @@
 //
 // MDGPS_SDR_SCREENSHOT=<file.png> saves a picture of the window during the live run;
 // MDGPS_SDR_REAL_PERIODS=1 runs the watchdog test with the window's own timer periods.
+#include "AppStart.h"
+#include "Settle.h"
 #include "TempAppFolders.h"
 
 #include "FakeAscpReceiver.h"
@@ -60,13 +62,7 @@ bool waitFor(const std::function<bool()> &done, int ms)
     return true;
 }
 
-void settle()
-{
-    for (int k = 0; k < 3; ++k) {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using testsupport::settle;
 
 // "set 0038"-like names of the control items the fake was sent, keep-alives left out; with
 // `connections`, also "connected" and "disconnected" where the link came and went.
@@ -103,16 +99,13 @@ protected:
         PreferencesRecord prefs = testsupport::quietPreferences();
         prefs.prefsSdrSampleRateIndex = 0;
         tmp.writePreferences(prefs);
-        app = std::make_unique<AppObject>();
-        app->start();
+        app = testsupport::startApp();
         settle();
         ASSERT_NE(Window1::existing(), nullptr);
     }
     void TearDown() override
     {
-        if (app)
-            app->shutdown();
-        app.reset();
+        testsupport::stopApp(app);
         settle();
         BeaconCore::instance().stop_dgps_udp_listening();
         BeaconCore::instance().stop_demod_tasks();

@@ -2,6 +2,7 @@
 // when the program quits with it open or hidden), one window at a time and a fresh one after
 // close, and what the spectrum view draws.
 #include "../app/AppFixture.h"
+#include "Settle.h"
 
 #include "ui/MainMenuBar.h"
 #include "model/PreferencesCodec.h"
@@ -28,13 +29,7 @@
 
 namespace {
 
-void settle()
-{
-    for (int k = 0; k < 3; ++k) {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using testsupport::settle;
 
 bool waitFor(const std::function<bool()> &done)
 {

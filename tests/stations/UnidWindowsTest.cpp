@@ -6,6 +6,7 @@
 
 #include "ProbeApp.h"
 #include "ScopedPrompts.h"
+#include "Settle.h"
 #include "TempAppFolders.h"
 
 #include "app/AppObject.h"
@@ -30,13 +31,7 @@
 
 namespace {
 
-void settle()
-{
-    for (int k = 0; k < 3; ++k) {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using testsupport::settle;
 
 std::string block(const std::vector<UnidRecord> &records)
 {

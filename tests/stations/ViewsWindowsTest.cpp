@@ -4,6 +4,7 @@
 // stores and the preferences file keeps, and the menu items while each is in
 // front.
 #include "ProbeApp.h"
+#include "Settle.h"
 #include "StationTable.h"
 
 #include "app/AppObject.h"
@@ -29,13 +30,7 @@
 
 namespace {
 
-void settle()
-{
-    for (int k = 0; k < 3; ++k) {
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-}
+using testsupport::settle;
 
 // The shipped listing of every test here (it is read once per run).
 const QByteArray kListing = "300;100;10;20;21;Portsmouth;England;50.8;-1.1\r\n"

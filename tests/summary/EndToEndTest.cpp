@@ -4,6 +4,7 @@
 // counts of the messages the generator sent.  The stations keep a reference
 // station's schedule: type 9 frames of varying length and null frames back
 // to back, which at 200 Bd often share a Z-count.
+#include "AppStart.h"
 #include "SyntheticRecording.h"
 #include "TempAppFolders.h"
 
@@ -137,8 +138,7 @@ TEST(EndToEnd, RecordingThroughTheQueueLeavesTheGroundTruthCounts)
 
         ScriptedPrompts prompts;
         Prompts::install(&prompts);
-        auto app = std::make_unique<AppObject>();
-        app->start();
+        auto app = testsupport::startApp();
         Window1 *w = Window1::existing();
         ASSERT_TRUE(w);
         w->activateWindow();
@@ -169,8 +169,7 @@ TEST(EndToEnd, RecordingThroughTheQueueLeavesTheGroundTruthCounts)
                     counted[int(k)] += int(count);
             }
         }
-        app->shutdown();
-        app.reset();
+        testsupport::stopApp(app);
         Prompts::install(nullptr);
         AppPaths::resetOverrides();
 

@@ -1,10 +1,12 @@
 // Helpers for tests of a running application object against the recording
 // probe library: bind BeaconCore to the probe with its log and script in the
-// test's folder, and start or stop the application object.  Link
+// test's folder, and start the main window quietly (starting and stopping
+// the application object itself: AppStart.h).  Link
 // beaconcore_probe_helper (for BEACONCORE_PROBE_PATH) and mdgps_ui; main
 // thread only.
 #pragma once
 
+#include "AppStart.h"
 #include "ProbeLog.h"
 #include "TempAppFolders.h"
 
@@ -26,15 +28,6 @@ inline std::unique_ptr<probe::ProbeSession> bindProbe(const TempAppFolders &fold
     return std::make_unique<probe::ProbeSession>(folders.path().toStdString());
 }
 
-// A started application object, its first events handled.
-inline std::unique_ptr<AppObject> startApp()
-{
-    auto app = std::make_unique<AppObject>();
-    app->start();
-    QApplication::processEvents();
-    return app;
-}
-
 // Writes `listing` and quiet preferences into `folders`, starts the
 // application and returns its main window with the one-second and I/Q feed
 // timers stopped, so that the test drives them itself.
@@ -50,16 +43,6 @@ inline Window1 *startQuietMainWindow(const TempAppFolders &folders, const QByteA
         main->Timer3->stop();
     }
     return main;
-}
-
-// Shuts the application object down (if any) and lets its windows go.
-inline void stopApp(std::unique_ptr<AppObject> &app)
-{
-    if (!app)
-        return;
-    app->shutdown();
-    app.reset();
-    QApplication::processEvents();
 }
 
 } // namespace testsupport

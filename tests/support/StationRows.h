@@ -5,20 +5,27 @@
 // Header-only.
 #pragma once
 
+#include "beaconcore.h"
 #include "model/DGPSStationsClass.h"
 
 #include <QByteArray>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 namespace testsupport {
 
 // Sets the library's field of row `i`: Unix seconds of the latest decode.
+// The place comes from the library's own structs, so that a change of the
+// table's layout moves the test's writes with it instead of passing silently.
 template <class Table>
 void setLastHeard(Table &table, int64_t i, uint32_t unixSeconds)
 {
-    std::memcpy(table.mb->data() + 8 + i * 152 + 144, &unixSeconds, 4);
+    const size_t at = offsetof(StationTableBlock, records) + size_t(i) * sizeof(StationRecord) +
+                      offsetof(StationRecord, lastTimestamp);
+    static_assert(sizeof(unixSeconds) == sizeof(StationRecord::lastTimestamp), "field width");
+    std::memcpy(table.mb->data() + at, &unixSeconds, sizeof(unixSeconds));
 }
 
 // Appends `s` (its lastUnix too) as the table's next row and returns its index.

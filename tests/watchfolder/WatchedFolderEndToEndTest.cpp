@@ -2,6 +2,7 @@
 // libbeaconcore) monitors a folder; a synthetic recording dropped into it is
 // queued, decoded, and its decodes land in the decodes file chosen when
 // monitoring started.  A recording that was there before is left alone.
+#include "AppStart.h"
 #include "SyntheticRecording.h"
 #include "TempAppFolders.h"
 
@@ -141,8 +142,7 @@ TEST(WatchedFolderEndToEnd, DroppedRecordingIsDecodedIntoTheChosenDecodesFile)
 
     ScriptedPrompts prompts;
     Prompts::install(&prompts);
-    auto app = std::make_unique<AppObject>();
-    app->start();
+    auto app = testsupport::startApp();
     Window1 *w = Window1::existing();
     ASSERT_TRUE(w);
     w->activateWindow();
@@ -201,8 +201,7 @@ TEST(WatchedFolderEndToEnd, DroppedRecordingIsDecodedIntoTheChosenDecodesFile)
     const bool haveFile = file.open(QIODevice::ReadOnly);
     const DecodeFile::ReadResult saved = haveFile ? DecodeFile::decode(file) : DecodeFile::ReadResult();
 
-    app->shutdown();
-    app.reset();
+    testsupport::stopApp(app);
     Prompts::install(nullptr);
     AppPaths::resetOverrides();
 

@@ -36,6 +36,19 @@ std::array<unsigned char, 16> senderBytes(const sockaddr_storage &from)
     return out;
 }
 
+// Counts one handled datagram when it goes out of scope, whichever way the
+// handling ends.
+class HandledOnExit {
+public:
+    explicit HandledOnExit(std::atomic<uint64_t> &count) : m_count(count) {}
+    ~HandledOnExit() { m_count.fetch_add(1, std::memory_order_release); }
+    HandledOnExit(const HandledOnExit &) = delete;
+    HandledOnExit &operator=(const HandledOnExit &) = delete;
+
+private:
+    std::atomic<uint64_t> &m_count;
+};
+
 uint32_t utcSecondNow()
 {
     using namespace std::chrono;
@@ -212,6 +225,7 @@ void UdpListener::run(int fd, int wakeFd)
                     continue;
                 break; // EAGAIN, or an error report the read has now cleared
             }
+            const HandledOnExit handled(m_handled);
             {
                 std::lock_guard<std::mutex> lock(m_senderMutex);
                 if (m_senderSet && senderBytes(from) != m_sender)

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -57,6 +58,13 @@ public:
     // previous choice stays.
     bool setSender(const char *address);
 
+    // Datagrams the receive threads have finished with since construction:
+    // each one counts once it has had all its effect (a slot filled and the
+    // sink called, or dropped as a stranger's or for want of a rate).  A
+    // caller that sent n datagrams waits for n more to know that whatever
+    // they were going to do is done.
+    uint64_t datagramsHandled() const { return m_handled.load(std::memory_order_acquire); }
+
     // Slots that make one second at rateHz (0 when the rate is not usable).
     static std::size_t slotsPerSecond(double rateHz);
     // The 16 bytes of an IPv6 address for dotted IPv4/IPv6 text (IPv4 as
@@ -68,6 +76,7 @@ private:
     void run(int fd, int wakeFd);
 
     Sink m_sink;
+    std::atomic<uint64_t> m_handled{0};
 
     mutable std::mutex m_mutex; // guards the socket and thread
     int m_fd = -1;
