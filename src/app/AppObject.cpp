@@ -5,7 +5,7 @@
 #include "ui/UnhandledError.h"
 #include "app/UpdateConfig.h"
 #include "engine/BeaconCore.h"
-#include "summary/Window1.h"
+#include "ui/MenuCommands.h"
 #include "model/Prompts.h"
 #include "model/PreferencesCodec.h"
 #include "model/PreferencesFile.h"
@@ -58,21 +58,24 @@ void AppObject::start()
 
     // The shared bar is built now; each window shows it in its own bar.
     MainMenuBar &bar = MainMenuBar::instance();
-    bar.bindAppHandler(QStringLiteral("EditPreferences"), [this] { return _EditPreferences_Action(); });
-    bar.bindAppHandler(QStringLiteral("EditAboutMerivaneDGPS"), [this] { return _EditAboutMerivaneDGPS_Action(); });
-    bar.bindAppHandler(QStringLiteral("HelpShowHelp"), [this] { return _HelpShowHelp_Action(); });
-    bar.bindAppHandler(QStringLiteral("FileStationMap"), [this] { return _FileStationMap_Action(); });
-    bar.bindAppHandler(QStringLiteral("FileNetworkInterface"), [this] { return _FileNetworkInterface_Action(); });
-    bar.bindAppHandler(QStringLiteral("FileSDRInterface"), [this] { return _FileSDRInterface_Action(); });
-    bar.bindAppHandler(QStringLiteral("FileStationsOnAFrequency"),
+    bar.bindAppHandler(MenuCommand::EditPreferences, [this] { return _EditPreferences_Action(); });
+    bar.bindAppHandler(MenuCommand::EditAboutMerivaneDGPS, [this] { return _EditAboutMerivaneDGPS_Action(); });
+    bar.bindAppHandler(MenuCommand::HelpShowHelp, [this] { return _HelpShowHelp_Action(); });
+    bar.bindAppHandler(MenuCommand::FileStationMap, [this] { return _FileStationMap_Action(); });
+    bar.bindAppHandler(MenuCommand::FileNetworkInterface, [this] { return _FileNetworkInterface_Action(); });
+    bar.bindAppHandler(MenuCommand::FileSDRInterface, [this] { return _FileSDRInterface_Action(); });
+    bar.bindAppHandler(MenuCommand::FileStationsOnAFrequency,
                        [this] { return _FileStationsOnAFrequency_Action(); });
-    bar.bindAppHandler(QStringLiteral("EditStationsToIgnore"), [this] { return _EditStationsToIgnore_Action(); });
+    bar.bindAppHandler(MenuCommand::EditStationsToIgnore, [this] { return _EditStationsToIgnore_Action(); });
     bar.setAppEnableHandler([this] { Event_EnableMenuItems(); });
 
     runGuarded([this] { Event_Open(); });
     // The main window is the default window; its opening relies on the
     // settings just read.
-    runGuarded([] { Window1::instance(); });
+    runGuarded([this] {
+        AppContext ctx = context();
+        AppWindows::showMainWindow(ctx);
+    });
     bar.refresh();
 }
 
@@ -102,9 +105,9 @@ void AppObject::Event_Close() { WritePrefs(); }
 void AppObject::Event_EnableMenuItems()
 {
     MainMenuBar &bar = MainMenuBar::instance();
-    bar.item(QStringLiteral("FileCorrelateFromDecodes"))->setEnabled(false);
-    bar.item(QStringLiteral("FileCountDecodesInDirectory"))->setEnabled(false);
-    bar.item(QStringLiteral("FileSDRInterface"))->setEnabled(true);
+    bar.item(MenuCommand::FileCorrelateFromDecodes)->setEnabled(false);
+    bar.item(MenuCommand::FileCountDecodesInDirectory)->setEnabled(false);
+    bar.item(MenuCommand::FileSDRInterface)->setEnabled(true);
 }
 
 bool AppObject::Event_UnhandledException(std::exception_ptr error)
@@ -115,7 +118,8 @@ bool AppObject::Event_UnhandledException(std::exception_ptr error)
 
 bool AppObject::_EditPreferences_Action()
 {
-    AppWindows::showPreferencesWindow();
+    AppContext ctx = context();
+    AppWindows::showPreferencesWindow(ctx);
     return true;
 }
 

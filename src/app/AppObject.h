@@ -42,7 +42,7 @@ public:
     static bool exists();
 
     // From the application object's creation to the main window: menu bar,
-    // handlers, Event_Open, then Window1 as the default window.
+    // handlers, Event_Open, then the main window as the default window.
     void start();
     // At quit, after the event loop: every window closes (and so stores its
     // settings), then Event_Close writes the preferences file.
@@ -67,8 +67,6 @@ public:
     void WritePrefs();
     // Sends one request for the latest version; the answer comes later.
     void CheckForTheLatestVersion();
-    // Diagnostic lines of the recording readers: discarded.
-    void WriteDebugMessage(const QString &) {}
 
     // What the run has learned (station table, summary, unidentified
     // stations, signal time), and what windows are handed.

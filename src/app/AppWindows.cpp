@@ -5,7 +5,15 @@
 #include "charts/StationMapWindow.h"
 #include "app/AppObject.h"
 #include "engine/BeaconCore.h"
-#include "summary/Window1.h"
+#include "audioinput/AudioInputWindow.h"
+#include "charts/CorrelationWindow.h"
+#include "charts/TimelineGraphWindow.h"
+#include "model/AppContext.h"
+#include "stations/TimestampsWindow.h"
+#include "stations/UnidLoggingsWindow.h"
+#include "summary/MainWindow.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 #include "network/NetworkWindow.h"
 #include "sdr/SdrWindow.h"
 #include "stations/IgnoreWindow.h"
@@ -14,14 +22,45 @@
 #include <QWidget>
 
 namespace AppWindows {
-QWidget *showPreferencesWindow() { return PreferencesWindow::showWindow(); }
+namespace {
+// Bound on the main window: enabled only while it is in front.
+void bindMainWindowOpeners(MainWindow &main)
+{
+    MainMenuBar &bar = MainMenuBar::instance();
+    bar.bindWindowHandler(&main, MenuCommand::EditUnidWindow, [] { return UNIDLoggingsWindow::showWindow(), true; });
+    bar.bindWindowHandler(&main, MenuCommand::EditCreateGraph, [] { return GraphingWindow::showWindow(), true; });
+    bar.bindWindowHandler(&main, MenuCommand::EditAudioInputDecoding,
+                          [] { return AudioInputWindow::showWindow(), true; });
+    bar.bindWindowHandler(&main, MenuCommand::FileCorrelateFromDecodes,
+                          [] { return CorrelationWindow::correlateFromDecodes(), true; });
+    main.setStationTimesOpener([](int64_t station) -> QWidget * { return TimestampsWindow::open(station); });
+}
+} // namespace
+
+MainWindow *showMainWindow(AppContext &ctx)
+{
+    if (MainWindow *open = MainWindow::existing())
+        return open;
+    try {
+        MainWindow *main = MainWindow::instance(ctx);
+        bindMainWindowOpeners(*main);
+        return main;
+    } catch (...) {
+        // A failed opening leaves the window standing, with all its items.
+        if (MainWindow *main = MainWindow::existing())
+            bindMainWindowOpeners(*main);
+        throw;
+    }
+}
+
+QWidget *showPreferencesWindow(AppContext &ctx) { return PreferencesWindow::showWindow(ctx); }
 QWidget *showHelpWindow() { return HelpWindow::showWindow(); }
 QWidget *showDGPSStationsWindow() { return DGPSStationsWindow::showWindow(); }
 QWidget *showNetworkWindow() { return NetworkWindow::showWindow(); }
 QWidget *showSdrWindow()
 {
     return SdrWindow::showWindow(BeaconCore::instance(), App(), [] {
-        if (Window1 *main = Window1::existing())
+        if (MainWindow *main = MainWindow::existing())
             main->TryToAutoSave();
     });
 }

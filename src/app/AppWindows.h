@@ -1,13 +1,20 @@
 // The single-instance windows that the application object's menu handlers
 // show.  Each show*() takes the window's one instance (creating it on first
 // use), makes it visible and brings it to the front; a second call makes no
-// second window.  UI thread.
+// second window.  The main window's commands that open other windows are
+// bound here, so that the main window knows none of them.  UI thread.
 #pragma once
 
+class MainWindow;
 class QWidget;
+struct AppContext;
 
 namespace AppWindows {
-QWidget *showPreferencesWindow();
+// The main window (created and opened on first use), with the handlers of
+// its menu items that open other windows, and the opener of a station's
+// logging times on a double-click of its summary row.
+MainWindow *showMainWindow(AppContext &ctx);
+QWidget *showPreferencesWindow(AppContext &ctx);
 QWidget *showHelpWindow();
 QWidget *showDGPSStationsWindow();
 QWidget *showNetworkWindow();

@@ -2,29 +2,25 @@
 
 #include "app/HelpText.h"
 
+#include "ui/SingleWindow.h"
+
 #include <QPalette>
 #include <QTextEdit>
 
 namespace {
-HelpWindow *g_help = nullptr;
+SingleWindow<HelpWindow> g_help;
 } // namespace
 
 HelpWindow *HelpWindow::instance()
 {
-    if (!g_help)
-        g_help = new HelpWindow;
-    return g_help;
+    return g_help.instance([] { return new HelpWindow; });
 }
 
-HelpWindow *HelpWindow::existing() { return g_help; }
+HelpWindow *HelpWindow::existing() { return g_help.existing(); }
 
 HelpWindow *HelpWindow::showWindow()
 {
-    HelpWindow *w = instance();
-    w->show();
-    w->raise();
-    w->activateWindow();
-    return w;
+    return g_help.show([] { return new HelpWindow; });
 }
 
 HelpWindow::HelpWindow()
@@ -35,14 +31,9 @@ HelpWindow::HelpWindow()
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
     CreateControls();
-    Event_Open();
 }
 
-HelpWindow::~HelpWindow()
-{
-    if (g_help == this)
-        g_help = nullptr;
-}
+HelpWindow::~HelpWindow() { g_help.forget(this); }
 
 void HelpWindow::Layout()
 {
@@ -54,35 +45,35 @@ void HelpWindow::Layout()
 
 void HelpWindow::CreateControls()
 {
-    TextArea1 = new QTextEdit(this);
-    TextArea1->setObjectName(QStringLiteral("TextArea1"));
-    TextArea1->setAcceptRichText(true);
-    TextArea1->setReadOnly(false);
-    TextArea1->setTabChangesFocus(true);
-    TextArea1->setLineWrapMode(QTextEdit::WidgetWidth);
-    TextArea1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    TextArea1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    TextArea1->setFrameShape(QFrame::StyledPanel);
+    manualText = new QTextEdit(this);
+    manualText->setObjectName(QStringLiteral("manualText"));
+    manualText->setAcceptRichText(true);
+    manualText->setReadOnly(false);
+    manualText->setTabChangesFocus(true);
+    manualText->setLineWrapMode(QTextEdit::WidgetWidth);
+    manualText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    manualText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    manualText->setFrameShape(QFrame::StyledPanel);
 
     // Black on white whatever the theme; the selection is hidden while the
     // area does not have the focus.
-    QPalette pal = TextArea1->palette();
+    QPalette pal = manualText->palette();
     pal.setColor(QPalette::Base, Qt::white);
     pal.setColor(QPalette::Text, Qt::black);
     pal.setColor(QPalette::Inactive, QPalette::Highlight, Qt::white);
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
-    TextArea1->setPalette(pal);
+    manualText->setPalette(pal);
 
-    TextArea1->setPlainText(HelpText::manual());
-    TextArea1->moveCursor(QTextCursor::Start);
+    manualText->setPlainText(HelpText::manual());
+    manualText->moveCursor(QTextCursor::Start);
 
-    TextArea1->setGeometry(rect());
+    manualText->setGeometry(rect());
 }
 
 void HelpWindow::resizeEvent(QResizeEvent *event)
 {
     // The area is locked to all four edges: it fills the window at every size.
     QWidget::resizeEvent(event);
-    if (TextArea1)
-        TextArea1->setGeometry(rect());
+    if (manualText)
+        manualText->setGeometry(rect());
 }

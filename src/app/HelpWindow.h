@@ -21,7 +21,7 @@ public:
     // instance(), made visible and brought to the front.
     static HelpWindow *showWindow();
 
-    QTextEdit *TextArea1 = nullptr;
+    QTextEdit *manualText = nullptr;
 
     ~HelpWindow() override;
 
@@ -32,5 +32,4 @@ private:
     HelpWindow();
     void Layout();
     void CreateControls();
-    void Event_Open() {}
 };

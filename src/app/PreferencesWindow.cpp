@@ -1,11 +1,13 @@
 #include "app/PreferencesWindow.h"
 
-#include "app/AppObject.h"
 #include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
+#include "ui/SingleWindow.h"
 #include "ui/UnhandledError.h"
 #include "engine/BeaconCore.h"
-#include "summary/Window1.h"
+#include "engine/DecodeSteps.h"
 #include "model/PreferencesRecord.h"
+#include "model/Session.h"
 #include "model/TextNumber.h"
 
 #include <QAction>
@@ -20,7 +22,7 @@
 #include <limits>
 
 namespace {
-PreferencesWindow *g_prefs = nullptr;
+SingleWindow<PreferencesWindow> g_prefs;
 
 // Every whole-number field is 32 bits wide in the library and in the
 // preferences file, so a number beyond that range saturates there instead
@@ -85,34 +87,21 @@ void PreferencesLogic::store(const PreferencesFields &f, PreferencesRecord &p, q
         passStepPlan();
 }
 
-void PreferencesLogic::passStepPlanToLibrary(PreferencesRecord &p, BeaconCore &core)
+PreferencesWindow *PreferencesWindow::instance(AppContext &ctx)
 {
-    if (static_cast<int32_t>(p.prefsStepSize) < 1)
-        p.prefsStepSize = 1;
-    core.set_decodeSteps(static_cast<int32_t>(p.prefsMinusFreq), static_cast<int32_t>(p.prefsPlusFreq),
-                         static_cast<int32_t>(p.prefsStepSize), static_cast<int32_t>(p.prefsSearchStep));
+    return g_prefs.instance([&ctx] { return new PreferencesWindow(ctx); });
 }
 
-PreferencesWindow *PreferencesWindow::instance()
+PreferencesWindow *PreferencesWindow::existing() { return g_prefs.existing(); }
+
+PreferencesWindow *PreferencesWindow::showWindow(AppContext &ctx)
 {
-    if (!g_prefs)
-        g_prefs = new PreferencesWindow;
-    return g_prefs;
+    return g_prefs.show([&ctx] { return new PreferencesWindow(ctx); });
 }
 
-PreferencesWindow *PreferencesWindow::existing() { return g_prefs; }
-
-PreferencesWindow *PreferencesWindow::showWindow()
-{
-    PreferencesWindow *w = instance();
-    w->show();
-    w->raise();
-    w->activateWindow();
-    return w;
-}
-
-PreferencesWindow::PreferencesWindow()
-    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
+PreferencesWindow::PreferencesWindow(AppContext &ctx)
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_ctx(ctx)
 {
     setObjectName(QStringLiteral("PreferencesWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -121,11 +110,7 @@ PreferencesWindow::PreferencesWindow()
     Event_Open();
 }
 
-PreferencesWindow::~PreferencesWindow()
-{
-    if (g_prefs == this)
-        g_prefs = nullptr;
-}
+PreferencesWindow::~PreferencesWindow() { g_prefs.forget(this); }
 
 void PreferencesWindow::Layout()
 {
@@ -250,21 +235,16 @@ void PreferencesWindow::setFields(const PreferencesFields &f)
 
 void PreferencesWindow::Event_EnableMenuItems()
 {
-    if (QAction *item = MainMenuBar::instance().item(QStringLiteral("EditPreferences")))
+    if (QAction *item = MainMenuBar::instance().item(MenuCommand::EditPreferences))
         item->setEnabled(false);
 }
 
-void PreferencesWindow::Event_Open() { setFields(PreferencesLogic::fill(App(), App().session().dataOffset)); }
+void PreferencesWindow::Event_Open() { setFields(PreferencesLogic::fill(m_ctx.prefs, m_ctx.session.dataOffset)); }
 
 bool PreferencesWindow::Event_CancelClose()
 {
-    BeaconCore &core = BeaconCore::instance();
-    PreferencesLogic::store(fields(), App(), App().session().dataOffset, core, [&core] {
-        if (Window1 *main = Window1::existing())
-            main->SetDecodeSteps();
-        else
-            PreferencesLogic::passStepPlanToLibrary(App(), core);
-    });
+    PreferencesLogic::store(fields(), m_ctx.prefs, m_ctx.session.dataOffset, m_ctx.core,
+                            [this] { DecodeSteps::passToLibrary(m_ctx.prefs, m_ctx.core); });
     return false;
 }
 

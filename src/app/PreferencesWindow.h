@@ -3,13 +3,17 @@
 // has no buttons: it fills its fields from the settings when it opens and
 // stores every field back when it closes (also at quit, before the
 // preferences file is written), then hands the decoding settings to the
-// library and the step plan to the main window.
+// library, then the step plan.
 //
 // PreferencesLogic holds the filling and storing so tests drive them without
 // a screen; the window only lays out its controls and moves texts between
-// them and PreferencesFields.  One window at a time: instance() creates it on
-// first use, and it is deleted (and forgotten) when it closes.  UI thread.
+// them and PreferencesFields.  One window at a time: instance(ctx) creates it
+// on first use, and it is deleted (and forgotten) when it closes; it edits
+// the settings and the session of the context it is given, which outlives
+// it.  UI thread.
 #pragma once
+
+#include "model/AppContext.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -47,9 +51,6 @@ public:
     // library leaves at once: what was stored before it stays stored.
     static void store(const PreferencesFields &fields, PreferencesRecord &prefs, qint64 &dataOffset,
                       BeaconCore &core, const std::function<void()> &passStepPlan);
-    // The main window's step-plan hand-over when there is no main window (at
-    // quit it may already have closed): the same rule, straight to the library.
-    static void passStepPlanToLibrary(PreferencesRecord &prefs, BeaconCore &core);
 
     // Text forms of the fields.
     static QString doubleText(double v);
@@ -60,10 +61,10 @@ class PreferencesWindow : public QMainWindow {
     Q_OBJECT
 public:
     // The one instance, created and filled when none exists (not shown).
-    static PreferencesWindow *instance();
+    static PreferencesWindow *instance(AppContext &ctx);
     static PreferencesWindow *existing();
-    // instance(), made visible and brought to the front; an open window keeps its edits.
-    static PreferencesWindow *showWindow();
+    // instance(ctx), made visible and brought to the front; an open window keeps its edits.
+    static PreferencesWindow *showWindow(AppContext &ctx);
 
     PreferencesFields fields() const;
     void setFields(const PreferencesFields &f);
@@ -87,12 +88,13 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    PreferencesWindow();
+    explicit PreferencesWindow(AppContext &ctx);
     void Layout();
     void CreateControls();
     void Event_EnableMenuItems();
     void Event_Open();
     bool Event_CancelClose();
 
+    AppContext m_ctx;
     bool m_stored = false;
 };

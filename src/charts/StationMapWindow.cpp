@@ -3,7 +3,7 @@
 #include "app/AppObject.h"
 #include "ui/MainMenuBar.h"
 #include "model/ResourceTexts.h"
-#include "summary/Window1.h"
+#include "summary/MainWindow.h"
 #include "model/DGPSStationsClass.h"
 
 #include <QCloseEvent>
@@ -194,7 +194,7 @@ void DGPSStationsWindow::Canvas1_Paint(QPainter &g)
         CreateMapPicture();
     g.drawImage(QPointF(0, 0), m_mapPicture);
 
-    Window1 *main = Window1::existing();
+    MainWindow *main = MainWindow::existing();
     if (!main || !main->stations() || !AppObject::exists()) {
         m_lastMarked.clear();
         return;
@@ -203,7 +203,7 @@ void DGPSStationsWindow::Canvas1_Paint(QPainter &g)
     const AppObject &app = App();
     const bool showAll = app.prefsShowAllStationsInMap;
     QVector<int64_t> marks = StationMapView::stationsToMark(
-        showAll, main->stationDisplayArray, main->receivedStations,
+        showAll, App().session().summary().stationDisplayArray, App().session().summary().receivedStations,
         [&stations](int64_t i) { return stations.GetCount(i); }, app.minimumCountsToDisplay);
     // By default a paint that finds no new station (a zoom, a drag, a resize,
     // an uncovered window) draws again the marks already on the map: they
@@ -216,7 +216,7 @@ void DGPSStationsWindow::Canvas1_Paint(QPainter &g)
 
 void DGPSStationsWindow::markStation(QPainter &g, int64_t station)
 {
-    const DGPSStationsClass &stations = *Window1::existing()->stations();
+    const DGPSStationsClass &stations = *MainWindow::existing()->stations();
     const double x = m_projection.x(stations.GetLon(station));
     const double y = m_projection.y(stations.GetLat(station));
     // Poles and extreme scales put a station at no finite or sensible place.
@@ -268,8 +268,8 @@ bool DGPSStationsWindow::_EditZoomOut_Action()
 
 void DGPSStationsWindow::Timer1_Action()
 {
-    Window1 *main = Window1::existing();
-    if (main && !main->receivedStations.isEmpty())
+    MainWindow *main = MainWindow::existing();
+    if (main && !App().session().summary().receivedStations.isEmpty())
         Canvas1->update();
     if (AppObject::exists())
         setWindowTitle(StationMapView::title(App().session().currentTimeStamp));

@@ -6,7 +6,7 @@
 #include "ui/UnhandledError.h"
 #include "charts/TimelineGraphPainter.h"
 #include "engine/BeaconCore.h"
-#include "summary/Window1.h"
+#include "summary/MainWindow.h"
 #include "model/DGPSStationsClass.h"
 
 #include <QApplication>
@@ -111,7 +111,7 @@ bool GraphingWindow::_FileClose_Action()
 
 void GraphingWindow::init()
 {
-    Window1 *main = Window1::existing();
+    MainWindow *main = MainWindow::existing();
     TimelineGraphData::Inputs in;
     in.stations = main ? main->stations() : nullptr;
     in.timestamps = [](int32_t index, uint32_t *times, int32_t capacity) {
@@ -142,6 +142,6 @@ void GraphingWindow::Canvas1_Paint(QPainter &g)
             return;
         }
     }
-    Window1 *main = Window1::existing();
+    MainWindow *main = MainWindow::existing();
     TimelineGraphPainter::paint(g, data, main ? main->stations() : nullptr, Canvas1->width(), Canvas1->height());
 }

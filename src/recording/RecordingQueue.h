@@ -8,7 +8,7 @@
 // the queue).  It is the host of the I/Q feed (IqFeed): it owns the recording
 // being decoded and the seconds fed.
 //
-// Owned by Window1, which shows what it asks through RecordingQueueView; the
+// Owned by MainWindow, which shows what it asks through RecordingQueueView; the
 // window's timers drive it, tests call its handlers tick by tick.  Timer1 may
 // fire while a message box shown by Timer1_Action is open: such a nested tick
 // does nothing.  UI thread only.

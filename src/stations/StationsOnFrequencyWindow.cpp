@@ -2,7 +2,7 @@
 
 #include "app/AppObject.h"
 #include "ui/MainMenuBar.h"
-#include "summary/Window1.h"
+#include "summary/MainWindow.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -24,7 +24,7 @@ const DGPSStationsClass *currentStations()
 {
     if (stationsSource())
         return stationsSource()();
-    Window1 *main = Window1::existing();
+    MainWindow *main = MainWindow::existing();
     return main ? main->stations() : nullptr;
 }
 

@@ -2,7 +2,7 @@
 
 #include "ui/MainMenuBar.h"
 #include "engine/BeaconCore.h"
-#include "summary/Window1.h"
+#include "summary/MainWindow.h"
 #include "model/DGPSStationsClass.h"
 #include "model/PlainText.h"
 
@@ -84,7 +84,7 @@ void TimestampsWindow::AddMenuHandlers()
 void TimestampsWindow::init(int64_t index)
 {
     m_times.stationNum = index;
-    const Window1 *main = Window1::existing();
+    const MainWindow *main = MainWindow::existing();
     const DGPSStationsClass *stations = main ? main->stations() : nullptr;
     if (stations)
         setWindowTitle(PlainText::windowTitle(StationLoggingTimes::title(*stations, index))); // the city as written
@@ -94,7 +94,7 @@ void TimestampsWindow::init(int64_t index)
 void TimestampsWindow::UpdateList()
 {
     Listbox1->clear();
-    const Window1 *main = Window1::existing();
+    const MainWindow *main = MainWindow::existing();
     const DGPSStationsClass *stations = main ? main->stations() : nullptr;
     if (!stations) {
         m_times.mb2.clear();

@@ -3,7 +3,6 @@
 #include "ui/UnhandledError.h"
 #include "engine/BeaconCore.h"
 #include "summary/StationRowCommands.h"
-#include "stations/TimestampsWindow.h"
 
 #include <QAbstractItemModel>
 #include <QCursor>
@@ -20,7 +19,8 @@ constexpr int kTooltipMs = 5000;
 constexpr int kTooltipDrop = 20;
 } // namespace
 
-StationRowBinding::StationRowBinding(QTableView *list, QTimer *timer5) : m_list(list), m_timer5(timer5)
+StationRowBinding::StationRowBinding(QTableView *list, QTimer *tooltipTimer, BeaconCore &core)
+    : m_list(list), m_tooltipTimer(tooltipTimer), m_core(core)
 {
     if (m_list)
         m_list->viewport()->installEventFilter(this);
@@ -43,30 +43,30 @@ int StationRowBinding::selectedRow() const
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-bool StationRowBinding::ListboxStationSummary_CellClick(int64_t row, int64_t column, int64_t x, int64_t y)
+bool StationRowBinding::cellClick(int64_t row, int64_t column, int64_t x, int64_t y)
 {
     Q_UNUSED(column);
     if (row < 0 || !m_list || row >= m_list->model()->rowCount())
         return false;
-    const QString text = StationRowCommands::rowTooltip(BeaconCore::instance(), stationOfRow(int(row)));
+    const QString text = StationRowCommands::rowTooltip(m_core, stationOfRow(int(row)));
     const QPoint global = m_list->viewport()->mapToGlobal(QPoint(int(x), int(y)));
     QToolTip::showText(QPoint(global.x(), global.y() + kTooltipDrop), text, m_list);
-    if (m_timer5) {
-        m_timer5->setInterval(kTooltipMs);
-        m_timer5->setSingleShot(true);
-        m_timer5->start();
+    if (m_tooltipTimer) {
+        m_tooltipTimer->setInterval(kTooltipMs);
+        m_tooltipTimer->setSingleShot(true);
+        m_tooltipTimer->start();
     }
     return false;
 }
 
-void StationRowBinding::Timer5_Action() { QToolTip::hideText(); }
+void StationRowBinding::hideTooltip() { QToolTip::hideText(); }
 
-TimestampsWindow *StationRowBinding::ListboxStationSummary_DoubleClick()
+QWidget *StationRowBinding::doubleClick()
 {
     const int row = selectedRow();
-    if (row < 0)
+    if (row < 0 || !m_openStationTimes)
         return nullptr;
-    return TimestampsWindow::open(stationOfRow(row));
+    return m_openStationTimes(stationOfRow(row));
 }
 
 bool StationRowBinding::eventFilter(QObject *watched, QEvent *event)
@@ -80,13 +80,13 @@ bool StationRowBinding::eventFilter(QObject *watched, QEvent *event)
             const QPoint pos = mouse->position().toPoint();
             if (mouse->button() == Qt::LeftButton && !m_doubleClicking) {
                 const QModelIndex index = m_list->indexAt(pos);
-                runGuarded([&] { ListboxStationSummary_CellClick(index.row(), index.column(), pos.x(), pos.y()); });
+                runGuarded([&] { cellClick(index.row(), index.column(), pos.x(), pos.y()); });
             }
             m_doubleClicking = false;
         } else if (event->type() == QEvent::MouseButtonDblClick) {
             m_doubleClicking = true;
             // The first click of the pair has selected its row already.
-            runGuarded([&] { ListboxStationSummary_DoubleClick(); });
+            runGuarded([&] { doubleClick(); });
         }
     }
     return QObject::eventFilter(watched, event);

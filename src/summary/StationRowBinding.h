@@ -1,36 +1,43 @@
 // StationRowBinding: the main window's answers to gestures on a row of its
 // station summary.  A click on a row shows the tooltip of the station's
 // first and last decode times for five seconds from the click's release
-// (Timer5 ends it); a
-// double-click, while a row is selected, opens one more TimestampsWindow for
-// that row's station.  The list goes on with its own handling of both
+// (the tooltip timer ends it); a double-click, while a row is selected, opens
+// one more logging-times window for that row's station, through the opener
+// the application gives.  The list goes on with its own handling of both
 // (selecting the row); a click below the last row does nothing here.
 //
-// Created by Window1 over its summary list and Timer5, which it owns; the
-// window forwards Timer5 to Timer5_Action().  UI thread.
+// Created by MainWindow over its summary list and tooltip timer, which it
+// owns; the window forwards the timer to hideTooltip().  UI thread.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 
 #include <cstdint>
+#include <functional>
 
+class BeaconCore;
 class QTableView;
 class QTimer;
-class TimestampsWindow;
+class QWidget;
 
 class StationRowBinding : public QObject {
     Q_OBJECT
 public:
-    StationRowBinding(QTableView *list, QTimer *timer5);
+    // Opens the logging times of a station (its index in the table).
+    using StationTimesOpener = std::function<QWidget *(int64_t station)>;
+
+    StationRowBinding(QTableView *list, QTimer *tooltipTimer, BeaconCore &core);
     ~StationRowBinding() override;
+
+    void setStationTimesOpener(StationTimesOpener opener) { m_openStationTimes = std::move(opener); }
 
     // A click on a cell (list coordinates x, y): always false, the list keeps
     // the click.
-    bool ListboxStationSummary_CellClick(int64_t row, int64_t column, int64_t x, int64_t y);
-    void Timer5_Action();
-    // The new window, or nullptr when no row is selected.
-    TimestampsWindow *ListboxStationSummary_DoubleClick();
+    bool cellClick(int64_t row, int64_t column, int64_t x, int64_t y);
+    void hideTooltip();
+    // The new window, or nullptr when no row is selected (or no opener is given).
+    QWidget *doubleClick();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -40,6 +47,8 @@ private:
     int64_t stationOfRow(int row) const;
 
     QPointer<QTableView> m_list;
-    QPointer<QTimer> m_timer5;
+    QPointer<QTimer> m_tooltipTimer;
+    BeaconCore &m_core;
+    StationTimesOpener m_openStationTimes;
     bool m_doubleClicking = false; // between a double-click and its release
 };

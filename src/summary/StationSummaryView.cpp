@@ -28,7 +28,7 @@ constexpr int kCountryShare = 5;
 StationSummaryView::StationSummaryView(QWidget *parent, std::shared_ptr<StationSummary> summary)
     : QTableView(parent), m_summary(summary ? std::move(summary) : std::make_shared<StationSummary>())
 {
-    setObjectName(QStringLiteral("ListboxStationSummary"));
+    setObjectName(QStringLiteral("summaryList"));
     m_model = new StationSummaryModel(this);
     m_delegate = new SummaryDelegate(*m_summary, this);
     setModel(m_model);
@@ -59,7 +59,7 @@ StationSummaryView::StationSummaryView(QWidget *parent, std::shared_ptr<StationS
     h->setSortIndicator(int(m_summary->columnToSortBy), Qt::AscendingOrder);
     setColumnHidden(int(SummarySort::Index), true);
     setColumnHidden(int(SummarySort::LastSeconds), true);
-    connect(h, &QHeaderView::sectionClicked, this, &StationSummaryView::ListboxStationSummary_SortColumn);
+    connect(h, &QHeaderView::sectionClicked, this, &StationSummaryView::sortByColumn);
 
     m_lastWidth = lastHeardWidth();
     layoutColumns();
@@ -105,7 +105,7 @@ void StationSummaryView::UpdateStationSummary()
     viewport()->update();
 }
 
-void StationSummaryView::ListboxStationSummary_SortColumn(int column)
+void StationSummaryView::sortByColumn(int column)
 {
     m_summary->columnSortDirection =
         SummarySort::directionAfterClick(column, m_summary->columnToSortBy, m_summary->columnSortDirection);

@@ -1,5 +1,5 @@
 // StationSummaryView: the main window's station summary list
-// (ListboxStationSummary).  A table view over StationSummaryModel with the
+// (MainWindow::summaryList).  A table view over StationSummaryModel with the
 // summary's fifteen columns (the station index and the seconds column
 // hidden), fixed column widths with City and Country sharing what is left
 // 9 to 5, single-row selection, and header clicks that choose the sort
@@ -40,7 +40,7 @@ public:
 
     // A click on the header of `column`: records it, with its direction, as
     // the sort and refreshes.
-    void ListboxStationSummary_SortColumn(int column);
+    void sortByColumn(int column);
 
     StationSummary &summary() { return *m_summary; }
     const StationSummary &summary() const { return *m_summary; }

@@ -4,7 +4,7 @@
 
 #include "app/AppObject.h"
 #include "app/ProcessActivity.h"
-#include "summary/Window1.h"
+#include "summary/MainWindow.h"
 #include "model/AudioFileSettingsClass.h"
 #include "model/PreferencesCodec.h"
 
@@ -46,9 +46,9 @@ TEST_F(AppRun, StartsWithoutAFileAndWritesTheDefaultsAtQuit)
                                                "set_decodeAllMsgTypes(0)", "set_decodeSteps(0,0,1,1)"};
     EXPECT_EQ(firstLines(*probe, 4), expected);
 
-    ASSERT_NE(Window1::existing(), nullptr);
-    EXPECT_TRUE(Window1::existing()->isVisible());
-    EXPECT_EQ(Window1::existing()->windowTitle(), QStringLiteral("Merivane DGPS"));
+    ASSERT_NE(MainWindow::existing(), nullptr);
+    EXPECT_TRUE(MainWindow::existing()->isVisible());
+    EXPECT_EQ(MainWindow::existing()->windowTitle(), QStringLiteral("Merivane DGPS"));
     EXPECT_EQ(QCoreApplication::applicationVersion(), QStringLiteral("1.4.0b1"));
     EXPECT_EQ(App().ourLat, 40.0);
     EXPECT_EQ(App().sdrDxPort, 0);
@@ -105,7 +105,7 @@ TEST_F(AppRun, DamagedFilesStartNormally)
         probe->clearLog();
         start();
         EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('\n')).toStdString();
-        EXPECT_NE(Window1::existing(), nullptr);
+        EXPECT_NE(MainWindow::existing(), nullptr);
         EXPECT_EQ(probe->calls("set_decodeSteps").size(), 1u);
         EXPECT_EQ(App().prefsSdrPort, 50000);
         quit();
@@ -170,10 +170,10 @@ TEST_F(AppRun, WindowsStoreTheirSettingsBeforeTheFileIsWritten)
 TEST_F(AppRun, ClosingTheMainWindowQuitsEvenWithAnotherWindowOpen)
 {
     start();
-    Window1 *main = Window1::existing();
+    MainWindow *main = MainWindow::existing();
     ASSERT_TRUE(main);
-    main->Timer1->stop();
-    main->Timer3->stop();
+    main->summaryRefreshTimer->stop();
+    main->iqFeedTimer->stop();
     auto other = new StoringWindow; // stands for UNID Stations or the map: it stores settings at close
     other->setAttribute(Qt::WA_DeleteOnClose);
     other->show();
@@ -191,7 +191,7 @@ TEST_F(AppRun, ClosingTheMainWindowQuitsEvenWithAnotherWindowOpen)
     EXPECT_EQ(visibleWindows(), 0);
 
     quit(); // what main() does once the loop has ended
-    EXPECT_EQ(Window1::existing(), nullptr);
+    EXPECT_EQ(MainWindow::existing(), nullptr);
     PreferencesRecord back;
     PreferencesCodec::read(get(configPrefs()), back);
     EXPECT_EQ(back.ourLat, 12.5);
@@ -224,7 +224,7 @@ TEST_F(AppRun, AnUnreadableFileIsReportedAndTheProgramStillOpens)
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("Exception "))) << prompts.messages[0].toStdString();
     EXPECT_TRUE(probe->calls("set_max_zcount_error").empty());
-    EXPECT_NE(Window1::existing(), nullptr);
+    EXPECT_NE(MainWindow::existing(), nullptr);
     EXPECT_EQ(App().prefsSearchStep, 0); // the opening ended before it was set
 }
 
@@ -239,6 +239,6 @@ TEST_F(AppRun, AMissingLibraryIsReportedAndTheProgramGoesOn)
     }
     EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("set_max_zcount_error")));
     EXPECT_TRUE(prompts.messages[1].contains(QStringLiteral("set_decodeSteps")));
-    EXPECT_NE(Window1::existing(), nullptr);
+    EXPECT_NE(MainWindow::existing(), nullptr);
     EXPECT_EQ(App().ourLat, 40.0); // the settings were read before the call failed
 }

@@ -3,7 +3,7 @@
 #include "ui/MainMenuBar.h"
 #include "charts/StationMapWindow.h"
 #include "ui/UnhandledError.h"
-#include "summary/Window1.h"
+#include "summary/MainWindow.h"
 #include "model/PreferencesFile.h"
 
 #include <QAction>
@@ -154,7 +154,7 @@ TEST_F(AppRun, EveryMenuItemHasItsCaptionShortcutAndPlace)
     w->close();
 
     // The main window shows the same three menus.
-    QMenuBar *shown = Window1::existing()->menuBar();
+    QMenuBar *shown = MainWindow::existing()->menuBar();
     ASSERT_EQ(shown->actions().size(), 3);
     EXPECT_EQ(shown->actions()[0]->menu(), bar.menu(QStringLiteral("FileMenu")));
     EXPECT_EQ(shown->actions()[2]->menu(), bar.menu(QStringLiteral("HelpMenu")));
@@ -310,7 +310,7 @@ TEST_F(AppRun, StandardEditCommandsFollowTheFocusedField)
 TEST_F(AppRun, ShortcutsWorkFromEveryWindow)
 {
     start();
-    QWidget *main = Window1::existing();
+    QWidget *main = MainWindow::existing();
     main->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main));
     const QWidgetList before = QApplication::topLevelWidgets();
@@ -346,7 +346,7 @@ TEST_F(AppRun, QuitClosesEveryWindow)
     MainMenuBar::instance().item(QStringLiteral("FileQuit"))->trigger();
     QApplication::processEvents();
     EXPECT_EQ(visibleWindows(), 0);
-    EXPECT_EQ(Window1::existing(), nullptr);
+    EXPECT_EQ(MainWindow::existing(), nullptr);
 }
 
 #include "MenuBarTest.moc"

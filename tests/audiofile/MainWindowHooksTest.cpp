@@ -8,8 +8,8 @@
 #include "ui/MainMenuBar.h"
 #include "engine/BeaconCore.h"
 #include "recording/AudioFileSettingsWindow.h"
-#include "summary/Window1.h"
-#include "summary/Window1Files.h"
+#include "summary/MainWindow.h"
+#include "summary/DecodeCommandsBinding.h"
 #include "model/AppPaths.h"
 #include "model/PreferencesCodec.h"
 #include "model/Prompts.h"
@@ -28,7 +28,7 @@
 
 namespace {
 
-class Window1Hooks : public ::testing::Test {
+class MainWindowHooks : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -40,11 +40,11 @@ protected:
 
         app = std::make_unique<AppObject>();
         app->start();
-        w = Window1::existing();
+        w = MainWindow::existing();
         ASSERT_TRUE(w);
-        w->Timer1->stop();
-        w->Timer3->stop();
-        w->Timer4->stop(); // ticked by the test
+        w->summaryRefreshTimer->stop();
+        w->iqFeedTimer->stop();
+        w->audioFeedTimer->stop(); // ticked by the test
         QApplication::processEvents();
     }
     void TearDown() override
@@ -64,35 +64,35 @@ protected:
     std::unique_ptr<probe::ProbeSession> probe;
     ScriptedPrompts prompts;
     std::unique_ptr<AppObject> app;
-    Window1 *w = nullptr;
+    MainWindow *w = nullptr;
 };
 
-TEST_F(Window1Hooks, DecodeFileItemsAndAutoSave)
+TEST_F(MainWindowHooks, DecodeFileItemsAndAutoSave)
 {
     const QString file = tmp.filePath(QStringLiteral("log.dec"));
     prompts.saveAnswers.push_back(file);
     trigger("FileSaveDecodes");
-    EXPECT_EQ(w->saveFolderItem, file);
+    EXPECT_EQ(w->autoSaveDecodesFile, file);
     QFile::remove(file);
 
     App().autoSave = true;
     w->TryToAutoSave();
     ASSERT_TRUE(QFile::exists(file)) << "auto-save writes the chosen file";
 
-    w->lastCount[0] = 9;
+    App().session().summary().lastCount[0] = 9;
     App().session().unids.append(std::make_shared<UnidClass>());
     trigger("EditClearCounts");
-    EXPECT_EQ(w->saveFolderItem, QString());
-    EXPECT_EQ(w->lastCount[0], 0);
+    EXPECT_EQ(w->autoSaveDecodesFile, QString());
+    EXPECT_EQ(App().session().summary().lastCount[0], 0);
     EXPECT_TRUE(App().session().unids.isEmpty());
 
     prompts.openAnswers.push_back({file});
     trigger("FileLoadDecodes");
-    EXPECT_EQ(w->saveFolderItem, file);
+    EXPECT_EQ(w->autoSaveDecodesFile, file);
     EXPECT_EQ(App().prefsDecodesDirectory, QDir::toNativeSeparators(file));
 }
 
-TEST_F(Window1Hooks, OpenAudioFileStartsTimer4AndAStopLeavesTheStreamOpen)
+TEST_F(MainWindowHooks, OpenAudioFileStartsTimer4AndAStopLeavesTheStreamOpen)
 {
     const QString file = tmp.filePath(QStringLiteral("usb.raw"));
     testsupport::writeFile(file, QByteArray(2 * 88200 + 10, '\1'));
@@ -109,7 +109,7 @@ TEST_F(Window1Hooks, OpenAudioFileStartsTimer4AndAStopLeavesTheStreamOpen)
     trigger("FileOpenAudioFile");
 
     EXPECT_EQ(probe->calls("set_up_audio_demod").size(), 4u);
-    EXPECT_TRUE(w->Timer4->okToRun);
+    EXPECT_TRUE(w->audioFeedTimer->okToRun);
     EXPECT_TRUE(w->queue().audioFeedRunning);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Merivane DGPS usb.raw"));
     EXPECT_EQ(w->queue().fileLengthSeconds, 2);
@@ -118,14 +118,14 @@ TEST_F(Window1Hooks, OpenAudioFileStartsTimer4AndAStopLeavesTheStreamOpen)
     MainMenuBar::instance().refresh();
     EXPECT_FALSE(MainMenuBar::instance().item(QStringLiteral("FileOpenAudioFile"))->isEnabled());
 
-    w->Timer4->Event_Action();
+    w->audioFeedTimer->Event_Action();
     EXPECT_EQ(w->queue().numSecondsIntoFile, 1);
     trigger("EditStopProcessingFile");
-    EXPECT_FALSE(w->Timer4->okToRun);
+    EXPECT_FALSE(w->audioFeedTimer->okToRun);
     EXPECT_FALSE(w->queue().audioFeedRunning);
-    ASSERT_TRUE(w->files().AudioReadStream);
-    EXPECT_TRUE(w->files().AudioReadStream->isOpen());
-    w->Timer4->Event_Action();
+    ASSERT_TRUE(w->decodeCommands().audioStream);
+    EXPECT_TRUE(w->decodeCommands().audioStream->isOpen());
+    w->audioFeedTimer->Event_Action();
     EXPECT_EQ(probe->calls("process_audio_demod").size(), 1u);
 }
 

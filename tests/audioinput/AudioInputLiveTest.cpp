@@ -46,9 +46,9 @@ TEST(AudioInputLive, AStationInTheSoundInputCountsInTheMainWindow)
     folders.writeListing("285;100;201;201;201;Test Point;England;50.8;-1.1\r\n");
     folders.writePreferences(prefs);
     std::unique_ptr<AppObject> app = testsupport::startApp();
-    Window1 *main = Window1::existing();
+    MainWindow *main = MainWindow::existing();
     ASSERT_NE(main, nullptr);
-    main->Timer1->stop();
+    main->summaryRefreshTimer->stop();
 
     const int64_t start = int64_t(std::time(nullptr)) + 3;
     const QString file = folders.filePath(QStringLiteral("usb.raw"));
@@ -78,7 +78,7 @@ TEST(AudioInputLive, AStationInTheSoundInputCountsInTheMainWindow)
     QTRY_VERIFY_WITH_TIMEOUT(w->ProgressBar1->value() > 0, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(main->stations()->GetCount(0) > 0, 30000);
     main->UpdateStationSummary();
-    const QAbstractItemModel *summary = main->ListboxStationSummary->model();
+    const QAbstractItemModel *summary = main->summaryList->model();
     ASSERT_GE(summary->rowCount(), 1);
     EXPECT_GT(summary->index(0, 0).data().toString().toInt(), 0) << "the count shows in the summary";
 

@@ -49,8 +49,8 @@ protected:
         folders.writeListing("285;100;201;201;201;Test Point;England;50.8;-1.1\r\n");
         folders.writePreferences(prefs);
         app = testsupport::startApp();
-        ASSERT_NE(Window1::existing(), nullptr);
-        Window1::existing()->Timer1->stop();
+        ASSERT_NE(MainWindow::existing(), nullptr);
+        MainWindow::existing()->summaryRefreshTimer->stop();
     }
     void TearDown() override
     {
@@ -73,7 +73,7 @@ protected:
     // The main window in front, as when the user picks the item from its menu.
     AudioInputWindow *openFromMenu()
     {
-        Window1::existing()->activateWindow();
+        MainWindow::existing()->activateWindow();
         QApplication::processEvents();
         MainMenuBar &bar = MainMenuBar::instance();
         bar.refresh();

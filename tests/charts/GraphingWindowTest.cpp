@@ -10,7 +10,7 @@
 
 #include "app/AppObject.h"
 #include "ui/MainMenuBar.h"
-#include "summary/Window1.h"
+#include "summary/MainWindow.h"
 #include "model/DGPSStationsClass.h"
 #include "model/Prompts.h"
 #include "recording/ReadDataTimerClass.h"
@@ -105,7 +105,7 @@ protected:
     std::unique_ptr<probe::ProbeSession> probe;
     ScriptedPrompts prompts;
     std::unique_ptr<AppObject> app;
-    Window1 *main = nullptr;
+    MainWindow *main = nullptr;
     std::vector<uint32_t> sandyHook, alexandria;
 };
 

@@ -10,7 +10,7 @@
 #include "app/AppObject.h"
 #include "ui/MainMenuBar.h"
 #include "charts/StationMapWindow.h"
-#include "summary/Window1.h"
+#include "summary/MainWindow.h"
 #include "model/DGPSStationsClass.h"
 #include "model/Prompts.h"
 #include "recording/ReadDataTimerClass.h"
@@ -60,10 +60,10 @@ protected:
         testsupport::writeFile(tmp.filePath(QStringLiteral("app/Resources/stateline.txt")), lines);
         tmp.writePreferences(prefs);
         app = testsupport::startApp();
-        main = Window1::existing();
+        main = MainWindow::existing();
         ASSERT_TRUE(main);
-        main->Timer1->stop(); // the lists are the test's
-        main->Timer3->stop();
+        main->summaryRefreshTimer->stop(); // the lists are the test's
+        main->iqFeedTimer->stop();
         ASSERT_EQ(main->stations()->numStations(), 6);
     }
     void TearDown() override
@@ -110,7 +110,7 @@ protected:
     std::unique_ptr<probe::ProbeSession> probe;
     ScriptedPrompts prompts;
     std::unique_ptr<AppObject> app;
-    Window1 *main = nullptr;
+    MainWindow *main = nullptr;
 };
 
 TEST_F(StationMapWindowTest, FirstRunSettingsOpenAtTheCreatedSizeOnTheListener)
@@ -189,10 +189,10 @@ TEST_F(StationMapWindowTest, DefaultModeDrainsReceivedStationsAndShowAllKeepsThe
     for (int64_t i = 0; i < 6; ++i)
         main->stations()->SetCount(i, 3);
 
-    main->receivedStations = {2, 0, 2, 1, 5, 0};
+    App().session().summary().receivedStations = {2, 0, 2, 1, 5, 0};
     paint(w);
     EXPECT_EQ(w->lastMarked(), QVector<int64_t>({2, 0, 1, 5}));
-    EXPECT_TRUE(main->receivedStations.isEmpty());
+    EXPECT_TRUE(App().session().summary().receivedStations.isEmpty());
 
     // A zoom and a drag repaint with nothing new: the marks shown stay, drawn
     // where the new view puts them.
@@ -207,7 +207,7 @@ TEST_F(StationMapWindowTest, DefaultModeDrainsReceivedStationsAndShowAllKeepsThe
     EXPECT_EQ(moved.pixelColor(int(sandyX), int(sandyY)), QColor(255, 0, 0));
 
     // Newly heard stations take the place of the old marks.
-    main->receivedStations = {3};
+    App().session().summary().receivedStations = {3};
     paint(w);
     EXPECT_EQ(w->lastMarked(), QVector<int64_t>({3}));
 
@@ -215,12 +215,12 @@ TEST_F(StationMapWindowTest, DefaultModeDrainsReceivedStationsAndShowAllKeepsThe
     App().prefsShowAllStationsInMap = true;
     App().minimumCountsToDisplay = 2;
     main->stations()->SetCount(3, 1);
-    main->stationDisplayArray = {3, 1, 0};
-    main->receivedStations = {4};
+    App().session().summary().stationDisplayArray = {3, 1, 0};
+    App().session().summary().receivedStations = {4};
     paint(w);
     EXPECT_EQ(w->lastMarked(), QVector<int64_t>({1, 0}));
-    EXPECT_EQ(main->receivedStations, QVector<int64_t>({4}));
-    EXPECT_EQ(main->stationDisplayArray, QVector<int64_t>({3, 1, 0}));
+    EXPECT_EQ(App().session().summary().receivedStations, QVector<int64_t>({4}));
+    EXPECT_EQ(App().session().summary().stationDisplayArray, QVector<int64_t>({3, 1, 0}));
 
     // The tick titles the window with the signal time, once there is one.
     App().session().currentTimeStamp = 2082844800.0; // Unix 0: the main window's clock with nothing decoded
@@ -240,7 +240,7 @@ TEST_F(StationMapWindowTest, RendersBoundaryLinesAndLabelledMarks)
     for (int64_t i = 0; i < 6; ++i)
         main->stations()->SetCount(i, 10 + i);
     App().prefsShowCountsInMap = true;
-    main->receivedStations = {0, 1, 2, 3, 4, 5};
+    App().session().summary().receivedStations = {0, 1, 2, 3, 4, 5};
     const QImage image = paint(w);
     ASSERT_TRUE(image.save(QStringLiteral(MDGPS_MAP_PNG)));
 
@@ -271,7 +271,7 @@ TEST_F(StationMapWindowTest, EuropeShowsBordersAndCoastsAroundItsStations)
     start(prefsWith(900, 560, 54.0, 14.0, 12000));
     DGPSStationsWindow *w = DGPSStationsWindow::instance();
     main->stations()->SetCount(4, 7);
-    main->receivedStations = {4};
+    App().session().summary().receivedStations = {4};
     const QImage image = paint(w);
 
     qsizetype blue = 0;

@@ -56,12 +56,12 @@ TEST(HelpWindow, ShowHelpFromTheMenuTwiceGivesOneWindow)
     settle();
     HelpWindow *first = HelpWindow::existing();
     ASSERT_NE(first, nullptr);
-    first->TextArea1->setPlainText(QStringLiteral("kept while open"));
+    first->manualText->setPlainText(QStringLiteral("kept while open"));
     ASSERT_TRUE(bar.choose(QStringLiteral("HelpShowHelp")));
     settle();
     EXPECT_EQ(HelpWindow::existing(), first);
     EXPECT_EQ(helpWindowCount(), 1);
-    EXPECT_EQ(first->TextArea1->toPlainText(), QStringLiteral("kept while open"));
+    EXPECT_EQ(first->manualText->toPlainText(), QStringLiteral("kept while open"));
     first->close();
     settle();
     bar.clearAppHandlers();
@@ -71,18 +71,18 @@ TEST(HelpWindow, TextAreaFillsTheWindowAtEverySize)
 {
     HelpWindow *w = HelpWindow::showWindow();
     settle();
-    EXPECT_EQ(w->TextArea1->geometry(), w->rect());
+    EXPECT_EQ(w->manualText->geometry(), w->rect());
     const QSize sizes[] = {QSize(64, 64), QSize(900, 700), QSize(600, 400)};
     for (const QSize &s : sizes) {
         w->resize(s);
         settle();
         EXPECT_EQ(w->size(), s);
-        EXPECT_EQ(w->TextArea1->geometry(), QRect(QPoint(0, 0), s));
+        EXPECT_EQ(w->manualText->geometry(), QRect(QPoint(0, 0), s));
     }
     w->resize(10, 10); // below the smallest size
     settle();
     EXPECT_EQ(w->size(), QSize(64, 64));
-    EXPECT_EQ(w->TextArea1->geometry(), w->rect());
+    EXPECT_EQ(w->manualText->geometry(), w->rect());
     w->resize(600, 400);
     settle();
 
@@ -96,14 +96,14 @@ TEST(HelpWindow, TextAreaFillsTheWindowAtEverySize)
 TEST(HelpWindow, EditsAreGoneWhenTheWindowComesBack)
 {
     HelpWindow *w = HelpWindow::showWindow();
-    EXPECT_FALSE(w->TextArea1->isReadOnly());
-    EXPECT_TRUE(w->TextArea1->tabChangesFocus());
-    EXPECT_EQ(w->TextArea1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    w->TextArea1->setPlainText(QStringLiteral("scribbled over"));
+    EXPECT_FALSE(w->manualText->isReadOnly());
+    EXPECT_TRUE(w->manualText->tabChangesFocus());
+    EXPECT_EQ(w->manualText->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    w->manualText->setPlainText(QStringLiteral("scribbled over"));
     w->close();
     settle();
     HelpWindow *again = HelpWindow::showWindow();
-    EXPECT_EQ(again->TextArea1->toPlainText(), HelpText::manual());
+    EXPECT_EQ(again->manualText->toPlainText(), HelpText::manual());
     again->close();
     settle();
 }

@@ -9,7 +9,7 @@
 #include "Settle.h"
 
 #include "app/AppObject.h"
-#include "summary/Window1.h"
+#include "summary/MainWindow.h"
 #include "model/Prompts.h"
 #include "network/NetworkWindow.h"
 
@@ -76,8 +76,8 @@ protected:
         tmp.writeListing("300;100;10;20;21;Portsmouth;England;50.8;-1.1\r\n");
         tmp.writePreferences(testsupport::quietPreferences());
         app = testsupport::startApp();
-        ASSERT_NE(Window1::existing(), nullptr);
-        Window1::existing()->Timer1->stop();
+        ASSERT_NE(MainWindow::existing(), nullptr);
+        MainWindow::existing()->summaryRefreshTimer->stop();
     }
     void TearDown() override
     {

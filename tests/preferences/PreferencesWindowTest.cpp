@@ -5,9 +5,10 @@
 #include "Settle.h"
 #include "app/AppObject.h"
 #include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 #include "app/PreferencesWindow.h"
 #include "engine/BeaconCore.h"
-#include "summary/Window1.h"
+#include "summary/MainWindow.h"
 #include "model/AppPaths.h"
 #include "model/PreferencesCodec.h"
 #include "model/Prompts.h"
@@ -54,11 +55,17 @@ protected:
         BeaconCore::setLibraryPath(AppPaths::libraryPath());
     }
 
+    PreferencesWindow *showPreferences()
+    {
+        AppContext ctx = app->context();
+        return PreferencesWindow::showWindow(ctx);
+    }
+
     // Opens the window, lets edit() change its fields, closes it.
     template <typename F>
     void openEditClose(F edit)
     {
-        PreferencesWindow *w = PreferencesWindow::showWindow();
+        PreferencesWindow *w = showPreferences();
         settle();
         edit(w);
         probe->clearLog();
@@ -75,7 +82,7 @@ protected:
 
 TEST_F(PrefsWindow, ControlsAndTheirPlaces)
 {
-    PreferencesWindow *w = PreferencesWindow::showWindow();
+    PreferencesWindow *w = showPreferences();
     settle();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Preferences"));
     EXPECT_EQ(w->centralWidget()->size(), QSize(600, 362));
@@ -206,7 +213,8 @@ TEST_F(PrefsWindow, ClosingCallsTheLibraryInOrder)
 
 TEST_F(PrefsWindow, TheMainWindowPassesTheStepPlanWhenItIsOpen)
 {
-    Window1::instance();
+    AppContext ctx = App().context();
+    MainWindow::instance(ctx);
     settle();
     openEditClose([](PreferencesWindow *w) { w->TextFieldStepPlus->setText(QStringLiteral("20")); });
     const std::vector<std::string> names = probe->names();
@@ -253,8 +261,8 @@ TEST_F(PrefsWindow, OpeningAndClosingWithoutEditsKeepsEveryValue)
 TEST_F(PrefsWindow, PreferencesIsDisabledWhileTheWindowIsInFront)
 {
     MainMenuBar &bar = MainMenuBar::instance();
-    bar.bindAppHandler(QStringLiteral("EditPreferences"), [] {
-        PreferencesWindow::showWindow();
+    bar.bindAppHandler(MenuCommand::EditPreferences, [this] {
+        showPreferences();
         return true;
     });
     QWidget other;
@@ -283,7 +291,7 @@ TEST_F(PrefsWindow, PreferencesIsDisabledWhileTheWindowIsInFront)
 
 TEST_F(PrefsWindow, AnOpenWindowStoresBeforeTheFileIsWrittenAtQuit)
 {
-    PreferencesWindow *w = PreferencesWindow::showWindow();
+    PreferencesWindow *w = showPreferences();
     settle();
     w->TextFieldLat->setText(QStringLiteral("41.5N"));
     w->TextFieldMinCounts->setText(QStringLiteral("12abc"));

@@ -16,8 +16,8 @@
 #include "engine/BeaconCore.h"
 #include "decodes/DecodesController.h"
 #include "summary/StationSummaryView.h"
-#include "summary/Window1.h"
-#include "summary/Window1Files.h"
+#include "summary/MainWindow.h"
+#include "summary/DecodeCommandsBinding.h"
 #include "model/PreferencesCodec.h"
 #include "model/Prompts.h"
 #include "sdr/SdrController.h"
@@ -101,7 +101,7 @@ protected:
         tmp.writePreferences(prefs);
         app = testsupport::startApp();
         settle();
-        ASSERT_NE(Window1::existing(), nullptr);
+        ASSERT_NE(MainWindow::existing(), nullptr);
     }
     void TearDown() override
     {
@@ -115,7 +115,7 @@ protected:
     SdrWindow *open(const SdrController::Periods &periods = SdrController::Periods())
     {
         SdrWindow *w = SdrWindow::showWindow(BeaconCore::instance(), App(), [] {
-            if (Window1 *main = Window1::existing())
+            if (MainWindow *main = MainWindow::existing())
                 main->TryToAutoSave();
         }, periods);
         w->addressTextField->setText(QStringLiteral("127.0.0.1"));
@@ -133,9 +133,9 @@ protected:
     // The summary's count of the station in `city`, -1 while it has no row.
     static int summaryCount(const QString &city)
     {
-        Window1 *main = Window1::existing();
+        MainWindow *main = MainWindow::existing();
         main->UpdateStationSummary();
-        QAbstractItemModel *m = main->ListboxStationSummary->model();
+        QAbstractItemModel *m = main->summaryList->model();
         for (int r = 0; r < m->rowCount(); ++r)
             if (m->index(r, 6).data().toString() == city)
                 return m->index(r, 0).data().toInt();
@@ -160,7 +160,7 @@ TEST_F(SdrEndToEnd, NetSdrRunsDecodesKeepsAliveAutoSavesAndStops)
     // Auto-save on, to a chosen decode file.
     const QString decodes = tmp.filePath(QStringLiteral("live.dec"));
     App().autoSave = true;
-    Window1::existing()->files().decodes().setSaveFolderItem(decodes);
+    MainWindow::existing()->decodeCommands().decodes().setSaveFolderItem(decodes);
 
     QList<FakeAscpReceiver::Station> stations = fake.stations();
     stations.prepend({283.5, 100, 741, 20.0});

@@ -8,7 +8,7 @@
 #include "app/AppObject.h"
 #include "ui/MainMenuBar.h"
 #include "summary/StationSummaryView.h"
-#include "summary/Window1.h"
+#include "summary/MainWindow.h"
 #include "model/DGPSStationsClass.h"
 #include "model/Prompts.h"
 #include "recording/ReadDataTimerClass.h"
@@ -113,16 +113,16 @@ protected:
         main->stations()->SetCount(0, 5);
         main->stations()->SetCount(1, 9);
         main->stations()->SetCount(2, 2);
-        main->columnToSortBy = 4;
-        main->columnSortDirection = 0;
+        App().session().summary().columnToSortBy = 4;
+        App().session().summary().columnSortDirection = 0;
         main->UpdateStationSummary();
-        ASSERT_EQ(main->ListboxStationSummary->model()->rowCount(), 3);
+        ASSERT_EQ(main->summaryList->model()->rowCount(), 3);
     }
 
     // The row of the summary that shows station `index`.
     int rowOf(int64_t index) const
     {
-        const QAbstractItemModel *m = main->ListboxStationSummary->model();
+        const QAbstractItemModel *m = main->summaryList->model();
         for (int r = 0; r < m->rowCount(); ++r)
             if (m->index(r, 12).data().toString() == QString::number(index))
                 return r;
@@ -131,7 +131,7 @@ protected:
 
     QPoint cellCentre(int row, int column) const
     {
-        const QTableView *list = main->ListboxStationSummary;
+        const QTableView *list = main->summaryList;
         return list->visualRect(list->model()->index(row, column)).center();
     }
 
@@ -139,7 +139,7 @@ protected:
     std::unique_ptr<probe::ProbeSession> probe;
     ScriptedPrompts prompts;
     std::unique_ptr<AppObject> app;
-    Window1 *main = nullptr;
+    MainWindow *main = nullptr;
 };
 
 // 2021-03-14 14:59:59, 2000-01-01 00:00:00, 2024-07-01 23:30:05 UTC.
@@ -252,7 +252,7 @@ TEST_F(TimestampsWindowTest, EveryDoubleClickOnARowOpensOneMoreWindowOfThatRowsS
 
     // Double-clicks as the window system delivers them: press, release,
     // press, double-click, release.
-    QWidget *viewport = main->ListboxStationSummary->viewport();
+    QWidget *viewport = main->summaryList->viewport();
     const auto doubleClick = [&](int column) {
         QTest::mouseDClick(main->windowHandle(), Qt::LeftButton, {}, viewport->mapTo(main, cellCentre(row, column)));
         QApplication::processEvents();
@@ -269,8 +269,8 @@ TEST_F(TimestampsWindowTest, EveryDoubleClickOnARowOpensOneMoreWindowOfThatRowsS
     }
 
     // No row selected: nothing opens.
-    main->ListboxStationSummary->clearSelection();
-    EXPECT_EQ(main->ListboxStationSummary_DoubleClick(), nullptr);
+    main->summaryList->clearSelection();
+    EXPECT_EQ(main->summaryDoubleClick(), nullptr);
     EXPECT_EQ(timestampWindows().size(), 2);
 }
 
@@ -284,11 +284,11 @@ TEST_F(TimestampsWindowTest, ClickOnARowShowsItsStationsFirstAndLastTimesForFive
     ASSERT_GE(row, 0);
 
     // Below the last row: no tooltip, Timer5 stays off.
-    QWidget *viewport = main->ListboxStationSummary->viewport();
+    QWidget *viewport = main->summaryList->viewport();
     QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(30, viewport->height() - 3));
-    EXPECT_FALSE(main->ListboxStationSummary_CellClick(-1, 3, 30, 400));
+    EXPECT_FALSE(main->summaryCellClick(-1, 3, 30, 400));
     EXPECT_TRUE(probe->calls("get_first_timestamp_for_station").empty());
-    EXPECT_FALSE(main->Timer5->isActive());
+    EXPECT_FALSE(main->rowTooltipTimer->isActive());
 
     // Any column of the row: the same station's times.
     for (int column : {0, 6, 13}) {
@@ -298,30 +298,30 @@ TEST_F(TimestampsWindowTest, ClickOnARowShowsItsStationsFirstAndLastTimesForFive
                                                             "get_last_timestamp_for_station(1)"}))
             << column;
         EXPECT_EQ(QToolTip::text(), tip) << column;
-        EXPECT_TRUE(main->Timer5->isActive());
-        EXPECT_EQ(main->Timer5->interval(), 5000);
-        EXPECT_TRUE(main->Timer5->isSingleShot());
-        EXPECT_EQ(main->ListboxStationSummary->selectionModel()->selectedRows().value(0).row(), row);
+        EXPECT_TRUE(main->rowTooltipTimer->isActive());
+        EXPECT_EQ(main->rowTooltipTimer->interval(), 5000);
+        EXPECT_TRUE(main->rowTooltipTimer->isSingleShot());
+        EXPECT_EQ(main->summaryList->selectionModel()->selectedRows().value(0).row(), row);
     }
 
     // The same station after another sort: its new row shows the same times.
-    main->ListboxStationSummary->ListboxStationSummary_SortColumn(6);
+    main->summaryList->sortByColumn(6);
     const int moved = rowOf(1);
     probe->clearLog();
-    EXPECT_FALSE(main->ListboxStationSummary_CellClick(moved, 2, 10, 10));
+    EXPECT_FALSE(main->summaryCellClick(moved, 2, 10, 10));
     EXPECT_EQ(probe->calls("get_first_timestamp_for_station"),
               std::vector<std::string>{"get_first_timestamp_for_station(1)"});
     EXPECT_EQ(QToolTip::text(), tip);
 
     // Timer5 ends the tip and stays off.
-    main->Timer5->stop();
-    main->Timer5_Action();
+    main->rowTooltipTimer->stop();
+    main->hideRowTooltip();
     QElapsedTimer clock;
     clock.start();
     while (QToolTip::isVisible() && clock.elapsed() < 3000)
         QTest::qWait(20);
     EXPECT_FALSE(QToolTip::isVisible());
-    EXPECT_FALSE(main->Timer5->isActive());
+    EXPECT_FALSE(main->rowTooltipTimer->isActive());
 }
 
 // Qt hides a tooltip at every mouse press and release: the tip of an
@@ -336,7 +336,7 @@ TEST_F(TimestampsWindowTest, RowTipStaysFiveSecondsAfterAnOrdinaryClick)
     const int row = rowOf(1);
     ASSERT_GE(row, 0);
 
-    QWidget *viewport = main->ListboxStationSummary->viewport();
+    QWidget *viewport = main->summaryList->viewport();
     QElapsedTimer sinceClick;
     QTest::mousePress(viewport, Qt::LeftButton, {}, cellCentre(row, 6));
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, cellCentre(row, 6), 80);
@@ -344,7 +344,7 @@ TEST_F(TimestampsWindowTest, RowTipStaysFiveSecondsAfterAnOrdinaryClick)
     QTest::qWait(300);
     ASSERT_TRUE(QToolTip::isVisible()) << "the tip is gone with the release";
     EXPECT_EQ(QToolTip::text(), tip);
-    EXPECT_TRUE(main->Timer5->isActive());
+    EXPECT_TRUE(main->rowTooltipTimer->isActive());
 
     while (sinceClick.elapsed() < 4000) {
         QTest::qWait(50);
@@ -365,8 +365,8 @@ TEST_F(TimestampsWindowTest, DeleteTimestampsShortcutWorksRightAfterARowIsClicke
     listStations();
     bringToFront(main);
     ASSERT_TRUE(QTest::qWaitForWindowActive(main));
-    main->ListboxStationSummary->setFocus();
-    main->ListboxStationSummary->clearSelection();
+    main->summaryList->setFocus();
+    main->summaryList->clearSelection();
     QApplication::processEvents();
     MainMenuBar &bar = MainMenuBar::instance();
     bar.refresh();
@@ -375,8 +375,8 @@ TEST_F(TimestampsWindowTest, DeleteTimestampsShortcutWorksRightAfterARowIsClicke
 
     const int row = rowOf(1);
     ASSERT_GE(row, 0);
-    QTest::mouseClick(main->ListboxStationSummary->viewport(), Qt::LeftButton, {}, cellCentre(row, 6));
-    ASSERT_EQ(main->ListboxStationSummary->selectionModel()->selectedRows().value(0).row(), row);
+    QTest::mouseClick(main->summaryList->viewport(), Qt::LeftButton, {}, cellCentre(row, 6));
+    ASSERT_EQ(main->summaryList->selectionModel()->selectedRows().value(0).row(), row);
     EXPECT_TRUE(item->isEnabled());
 
     QTest::keyClick(main, Qt::Key_M, Qt::ControlModifier);
@@ -385,7 +385,7 @@ TEST_F(TimestampsWindowTest, DeleteTimestampsShortcutWorksRightAfterARowIsClicke
     EXPECT_EQ(main->stations()->GetCount(2), 2);
 
     // Clearing the selection takes the item away again.
-    main->ListboxStationSummary->clearSelection();
+    main->summaryList->clearSelection();
     EXPECT_FALSE(item->isEnabled());
 }
 

@@ -9,7 +9,7 @@
 
 #include "app/AppObject.h"
 #include "ui/MainMenuBar.h"
-#include "summary/Window1.h"
+#include "summary/MainWindow.h"
 #include "model/DGPSStationsClass.h"
 #include "model/PreferencesCodec.h"
 #include "model/Prompts.h"
@@ -51,9 +51,9 @@ protected:
         prefs.ourLon = 0.0;
         tmp.writePreferences(prefs);
         app = testsupport::startApp();
-        ASSERT_NE(Window1::existing(), nullptr);
-        ASSERT_NE(Window1::existing()->stations(), nullptr);
-        Window1::existing()->Timer1->stop();
+        ASSERT_NE(MainWindow::existing(), nullptr);
+        ASSERT_NE(MainWindow::existing()->stations(), nullptr);
+        MainWindow::existing()->summaryRefreshTimer->stop();
     }
     void TearDown() override
     {
@@ -90,7 +90,7 @@ protected:
 
 TEST_F(ViewsWindows, StationsOnFrequencyOverTheMainWindowsTable)
 {
-    DGPSStationsClass &stations = *Window1::existing()->stations();
+    DGPSStationsClass &stations = *MainWindow::existing()->stations();
     ASSERT_EQ(stations.numStations(), 3);
 
     StationsOnFrequencyWindow *w = StationsOnFrequencyWindow::showWindow();
@@ -174,7 +174,7 @@ TEST_F(ViewsWindows, StationsOnFrequencyOverAScriptedTableAndWithoutOne)
 
 TEST_F(ViewsWindows, IgnoreWindowShowsStoresAndThePreferencesFileKeeps)
 {
-    DGPSStationsClass &stations = *Window1::existing()->stations();
+    DGPSStationsClass &stations = *MainWindow::existing()->stations();
     IgnoreWindow *w = IgnoreWindow::showWindow();
     settle();
     EXPECT_EQ(w->windowTitle(), "Stations To Ignore");

@@ -11,7 +11,7 @@
 #include "app/AppObject.h"
 #include "ui/MainMenuBar.h"
 #include "engine/BeaconCore.h"
-#include "summary/Window1.h"
+#include "summary/MainWindow.h"
 #include "model/AppPaths.h"
 #include "model/DGPSStationsClass.h"
 #include "model/PreferencesCodec.h"
@@ -139,14 +139,14 @@ TEST(EndToEnd, RecordingThroughTheQueueLeavesTheGroundTruthCounts)
         ScriptedPrompts prompts;
         Prompts::install(&prompts);
         auto app = testsupport::startApp();
-        Window1 *w = Window1::existing();
+        MainWindow *w = MainWindow::existing();
         ASSERT_TRUE(w);
         w->activateWindow();
         QApplication::setActiveWindow(w);
         QApplication::processEvents();
 
         int ended = 0;
-        QObject::connect(w, &Window1::autoSaveTried, [&ended] { ++ended; });
+        QObject::connect(w, &MainWindow::autoSaveTried, [&ended] { ++ended; });
         prompts.openAnswers.push_back({path});
         ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileOpenIQFile")));
         QDeadlineTimer deadline(180000);

@@ -8,7 +8,7 @@
 #include "ui/MainMenuBar.h"
 #include "engine/BeaconCore.h"
 #include "recording/AudioFileSettingsWindow.h"
-#include "summary/Window1.h"
+#include "summary/MainWindow.h"
 #include "model/AppPaths.h"
 #include "model/DGPSStationsClass.h"
 #include "model/PreferencesCodec.h"
@@ -68,7 +68,7 @@ const QByteArray kListing = "283.5;100;481;741;741;Dziwnow;Republic of Poland;54
                             "300;100;10;20;21;Portsmouth;England;50.8;-1.1\r\n"
                             "304.5;200;7;14;15;Sandy Hook;United States;40.47;-74.01\r\n";
 
-class Window1Test : public ::testing::Test {
+class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -91,15 +91,15 @@ protected:
         Prompts::install(nullptr);
     }
 
-    Window1 *start()
+    MainWindow *start()
     {
         app = std::make_unique<AppObject>();
         app->start();
-        Window1 *w = Window1::existing();
+        MainWindow *w = MainWindow::existing();
         if (w) {
             // The test drives the timers itself, one tick at a time.
-            w->Timer1->stop();
-            w->Timer3->stop();
+            w->summaryRefreshTimer->stop();
+            w->iqFeedTimer->stop();
             w->activateWindow();
             QApplication::setActiveWindow(w);
         }
@@ -117,9 +117,9 @@ protected:
     std::unique_ptr<AppObject> app;
 };
 
-TEST_F(Window1Test, OpeningLoadsTheShippedListingAndSetsUpTheWindow)
+TEST_F(MainWindowTest, OpeningLoadsTheShippedListingAndSetsUpTheWindow)
 {
-    Window1 *w = start();
+    MainWindow *w = start();
     ASSERT_TRUE(w);
 
     // Steps first, then the table once it is complete.
@@ -143,47 +143,46 @@ TEST_F(Window1Test, OpeningLoadsTheShippedListingAndSetsUpTheWindow)
     EXPECT_DOUBLE_EQ(stations->GetFrequency(0), 283.5);
 
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Merivane DGPS"));
-    EXPECT_FALSE(w->ProgressBar1->isVisible());
-    EXPECT_FALSE(w->LabelCurrentTimestamp->isVisible());
-    EXPECT_FALSE(w->LabelSecondsIntoFile->isVisible());
-    EXPECT_TRUE(w->CheckingForNewFilesLabel->isVisible());
-    EXPECT_EQ(w->Timer1->interval(), 1000);
-    EXPECT_EQ(w->Timer3->interval(), 10);
-    EXPECT_TRUE(w->Timer2->isActive());
-    EXPECT_EQ(w->Timer2->interval(), 5000);
-    EXPECT_TRUE(w->CheckForNewFIleTimer->isActive());
-    EXPECT_FALSE(w->Timer5->isActive());
-    EXPECT_FALSE(w->Timer3->okToRun);
-    EXPECT_FALSE(w->Timer3->doAbort);
+    EXPECT_FALSE(w->progressBar->isVisible());
+    EXPECT_FALSE(w->currentTimestampLabel->isVisible());
+    EXPECT_FALSE(w->secondsIntoFileLabel->isVisible());
+    EXPECT_TRUE(w->checkingForNewFilesLabel->isVisible());
+    EXPECT_EQ(w->summaryRefreshTimer->interval(), 1000);
+    EXPECT_EQ(w->iqFeedTimer->interval(), 10);
+    EXPECT_TRUE(w->newFileCheckTimer->isActive());
+    EXPECT_FALSE(w->rowTooltipTimer->isActive());
+    EXPECT_FALSE(w->iqFeedTimer->okToRun);
+    EXPECT_FALSE(w->iqFeedTimer->doAbort);
 
-    QAbstractItemModel *model = w->ListboxStationSummary->model();
+    QAbstractItemModel *model = w->summaryList->model();
     ASSERT_EQ(model->columnCount(), 15);
     EXPECT_EQ(model->rowCount(), 0);
     const char *headings[] = {"Count", "ID", "RefID1", "RefID2", "kHz", "Baud", "City", "Country",
                               "Lat",   "Lon", "km",   "Deg"};
     for (int c = 0; c < 12; ++c) {
         EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), QString::fromLatin1(headings[c]));
-        EXPECT_EQ(w->columnAlignment[c] & Qt::AlignHorizontal_Mask, Qt::AlignRight);
+        const auto shown = model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
+        EXPECT_EQ(shown & Qt::AlignHorizontal_Mask, Qt::AlignRight) << c;
     }
     EXPECT_EQ(model->headerData(13, Qt::Horizontal).toString(), QStringLiteral("Last"));
     // City and Country share what the fixed columns leave, 9 to 5.
-    const int city = w->ListboxStationSummary->columnWidth(6);
-    const int country = w->ListboxStationSummary->columnWidth(7);
+    const int city = w->summaryList->columnWidth(6);
+    const int country = w->summaryList->columnWidth(7);
     EXPECT_GT(city, 100);
     EXPECT_NEAR(city * 5.0 / country, 9.0, 0.2);
-    EXPECT_TRUE(w->ListboxStationSummary->isColumnHidden(12));
-    EXPECT_TRUE(w->ListboxStationSummary->isColumnHidden(14));
-    EXPECT_EQ(w->lastCount.size(), 2001);
-    EXPECT_EQ(w->paintRed.size(), 2001);
+    EXPECT_TRUE(w->summaryList->isColumnHidden(12));
+    EXPECT_TRUE(w->summaryList->isColumnHidden(14));
+    EXPECT_EQ(App().session().summary().lastCount.size(), 2001);
+    EXPECT_EQ(App().session().summary().paintRed.size(), 2001);
 }
 
-TEST_F(Window1Test, UserStationListIsAnnouncedAndHandedToTheLibrary)
+TEST_F(MainWindowTest, UserStationListIsAnnouncedAndHandedToTheLibrary)
 {
     put(tmp.filePath(QStringLiteral("app/dgps_station_list.txt")),
         "1;2;3;287.3;100;10.5;20.25;Userville;Nowhere\n"
         "9;8;7;300;200;1;2;Newport;UK\r\n"
         "5;6;7;310;100;3;4;Lastline;X");
-    Window1 *w = start();
+    MainWindow *w = start();
     ASSERT_TRUE(w);
 
     const std::vector<std::string> n = names();
@@ -208,11 +207,11 @@ TEST_F(Window1Test, UserStationListIsAnnouncedAndHandedToTheLibrary)
 }
 
 // One recording from the menu to the auto-save, tick by tick.
-TEST_F(Window1Test, RecordingFromTheMenuIsFedSecondBySecondThenStoppedAndSaved)
+TEST_F(MainWindowTest, RecordingFromTheMenuIsFedSecondBySecondThenStoppedAndSaved)
 {
-    Window1 *w = start();
+    MainWindow *w = start();
     ASSERT_TRUE(w);
-    QObject::connect(w, &Window1::autoSaveTried, [this] { appendTo(probe->logPath(), "TryToAutoSave()"); });
+    QObject::connect(w, &MainWindow::autoSaveTried, [this] { appendTo(probe->logPath(), "TryToAutoSave()"); });
 
     testrec::SdrSharpSpec spec; // 48 kHz, 16 bits, 2023-11-14 22:13:20
     const QByteArray samples = testrec::pattern(48000 * 4 * 5 / 2);
@@ -222,16 +221,16 @@ TEST_F(Window1Test, RecordingFromTheMenuIsFedSecondBySecondThenStoppedAndSaved)
     EXPECT_EQ(w->queue().filesToOpen, QStringList{path});
     probe->clearLog();
 
-    w->Timer1_Action();
-    EXPECT_TRUE(w->Timer3->okToRun);
+    w->refreshTick();
+    EXPECT_TRUE(w->iqFeedTimer->okToRun);
     EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("SDRSharp"))) << w->windowTitle().toStdString();
-    EXPECT_TRUE(w->ProgressBar1->isVisible());
-    EXPECT_FALSE(w->CheckingForNewFilesLabel->isVisible());
+    EXPECT_TRUE(w->progressBar->isVisible());
+    EXPECT_FALSE(w->checkingForNewFilesLabel->isVisible());
     EXPECT_FALSE(MainMenuBar::instance().item(QStringLiteral("FileOpenAudioFile"))->isEnabled());
     EXPECT_TRUE(MainMenuBar::instance().item(QStringLiteral("FileOpenIQFile"))->isEnabled());
 
     for (int tick = 0; tick < 3; ++tick)
-        w->Timer3->Event_Action();
+        w->iqFeedTimer->Event_Action();
 
     const auto hashOf = [&samples](int from, int n) {
         return probe::fnv1aText(samples.constData() + from, size_t(n));
@@ -249,17 +248,17 @@ TEST_F(Window1Test, RecordingFromTheMenuIsFedSecondBySecondThenStoppedAndSaved)
         "TryToAutoSave()",
     };
     EXPECT_EQ(work, expected);
-    EXPECT_FALSE(w->Timer3->okToRun);
+    EXPECT_FALSE(w->iqFeedTimer->okToRun);
     EXPECT_FALSE(w->queue().recordingFile);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Merivane DGPS"));
-    EXPECT_FALSE(w->ProgressBar1->isVisible());
-    EXPECT_FALSE(w->LabelCurrentTimestamp->isVisible());
-    EXPECT_FALSE(w->LabelSecondsIntoFile->isVisible());
+    EXPECT_FALSE(w->progressBar->isVisible());
+    EXPECT_FALSE(w->currentTimestampLabel->isVisible());
+    EXPECT_FALSE(w->secondsIntoFileLabel->isVisible());
 }
 
-TEST_F(Window1Test, StopCommandsFromTheMenu)
+TEST_F(MainWindowTest, StopCommandsFromTheMenu)
 {
-    Window1 *w = start();
+    MainWindow *w = start();
     ASSERT_TRUE(w);
     testrec::SdrSharpSpec a;
     a.rate = 1000;
@@ -276,29 +275,29 @@ TEST_F(Window1Test, StopCommandsFromTheMenu)
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileOpenIQFile")));
     EXPECT_EQ(w->queue().filesToOpen, (QStringList{pa, pc, pb}));
 
-    w->Timer1_Action();
-    w->Timer3->Event_Action();
+    w->refreshTick();
+    w->iqFeedTimer->Event_Action();
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditStopProcessingFile")));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Merivane DGPS"));
-    EXPECT_FALSE(w->ProgressBar1->isVisible());
-    w->Timer3->Event_Action();
-    EXPECT_FALSE(w->Timer3->okToRun);
+    EXPECT_FALSE(w->progressBar->isVisible());
+    w->iqFeedTimer->Event_Action();
+    EXPECT_FALSE(w->iqFeedTimer->okToRun);
     EXPECT_EQ(probe->calls("feed_new_data_16_bits").size(), 2u);
     EXPECT_EQ(w->queue().filesToOpen, (QStringList{pc, pb}));
 
-    w->Timer1_Action();
-    EXPECT_TRUE(w->Timer3->okToRun);
+    w->refreshTick();
+    EXPECT_TRUE(w->iqFeedTimer->okToRun);
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditStopProcesingAllFiles")));
     EXPECT_TRUE(w->queue().filesToOpen.isEmpty());
-    w->Timer3->Event_Action();
-    w->Timer1_Action();
-    EXPECT_FALSE(w->Timer3->okToRun);
+    w->iqFeedTimer->Event_Action();
+    w->refreshTick();
+    EXPECT_FALSE(w->iqFeedTimer->okToRun);
     EXPECT_EQ(probe->calls("setDemodObjects").size(), 2u);
 }
 
-TEST_F(Window1Test, UnidWindowFromTheMenuOpensOnce)
+TEST_F(MainWindowTest, UnidWindowFromTheMenuOpensOnce)
 {
-    Window1 *w = start();
+    MainWindow *w = start();
     ASSERT_TRUE(w);
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditUNIDWIndow")));
     UNIDLoggingsWindow *first = UNIDLoggingsWindow::existing();
@@ -325,14 +324,14 @@ public:
     std::function<void()> whileOpen;
 };
 
-TEST_F(Window1Test, NoQueuedRecordingStartsUnderTheAudioOpenDialog)
+TEST_F(MainWindowTest, NoQueuedRecordingStartsUnderTheAudioOpenDialog)
 {
     DialogTickPrompts dialogPrompts;
     dialogPrompts.log = prompts.log;
     Prompts::install(&dialogPrompts);
-    Window1 *w = start();
+    MainWindow *w = start();
     ASSERT_TRUE(w);
-    w->Timer4->stop();
+    w->audioFeedTimer->stop();
 
     testrec::SdrSharpSpec spec;
     spec.rate = 1000;
@@ -343,7 +342,7 @@ TEST_F(Window1Test, NoQueuedRecordingStartsUnderTheAudioOpenDialog)
     dialogPrompts.openAnswers.push_back({audio});
     dialogPrompts.whileOpen = [w, iq] {
         w->queue().filesToOpen << iq;
-        w->Timer1_Action();
+        w->refreshTick();
     };
     QTimer::singleShot(0, [] {
         for (QWidget *top : QApplication::topLevelWidgets())
@@ -353,8 +352,8 @@ TEST_F(Window1Test, NoQueuedRecordingStartsUnderTheAudioOpenDialog)
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileOpenAudioFile")));
     Prompts::install(&prompts);
 
-    EXPECT_TRUE(w->Timer4->okToRun);
-    EXPECT_FALSE(w->Timer3->okToRun) << "two feeds at once";
+    EXPECT_TRUE(w->audioFeedTimer->okToRun);
+    EXPECT_FALSE(w->iqFeedTimer->okToRun) << "two feeds at once";
     EXPECT_EQ(w->queue().filesToOpen, QStringList{iq}) << "the recording waits for the audio file";
     EXPECT_TRUE(probe->calls("setDemodObjects").empty());
 }

@@ -68,6 +68,11 @@ TEST_F(SummaryViewTest, RefreshUpdatesInPlaceAndKeepsTheSelectedRowNumber)
     view.show();
     view.UpdateStationSummary();
     ASSERT_EQ(view.model()->rowCount(), 921);
+    // The numbers (Count to Deg) line up on the right, the texts after them on the left.
+    for (int c = 0; c < 15; ++c) {
+        const auto shown = view.model()->index(0, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+        EXPECT_EQ(shown & Qt::AlignHorizontal_Mask, c <= 11 ? Qt::AlignRight : Qt::AlignLeft) << c;
+    }
     QApplication::processEvents();
     // With the scroll bar shown the columns still fill the list exactly.
     ASSERT_TRUE(view.verticalScrollBar()->isVisible());
@@ -143,7 +148,7 @@ TEST_F(SummaryViewTest, BandsAndTextColours)
     t.add({.kHz = 293.0, .city = "WWWWWWWW", .count = 2});
     view.show();
     view.UpdateStationSummary();      // all rose: default text colour
-    view.ListboxStationSummary_SortColumn(4);   // a refresh without a rise: all blue
+    view.sortByColumn(4);   // a refresh without a rise: all blue
     t.table.SetCount(1, 3);
     view.UpdateStationSummary();      // station 1 rose
     ASSERT_EQ(view.summary().stationDisplayArray, (V{0, 2, 3, 1, 4}));
@@ -159,7 +164,7 @@ TEST_F(SummaryViewTest, BandsAndTextColours)
     EXPECT_EQ(background(img, cellRect(4, 0)), white);
     EXPECT_FALSE(hasColour(img, cellRect(3, 6), blue)); // the row that rose
 
-    view.ListboxStationSummary_SortColumn(6);
+    view.sortByColumn(6);
     const QImage plain = view.grab().toImage();
     EXPECT_EQ(background(plain, cellRect(0, 0)), view.palette().color(QPalette::Base));
 }

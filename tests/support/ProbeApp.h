@@ -12,7 +12,7 @@
 
 #include "app/AppObject.h"
 #include "engine/BeaconCore.h"
-#include "summary/Window1.h"
+#include "summary/MainWindow.h"
 #include "recording/ReadDataTimerClass.h"
 
 #include <QApplication>
@@ -31,16 +31,16 @@ inline std::unique_ptr<probe::ProbeSession> bindProbe(const TempAppFolders &fold
 // Writes `listing` and quiet preferences into `folders`, starts the
 // application and returns its main window with the one-second and I/Q feed
 // timers stopped, so that the test drives them itself.
-inline Window1 *startQuietMainWindow(const TempAppFolders &folders, const QByteArray &listing,
+inline MainWindow *startQuietMainWindow(const TempAppFolders &folders, const QByteArray &listing,
                                      std::unique_ptr<AppObject> &app)
 {
     folders.writeListing(listing);
     folders.writePreferences(quietPreferences());
     app = startApp();
-    Window1 *main = Window1::existing();
+    MainWindow *main = MainWindow::existing();
     if (main) {
-        main->Timer1->stop();
-        main->Timer3->stop();
+        main->summaryRefreshTimer->stop();
+        main->iqFeedTimer->stop();
     }
     return main;
 }

@@ -10,10 +10,10 @@
 #include "ui/MainMenuBar.h"
 #include "engine/BeaconCore.h"
 #include "decodes/DecodeFile.h"
-#include "summary/ExportAndWatchBinding.h"
+#include "summary/WatchFolderBinding.h"
 #include "exports/RnaReport.h"
 #include "exports/SummaryExport.h"
-#include "summary/Window1.h"
+#include "summary/MainWindow.h"
 #include "model/AppPaths.h"
 #include "model/DGPSStationsClass.h"
 #include "model/PreferencesCodec.h"
@@ -143,7 +143,7 @@ TEST(WatchedFolderEndToEnd, DroppedRecordingIsDecodedIntoTheChosenDecodesFile)
     ScriptedPrompts prompts;
     Prompts::install(&prompts);
     auto app = testsupport::startApp();
-    Window1 *w = Window1::existing();
+    MainWindow *w = MainWindow::existing();
     ASSERT_TRUE(w);
     w->activateWindow();
     QApplication::setActiveWindow(w);
@@ -151,7 +151,7 @@ TEST(WatchedFolderEndToEnd, DroppedRecordingIsDecodedIntoTheChosenDecodesFile)
     App().prefsFileWaitTime = 0; // the file only has to stand still for two ticks
 
     int recordingsEnded = 0;
-    QObject::connect(w, &Window1::autoSaveTried, [&recordingsEnded] { ++recordingsEnded; });
+    QObject::connect(w, &MainWindow::autoSaveTried, [&recordingsEnded] { ++recordingsEnded; });
 
     const QString decodes = root.filePath(QStringLiteral("out/log.dec"));
     prompts.saveAnswers.push_back(decodes);
@@ -159,20 +159,20 @@ TEST(WatchedFolderEndToEnd, DroppedRecordingIsDecodedIntoTheChosenDecodesFile)
     QAction *item = MainMenuBar::instance().item(QStringLiteral("FileMonitorIQFileDirectory"));
     ASSERT_TRUE(item);
     EXPECT_TRUE(item->isCheckable() && item->isChecked());
-    EXPECT_TRUE(w->exportAndWatch().watcher().checkingForNewFiles);
+    EXPECT_TRUE(w->watchFolder().watcher().checkingForNewFiles);
     const bool decodeFilesWired = QFile::exists(decodes); // saved at once when the decode files are bound
 
     ASSERT_TRUE(QFile::rename(staged, root.filePath(QStringLiteral("watched/") + name)));
     ASSERT_TRUE(waitFor([&] { return recordingsEnded > 0; }, 180000)) << "the dropped recording was not decoded";
     // The label is back once the recording's progress is hidden.
-    waitFor([&] { return w->CheckingForNewFilesLabel->text().startsWith(QStringLiteral("Checking")); }, 5000);
+    waitFor([&] { return w->checkingForNewFilesLabel->text().startsWith(QStringLiteral("Checking")); }, 5000);
     EXPECT_EQ(recordingsEnded, 1);
     EXPECT_TRUE(w->queue().filesToOpen.isEmpty());
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('|')).toStdString();
 
     // The export items act on the window's summary list, whatever it holds.
     {
-        const ModelSummaryCells cells(*w->ListboxStationSummary->model());
+        const ModelSummaryCells cells(*w->summaryList->model());
         ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("RNAREURWWClipboardEdit")));
         EXPECT_EQ(QGuiApplication::clipboard()->text(), RnaReport::text(cells));
         ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditCopyFormattedText")));

@@ -1,12 +1,14 @@
-// Window1Files: the main window's side of decode files and audio recordings.
-// It hosts the DecodesController (save, load and auto-save of decodes,
-// "Clear All Counts", "Delete Timestamps") and the audio-file command and
-// feed (AudioRecording, Timer4), handing them the window's properties,
-// widgets and the application's settings, and binds their menu items.
+// DecodeCommandsBinding: binds the decode-file and audio-file commands of the
+// main window.  It hosts the DecodesController (save, load and auto-save of
+// decodes, "Clear All Counts", "Delete Timestamps") and the audio-file
+// command and feed (AudioRecording, the audio feed timer), handing them the
+// window's properties, widgets, the settings and the session, and binds
+// their menu items to the window.
 //
-// Created by Window1 with its controls and destroyed with it; UI thread.
+// Created by MainWindow with its controls and destroyed with it; UI thread.
 #pragma once
 
+#include "model/AppContext.h"
 #include "decodes/AudioRecording.h"
 #include "decodes/DecodesController.h"
 #include "recording/AudioFeed.h"
@@ -17,17 +19,17 @@
 
 class ReadAudioDataTimerClass;
 class RecordingQueueView;
-class Window1;
+class MainWindow;
 
-class Window1Files : public DecodesHost, public AudioFeedHost, public AudioRecordingHost {
+class DecodeCommandsBinding : public DecodesHost, public AudioFeedHost, public AudioRecordingHost {
 public:
     // view: the window's display (title, progress widgets).
-    Window1Files(Window1 &window, RecordingQueueView &view);
-    ~Window1Files() override;
+    DecodeCommandsBinding(MainWindow &window, RecordingQueueView &view, const AppContext &ctx);
+    ~DecodeCommandsBinding() override;
 
     DecodesController &decodes() { return *m_decodes; }
-    // Timer4: created (and started) here, a child of the window.
-    ReadAudioDataTimerClass *timer4() const { return m_timer4; }
+    // The audio feed timer: created (and started) here, a child of the window.
+    ReadAudioDataTimerClass *audioFeedTimer() const { return m_audioFeedTimer; }
     // Binds "Save Decodes...", "Load Decodes...", "Clear All Counts",
     // "Delete Timestamps" and "Open Audio File...".
     void bindMenuHandlers();
@@ -35,7 +37,8 @@ public:
     bool _FileOpenAudioFile_Action();
     void OpenAudioFile(const QString &file);
 
-    std::unique_ptr<QFile> AudioReadStream;
+    // The audio recording being fed, while one is open.
+    std::unique_ptr<QFile> audioStream;
 
     // DecodesHost
     DGPSStationsClass *stationTable() override;
@@ -44,8 +47,8 @@ public:
     std::optional<QString> selectedStationIndexText() override;
 
     // AudioFeedHost
-    QIODevice *audioReadStream() override { return AudioReadStream.get(); }
-    void releaseAudioReadStream() override { AudioReadStream.reset(); }
+    QIODevice *audioReadStream() override { return audioStream.get(); }
+    void releaseAudioReadStream() override { audioStream.reset(); }
     int64_t audioStartTimestamp() const override;
     int64_t secondsIntoFile() const override;
     void setSecondsIntoFile(int64_t seconds) override;
@@ -53,7 +56,7 @@ public:
 
     // AudioRecordingHost
     void showAudioFileSettings() override;
-    void setAudioReadStream(std::unique_ptr<QFile> stream) override { AudioReadStream = std::move(stream); }
+    void setAudioReadStream(std::unique_ptr<QFile> stream) override { audioStream = std::move(stream); }
     void setStartTimestamp(int64_t unixSeconds) override;
     void setFileLengthSeconds(int64_t seconds) override;
     void startAudioFeed() override;
@@ -61,8 +64,9 @@ public:
     void showFeedProgress() override;
 
 private:
-    Window1 &m_window;
+    MainWindow &m_window;
     RecordingQueueView &m_view;
+    AppContext m_ctx;
     std::unique_ptr<DecodesController> m_decodes;
-    ReadAudioDataTimerClass *m_timer4 = nullptr;
+    ReadAudioDataTimerClass *m_audioFeedTimer = nullptr;
 };

@@ -1,0 +1,19 @@
+#include "engine/DecodeSteps.h"
+
+#include "engine/BeaconCore.h"
+#include "model/PreferencesRecord.h"
+
+#include <cstdint>
+
+namespace DecodeSteps {
+void passToLibrary(PreferencesRecord &prefs, BeaconCore &core)
+{
+    // The file keeps the step as an unsigned 32-bit value, so a negative step
+    // comes back as a large number whose low 32 bits are negative again:
+    // test the value the library receives.
+    if (static_cast<int32_t>(prefs.prefsStepSize) < 1)
+        prefs.prefsStepSize = 1;
+    core.set_decodeSteps(static_cast<int32_t>(prefs.prefsMinusFreq), static_cast<int32_t>(prefs.prefsPlusFreq),
+                         static_cast<int32_t>(prefs.prefsStepSize), static_cast<int32_t>(prefs.prefsSearchStep));
+}
+} // namespace DecodeSteps

@@ -1,0 +1,107 @@
+#include "summary/DecodeCommandsBinding.h"
+
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
+#include "model/PreferencesRecord.h"
+#include "model/Session.h"
+#include "recording/AudioFileSettingsWindow.h"
+#include "summary/MainWindow.h"
+#include "recording/ReadAudioDataTimerClass.h"
+
+#include <QAbstractItemModel>
+#include <QItemSelectionModel>
+#include <QTableView>
+
+DecodeCommandsBinding::DecodeCommandsBinding(MainWindow &window, RecordingQueueView &view, const AppContext &ctx)
+    : m_window(window), m_view(view), m_ctx(ctx),
+      m_decodes(std::make_unique<DecodesController>(*this, ctx.prefs, &window.autoSaveDecodesFile))
+{
+    m_audioFeedTimer = new ReadAudioDataTimerClass(*this, &window);
+    m_audioFeedTimer->start();
+}
+
+DecodeCommandsBinding::~DecodeCommandsBinding()
+{
+    if (m_audioFeedTimer)
+        m_audioFeedTimer->stop();
+}
+
+void DecodeCommandsBinding::bindMenuHandlers()
+{
+    MainMenuBar &bar = MainMenuBar::instance();
+    bar.bindWindowHandler(&m_window, MenuCommand::FileSaveDecodes,
+                          [this] { return m_decodes->_FileSaveDecodes_Action(); });
+    bar.bindWindowHandler(&m_window, MenuCommand::FileLoadDecodes,
+                          [this] { return m_decodes->_FileLoadDecodes_Action(); });
+    bar.bindWindowHandler(&m_window, MenuCommand::EditClearCounts,
+                          [this] { return m_decodes->_EditClearCounts_Action(); });
+    bar.bindWindowHandler(&m_window, MenuCommand::EditDeleteTimestamps,
+                          [this] { return m_decodes->_EditDeleteTimestamps_Action(); });
+    bar.bindWindowHandler(&m_window, MenuCommand::FileOpenAudioFile, [this] { return _FileOpenAudioFile_Action(); });
+}
+
+bool DecodeCommandsBinding::_FileOpenAudioFile_Action()
+{
+    // The open-file dialog runs its own event loop in which the summary refresh keeps
+    // ticking: a recording queued meanwhile must not start, or the audio
+    // feed would start beside it once a file is chosen.
+    RecordingQueue::StartHold hold = m_window.queue().holdStarts();
+    return AudioRecording::_FileOpenAudioFile_Action(m_ctx.prefs, *this);
+}
+
+void DecodeCommandsBinding::OpenAudioFile(const QString &file) { AudioRecording::OpenAudioFile(file, m_ctx.prefs, *this); }
+
+DGPSStationsClass *DecodeCommandsBinding::stationTable() { return m_window.stations(); }
+
+void DecodeCommandsBinding::clearLastCounts() { m_ctx.session.summary().lastCount.fill(0); }
+
+void DecodeCommandsBinding::clearUnids() { m_ctx.session.unids.clear(); }
+
+std::optional<QString> DecodeCommandsBinding::selectedStationIndexText()
+{
+    QTableView *list = m_window.summaryList;
+    const QItemSelectionModel *selection = list ? list->selectionModel() : nullptr;
+    if (!selection || !selection->hasSelection())
+        return std::nullopt;
+    const QModelIndexList rows = selection->selectedRows();
+    const int row = rows.isEmpty() ? selection->selectedIndexes().value(0).row() : rows.first().row();
+    return list->model()->index(row, 12).data().toString();
+}
+
+int64_t DecodeCommandsBinding::audioStartTimestamp() const { return m_window.queue().startTimestamp; }
+
+int64_t DecodeCommandsBinding::secondsIntoFile() const { return m_window.queue().numSecondsIntoFile; }
+
+void DecodeCommandsBinding::setSecondsIntoFile(int64_t seconds) { m_window.queue().numSecondsIntoFile = seconds; }
+
+void DecodeCommandsBinding::audioFeedEnded()
+{
+    m_window.queue().audioFeedRunning = false;
+    m_view.setTitle(QStringLiteral("Merivane DGPS"));
+    m_view.setProgressVisible(false);
+}
+
+void DecodeCommandsBinding::showAudioFileSettings()
+{
+    // No queued recording may start under the open dialog.
+    RecordingQueue::StartHold hold = m_window.queue().holdStarts();
+    AudioFileSettingsWindow::showModal(m_ctx.prefs.audioFileSettings, &m_window);
+}
+
+void DecodeCommandsBinding::setStartTimestamp(int64_t unixSeconds) { m_window.queue().startTimestamp = unixSeconds; }
+
+void DecodeCommandsBinding::setFileLengthSeconds(int64_t seconds) { m_window.queue().fileLengthSeconds = seconds; }
+
+void DecodeCommandsBinding::startAudioFeed()
+{
+    m_audioFeedTimer->okToRun = true;
+    m_window.queue().audioFeedRunning = true;
+}
+
+void DecodeCommandsBinding::setTitle(const QString &title) { m_view.setTitle(title); }
+
+void DecodeCommandsBinding::showFeedProgress()
+{
+    m_view.setProgressVisible(true);
+    m_view.hideCheckingForNewFilesLabel();
+}

@@ -1,0 +1,344 @@
+#include "summary/MainWindow.h"
+
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
+#include "decodes/CountStatistics.h"
+#include "model/ResourceTexts.h"
+#include "engine/BeaconCore.h"
+#include "engine/DecodeSteps.h"
+#include "summary/DecodeCommandsBinding.h"
+#include "summary/ExportsBinding.h"
+#include "stations/StationListLoader.h"
+#include "summary/StationRowBinding.h"
+#include "summary/StationSummaryModel.h"
+#include "summary/WatchFolderBinding.h"
+#include "model/AppPaths.h"
+#include "model/DGPSStationsClass.h"
+#include "model/PlainText.h"
+#include "model/PreferencesRecord.h"
+#include "model/Prompts.h"
+#include "model/Session.h"
+#include "recording/ReadDataTimerClass.h"
+#include "recording/RecordingSupport.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QEvent>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
+
+#include "ui/SingleWindow.h"
+
+#include <algorithm>
+
+namespace {
+SingleWindow<MainWindow> g_mainWindow;
+Recording::TitleHandler g_previousTitleHandler;
+
+// The content area of the window, in points.
+constexpr int kWidth = 1000;
+constexpr int kHeight = 500;
+constexpr int kMinHeight = 300;
+
+QLabel *makeLabel(QWidget *parent, const char *name, const QString &text)
+{
+    auto label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setTextInteractionFlags(Qt::NoTextInteraction);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    return label;
+}
+
+QTimer *makeTimer(QObject *parent, const char *name, int periodMs, bool singleShot)
+{
+    auto timer = new QTimer(parent);
+    timer->setObjectName(QString::fromLatin1(name));
+    timer->setInterval(periodMs);
+    timer->setSingleShot(singleShot);
+    return timer;
+}
+} // namespace
+
+MainWindow *MainWindow::instance(AppContext &ctx)
+{
+    if (MainWindow *open = g_mainWindow.existing())
+        return open;
+    MainWindow *w = g_mainWindow.instance([&ctx] { return new MainWindow(ctx); });
+    try {
+        w->Event_Open();
+    } catch (...) {
+        w->show(); // the window stays, the error goes on to be reported
+        throw;
+    }
+    w->show();
+    return w;
+}
+
+MainWindow *MainWindow::existing() { return g_mainWindow.existing(); }
+
+MainWindow::MainWindow(AppContext &ctx) : m_ctx(ctx), m_queue(*this)
+{
+    Layout();
+    CreateControls();
+    AddMenuHandlers();
+}
+
+MainWindow::~MainWindow()
+{
+    if (g_mainWindow.existing() == this) {
+        g_mainWindow.forget(this);
+        Recording::setTitleHandler(g_previousTitleHandler);
+        g_previousTitleHandler = nullptr;
+    }
+    // The feed refers to the queue: stop it before either goes.
+    if (iqFeedTimer)
+        iqFeedTimer->stop();
+    // The station table goes with the main window that built it.
+    m_ctx.session.setStations(nullptr);
+}
+
+void MainWindow::Layout()
+{
+    MainMenuBar::instance().installOn(this);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("MainWindow"));
+    setWindowTitle(QStringLiteral("Merivane DGPS"));
+    // Minimise and maximise, no close button: the window lives as long as the program.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowMaximizeButtonHint);
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("MainWindowContent"));
+    m_content->setMinimumSize(kWidth, kMinHeight);
+    m_content->installEventFilter(this);
+    setCentralWidget(m_content);
+    const int barHeight = menuBar() ? menuBar()->sizeHint().height() : 0;
+    resize(kWidth, kHeight + barHeight);
+
+    // Titles carry recording file names: shown as written.
+    g_previousTitleHandler =
+        Recording::setTitleHandler([this](const QString &title) { setWindowTitle(PlainText::windowTitle(title)); });
+}
+
+void MainWindow::CreateControls()
+{
+    summaryRefreshTimer = makeTimer(this, "summaryRefreshTimer", 1000, false);
+    connect(summaryRefreshTimer, &QTimer::timeout, this, &MainWindow::refreshTick);
+
+    // The station summary: columns, widths, sorting and painting are the
+    // list's own; the headings come with the opening.
+    summaryList = new StationSummaryView(m_content, m_ctx.session.sharedSummary());
+    summaryList->setSources([this] { return stations(); }, [this] {
+        const PreferencesRecord &prefs = m_ctx.prefs;
+        return SummarySettings{prefs.minimumCountsToDisplay, prefs.ourLat, prefs.ourLon};
+    });
+    summaryList->summaryModel()->setHeadingsShown(false);
+
+    secondsIntoFileLabel = makeLabel(m_content, "secondsIntoFileLabel", QStringLiteral("-"));
+    progressBar = new QProgressBar(m_content);
+    progressBar->setObjectName(QStringLiteral("progressBar"));
+    progressBar->setRange(0, 100);
+    progressBar->setValue(0);
+    progressBar->setTextVisible(false);
+    currentTimestampLabel = makeLabel(m_content, "currentTimestampLabel", QStringLiteral("-"));
+
+    iqFeedTimer = new ReadDataTimerClass(m_queue, this);
+    m_queue.attachIqFeed(iqFeedTimer);
+    iqFeedTimer->start();
+
+    // Decode files and the audio-file feed.
+    m_decodeCommands = std::make_unique<DecodeCommandsBinding>(*this, static_cast<RecordingQueueView &>(*this), m_ctx);
+    audioFeedTimer = m_decodeCommands->audioFeedTimer();
+
+    rowTooltipTimer = makeTimer(this, "rowTooltipTimer", 1000, true);
+    connect(rowTooltipTimer, &QTimer::timeout, this, &MainWindow::hideRowTooltip);
+    m_stationRows = std::make_unique<StationRowBinding>(summaryList, rowTooltipTimer, m_ctx.core);
+    // "Delete Timestamps" follows the selection: its shortcut must work as
+    // soon as a row is chosen, without a menu being opened first.
+    connect(summaryList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [] { MainMenuBar::instance().refresh(); });
+
+    newFileCheckTimer = makeTimer(this, "newFileCheckTimer", 1000, false);
+    connect(newFileCheckTimer, &QTimer::timeout, this, &MainWindow::checkForNewFiles);
+    newFileCheckTimer->start();
+
+    checkingForNewFilesLabel = makeLabel(m_content, "checkingForNewFilesLabel", QString());
+    // It lies under the current-time label and the progress bar.
+    checkingForNewFilesLabel->lower();
+
+    // Summary exports and the watched recordings folder.
+    m_exports = std::make_unique<ExportsBinding>(this, summaryList);
+    m_watchFolder = std::make_unique<WatchFolderBinding>(this, checkingForNewFilesLabel, currentTimestampLabel,
+                                                         m_queue.filesToOpen, m_ctx.prefs);
+    m_watchFolder->setDecodeHooks(
+        [this](const QString &file) { m_decodeCommands->decodes().SaveDecodes(file); },
+        [this](const QString &file) { autoSaveDecodesFile = file; });
+
+    layoutControls();
+}
+
+void MainWindow::AddMenuHandlers()
+{
+    MainMenuBar &bar = MainMenuBar::instance();
+    bar.bindWindowHandler(this, MenuCommand::FileOpenIQFile, [this] { return _FileOpenIQFile_Action(); });
+    bar.bindWindowHandler(this, MenuCommand::EditStopProcessingFile,
+                          [this] { return _EditStopProcessingFile_Action(); });
+    bar.bindWindowHandler(this, MenuCommand::EditStopProcessingAllFiles,
+                          [this] { return _EditStopProcessingAllFiles_Action(); });
+    bar.bindWindowHandler(this, MenuCommand::FileCountDecodesInDirectory,
+                          [this] { return _FileCountDecodesInDirectory_Action(); });
+    m_decodeCommands->bindMenuHandlers();
+    m_exports->bindMenus();
+    m_watchFolder->bindMenus();
+    bar.setWindowEnableHandler(this, [this] { Event_EnableMenuItems(); });
+}
+
+bool MainWindow::_FileCountDecodesInDirectory_Action()
+{
+    CountStatistics::countDecodesInDirectory();
+    return true;
+}
+
+void MainWindow::Event_Open()
+{
+    DecodeSteps::passToLibrary(m_ctx.prefs, m_ctx.core);
+    if (!TryToLoadStationList())
+        LoadStationList();
+    summaryList->summaryModel()->setHeadingsShown(true);
+    summaryRefreshTimer->setSingleShot(false);
+    summaryRefreshTimer->setInterval(1000);
+    summaryRefreshTimer->start();
+    setProgressVisible(false);
+}
+
+void MainWindow::Event_EnableMenuItems()
+{
+    MainMenuBar &bar = MainMenuBar::instance();
+    // Items whose handlers do not exist yet stay as the bar leaves them
+    // (disabled): these rules only ever take an item away.
+    if (QAction *item = bar.item(MenuCommand::EditDeleteTimestamps)) {
+        item->setText(QStringLiteral("Delete Timestamps"));
+        const QItemSelectionModel *selection = summaryList->selectionModel();
+        if (!selection || !selection->hasSelection())
+            item->setEnabled(false);
+    }
+    if (QAction *item = bar.item(MenuCommand::FileOpenAudioFile); item && m_queue.feedRunning())
+        item->setEnabled(false);
+    if (QAction *item = bar.item(MenuCommand::FileOpenIQFile))
+        item->setEnabled(true);
+}
+
+bool MainWindow::TryToLoadStationList()
+{
+    const std::optional<QByteArray> text = StationListLoader::readUserList(AppPaths::applicationFolder());
+    if (!text)
+        return false;
+    m_ctx.session.setStations(StationListLoader::createTable());
+    const StationListLoader::Report report =
+        StationListLoader::loadUserList(*text, m_ctx.prefs.prefsIgnoreStations, *stations());
+    m_ctx.prompts.message(StationListLoader::userListLoadedMessage(stations()->numStations(), report.overflow));
+    handStationsToLibrary();
+    return true;
+}
+
+void MainWindow::LoadStationList()
+{
+    const QByteArray text = DGPSSTATIONLISTING().toUtf8();
+    m_ctx.session.setStations(StationListLoader::createTable());
+    StationListLoader::loadListing(text, m_ctx.prefs.prefsIgnoreStations, *stations());
+    handStationsToLibrary();
+}
+
+void MainWindow::handStationsToLibrary() { m_ctx.core.set_station_list(stations()->libraryAddress()); }
+
+DGPSStationsClass *MainWindow::stations() const { return m_ctx.session.stations(); }
+
+void MainWindow::UpdateStationSummary() { summaryList->UpdateStationSummary(); }
+
+void MainWindow::TryToAutoSave()
+{
+    m_decodeCommands->decodes().TryToAutoSave();
+    emit autoSaveTried();
+}
+
+void MainWindow::checkForNewFiles() { m_watchFolder->checkForNewFiles(); }
+
+void MainWindow::setTitle(const QString &title) { setWindowTitle(PlainText::windowTitle(title)); }
+
+void MainWindow::setProgressVisible(bool visible)
+{
+    progressBar->setVisible(visible);
+    currentTimestampLabel->setVisible(visible);
+    secondsIntoFileLabel->setVisible(visible);
+    // Whether "Open Audio File..." may be chosen depends on the feeds.
+    MainMenuBar::instance().refresh();
+}
+
+void MainWindow::hideCheckingForNewFilesLabel() { checkingForNewFilesLabel->setVisible(false); }
+
+void MainWindow::showProgress(const QString &secondsText, int64_t maximum, int64_t value, const QString &timeText)
+{
+    secondsIntoFileLabel->setText(secondsText);
+    const auto clamp = [](int64_t v) { return int(std::clamp<int64_t>(v, 0, INT32_MAX)); };
+    progressBar->setMaximum(clamp(maximum));
+    progressBar->setValue(std::min(clamp(value), progressBar->maximum()));
+    currentTimestampLabel->setText(timeText);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // The window lives as long as the program, but window managers offer to
+    // close it all the same (title bar, Alt+F4): such a close is a Quit, so
+    // that no window is left without the main one.  The quit runs once this
+    // close has been refused, and closes this window among the others.
+    MainMenuBar &bar = MainMenuBar::instance();
+    if (bar.quitting()) {
+        QMainWindow::closeEvent(event);
+        return;
+    }
+    event->ignore();
+    QMetaObject::invokeMethod(&bar, [&bar] { bar.quitApplication(); }, Qt::QueuedConnection);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_content && event->type() == QEvent::Resize)
+        layoutControls();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::layoutControls()
+{
+    if (!summaryList)
+        return;
+    const int w = std::max(m_content->width(), kWidth);
+    const int h = std::max(m_content->height(), kMinHeight);
+    // The list keeps its four margins; the bottom row keeps its distance to
+    // the bottom edge (and the progress bar and the seconds label to the right).
+    summaryList->setGeometry(20, 14, w - 40, h - 66);
+    const int bottomRow = h - 40;
+    secondsIntoFileLabel->setGeometry(w - 202, bottomRow, 182, 20);
+    progressBar->setGeometry(302, bottomRow, w - 538, 20);
+    currentTimestampLabel->setGeometry(20, bottomRow, 270, 20);
+    if (checkingForNewFilesLabel)
+        checkingForNewFilesLabel->setGeometry(20, bottomRow, 860, 20);
+    // The list lays out its own columns as its width changes.
+}
+
+// Row gestures of the station summary.
+void MainWindow::setStationTimesOpener(StationTimesOpener opener) { m_stationRows->setStationTimesOpener(std::move(opener)); }
+
+bool MainWindow::summaryCellClick(int64_t row, int64_t column, int64_t x, int64_t y)
+{
+    return m_stationRows->cellClick(row, column, x, y);
+}
+
+QWidget *MainWindow::summaryDoubleClick() { return m_stationRows->doubleClick(); }
+
+void MainWindow::hideRowTooltip() { m_stationRows->hideTooltip(); }

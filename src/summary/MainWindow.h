@@ -1,0 +1,147 @@
+// MainWindow: the main window ("Merivane DGPS"), the program's default window.
+// One instance at a time: instance(ctx) creates, opens and shows it when none
+// exists (so a reference after it closed makes a new one); it is deleted when
+// it closes, which happens only when the program quits (a close from the
+// window manager is turned into Quit).  Its opening hands the decode step plan
+// to the library, builds the station table from the user's
+// "dgps_station_list.txt" or the shipped listing, puts it in the session and
+// hands it to the library, then starts the one-second summary refresh.
+//
+// The window is thin: it hosts the station summary list, the progress
+// widgets and the timers, shows the shared menu bar and binds its items; the
+// recording queue and the I/Q feed are the plain classes RecordingQueue and
+// IqFeed that its timers drive.  It opens no other window: the application
+// binds the menu items that do, and gives it the opener of a station's
+// logging times.  Created by the application object with its context, which
+// outlives it.  UI thread.
+#pragma once
+
+#include "model/AppContext.h"
+#include "recording/RecordingQueue.h"
+#include "summary/StationSummaryView.h"
+#include "recording/ReadAudioDataTimerClass.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class DecodeCommandsBinding;
+class DGPSStationsClass;
+class ExportsBinding;
+class QLabel;
+class QProgressBar;
+class QTimer;
+class ReadDataTimerClass;
+class StationRowBinding;
+class WatchFolderBinding;
+
+class MainWindow : public QMainWindow, private RecordingQueueView {
+    Q_OBJECT
+public:
+    static MainWindow *instance(AppContext &ctx);
+    // The open instance, or nullptr (creates nothing).
+    static MainWindow *existing();
+
+    ~MainWindow() override;
+
+    // Saves the decodes to the chosen decode file when auto-save is on.
+    void TryToAutoSave() override;
+    // Rebuilds the station summary list (every second from summaryRefreshTimer).
+    void UpdateStationSummary() override;
+
+    // Opens the logging times of a station (by its index in the table) and
+    // returns the new window; given by the application.
+    using StationTimesOpener = std::function<QWidget *(int64_t station)>;
+    void setStationTimesOpener(StationTimesOpener opener);
+
+    // Handlers
+    void refreshTick() { m_queue.Timer1_Action(); }
+    void hideRowTooltip();
+    void checkForNewFiles();
+    bool _FileOpenIQFile_Action() { return m_queue.FileOpenIQFile(); }
+    bool _EditStopProcessingFile_Action() { return m_queue.EditStopProcessingFile() && stopAudioFeed(); }
+    bool _EditStopProcessingAllFiles_Action() { return m_queue.EditStopProcesingAllFiles() && stopAudioFeed(); }
+    // Their menu items are disabled at every refresh by the application object;
+    // the handler exists for the command's own sake.
+    bool _FileCountDecodesInDirectory_Action();
+    void LoadIQFile(const QString &f) { m_queue.LoadIQFile(f); }
+    void Event_EnableMenuItems();
+
+    RecordingQueue &queue() { return m_queue; }
+    // Decode files and audio recordings (DecodesController, AudioRecording, audioFeedTimer).
+    DecodeCommandsBinding &decodeCommands() const { return *m_decodeCommands; }
+    DGPSStationsClass *stations() const;
+    // The watched recordings folder.
+    WatchFolderBinding &watchFolder() const { return *m_watchFolder; }
+
+    // Controls
+    // Every second: starts the next queued recording, refreshes the summary
+    // and the progress widgets.
+    QTimer *summaryRefreshTimer = nullptr;
+    StationSummaryView *summaryList = nullptr;
+    QLabel *secondsIntoFileLabel = nullptr;
+    QProgressBar *progressBar = nullptr;
+    QLabel *currentTimestampLabel = nullptr;
+    ReadDataTimerClass *iqFeedTimer = nullptr;
+    ReadAudioDataTimerClass *audioFeedTimer = nullptr; // queue().audioFeedRunning mirrors its okToRun
+    QTimer *rowTooltipTimer = nullptr;                  // ends the tooltip of a clicked row
+    QTimer *newFileCheckTimer = nullptr;                // looks into the watched folder
+    QLabel *checkingForNewFilesLabel = nullptr;
+
+    // The decode file that auto-save writes to (empty: none chosen).
+    QString autoSaveDecodesFile;
+
+signals:
+    // TryToAutoSave ran (at the end of every I/Q recording).
+    void autoSaveTried();
+
+protected:
+    void Event_Open();
+    // A close that is not part of quitting asks for Quit instead.
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    explicit MainWindow(AppContext &ctx);
+    void Layout();
+    void CreateControls();
+    void AddMenuHandlers();
+    void layoutControls();
+    // The user's list beside the application: false when there is none.
+    bool TryToLoadStationList();
+    // The shipped listing of the Resources folder.
+    void LoadStationList();
+    void handStationsToLibrary();
+
+    // RecordingQueueView
+    void setTitle(const QString &title) override;
+    void setProgressVisible(bool visible) override;
+    void hideCheckingForNewFilesLabel() override;
+    void showProgress(const QString &secondsText, int64_t maximum, int64_t value,
+                      const QString &timeText) override;
+
+    // Decode files and audio recordings.
+    bool stopAudioFeed()
+    {
+        audioFeedTimer->okToRun = false; // the stream stays open until the next audio file
+        return true;
+    }
+
+    AppContext m_ctx;
+    RecordingQueue m_queue;
+    QWidget *m_content = nullptr;
+    std::unique_ptr<ExportsBinding> m_exports;
+    std::unique_ptr<WatchFolderBinding> m_watchFolder;
+    std::unique_ptr<DecodeCommandsBinding> m_decodeCommands;
+
+    // Row gestures of the station summary: tooltip (rowTooltipTimer) and logging times.
+public:
+    bool summaryCellClick(int64_t row, int64_t column, int64_t x, int64_t y);
+    // The new logging-times window, or nullptr when no row is selected.
+    QWidget *summaryDoubleClick();
+
+private:
+    std::unique_ptr<StationRowBinding> m_stationRows;
+};

@@ -1,0 +1,75 @@
+#include "summary/WatchFolderBinding.h"
+
+#include "ui/FileTypes.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
+
+#include <QAction>
+#include <QLabel>
+
+#include <utility>
+
+WatchFolderBinding::WatchFolderBinding(QWidget *window, QLabel *checkingLabel, QLabel *timestampLabel,
+                                       QStringList &filesToOpen, PreferencesRecord &settings)
+    : m_window(window), m_checkingLabel(checkingLabel), m_timestampLabel(timestampLabel),
+      m_filesToOpen(filesToOpen), m_watcher(*this, settings, FileTypes1::decodes().dialogFilter())
+{
+    // File names and folder paths are shown as they are, never as markup.
+    if (m_checkingLabel)
+        m_checkingLabel->setTextFormat(Qt::PlainText);
+}
+
+void WatchFolderBinding::setDecodeHooks(FileHook saveDecodes, FileHook setSaveFolderItem)
+{
+    m_saveDecodes = std::move(saveDecodes);
+    m_setSaveFolderItem = std::move(setSaveFolderItem);
+}
+
+void WatchFolderBinding::bindMenus()
+{
+    MainMenuBar &bar = MainMenuBar::instance();
+    bar.bindWindowHandler(m_window, MenuCommand::FileSetIQFileDirectory,
+                          [this] { return m_watcher._FileSetIQFileDIrectory_Action(); });
+    bar.bindWindowHandler(m_window, MenuCommand::FileMonitorIQFileDirectory,
+                          [this] { return m_watcher._FileMonitorIQFileDirectory_Action(); });
+}
+
+void WatchFolderBinding::setCheckingLabelText(const QString &text)
+{
+    if (m_checkingLabel)
+        m_checkingLabel->setText(text);
+}
+
+void WatchFolderBinding::setCheckingLabelVisible(bool visible)
+{
+    if (m_checkingLabel)
+        m_checkingLabel->setVisible(visible);
+}
+
+bool WatchFolderBinding::currentTimestampVisible() const
+{
+    // Its own flag: the window may be hidden or minimised.
+    return m_timestampLabel && !m_timestampLabel->isHidden();
+}
+
+void WatchFolderBinding::appendToQueue(const QString &path) { m_filesToOpen.append(path); }
+
+void WatchFolderBinding::saveDecodes(const QString &file)
+{
+    if (m_saveDecodes)
+        m_saveDecodes(file);
+}
+
+void WatchFolderBinding::setSaveFolderItem(const QString &file)
+{
+    if (m_setSaveFolderItem)
+        m_setSaveFolderItem(file);
+}
+
+void WatchFolderBinding::setMonitorChecked(bool checked)
+{
+    if (QAction *item = MainMenuBar::instance().item(MenuCommand::FileMonitorIQFileDirectory)) {
+        item->setCheckable(true);
+        item->setChecked(checked);
+    }
+}
