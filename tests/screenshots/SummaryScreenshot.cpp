@@ -51,7 +51,7 @@ int main(int argc, char **argv)
         t.add(s);
     view.show();
     view.UpdateStationSummary();
-    view.ListboxStationSummary_SortColumn(4);
+    view.sortByColumn(4);
     t.table.SetCount(4, 231);
     t.table.SetCount(1, 58);
     t.setLastHeard(4, now);
