@@ -4,6 +4,7 @@
 #include "ui/MainMenuBar.h"
 #include "exports/RnaReport.h"
 #include "exports/SummaryExport.h"
+#include "model/Prompts.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
@@ -36,7 +37,7 @@ ExportAndWatchBinding::ExportAndWatchBinding(QWidget *window, QAbstractItemView 
                                              QLabel *timestampLabel, QStringList &filesToOpen,
                                              PreferencesRecord &settings)
     : m_window(window), m_list(list), m_checkingLabel(checkingLabel), m_timestampLabel(timestampLabel),
-      m_filesToOpen(filesToOpen), m_watcher(*this, settings, FileTypes1::decodes().dialogFilter())
+      m_filesToOpen(filesToOpen), m_watcher(*this, settings, Prompts::installed(), FileTypes1::decodes().dialogFilter())
 {
     // File names and folder paths are shown as they are, never as markup.
     if (m_checkingLabel)
@@ -59,14 +60,14 @@ void ExportAndWatchBinding::bindMenus()
     bind("EditCopyFormattedText", [this] { return _EditCopyFormattedText_Action(); });
     bind("FileExporttoRNAREURWWFile", [this] { return _FileExporttoRNAREURWWFile_Action(); });
     bind("RNAREURWWClipboardEdit", [this] { return _RNAREURWWClipboardEdit_Action(); });
-    bind("FileSetIQFileDIrectory", [this] { return m_watcher._FileSetIQFileDIrectory_Action(); });
+    bind("FileSetIQFileDIrectory", [this] { return m_watcher._FileSetIQFileDirectory_Action(); });
     bind("FileMonitorIQFileDirectory", [this] { return m_watcher._FileMonitorIQFileDirectory_Action(); });
 }
 
 bool ExportAndWatchBinding::_FileSaveTabDelimited_Action()
 {
     const ModelSummaryCells cells(modelOf(m_list));
-    return SummaryExport::_FileSaveTabDelimited_Action(cells, FileTypes::Text().dialogFilter());
+    return SummaryExport::_FileSaveTabDelimited_Action(cells, FileTypes::Text().dialogFilter(), Prompts::installed());
 }
 
 bool ExportAndWatchBinding::_EditCopyFormattedText_Action()
@@ -78,7 +79,7 @@ bool ExportAndWatchBinding::_EditCopyFormattedText_Action()
 bool ExportAndWatchBinding::_FileExporttoRNAREURWWFile_Action()
 {
     const ModelSummaryCells cells(modelOf(m_list));
-    return RnaReport::_FileExporttoRNAREURWWFile_Action(cells, FileTypes::Text().dialogFilter());
+    return RnaReport::_FileExporttoRNAREURWWFile_Action(cells, FileTypes::Text().dialogFilter(), Prompts::installed());
 }
 
 bool ExportAndWatchBinding::_RNAREURWWClipboardEdit_Action()

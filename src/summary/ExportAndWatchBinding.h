@@ -40,7 +40,7 @@ public:
     void bindMenus();
 
     // The handler of CheckForNewFIleTimer.
-    void CheckForNewFIleTimer_Action() { m_watcher.CheckForNewFIleTimer_Action(); }
+    void CheckForNewFIleTimer_Action() { m_watcher.CheckForNewFileTimer_Action(); }
 
     bool _FileSaveTabDelimited_Action();
     bool _EditCopyFormattedText_Action();

@@ -82,7 +82,7 @@ Window1 *Window1::instance()
 
 Window1 *Window1::existing() { return g_window1; }
 
-Window1::Window1() : m_queue(*this)
+Window1::Window1() : m_queue(*this, App().context())
 {
     Layout();
     CreateControls();
@@ -152,7 +152,7 @@ void Window1::CreateControls()
     connect(Timer2, &QTimer::timeout, this, &Window1::Timer2_Action);
     Timer2->start();
 
-    Timer3 = new ReadDataTimerClass(m_queue, this);
+    Timer3 = new ReadDataTimerClass(m_queue, BeaconCore::instance(), this);
     m_queue.attachIqFeed(Timer3);
     Timer3->start();
 
@@ -226,7 +226,7 @@ bool Window1::_EditAudioInputDecoding_Action()
 
 bool Window1::_FileCountDecodesInDirectory_Action()
 {
-    CountStatistics::countDecodesInDirectory();
+    CountStatistics::countDecodesInDirectory(Prompts::installed());
     return true;
 }
 

@@ -58,13 +58,13 @@ public:
     void UpdateStationSummary() override;
 
     // Handlers
-    void Timer1_Action() { m_queue.Timer1_Action(); }
+    void Timer1_Action() { m_queue.tick(); }
     void Timer2_Action() {}
     void Timer5_Action();
     void CheckForNewFIleTimer_Action();
     bool _FileOpenIQFile_Action() { return m_queue.FileOpenIQFile(); }
     bool _EditStopProcessingFile_Action() { return m_queue.EditStopProcessingFile() && stopAudioFeed(); }
-    bool _EditStopProcesingAllFiles_Action() { return m_queue.EditStopProcesingAllFiles() && stopAudioFeed(); }
+    bool _EditStopProcesingAllFiles_Action() { return m_queue.EditStopProcessingAllFiles() && stopAudioFeed(); }
     // "UNID WIndow": shows the single UNID Stations window.
     bool _EditUNIDWIndow_Action();
     // "Graphing Window": shows the single time-line graph window.

@@ -1,6 +1,8 @@
 #include "summary/Window1Files.h"
 
 #include "app/AppObject.h"
+#include "engine/BeaconCore.h"
+#include "model/Prompts.h"
 #include "ui/MainMenuBar.h"
 #include "recording/AudioFileSettingsWindow.h"
 #include "summary/Window1.h"
@@ -12,9 +14,10 @@
 
 Window1Files::Window1Files(Window1 &window, RecordingQueueView &view)
     : m_window(window), m_view(view),
-      m_decodes(std::make_unique<DecodesController>(*this, App(), &window.saveFolderItem))
+      m_decodes(std::make_unique<DecodesController>(*this, App(), BeaconCore::instance(), Prompts::installed(),
+                                                    &window.saveFolderItem))
 {
-    m_timer4 = new ReadAudioDataTimerClass(*this, &window);
+    m_timer4 = new ReadAudioDataTimerClass(*this, BeaconCore::instance(), &window);
     m_timer4->start();
 }
 
@@ -44,10 +47,13 @@ bool Window1Files::_FileOpenAudioFile_Action()
     // ticking: a recording queued meanwhile must not start, or the audio
     // feed would start beside it once a file is chosen.
     RecordingQueue::StartHold hold = m_window.queue().holdStarts();
-    return AudioRecording::_FileOpenAudioFile_Action(App(), *this);
+    return AudioRecording::_FileOpenAudioFile_Action(App(), *this, BeaconCore::instance(), Prompts::installed());
 }
 
-void Window1Files::OpenAudioFile(const QString &file) { AudioRecording::OpenAudioFile(file, App(), *this); }
+void Window1Files::OpenAudioFile(const QString &file)
+{
+    AudioRecording::OpenAudioFile(file, App(), *this, BeaconCore::instance(), Prompts::installed());
+}
 
 DGPSStationsClass *Window1Files::stationTable() { return m_window.stations(); }
 

@@ -18,7 +18,7 @@ namespace testsupport {
 template <class Table>
 void setLastHeard(Table &table, int64_t i, uint32_t unixSeconds)
 {
-    std::memcpy(table.mb->data() + 8 + i * 152 + 144, &unixSeconds, 4);
+    std::memcpy(table.memoryBlock->data() + 8 + i * 152 + 144, &unixSeconds, 4);
 }
 
 // Appends `s` (its lastUnix too) as the table's next row and returns its index.
