@@ -26,17 +26,18 @@ std::vector<double> channelPlan(double tunedKHz, double bandwidthKHz, bool halfK
     return plan;
 }
 
-bool _FileOpenAudioFile_Action(PreferencesRecord &settings, AudioRecordingHost &host)
+bool _FileOpenAudioFile_Action(PreferencesRecord &settings, AudioRecordingHost &host, BeaconCore &core,
+                               Prompts &prompts)
 {
-    const QStringList files = Prompts::instance().openFiles(QStringLiteral("Open Audio File"), QString(), false);
+    const QStringList files = prompts.openFiles(QStringLiteral("Open Audio File"), QString(), false);
     if (!files.isEmpty())
-        OpenAudioFile(files.first(), settings, host);
+        OpenAudioFile(files.first(), settings, host, core, prompts);
     return true;
 }
 
-void OpenAudioFile(const QString &file, PreferencesRecord &settings, AudioRecordingHost &host)
+void OpenAudioFile(const QString &file, PreferencesRecord &settings, AudioRecordingHost &host, BeaconCore &core,
+                   Prompts &prompts)
 {
-    BeaconCore &core = BeaconCore::instance();
     core.clear_audio_demods();
 
     host.showAudioFileSettings();
@@ -54,7 +55,7 @@ void OpenAudioFile(const QString &file, PreferencesRecord &settings, AudioRecord
 
     auto stream = std::make_unique<QFile>(file);
     if (!stream->open(QIODevice::ReadOnly)) {
-        Prompts::instance().message(QStringLiteral("Can't Open File"));
+        prompts.message(QStringLiteral("Can't Open File"));
         return;
     }
     const int64_t size = stream->size();

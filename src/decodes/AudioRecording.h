@@ -5,8 +5,9 @@
 // 200 baud each), opens the file and starts the audio feed (Timer4).
 //
 // The window supplies the dialog, its properties and widgets through
-// AudioRecordingHost; settings come from the PreferencesRecord given.  Plain
-// functions, UI thread.
+// AudioRecordingHost; settings come from the PreferencesRecord given, the
+// demodulators are set up through the BeaconCore given and messages go to the
+// Prompts given.  Plain functions, UI thread.
 #pragma once
 
 #include <QString>
@@ -15,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+class BeaconCore;
+class Prompts;
 class QFile;
 struct PreferencesRecord;
 
@@ -48,8 +51,10 @@ std::vector<double> channelPlan(double tunedKHz, double bandwidthKHz, bool halfK
 
 // Handler of "Open Audio File...": an open dialog for any file, then
 // OpenAudioFile with the chosen one.  Returns true.
-bool _FileOpenAudioFile_Action(PreferencesRecord &settings, AudioRecordingHost &host);
+bool _FileOpenAudioFile_Action(PreferencesRecord &settings, AudioRecordingHost &host, BeaconCore &core,
+                               Prompts &prompts);
 
-void OpenAudioFile(const QString &file, PreferencesRecord &settings, AudioRecordingHost &host);
+void OpenAudioFile(const QString &file, PreferencesRecord &settings, AudioRecordingHost &host, BeaconCore &core,
+                   Prompts &prompts);
 
 } // namespace AudioRecording

@@ -85,7 +85,7 @@ QByteArray linesForDecodes(const QByteArray &decodesFileBytes)
     return linesForRecords(DecodeFile::decode(decodesFileBytes));
 }
 
-void CountDecodesForFIle(const QString &path, QIODevice &out)
+void CountDecodesForFile(const QString &path, QIODevice &out)
 {
     if (path.isEmpty() || !isDecodeFileName(QFileInfo(path).fileName()))
         return;
@@ -108,22 +108,22 @@ bool CountDecodesForAllFilesInDirectory(const QString &folder, const QString &ou
     const QFileInfoList items =
         QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo &item : items)
-        CountDecodesForFIle(item.filePath(), lines);
+        CountDecodesForFile(item.filePath(), lines);
     return SafeFileWrite::replace(outputFile, lines.data(), why);
 }
 
-void countDecodesInDirectory()
+void countDecodesInDirectory(Prompts &prompts)
 {
     const QDir app(AppPaths::applicationFolder());
     const QString saved = app.filePath(savedFolderName());
     if (!QFileInfo(saved).isDir()) {
-        Prompts::instance().message(QStringLiteral("not a directory"));
+        prompts.message(QStringLiteral("not a directory"));
         return;
     }
     const QString output = app.filePath(statisticsFileName());
     QString why;
     if (!CountDecodesForAllFilesInDirectory(saved, output, &why))
-        Prompts::instance().message(QStringLiteral("Could not save \"%1\": %2. A file already there was left as it was.")
+        prompts.message(QStringLiteral("Could not save \"%1\": %2. A file already there was left as it was.")
                                         .arg(QDir::toNativeSeparators(output), why));
 }
 

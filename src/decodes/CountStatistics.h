@@ -16,6 +16,7 @@
 
 #include <cstdint>
 
+class Prompts;
 class QIODevice;
 
 namespace CountStatistics {
@@ -39,7 +40,7 @@ QByteArray linesForDecodes(const QByteArray &decodesFileBytes);
 
 // Appends the lines of the item at `path` to `out` when it is a readable
 // decodes file; does nothing otherwise.
-void CountDecodesForFIle(const QString &path, QIODevice &out);
+void CountDecodesForFile(const QString &path, QIODevice &out);
 
 // Replaces `outputFile` with the lines of every decodes file directly inside
 // `folder` (sub-folders are not entered; items by name).  Does nothing when
@@ -50,8 +51,8 @@ bool CountDecodesForAllFilesInDirectory(const QString &folder, const QString &ou
 
 // The "Count Decodes In Directory" command: the folder "saved" beside the
 // application into "count_statistics.txt" beside it; "not a directory"
-// through Prompts when "saved" is not a folder, and the reason when the file
-// could not be written.
-void countDecodesInDirectory();
+// through the prompts when "saved" is not a folder, and the reason when the
+// file could not be written.
+void countDecodesInDirectory(Prompts &prompts);
 
 } // namespace CountStatistics

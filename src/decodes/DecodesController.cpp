@@ -34,8 +34,10 @@ uint32_t truncatedBaud(double baud)
 
 const QString DecodesController::kDecodesFilter = QStringLiteral("decodes (*.dec)");
 
-DecodesController::DecodesController(DecodesHost &host, PreferencesRecord &settings, QString *saveFolderItem)
-    : m_host(host), m_settings(settings), m_saveFolderItem(saveFolderItem ? *saveFolderItem : m_ownTarget)
+DecodesController::DecodesController(DecodesHost &host, PreferencesRecord &settings, BeaconCore &core,
+                                     Prompts &prompts, QString *saveFolderItem)
+    : m_host(host), m_settings(settings), m_core(core), m_prompts(prompts),
+      m_saveFolderItem(saveFolderItem ? *saveFolderItem : m_ownTarget)
 {
 }
 
@@ -60,7 +62,7 @@ bool DecodesController::SaveDecodes(const QString &file, SaveKind kind)
         for (int64_t i = 0; i < n; ++i)
             counts[std::size_t(i)] = stations->GetCount(i);
 
-        BeaconCore &core = BeaconCore::instance();
+        BeaconCore &core = m_core;
         for (int64_t i = 0; i < n; ++i) {
             const int64_t c = std::min<int64_t>(counts[std::size_t(i)], INT32_MAX);
             if (c <= 0)
@@ -87,7 +89,7 @@ bool DecodesController::SaveDecodes(const QString &file, SaveKind kind)
 
     const QString native = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
     if (kind == SaveKind::Manual)
-        Prompts::instance().message(QStringLiteral("Could not save the decodes to \"%1\": %2. "
+        m_prompts.message(QStringLiteral("Could not save the decodes to \"%1\": %2. "
                                                    "A file already there was left as it was.")
                                         .arg(native, error));
     else
@@ -125,7 +127,7 @@ bool DecodesController::LoadDecodes(const QString &file, QString *problem)
     DGPSStationsClass *stations = m_host.stationTable();
     const int64_t n = stations ? stations->numStations() : 0;
     std::vector<DecodesRecord> unmatched;
-    BeaconCore &core = BeaconCore::instance();
+    BeaconCore &core = m_core;
     for (DecodesRecord &r : read.records) {
         // The last station in table order that matches takes the entry.
         int64_t match = -1;
@@ -173,7 +175,7 @@ bool DecodesController::_FileSaveDecodes_Action()
 {
     const QString folder = dialogFolder();
     const QString suggested = folder.isEmpty() ? kSuggestedName : QDir(folder).filePath(kSuggestedName);
-    const QString file = Prompts::instance().saveFile(kSaveTitle, suggested, QString());
+    const QString file = m_prompts.saveFile(kSaveTitle, suggested, QString());
     SaveDecodes(file, SaveKind::Manual);
     // A cancelled dialog also ends auto-saving until a file is chosen again.
     m_saveFolderItem = file;
@@ -182,7 +184,7 @@ bool DecodesController::_FileSaveDecodes_Action()
 
 bool DecodesController::_FileLoadDecodes_Action()
 {
-    const QStringList files = Prompts::instance().openFiles(kLoadPrompt, kDecodesFilter, true, dialogFolder());
+    const QStringList files = m_prompts.openFiles(kLoadPrompt, kDecodesFilter, true, dialogFolder());
     if (files.isEmpty())
         return true;
     const QString file = files.first();
@@ -196,7 +198,7 @@ bool DecodesController::_FileLoadDecodes_Action()
     } else {
         if (!m_saveFolderItem.isEmpty() && key(m_saveFolderItem) == key(file))
             m_saveFolderItem.clear();
-        Prompts::instance().message(problem);
+        m_prompts.message(problem);
     }
     return true;
 }

@@ -15,7 +15,8 @@
 //
 // Owned by the main window, which supplies the station table and the shared
 // state through DecodesHost; settings are read from the PreferencesRecord
-// given.  Plain class, UI thread; the library may raise counts meanwhile, so
+// given, the counts come from the BeaconCore given and messages and dialogs
+// go through the Prompts given.  Plain class, UI thread; the library may raise counts meanwhile, so
 // a save works from one snapshot of the counts.
 #pragma once
 
@@ -27,7 +28,9 @@
 #include <optional>
 #include <vector>
 
+class BeaconCore;
 class DGPSStationsClass;
+class Prompts;
 struct PreferencesRecord;
 
 // What the controller needs of the window that hosts it.
@@ -53,7 +56,8 @@ public:
     // The auto-save target is kept in `saveFolderItem` when given (the main
     // window's property of that name, which the watched folder also sets),
     // else inside the controller.
-    DecodesController(DecodesHost &host, PreferencesRecord &settings, QString *saveFolderItem = nullptr);
+    DecodesController(DecodesHost &host, PreferencesRecord &settings, BeaconCore &core, Prompts &prompts,
+                      QString *saveFolderItem = nullptr);
     DecodesController(const DecodesController &) = delete;
     DecodesController &operator=(const DecodesController &) = delete;
 
@@ -90,6 +94,8 @@ private:
 
     DecodesHost &m_host;
     PreferencesRecord &m_settings;
+    BeaconCore &m_core;
+    Prompts &m_prompts;
     QString m_ownTarget;
     QString &m_saveFolderItem;
     QHash<QString, std::vector<DecodesRecord>> m_unmatched; // by absolute path of the loaded file

@@ -103,22 +103,22 @@ QString text(const SummaryCells &cells)
     return out;
 }
 
-bool _FileExporttoRNAREURWWFile_Action(const SummaryCells &cells, const QString &textFilter)
+bool _FileExporttoRNAREURWWFile_Action(const SummaryCells &cells, const QString &textFilter, Prompts &prompts)
 {
     const QString title = QStringLiteral("Save to RCA/REU/RWW file");
-    const QString file = Prompts::instance().saveFile(title, QStringLiteral("Untitled.txt"), textFilter);
+    const QString file = prompts.saveFile(title, QStringLiteral("Untitled.txt"), textFilter);
     if (file.isEmpty())
         return true;
     // A file there is replaced as a whole once the new one is complete; a
     // folder or anything else that a file cannot replace stays, untouched.
     const QFileInfo there(file);
     if ((there.exists() || there.isSymLink()) && !there.isFile()) {
-        Prompts::instance().message(QStringLiteral("File exists, delete it and try again"));
+        prompts.message(QStringLiteral("File exists, delete it and try again"));
         return true;
     }
     QString error;
     if (!SummaryExport::writeTextFile(file, text(cells), &error))
-        Prompts::instance().message(QStringLiteral("Could not save \"%1\": %2. A file already there was left as it was.")
+        prompts.message(QStringLiteral("Could not save \"%1\": %2. A file already there was left as it was.")
                                         .arg(QDir::toNativeSeparators(there.absoluteFilePath()), error));
     return true;
 }

@@ -6,7 +6,8 @@
 //
 // The last-heard date and time come from column 14, seconds since 1904 on the
 // UTC clock, turned into calendar digits by integer arithmetic: the computer's
-// time zone never enters.  Plain functions for the UI thread.
+// time zone never enters.  Dialogs and messages go through the Prompts given.
+// Plain functions for the UI thread.
 #pragma once
 
 #include "exports/SummaryExport.h"
@@ -31,7 +32,7 @@ QString timeText(int64_t secondsSince1904);
 // The file export: save dialog titled "Save to RCA/REU/RWW file" (name filter
 // textFilter, proposed "Untitled.txt"); a path that cannot be replaced by a
 // file gives "File exists, delete it and try again".  Returns true.
-bool _FileExporttoRNAREURWWFile_Action(const SummaryCells &cells, const QString &textFilter);
+bool _FileExporttoRNAREURWWFile_Action(const SummaryCells &cells, const QString &textFilter, Prompts &prompts);
 // The report to the clipboard.  Returns true.
 bool _RNAREURWWClipboardEdit_Action(const SummaryCells &cells, const SummaryExport::ClipboardSink &clipboard);
 

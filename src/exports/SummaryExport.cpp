@@ -67,14 +67,14 @@ bool writeTextFile(const QString &path, const QString &text, QString *error)
     return SafeFileWrite::replace(path, text.toUtf8(), error);
 }
 
-bool _FileSaveTabDelimited_Action(const SummaryCells &cells, const QString &textFilter)
+bool _FileSaveTabDelimited_Action(const SummaryCells &cells, const QString &textFilter, Prompts &prompts)
 {
-    const QString file = Prompts::instance().saveFile(QString(), kUntitled, textFilter);
+    const QString file = prompts.saveFile(QString(), kUntitled, textFilter);
     if (file.isEmpty())
         return true;
     QString error;
     if (!writeTextFile(file, tabDelimitedText(cells), &error))
-        Prompts::instance().message(QStringLiteral("Could not save \"%1\": %2. A file already there was left as it was.")
+        prompts.message(QStringLiteral("Could not save \"%1\": %2. A file already there was left as it was.")
                                         .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()), error));
     return true;
 }

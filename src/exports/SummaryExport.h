@@ -7,8 +7,9 @@
 // SummaryCells is what the exports read: the summary's rows (tests, or the
 // summary itself) or the list's model (the window).  Files are written whole
 // beside the target and renamed over it, so a failed export leaves a file
-// already there as it was.  Plain functions for the UI thread: the window's
-// menu handlers call them, tests drive them over a table of their own.
+// already there as it was; dialogs and messages go through the Prompts given.
+// Plain functions for the UI thread: the window's menu handlers call them,
+// tests drive them over a table of their own.
 #pragma once
 
 #include "model/StationSummary.h"
@@ -19,6 +20,7 @@
 #include <functional>
 #include <vector>
 
+class Prompts;
 class QAbstractItemModel;
 
 // The rows of the summary list, as texts.
@@ -77,7 +79,7 @@ bool writeTextFile(const QString &path, const QString &text, QString *error);
 // "Save Tab Delimited...": the save dialog (name filter textFilter, proposed
 // "Untitled.txt"), then the file; a failure is reported in a message box.
 // Returns true (the menu command is handled), cancelled or not.
-bool _FileSaveTabDelimited_Action(const SummaryCells &cells, const QString &textFilter);
+bool _FileSaveTabDelimited_Action(const SummaryCells &cells, const QString &textFilter, Prompts &prompts);
 // "Copy Formatted Text": the formatted text to the clipboard.  Returns true.
 bool _EditCopyFormattedText_Action(const SummaryCells &cells, const ClipboardSink &clipboard);
 

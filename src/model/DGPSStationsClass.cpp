@@ -28,45 +28,45 @@ std::shared_ptr<StationTableMemory> StationTableMemory::create()
 
 int64_t DGPSStationsClass::numStations() const
 {
-    if (!mb)
+    if (!memoryBlock)
         return 0;
-    return int32_t(__atomic_load_n(reinterpret_cast<const uint32_t *>(mb->data()), __ATOMIC_RELAXED));
+    return int32_t(__atomic_load_n(reinterpret_cast<const uint32_t *>(memoryBlock->data()), __ATOMIC_RELAXED));
 }
 
 void DGPSStationsClass::setNumStations(int64_t n)
 {
-    if (mb)
-        __atomic_store_n(reinterpret_cast<uint32_t *>(mb->data()), uint32_t(n), __ATOMIC_RELAXED);
+    if (memoryBlock)
+        __atomic_store_n(reinterpret_cast<uint32_t *>(memoryBlock->data()), uint32_t(n), __ATOMIC_RELAXED);
 }
 
 void *DGPSStationsClass::libraryAddress()
 {
-    if (!mb)
+    if (!memoryBlock)
         return nullptr;
     std::lock_guard<std::mutex> lock(g_pinnedMutex);
     auto &list = pinned();
     bool known = false;
     for (const auto &b : list)
-        known = known || b == mb;
+        known = known || b == memoryBlock;
     if (!known)
-        list.push_back(mb);
-    return mb->data();
+        list.push_back(memoryBlock);
+    return memoryBlock->data();
 }
 
 void DGPSStationsClass::SetMemoryBlock(std::shared_ptr<StationTableMemory> block)
 {
-    mb = std::move(block);
-    STRUCT_LEN = mb ? kRecord : 0;
-    MB_OFFSET = mb ? kHeader : 0;
+    memoryBlock = std::move(block);
+    STRUCT_LEN = memoryBlock ? kRecord : 0;
+    MB_OFFSET = memoryBlock ? kHeader : 0;
 }
 
 void DGPSStationsClass::SetTimeStampsMemoryBlock(std::shared_ptr<StationTableMemory>) {}
 
 unsigned char *DGPSStationsClass::field(int64_t index, int offset) const
 {
-    if (!mb || index < 0 || index >= kMaxRecords)
+    if (!memoryBlock || index < 0 || index >= kMaxRecords)
         return nullptr;
-    return mb->data() + kHeader + index * kRecord + offset;
+    return memoryBlock->data() + kHeader + index * kRecord + offset;
 }
 
 uint32_t DGPSStationsClass::load(int64_t index, int offset) const

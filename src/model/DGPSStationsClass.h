@@ -41,7 +41,7 @@ public:
     virtual ~DGPSStationsClass() = default;
 
     // Properties
-    std::shared_ptr<StationTableMemory> mb; // none until SetMemoryBlock
+    std::shared_ptr<StationTableMemory> memoryBlock; // none until SetMemoryBlock
     int64_t STRUCT_LEN = 0;
     int64_t MB_OFFSET = 0;
 

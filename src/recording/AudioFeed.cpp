@@ -4,13 +4,13 @@
 
 #include <QIODevice>
 
-AudioFeed::AudioFeed(AudioFeedHost &host) : m_host(host) {}
+AudioFeed::AudioFeed(AudioFeedHost &host, BeaconCore &core) : m_host(host), m_core(core) {}
 
 void AudioFeed::tick()
 {
     if (!okToRun)
         return;
-    BeaconCore &core = BeaconCore::instance();
+    BeaconCore &core = m_core;
     if (core.ready_for_more_data_audio_tasks() <= 0)
         return;
     QIODevice *stream = m_host.audioReadStream();
@@ -22,16 +22,16 @@ void AudioFeed::tick()
         return;
     }
 
-    m_mb = stream->read(kSecondBytes); // a new block each second, the bytes read
-    if (m_mb.isEmpty()) {
+    m_lastBlock = stream->read(kSecondBytes); // a new block each second, the bytes read
+    if (m_lastBlock.isEmpty()) {
         // Not at its end yet nothing to read: a read error.  Feeding empty
         // seconds would never end, so the file ends here.
         endFile(*stream);
         return;
     }
-    const auto samples = static_cast<int32_t>(m_mb.size() / 2);
+    const auto samples = static_cast<int32_t>(m_lastBlock.size() / 2);
     const int64_t second = m_host.audioStartTimestamp() + m_host.secondsIntoFile();
-    core.process_audio_demod(samples, reinterpret_cast<int16_t *>(m_mb.data()), second);
+    core.process_audio_demod(samples, reinterpret_cast<int16_t *>(m_lastBlock.data()), second);
     m_host.setSecondsIntoFile(m_host.secondsIntoFile() + 1);
 }
 

@@ -11,13 +11,15 @@
 // closes it when it opens the next audio file.
 //
 // Plain class: the main window's Timer4 (ReadAudioDataTimerClass) drives it
-// every 10 ms; tests call tick() directly.  UI thread only.
+// every 10 ms; tests call tick() directly.  It talks to the library binding
+// it is given.  UI thread only.
 #pragma once
 
 #include <QByteArray>
 
 #include <cstdint>
 
+class BeaconCore;
 class QIODevice;
 
 // What the feed needs of the window that hosts it.
@@ -41,7 +43,7 @@ class AudioFeed {
 public:
     static constexpr int64_t kSecondBytes = 88200; // 44100 samples of 2 bytes
 
-    explicit AudioFeed(AudioFeedHost &host);
+    AudioFeed(AudioFeedHost &host, BeaconCore &core);
     virtual ~AudioFeed() = default;
     AudioFeed(const AudioFeed &) = delete;
     AudioFeed &operator=(const AudioFeed &) = delete;
@@ -53,11 +55,12 @@ public:
     void tick();
 
     // The block last handed to the library: exactly the bytes read.
-    const QByteArray &mb() const { return m_mb; }
+    const QByteArray &lastBlock() const { return m_lastBlock; }
 
 private:
     void endFile(QIODevice &stream);
 
     AudioFeedHost &m_host;
-    QByteArray m_mb;
+    BeaconCore &m_core;
+    QByteArray m_lastBlock;
 };

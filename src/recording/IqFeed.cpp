@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <limits>
 
-IqFeed::IqFeed(IqFeedHost &host) : m_host(host) {}
+IqFeed::IqFeed(IqFeedHost &host, BeaconCore &core) : m_host(host), m_core(core) {}
 
 IqFeed::~IqFeed() = default;
 
@@ -30,7 +30,7 @@ void IqFeed::tick()
         m_block.reset(new unsigned char[kBlockBytes]);
     if (!okToRun)
         return;
-    if (BeaconCore::instance().ready_for_more_data() != 1)
+    if (m_core.ready_for_more_data() != 1)
         return;
     RecordingFileClass *recording = m_host.currentRecording();
     if (!recording)
@@ -62,7 +62,7 @@ void IqFeed::feedOneSecond(RecordingFileClass &recording)
     const auto frames = static_cast<int32_t>(got / frame);
     const auto unixSecond = static_cast<uint32_t>(static_cast<uint64_t>(recording.startTimestamp)
                                                   + static_cast<uint64_t>(m_host.secondsIntoFile()));
-    BeaconCore &core = BeaconCore::instance();
+    BeaconCore &core = m_core;
     switch (frame) {
     case 4:
         core.feed_new_data_16_bits(frames, m_block.get(), unixSecond);
@@ -84,10 +84,10 @@ void IqFeed::endRecording(RecordingFileClass &recording)
     recording.ReadStream.reset();
     recording.dt1 = QDateTime();
     recording.dt2 = QDateTime();
-    recording.mb = QByteArray();
+    recording.lastBlock = QByteArray();
     m_host.releaseRecording();
     okToRun = false;
     m_host.iqFeedEnded();
-    BeaconCore::instance().stop_demod_tasks();
+    m_core.stop_demod_tasks();
     m_host.TryToAutoSave();
 }

@@ -10,12 +10,13 @@
 //
 // Plain class: the main window's Timer3 (ReadDataTimerClass) drives it every
 // 10 ms; tests call tick() directly.  The host owns the recording and the
-// seconds counter.  UI thread only.
+// seconds counter; the feed talks to the library binding it is given.  UI thread only.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+class BeaconCore;
 class RecordingFileClass;
 
 // What the feed needs of the window that hosts it.
@@ -39,7 +40,7 @@ class IqFeed {
 public:
     static constexpr int64_t kBlockBytes = 24000000;
 
-    explicit IqFeed(IqFeedHost &host);
+    IqFeed(IqFeedHost &host, BeaconCore &core);
     virtual ~IqFeed();
     IqFeed(const IqFeed &) = delete;
     IqFeed &operator=(const IqFeed &) = delete;
@@ -62,5 +63,6 @@ private:
     void endRecording(RecordingFileClass &recording);
 
     IqFeedHost &m_host;
+    BeaconCore &m_core;
     std::unique_ptr<unsigned char[]> m_block;
 };

@@ -35,14 +35,14 @@ NamedHeader readNamedHeader(const QByteArray &h)
 
 void headerLines(const QByteArray &h, const NamedHeader &v, uint64_t dataLen)
 {
-    WriteDebugMessage(QStringLiteral("waveformatID:") + textAt(h, 8, 8));
-    WriteDebugMessage(QStringLiteral("chunkID:") + textAt(h, 36, 4));
-    WriteDebugMessage(QStringLiteral("len:") + num(u32At(h, 42)));
-    WriteDebugMessage(QStringLiteral("filelength:") + QString::number(v.filelength));
-    WriteDebugMessage(QStringLiteral("samples_per_sec:") + num(v.rate));
-    WriteDebugMessage(QStringLiteral("avg_bytes_per_sec:") + num(v.byteRate));
-    WriteDebugMessage(QStringLiteral("bits_per_sample:") + num(v.bits));
-    WriteDebugMessage(QStringLiteral("data_len:") + QString::number(dataLen));
+    qCDebug(lcRecording).noquote() << QStringLiteral("waveformatID:") + textAt(h, 8, 8);
+    qCDebug(lcRecording).noquote() << QStringLiteral("chunkID:") + textAt(h, 36, 4);
+    qCDebug(lcRecording).noquote() << QStringLiteral("len:") + num(u32At(h, 42));
+    qCDebug(lcRecording).noquote() << QStringLiteral("filelength:") + QString::number(v.filelength);
+    qCDebug(lcRecording).noquote() << QStringLiteral("samples_per_sec:") + num(v.rate);
+    qCDebug(lcRecording).noquote() << QStringLiteral("avg_bytes_per_sec:") + num(v.byteRate);
+    qCDebug(lcRecording).noquote() << QStringLiteral("bits_per_sample:") + num(v.bits);
+    qCDebug(lcRecording).noquote() << QStringLiteral("data_len:") + QString::number(dataLen);
 }
 
 void takeNamedHeader(RecordingFileClass &r, const NamedHeader &v)
@@ -55,28 +55,28 @@ void takeNamedHeader(RecordingFileClass &r, const NamedHeader &v)
 
 void timeLines(int64_t y, int64_t mo, int64_t d, int64_t hr, int64_t mn, int64_t sc)
 {
-    WriteDebugMessage(QStringLiteral("y:") + num(y));
-    WriteDebugMessage(QStringLiteral("m:") + num(mo));
-    WriteDebugMessage(QStringLiteral("d:") + num(d));
-    WriteDebugMessage(QStringLiteral("hr:") + num(hr));
-    WriteDebugMessage(QStringLiteral("mn:") + num(mn));
-    WriteDebugMessage(QStringLiteral("sc:") + num(sc));
+    qCDebug(lcRecording).noquote() << QStringLiteral("y:") + num(y);
+    qCDebug(lcRecording).noquote() << QStringLiteral("m:") + num(mo);
+    qCDebug(lcRecording).noquote() << QStringLiteral("d:") + num(d);
+    qCDebug(lcRecording).noquote() << QStringLiteral("hr:") + num(hr);
+    qCDebug(lcRecording).noquote() << QStringLiteral("mn:") + num(mn);
+    qCDebug(lcRecording).noquote() << QStringLiteral("sc:") + num(sc);
 }
 } // namespace
 
 void RecordingFileClass::setSpanFromStart(int64_t start)
 {
     numberSeconds = wholeSeconds(static_cast<double>(filelength), static_cast<double>(avg_bytes_per_sec));
-    WriteDebugMessage(QStringLiteral("numberSeconds:") + num(numberSeconds));
+    qCDebug(lcRecording).noquote() << QStringLiteral("numberSeconds:") + num(numberSeconds);
     Bandwidth = samples_per_sec;
     setStartEnd(start, start + numberSeconds);
-    WriteDebugMessage(QStringLiteral("dt1:") + DateTimeText::longDateAndTime(dt1));
-    WriteDebugMessage(QStringLiteral("dt2:") + DateTimeText::longDateAndTime(dt2));
+    qCDebug(lcRecording).noquote() << QStringLiteral("dt1:") + DateTimeText::longDateAndTime(dt1);
+    qCDebug(lcRecording).noquote() << QStringLiteral("dt2:") + DateTimeText::longDateAndTime(dt2);
 }
 
 void RecordingFileClass::OpenSdrSharpFile(const QByteArray &h, const QString &name)
 {
-    WriteDebugMessage(QStringLiteral("OpenSdrSharpFile"));
+    qCDebug(lcRecording).noquote() << QStringLiteral("OpenSdrSharpFile");
     const NamedHeader v = readNamedHeader(h);
     if (!acceptRate(v.rate))
         return;
@@ -92,7 +92,7 @@ void RecordingFileClass::OpenSdrSharpFile(const QByteArray &h, const QString &na
     const int64_t sc = pieceNumber(name, 23, 2);
     timeLines(y, mo, d, hr, mn, sc);
     CenterFreq = pieceNumber(name, 27, name.size() - 35);
-    WriteDebugMessage(QStringLiteral("freq:") + num(CenterFreq));
+    qCDebug(lcRecording).noquote() << QStringLiteral("freq:") + num(CenterFreq);
 
     setSpanFromStart(calendarSeconds(y, mo, d, hr, mn, sc));
 
@@ -103,7 +103,7 @@ void RecordingFileClass::OpenSdrSharpFile(const QByteArray &h, const QString &na
 void RecordingFileClass::OpenSdrSharpBasebandRecorderFile(const QByteArray &h, const QString &name,
                                                           const QString &path)
 {
-    WriteDebugMessage(QStringLiteral("OpenSdrSharpBasebandRecorderFile"));
+    qCDebug(lcRecording).noquote() << QStringLiteral("OpenSdrSharpBasebandRecorderFile");
     const NamedHeader v = readNamedHeader(h);
     if (!acceptRate(v.rate))
         return;
@@ -118,7 +118,7 @@ void RecordingFileClass::OpenSdrSharpBasebandRecorderFile(const QByteArray &h, c
     const int64_t mn = pieceNumber(name, 4, 2);
     const int64_t sc = pieceNumber(name, 7, 2);
     CenterFreq = pieceNumber(name, 10, name.size() - 15);
-    WriteDebugMessage(QStringLiteral("freq:") + num(CenterFreq));
+    qCDebug(lcRecording).noquote() << QStringLiteral("freq:") + num(CenterFreq);
 
     setSpanFromStart(created.isValid()
                          ? calendarSeconds(created.year(), created.month(), created.day(), hr, mn, sc)
@@ -130,7 +130,7 @@ void RecordingFileClass::OpenSdrSharpBasebandRecorderFile(const QByteArray &h, c
 
 bool RecordingFileClass::OpenKiwiSdrFileBrowser(const QByteArray &h, const QString &name)
 {
-    WriteDebugMessage(QStringLiteral("OpenKiwiSdrFileBrowser"));
+    qCDebug(lcRecording).noquote() << QStringLiteral("OpenKiwiSdrFileBrowser");
     const NamedHeader v = readNamedHeader(h);
     takeNamedHeader(*this, v);
     data_len = u32At(h, 42);
@@ -158,7 +158,7 @@ bool RecordingFileClass::OpenKiwiSdrFileBrowser(const QByteArray &h, const QStri
     CenterFreq = truncToInt64(TextNumber::leadingDouble(pieces[4]) * 1000.0);
     headerLines(h, v, data_len);
     timeLines(y, mo, d, hr, mn, sc);
-    WriteDebugMessage(QStringLiteral("freq:") + num(CenterFreq));
+    qCDebug(lcRecording).noquote() << QStringLiteral("freq:") + num(CenterFreq);
 
     setSpanFromStart(calendarSeconds(y, mo, d, hr, mn, sc));
 
@@ -169,7 +169,7 @@ bool RecordingFileClass::OpenKiwiSdrFileBrowser(const QByteArray &h, const QStri
 
 bool RecordingFileClass::OpenKiwiSdrFileKiwiRecorder(const QByteArray &h, const QString &name)
 {
-    WriteDebugMessage(QStringLiteral("OpenKiwiSdrFileKiwiRecorder"));
+    qCDebug(lcRecording).noquote() << QStringLiteral("OpenKiwiSdrFileKiwiRecorder");
     const NamedHeader v = readNamedHeader(h);
     takeNamedHeader(*this, v);
     data_len = u32At(h, 44);
@@ -177,17 +177,17 @@ bool RecordingFileClass::OpenKiwiSdrFileKiwiRecorder(const QByteArray &h, const 
         data_len = filelength >= 100 ? filelength - 100 : 0;
 
     const QStringList pieces = name.split(QLatin1Char('_'), Qt::KeepEmptyParts);
-    WriteDebugMessage(num(pieces.size() - 1));
+    qCDebug(lcRecording).noquote() << num(pieces.size() - 1);
     if (pieces.size() != 3)
         return false;
     const QStringList dateTime = pieces[0].split(QLatin1Char('T'), Qt::KeepEmptyParts);
-    WriteDebugMessage(num(dateTime.size() - 1));
+    qCDebug(lcRecording).noquote() << num(dateTime.size() - 1);
     if (dateTime.size() != 2)
         return false;
     const QString &datePiece = dateTime[0];
     const QString &timePiece = dateTime[1];
-    WriteDebugMessage(num(datePiece.size()));
-    WriteDebugMessage(num(timePiece.size()));
+    qCDebug(lcRecording).noquote() << num(datePiece.size());
+    qCDebug(lcRecording).noquote() << num(timePiece.size());
     if (datePiece.size() != 8 || timePiece.size() != 7)
         return false;
 
@@ -203,12 +203,12 @@ bool RecordingFileClass::OpenKiwiSdrFileKiwiRecorder(const QByteArray &h, const 
     CenterFreq = TextNumber::leadingInteger(pieces[1]);
     headerLines(h, v, data_len);
     timeLines(y, mo, d, hr, mn, sc);
-    WriteDebugMessage(QStringLiteral("freq:") + num(CenterFreq));
+    qCDebug(lcRecording).noquote() << QStringLiteral("freq:") + num(CenterFreq);
 
     setSpanFromStart(calendarSeconds(y, mo, d, hr, mn, sc));
 
     seekStream(48);
-    WriteDebugMessage(QStringLiteral("ReadStream.Position  ") + num(streamPosition()));
+    qCDebug(lcRecording).noquote() << QStringLiteral("ReadStream.Position  ") + num(streamPosition());
     SetTitleInfo(QStringLiteral("KiwiRecorder"));
     return true;
 }

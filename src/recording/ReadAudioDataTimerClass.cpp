@@ -1,7 +1,7 @@
 #include "recording/ReadAudioDataTimerClass.h"
 
-ReadAudioDataTimerClass::ReadAudioDataTimerClass(AudioFeedHost &host, QObject *parent)
-    : QTimer(parent), AudioFeed(host)
+ReadAudioDataTimerClass::ReadAudioDataTimerClass(AudioFeedHost &host, BeaconCore &core, QObject *parent)
+    : QTimer(parent), AudioFeed(host, core)
 {
     setObjectName(QStringLiteral("Timer4"));
     setInterval(10);

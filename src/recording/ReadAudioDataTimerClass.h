@@ -11,7 +11,7 @@
 class ReadAudioDataTimerClass : public QTimer, public AudioFeed {
     Q_OBJECT
 public:
-    ReadAudioDataTimerClass(AudioFeedHost &host, QObject *parent = nullptr);
+    ReadAudioDataTimerClass(AudioFeedHost &host, BeaconCore &core, QObject *parent = nullptr);
 
     void Event_Action() { tick(); }
 };

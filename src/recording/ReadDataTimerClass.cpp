@@ -1,6 +1,7 @@
 #include "recording/ReadDataTimerClass.h"
 
-ReadDataTimerClass::ReadDataTimerClass(IqFeedHost &host, QObject *parent) : QTimer(parent), IqFeed(host)
+ReadDataTimerClass::ReadDataTimerClass(IqFeedHost &host, BeaconCore &core, QObject *parent)
+    : QTimer(parent), IqFeed(host, core)
 {
     setObjectName(QStringLiteral("Timer3"));
     setInterval(10);

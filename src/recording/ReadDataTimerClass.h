@@ -11,7 +11,7 @@
 class ReadDataTimerClass : public QTimer, public IqFeed {
     Q_OBJECT
 public:
-    ReadDataTimerClass(IqFeedHost &host, QObject *parent = nullptr);
+    ReadDataTimerClass(IqFeedHost &host, BeaconCore &core, QObject *parent = nullptr);
 
     void Event_Action() { tick(); }
 };

@@ -21,18 +21,18 @@ void RecordingFileClass::OpenFile(const QString &path)
 {
     data_len = 0;
     filelength = 0;
-    theFIle = path;
+    theFile = path;
 
     const QFileInfo info(path);
     if (!info.exists()) {
-        Prompts::instance().message(info.absoluteFilePath() + QStringLiteral(" does not exist"));
+        m_prompts.message(info.absoluteFilePath() + QStringLiteral(" does not exist"));
         return;
     }
 
     ReadStream.reset();
     auto stream = std::make_unique<QFile>(path);
     if (!stream->open(QIODevice::ReadOnly)) {
-        Prompts::instance().message(QStringLiteral("Can't Open File"));
+        m_prompts.message(QStringLiteral("Can't Open File"));
         return;
     }
     ReadStream = std::move(stream);
@@ -54,11 +54,11 @@ void RecordingFileClass::OpenFile(const QString &path)
     }
     if (endsWithNoCase(name, QStringLiteral("_iq.wav"))) {
         if (OpenKiwiSdrFileBrowser(header, name)) {
-            WriteDebugMessage(QStringLiteral("Did use OpenKiwiSdrFileBrowser"));
+            qCDebug(lcRecording).noquote() << QStringLiteral("Did use OpenKiwiSdrFileBrowser");
             return;
         }
         if (OpenKiwiSdrFileKiwiRecorder(header, name)) {
-            WriteDebugMessage(QStringLiteral("Did use OpenKiwiSdrFileKiwiRecorder"));
+            qCDebug(lcRecording).noquote() << QStringLiteral("Did use OpenKiwiSdrFileKiwiRecorder");
             return;
         }
         // The rejecting readers took a data length from the header; only a
@@ -67,11 +67,11 @@ void RecordingFileClass::OpenFile(const QString &path)
     }
 
     if (!chunkIs(header, 0, "RIFF")) {
-        Prompts::instance().message(QStringLiteral("No RIFF Field"));
+        m_prompts.message(QStringLiteral("No RIFF Field"));
         return;
     }
     if (!equalsNoCase(textAt(header, 8, 8), QStringLiteral("WAVEfmt "))) {
-        Prompts::instance().message(QStringLiteral("No WAVEfmt Field: _") + textAt(header, 8, 8)
+        m_prompts.message(QStringLiteral("No WAVEfmt Field: _") + textAt(header, 8, 8)
                                     + QStringLiteral("_"));
         return;
     }
@@ -147,7 +147,7 @@ QByteArray RecordingFileClass::ReadBytes(int64_t count)
             block.resize(static_cast<qsizetype>(std::max<int64_t>(0, got)));
         }
     }
-    mb = block;
+    lastBlock = block;
     return block;
 }
 
@@ -197,7 +197,7 @@ bool RecordingFileClass::acceptRate(int64_t rate)
     if (rate >= 1 && rate <= kMaxSampleRate)
         return true;
     data_len = 0;
-    Prompts::instance().message(QStringLiteral("Bad sample rate: ") + QString::number(rate));
+    m_prompts.message(QStringLiteral("Bad sample rate: ") + QString::number(rate));
     return false;
 }
 
@@ -206,7 +206,7 @@ void RecordingFileClass::setStartEnd(int64_t startSecs, int64_t endSecs)
     dt1 = dateFromUnix(startSecs);
     dt2 = dateFromUnix(endSecs);
     startTimestamp = static_cast<uint32_t>(static_cast<uint64_t>(startSecs));
-    endTimestsamp = static_cast<uint32_t>(static_cast<uint64_t>(endSecs));
+    endTimestamp = static_cast<uint32_t>(static_cast<uint64_t>(endSecs));
 }
 
 namespace {

@@ -3,8 +3,9 @@
 // file's name and then by its RIFF chunks, and lets that format's reader fill
 // the header fields, leave ReadStream at the first sample byte and put a
 // summary into the main window's title.  The I/Q feed then reads the samples
-// in order.  Owned by its caller (the main window's queue or feed); used on
-// the UI thread only, by one caller at a time.
+// in order.  What the readers refuse is said through the Prompts it is given.
+// Owned by its caller (the main window's queue or feed); used on the UI
+// thread only, by one caller at a time.
 #pragma once
 
 #include <QByteArray>
@@ -15,8 +16,12 @@
 #include <cstdint>
 #include <memory>
 
+class Prompts;
+
 class RecordingFileClass {
 public:
+    explicit RecordingFileClass(Prompts &prompts) : m_prompts(prompts) {}
+
     // Highest sample rate a header may state (frames per second); above it,
     // or at 0 or below, the reader refuses the recording.
     static constexpr int64_t kMaxSampleRate = 100000000;
@@ -30,25 +35,25 @@ public:
     int64_t CenterFreq = 0;              // Hz
     int64_t Bandwidth = 0;               // Hz, for the title
     uint32_t startTimestamp = 0;         // Unix seconds of the first frame
-    uint32_t endTimestsamp = 0;          // Unix seconds of the end
+    uint32_t endTimestamp = 0;          // Unix seconds of the end
     int64_t numberSeconds = 0;
     QDateTime dt1;                       // start (UTC calendar fields)
     QDateTime dt2;                       // end
-    QByteArray mb;                       // block of the latest ReadBytes
-    int64_t dataStartPositon = 0;        // first sample byte (RIFF-chunk readers)
-    QString theFIle;                     // path given to the latest OpenFile
+    QByteArray lastBlock;                       // block of the latest ReadBytes
+    int64_t dataStartPosition = 0;        // first sample byte (RIFF-chunk readers)
+    QString theFile;                     // path given to the latest OpenFile
 
     // Recognises and reads the recording at path; data_len > 0 when accepted.
     void OpenFile(const QString &path);
 
     // The next count bytes from the current position (fewer at the end of
-    // the file, none for count <= 0); also kept in mb.  Never allocates more
+    // the file, none for count <= 0); also kept in lastBlock.  Never allocates more
     // than remains in the file.
     QByteArray ReadBytes(int64_t count);
     // Seeks to position, then as ReadBytes.
     QByteArray ReadBytesAtPosition(int64_t count, int64_t position);
     // Reads at most maxCount bytes straight into buffer; returns the number
-    // read (0 at the end, for maxCount <= 0 or without a stream).  mb is untouched.
+    // read (0 at the end, for maxCount <= 0 or without a stream).  lastBlock is untouched.
     int64_t ReadBytesInto(char *buffer, int64_t maxCount);
     // Moves the stream forward by count bytes, no further than the end of
     // the file; returns the bytes skipped.
@@ -75,6 +80,8 @@ public:
                                           const QString &path);
 
 private:
+    Prompts &m_prompts;
+
     // Refuses a header rate outside 1..kMaxSampleRate ("Bad sample rate: ");
     // true when the rate is acceptable.
     bool acceptRate(int64_t rate);

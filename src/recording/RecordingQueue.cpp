@@ -2,9 +2,10 @@
 #include "model/DateTimeText.h"
 #include "model/Epoch.h"
 
-#include "app/AppObject.h"
 #include "engine/BeaconCore.h"
+#include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
+#include "model/Session.h"
 #include "recording/RecordingFileClass.h"
 
 #include <QDateTime>
@@ -33,7 +34,11 @@ private:
 };
 } // namespace
 
-RecordingQueue::RecordingQueue(RecordingQueueView &view) : m_view(view) {}
+RecordingQueue::RecordingQueue(RecordingQueueView &view, const AppContext &context)
+    : m_view(view), m_prefs(context.prefs), m_session(context.session), m_core(context.core),
+      m_prompts(context.prompts)
+{
+}
 
 RecordingQueue::~RecordingQueue() = default;
 
@@ -54,10 +59,10 @@ bool mayOpen(const QString &path)
 bool RecordingQueue::FileOpenIQFile()
 {
     const QStringList chosen =
-        Prompts::instance().openFiles(QStringLiteral("Select an I/Q recording file"), QString(), true);
+        m_prompts.openFiles(QStringLiteral("Select an I/Q recording file"), QString(), true);
     if (chosen.isEmpty())
         return true;
-    App().prefsIqDirectory = QDir::toNativeSeparators(chosen.first());
+    m_prefs.prefsIqDirectory = QDir::toNativeSeparators(chosen.first());
     appendChosen(chosen);
     return true;
 }
@@ -70,7 +75,7 @@ void RecordingQueue::appendChosen(const QStringList &files)
     }
     // One reader serves every file, so a file without a start time of its
     // own sorts with the time the file before it left.
-    RecordingFileClass probe;
+    RecordingFileClass probe(m_prompts);
     std::vector<std::pair<uint32_t, QString>> noted;
     noted.reserve(static_cast<size_t>(files.size()));
     for (const QString &file : files) {
@@ -84,13 +89,13 @@ void RecordingQueue::appendChosen(const QStringList &files)
         filesToOpen << entry.second;
 }
 
-void RecordingQueue::Timer1_Action()
+void RecordingQueue::tick()
 {
     // A message box of LoadIQFile runs a nested event loop in which this
     // timer keeps firing: such a tick must not start another file.
-    if (m_inTimer1)
+    if (m_inTick)
         return;
-    FlagScope inTick(m_inTimer1);
+    FlagScope inTick(m_inTick);
 
     if (!feedRunning() && !startsHeld() && !filesToOpen.isEmpty())
         LoadIQFile(filesToOpen.takeFirst());
@@ -100,7 +105,7 @@ void RecordingQueue::Timer1_Action()
     const QString secondsText = QString::number(numSecondsIntoFile) + QStringLiteral(" of ")
                                 + QString::number(fileLengthSeconds) + QStringLiteral(" seconds");
     const int64_t now = signalTime();
-    App().session().currentTimeStamp = static_cast<double>(now + kSecondsFrom1904To1970);
+    m_session.currentTimeStamp = static_cast<double>(now + kSecondsFrom1904To1970);
     m_view.showProgress(secondsText, fileLengthSeconds, numSecondsIntoFile, timeText(now));
 }
 
@@ -113,11 +118,11 @@ void RecordingQueue::LoadIQFile(const QString &f)
 {
     if (!mayOpen(f))
         return;
-    recordingFile = std::make_unique<RecordingFileClass>();
+    recordingFile = std::make_unique<RecordingFileClass>(m_prompts);
     RecordingFileClass &rec = *recordingFile;
     rec.OpenFile(f);
 
-    Prompts &prompts = Prompts::instance();
+    Prompts &prompts = m_prompts;
     if (rec.data_len == 0) {
         prompts.message(QStringLiteral("Data length is zero: ") + QString::number(rec.data_len));
         return;
@@ -138,12 +143,11 @@ void RecordingQueue::LoadIQFile(const QString &f)
         return;
     }
 
-    rec.SkipBytes(App().session().dataOffset);
+    rec.SkipBytes(m_session.dataOffset);
     fileLengthSeconds = rec.numberSeconds;
     startTimestamp = rec.startTimestamp;
-    BeaconCore::instance().setDemodObjects(static_cast<int32_t>(App().Use500HzSteps),
-                                           static_cast<double>(rec.CenterFreq),
-                                           static_cast<double>(rec.samples_per_sec));
+    m_core.setDemodObjects(static_cast<int32_t>(m_prefs.Use500HzSteps), static_cast<double>(rec.CenterFreq),
+                           static_cast<double>(rec.samples_per_sec));
     numSecondsIntoFile = 0;
     qCDebug(lcQueue).noquote() << "demodThread.okToRun=true";
     if (m_feed) {
@@ -170,7 +174,7 @@ bool RecordingQueue::EditStopProcessingFile()
     return true;
 }
 
-bool RecordingQueue::EditStopProcesingAllFiles()
+bool RecordingQueue::EditStopProcessingAllFiles()
 {
     filesToOpen.clear();
     stopCurrent();

@@ -1,19 +1,21 @@
 // RecordingQueue: the queue of I/Q recordings of the main window and the
 // processing of each file.  "Open I/Q File..." appends the chosen files (one
-// unread; several in order of the start times their headers give);
-// Timer1_Action, every second, starts the first queued file while no feed
-// runs, refreshes the summary and the progress display; LoadIQFile opens a
-// recording, refuses one the feed cannot decode, prepares the library and
-// starts the I/Q feed; the two stop commands end the current file (and empty
-// the queue).  It is the host of the I/Q feed (IqFeed): it owns the recording
-// being decoded and the seconds fed.
+// unread; several in order of the start times their headers give); tick(),
+// every second, starts the first queued file while no feed runs, refreshes
+// the summary and the progress display; LoadIQFile opens a recording, refuses
+// one the feed cannot decode, prepares the library and starts the I/Q feed;
+// the two stop commands end the current file (and empty the queue).  It is
+// the host of the I/Q feed (IqFeed): it owns the recording being decoded and
+// the seconds fed.
 //
-// Owned by MainWindow, which shows what it asks through RecordingQueueView; the
-// window's timers drive it, tests call its handlers tick by tick.  Timer1 may
-// fire while a message box shown by Timer1_Action is open: such a nested tick
-// does nothing.  UI thread only.
+// Owned by MainWindow, which shows what it asks through RecordingQueueView and
+// hands it the program's context (settings, session, library binding,
+// prompts); the window's one-second timer calls tick(), tests call it tick by
+// tick.  The timer may fire while a message box shown by tick() is open: such
+// a nested tick does nothing.  UI thread only.
 #pragma once
 
+#include "model/AppContext.h"
 #include "recording/IqFeed.h"
 
 #include <QString>
@@ -41,7 +43,7 @@ public:
 
 class RecordingQueue : public IqFeedHost {
 public:
-    explicit RecordingQueue(RecordingQueueView &view);
+    RecordingQueue(RecordingQueueView &view, const AppContext &context);
     ~RecordingQueue() override;
 
     // The I/Q feed (the window's Timer3); must be attached before any tick.
@@ -63,13 +65,13 @@ public:
     // chosen order).  The files already queued keep their places.
     void appendChosen(const QStringList &files);
 
-    void Timer1_Action();
+    void tick();
     // Starts decoding the recording at path f; refuses it with a message
     // when it has no data, no rate, no whole second or a sample width other
     // than 16, 24 or 32 bits.
     void LoadIQFile(const QString &f);
     bool EditStopProcessingFile();
-    bool EditStopProcesingAllFiles();
+    bool EditStopProcessingAllFiles();
 
     // Whether the I/Q or the audio feed is running.
     bool feedRunning() const;
@@ -113,7 +115,11 @@ private:
     void stopCurrent();
 
     RecordingQueueView &m_view;
+    PreferencesRecord &m_prefs;
+    Session &m_session;
+    BeaconCore &m_core;
+    Prompts &m_prompts;
     IqFeed *m_feed = nullptr;
     int m_holds = 0;
-    bool m_inTimer1 = false;
+    bool m_inTick = false;
 };

@@ -12,7 +12,9 @@
 #include <sys/stat.h>
 #endif
 
-Q_LOGGING_CATEGORY(lcRecording, "mdgps.recording")
+// Off unless asked for (QT_LOGGING_RULES="mdgps.recording.debug=true"): the
+// readers trace every header field they take.
+Q_LOGGING_CATEGORY(lcRecording, "mdgps.recording", QtInfoMsg)
 
 namespace Recording {
 

@@ -40,7 +40,7 @@ int64_t frameBytes(int64_t bits)
     return 2 * ((bits + 7) / 8);
 }
 
-void badDataChunk() { Prompts::instance().message(QStringLiteral("Bad data chunk ID")); }
+void badDataChunk(Prompts &prompts) { prompts.message(QStringLiteral("Bad data chunk ID")); }
 } // namespace
 
 void RecordingFileClass::OpenRfSpaceFile(const QByteArray &h, int64_t type)
@@ -62,8 +62,8 @@ void RecordingFileClass::OpenRfSpaceFile(const QByteArray &h, int64_t type)
     CenterFreq = u32At(h, 78);
     Bandwidth = u32At(h, 90);
 
-    if (endTimestsamp > startTimestamp)
-        numberSeconds = endTimestsamp - startTimestamp;
+    if (endTimestamp > startTimestamp)
+        numberSeconds = endTimestamp - startTimestamp;
     else
         numberSeconds = avg_bytes_per_sec > 0 ? static_cast<int64_t>(data_len / static_cast<uint64_t>(avg_bytes_per_sec)) : 0;
 
@@ -80,7 +80,7 @@ void RecordingFileClass::OpenRfSpaceFile(const QByteArray &h, int64_t type)
     if (payload <= named)
         start = payload + ((named - payload + frame - 1) / frame) * frame;
     seekStream(start);
-    dataStartPositon = start;
+    dataStartPosition = start;
 
     qCDebug(lcRecording).noquote() << QStringLiteral(" bits_per_sample  ") + QString::number(bits_per_sample);
     SetTitleInfo(QStringLiteral("RFSpace"));
@@ -89,7 +89,7 @@ void RecordingFileClass::OpenRfSpaceFile(const QByteArray &h, int64_t type)
 void RecordingFileClass::OpenPerseusFile(const QByteArray &h)
 {
     if (!chunkIs(h, 78, "data")) {
-        badDataChunk();
+        badDataChunk(m_prompts);
         return;
     }
     filelength = u32At(h, 4);
@@ -109,14 +109,14 @@ void RecordingFileClass::OpenPerseusFile(const QByteArray &h)
     setStartEnd(start, start + numberSeconds);
 
     seekStream(86);
-    dataStartPositon = 86;
+    dataStartPosition = 86;
     SetTitleInfo(QStringLiteral("Perseus"));
 }
 
 bool RecordingFileClass::readSystemTimeHeader(const QByteArray &h, int64_t dataChunk)
 {
     if (dataChunk + 8 > kHeaderBlockSize || !chunkIs(h, dataChunk, "data")) {
-        badDataChunk();
+        badDataChunk(m_prompts);
         return false;
     }
     if (!acceptRate(u32At(h, 24)))
@@ -128,14 +128,14 @@ bool RecordingFileClass::readSystemTimeHeader(const QByteArray &h, int64_t dataC
     data_len = u32At(h, dataChunk + 4);
     setStartEnd(systemTimeAt(h, 44), systemTimeAt(h, 60));
     CenterFreq = u32At(h, 76);
-    numberSeconds = static_cast<uint32_t>(endTimestsamp - startTimestamp);
+    numberSeconds = static_cast<uint32_t>(endTimestamp - startTimestamp);
     return true;
 }
 
 void RecordingFileClass::startSamplesAt(int64_t position)
 {
     seekStream(position);
-    dataStartPositon = position;
+    dataStartPosition = position;
     avg_bytes_per_sec = samples_per_sec * (bits_per_sample == 16 ? 4 : 6);
 }
 
@@ -168,7 +168,7 @@ void RecordingFileClass::OpenStudio1File(const QByteArray &h, int64_t)
     setStartEnd(start, start + numberSeconds);
 
     seekStream(90);
-    dataStartPositon = 90;
+    dataStartPosition = 90;
     SetTitleInfo(QStringLiteral("Studio1"));
 }
 
@@ -185,7 +185,7 @@ void RecordingFileClass::OpenSdrRadioFile(const QByteArray &h, int64_t auxiLengt
 {
     const int64_t n = auxiLength;
     if (n + 54 > kHeaderBlockSize || !chunkIs(h, n + 46, "data")) {
-        badDataChunk();
+        badDataChunk(m_prompts);
         return;
     }
 
@@ -222,6 +222,6 @@ void RecordingFileClass::OpenSdrRadioFile(const QByteArray &h, int64_t auxiLengt
 
     // The samples start at the data chunk's payload.
     seekStream(n + 54);
-    dataStartPositon = n + 54;
+    dataStartPosition = n + 54;
     SetTitleInfo(QStringLiteral("SDR-Radio"));
 }

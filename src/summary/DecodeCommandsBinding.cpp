@@ -14,9 +14,10 @@
 
 DecodeCommandsBinding::DecodeCommandsBinding(MainWindow &window, RecordingQueueView &view, const AppContext &ctx)
     : m_window(window), m_view(view), m_ctx(ctx),
-      m_decodes(std::make_unique<DecodesController>(*this, ctx.prefs, &window.autoSaveDecodesFile))
+      m_decodes(std::make_unique<DecodesController>(*this, ctx.prefs, ctx.core, ctx.prompts,
+                                                    &window.autoSaveDecodesFile))
 {
-    m_audioFeedTimer = new ReadAudioDataTimerClass(*this, &window);
+    m_audioFeedTimer = new ReadAudioDataTimerClass(*this, ctx.core, &window);
     m_audioFeedTimer->start();
 }
 
@@ -46,10 +47,10 @@ bool DecodeCommandsBinding::_FileOpenAudioFile_Action()
     // ticking: a recording queued meanwhile must not start, or the audio
     // feed would start beside it once a file is chosen.
     RecordingQueue::StartHold hold = m_window.queue().holdStarts();
-    return AudioRecording::_FileOpenAudioFile_Action(m_ctx.prefs, *this);
+    return AudioRecording::_FileOpenAudioFile_Action(m_ctx.prefs, *this, m_ctx.core, m_ctx.prompts);
 }
 
-void DecodeCommandsBinding::OpenAudioFile(const QString &file) { AudioRecording::OpenAudioFile(file, m_ctx.prefs, *this); }
+void DecodeCommandsBinding::OpenAudioFile(const QString &file) { AudioRecording::OpenAudioFile(file, m_ctx.prefs, *this, m_ctx.core, m_ctx.prompts); }
 
 DGPSStationsClass *DecodeCommandsBinding::stationTable() { return m_window.stations(); }
 

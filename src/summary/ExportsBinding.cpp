@@ -29,7 +29,10 @@ const QAbstractItemModel &modelOf(const QAbstractItemView *list)
 }
 } // namespace
 
-ExportsBinding::ExportsBinding(QWidget *window, QAbstractItemView *list) : m_window(window), m_list(list) {}
+ExportsBinding::ExportsBinding(QWidget *window, QAbstractItemView *list, Prompts &prompts)
+    : m_window(window), m_list(list), m_prompts(prompts)
+{
+}
 
 void ExportsBinding::bindMenus()
 {
@@ -46,7 +49,7 @@ void ExportsBinding::bindMenus()
 bool ExportsBinding::_FileSaveTabDelimited_Action()
 {
     const ModelSummaryCells cells(modelOf(m_list));
-    return SummaryExport::_FileSaveTabDelimited_Action(cells, FileTypes::Text().dialogFilter());
+    return SummaryExport::_FileSaveTabDelimited_Action(cells, FileTypes::Text().dialogFilter(), m_prompts);
 }
 
 bool ExportsBinding::_EditCopyFormattedText_Action()
@@ -58,7 +61,7 @@ bool ExportsBinding::_EditCopyFormattedText_Action()
 bool ExportsBinding::_FileExporttoRNAREURWWFile_Action()
 {
     const ModelSummaryCells cells(modelOf(m_list));
-    return RnaReport::_FileExporttoRNAREURWWFile_Action(cells, FileTypes::Text().dialogFilter());
+    return RnaReport::_FileExporttoRNAREURWWFile_Action(cells, FileTypes::Text().dialogFilter(), m_prompts);
 }
 
 bool ExportsBinding::_RNAREURWWClipboardEdit_Action()

@@ -11,12 +11,13 @@
 #include <QPointer>
 
 class QAbstractItemView;
+class Prompts;
 class QWidget;
 
 class ExportsBinding {
 public:
     // list: the summary list.
-    ExportsBinding(QWidget *window, QAbstractItemView *list);
+    ExportsBinding(QWidget *window, QAbstractItemView *list, Prompts &prompts);
 
     // Binds the four menu items to the window.
     void bindMenus();
@@ -29,4 +30,5 @@ public:
 private:
     QPointer<QWidget> m_window;
     QPointer<QAbstractItemView> m_list;
+    Prompts &m_prompts;
 };

@@ -83,7 +83,7 @@ MainWindow *MainWindow::instance(AppContext &ctx)
 
 MainWindow *MainWindow::existing() { return g_mainWindow.existing(); }
 
-MainWindow::MainWindow(AppContext &ctx) : m_ctx(ctx), m_queue(*this)
+MainWindow::MainWindow(AppContext &ctx) : m_ctx(ctx), m_queue(*this, ctx)
 {
     Layout();
     CreateControls();
@@ -148,7 +148,7 @@ void MainWindow::CreateControls()
     progressBar->setTextVisible(false);
     currentTimestampLabel = makeLabel(m_content, "currentTimestampLabel", QStringLiteral("-"));
 
-    iqFeedTimer = new ReadDataTimerClass(m_queue, this);
+    iqFeedTimer = new ReadDataTimerClass(m_queue, ctx.core, this);
     m_queue.attachIqFeed(iqFeedTimer);
     iqFeedTimer->start();
 
@@ -173,9 +173,9 @@ void MainWindow::CreateControls()
     checkingForNewFilesLabel->lower();
 
     // Summary exports and the watched recordings folder.
-    m_exports = std::make_unique<ExportsBinding>(this, summaryList);
+    m_exports = std::make_unique<ExportsBinding>(this, summaryList, m_ctx.prompts);
     m_watchFolder = std::make_unique<WatchFolderBinding>(this, checkingForNewFilesLabel, currentTimestampLabel,
-                                                         m_queue.filesToOpen, m_ctx.prefs);
+                                                         m_queue.filesToOpen, m_ctx.prefs, m_ctx.prompts);
     m_watchFolder->setDecodeHooks(
         [this](const QString &file) { m_decodeCommands->decodes().SaveDecodes(file); },
         [this](const QString &file) { autoSaveDecodesFile = file; });
@@ -201,7 +201,7 @@ void MainWindow::AddMenuHandlers()
 
 bool MainWindow::_FileCountDecodesInDirectory_Action()
 {
-    CountStatistics::countDecodesInDirectory();
+    CountStatistics::countDecodesInDirectory(m_ctx.prompts);
     return true;
 }
 

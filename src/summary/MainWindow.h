@@ -57,12 +57,12 @@ public:
     void setStationTimesOpener(StationTimesOpener opener);
 
     // Handlers
-    void refreshTick() { m_queue.Timer1_Action(); }
+    void refreshTick() { m_queue.tick(); }
     void hideRowTooltip();
     void checkForNewFiles();
     bool _FileOpenIQFile_Action() { return m_queue.FileOpenIQFile(); }
     bool _EditStopProcessingFile_Action() { return m_queue.EditStopProcessingFile() && stopAudioFeed(); }
-    bool _EditStopProcessingAllFiles_Action() { return m_queue.EditStopProcesingAllFiles() && stopAudioFeed(); }
+    bool _EditStopProcessingAllFiles_Action() { return m_queue.EditStopProcessingAllFiles() && stopAudioFeed(); }
     // Their menu items are disabled at every refresh by the application object;
     // the handler exists for the command's own sake.
     bool _FileCountDecodesInDirectory_Action();

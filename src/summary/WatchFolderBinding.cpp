@@ -10,9 +10,9 @@
 #include <utility>
 
 WatchFolderBinding::WatchFolderBinding(QWidget *window, QLabel *checkingLabel, QLabel *timestampLabel,
-                                       QStringList &filesToOpen, PreferencesRecord &settings)
+                                       QStringList &filesToOpen, PreferencesRecord &settings, Prompts &prompts)
     : m_window(window), m_checkingLabel(checkingLabel), m_timestampLabel(timestampLabel),
-      m_filesToOpen(filesToOpen), m_watcher(*this, settings, FileTypes1::decodes().dialogFilter())
+      m_filesToOpen(filesToOpen), m_watcher(*this, settings, prompts, FileTypes1::decodes().dialogFilter())
 {
     // File names and folder paths are shown as they are, never as markup.
     if (m_checkingLabel)
@@ -29,7 +29,7 @@ void WatchFolderBinding::bindMenus()
 {
     MainMenuBar &bar = MainMenuBar::instance();
     bar.bindWindowHandler(m_window, MenuCommand::FileSetIQFileDirectory,
-                          [this] { return m_watcher._FileSetIQFileDIrectory_Action(); });
+                          [this] { return m_watcher._FileSetIQFileDirectory_Action(); });
     bar.bindWindowHandler(m_window, MenuCommand::FileMonitorIQFileDirectory,
                           [this] { return m_watcher._FileMonitorIQFileDirectory_Action(); });
 }

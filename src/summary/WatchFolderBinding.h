@@ -17,6 +17,7 @@
 #include <functional>
 
 class QLabel;
+class Prompts;
 class QWidget;
 struct PreferencesRecord;
 
@@ -27,7 +28,7 @@ public:
     // checkingLabel: the window's "Checking..." label; timestampLabel: its
     // current-time label; filesToOpen: the recording queue.
     WatchFolderBinding(QWidget *window, QLabel *checkingLabel, QLabel *timestampLabel, QStringList &filesToOpen,
-                       PreferencesRecord &settings);
+                       PreferencesRecord &settings, Prompts &prompts);
 
     // SaveDecodes into a file, and setting the auto-save target.
     void setDecodeHooks(FileHook saveDecodes, FileHook setSaveFolderItem);
@@ -35,7 +36,7 @@ public:
     void bindMenus();
 
     // The handler of the window's new-file check timer.
-    void checkForNewFiles() { m_watcher.CheckForNewFIleTimer_Action(); }
+    void checkForNewFiles() { m_watcher.CheckForNewFileTimer_Action(); }
 
     WatchedFolder &watcher() { return m_watcher; }
 

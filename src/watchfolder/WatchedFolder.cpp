@@ -32,16 +32,17 @@ QString nativePath(const QString &path)
 QString itemName(const QString &path) { return QFileInfo(QDir::cleanPath(QDir::fromNativeSeparators(path))).fileName(); }
 } // namespace
 
-WatchedFolder::WatchedFolder(WatchedFolderHost &host, PreferencesRecord &settings, QString decodesFilter)
-    : m_host(host), m_settings(settings), m_decodesFilter(std::move(decodesFilter))
+WatchedFolder::WatchedFolder(WatchedFolderHost &host, PreferencesRecord &settings, Prompts &prompts,
+                             QString decodesFilter)
+    : m_host(host), m_settings(settings), m_prompts(prompts), m_decodesFilter(std::move(decodesFilter))
 {
 }
 
-bool WatchedFolder::_FileSetIQFileDIrectory_Action()
+bool WatchedFolder::_FileSetIQFileDirectory_Action()
 {
     const QString current = m_settings.prefsIqMonitorDirectory;
     const QString startAt = current.size() > 2 ? QDir::fromNativeSeparators(current) : QString();
-    const QString folder = Prompts::instance().selectFolder(QStringLiteral("Title Property"), startAt);
+    const QString folder = m_prompts.selectFolder(QStringLiteral("Title Property"), startAt);
     if (!folder.isEmpty())
         m_settings.prefsIqMonitorDirectory = nativePath(folder);
     return true;
@@ -52,7 +53,7 @@ bool WatchedFolder::_FileMonitorIQFileDirectory_Action()
     if (!checkingForNewFiles) {
         if (!BuildInitialCheckFilesArray())
             return true;
-        const QString file = Prompts::instance().saveFile(QString(), QStringLiteral("Untitled.dec"), m_decodesFilter);
+        const QString file = m_prompts.saveFile(QString(), QStringLiteral("Untitled.dec"), m_decodesFilter);
         if (!file.isEmpty())
             m_host.saveDecodes(file);
         m_host.setSaveFolderItem(file);
@@ -104,7 +105,7 @@ bool WatchedFolder::BuildInitialCheckFilesArray()
         break;
     }
     if (!problem.isEmpty()) {
-        Prompts::instance().message(problem + setting);
+        m_prompts.message(problem + setting);
         return false;
     }
     existingCheckFiles.clear();
@@ -114,7 +115,7 @@ bool WatchedFolder::BuildInitialCheckFilesArray()
     return true;
 }
 
-void WatchedFolder::CheckForNewFIleTimer_Action()
+void WatchedFolder::CheckForNewFileTimer_Action()
 {
     if (!checkingForNewFiles) {
         m_host.setCheckingLabelVisible(false);
@@ -160,8 +161,8 @@ void WatchedFolder::watchWatchedFile()
     if (size > currentNewFileLength) {
         currentNewFileLength = size;
         newFileFinishedCounter = 0;
-        const double mb = std::floor(0.5 + double(size) / 1024.0 / 1024.0);
-        label(QStringLiteral("Watching new file: ") + name + QLatin1Char(' ') + QString::number(mb, 'f', 0) +
+        const double megabytes = std::floor(0.5 + double(size) / 1024.0 / 1024.0);
+        label(QStringLiteral("Watching new file: ") + name + QLatin1Char(' ') + QString::number(megabytes, 'f', 0) +
               QStringLiteral(" MB"));
         return;
     }

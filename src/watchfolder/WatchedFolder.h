@@ -10,8 +10,8 @@
 //
 // Owned by the main window, which shows its label and queue through
 // WatchedFolderHost; tests call tick() for each timer period instead of
-// waiting.  Settings are read from the PreferencesRecord at every use.  UI
-// thread only.
+// waiting.  Settings are read from the PreferencesRecord at every use;
+// dialogs and messages go through the Prompts given.  UI thread only.
 #pragma once
 
 #include <QSet>
@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+class Prompts;
 struct PreferencesRecord;
 
 // What the watcher needs of the main window.
@@ -46,10 +47,10 @@ public:
     static constexpr int64_t kTimerPeriodMs = 1000; // CheckForNewFIleTimer
 
     // decodesFilter: name filter of the decodes file type for the save dialog.
-    WatchedFolder(WatchedFolderHost &host, PreferencesRecord &settings, QString decodesFilter);
+    WatchedFolder(WatchedFolderHost &host, PreferencesRecord &settings, Prompts &prompts, QString decodesFilter);
 
     // Menu handlers; each returns true (the command was handled).
-    bool _FileSetIQFileDIrectory_Action();
+    bool _FileSetIQFileDirectory_Action();
     bool _FileMonitorIQFileDirectory_Action();
 
     // Forgets the watched file and records the names in the folder.  False,
@@ -57,7 +58,7 @@ public:
     bool BuildInitialCheckFilesArray();
 
     // One timer period.
-    void CheckForNewFIleTimer_Action();
+    void CheckForNewFileTimer_Action();
 
     // State (read by tests and the window).
     bool checkingForNewFiles = false;
@@ -78,6 +79,7 @@ private:
 
     WatchedFolderHost &m_host;
     PreferencesRecord &m_settings;
+    Prompts &m_prompts;
     QString m_decodesFilter;
     QSet<QString> m_known; // the names of existingCheckFiles, for lookup
 };

@@ -17,7 +17,14 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
+    }
+
+    // Binds the recording probe; done before the feed is made, since the feed
+    // keeps the binding it is given.
+    static BeaconCore &boundProbe()
+    {
         BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_PROBE_PATH));
+        return BeaconCore::instance();
     }
 
     // A file of n bytes, byte k = k * 7 mod 251, opened as the host's stream.
@@ -42,7 +49,7 @@ protected:
     QTemporaryDir dir;
     probe::ProbeSession probeLog{dir.path().toStdString()};
     AudioTestHost host;
-    AudioFeed feed{host};
+    AudioFeed feed{host, boundProbe()};
 };
 
 std::string call(int samples, int64_t t, const QByteArray &bytes)
@@ -61,7 +68,7 @@ TEST_F(Feed, HandsWholeSecondsThenTheRestThenEnds)
               (std::vector<std::string>{call(44100, 1700000000, bytes.mid(0, 88200)),
                                         call(44100, 1700000001, bytes.mid(88200, 88200)),
                                         call(500, 1700000002, bytes.mid(176400, 1000))}));
-    EXPECT_EQ(feed.mb().size(), 1001) << "the block holds exactly the bytes read";
+    EXPECT_EQ(feed.lastBlock().size(), 1001) << "the block holds exactly the bytes read";
     EXPECT_EQ(host.numSecondsIntoFile, 3);
     EXPECT_TRUE(feed.okToRun) << "the end is found on the next ready tick";
     EXPECT_NE(host.AudioReadStream, nullptr);

@@ -9,6 +9,7 @@
 #include "decodes/DecodesController.h"
 #include "model/DGPSStationsClass.h"
 #include "model/PreferencesRecord.h"
+#include "model/Prompts.h"
 #include "recording/AudioFileSettingsForm.h"
 
 #include <QElapsedTimer>
@@ -66,12 +67,12 @@ TEST(AudioRecordingEndToEnd, TwoStationsDecodeWithTheDialogsTimes)
     ASSERT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
 
     AudioTestHost host;
-    AudioRecording::OpenAudioFile(file, settings, host);
+    AudioRecording::OpenAudioFile(file, settings, host, core, Prompts::installed());
     ASSERT_TRUE(host.feedStarted);
     EXPECT_EQ(host.startTimestamp, start);
     EXPECT_EQ(host.fileLengthSeconds, kSeconds);
 
-    AudioFeed feed(host);
+    AudioFeed feed(host, core);
     feed.okToRun = true;
     QElapsedTimer clock;
     clock.start();
@@ -108,7 +109,7 @@ TEST(AudioRecordingEndToEnd, TwoStationsDecodeWithTheDialogsTimes)
         std::optional<QString> selectedStationIndexText() override { return std::nullopt; }
     } decodesHost;
     decodesHost.t = &stations;
-    DecodesController decodes(decodesHost, settings);
+    DecodesController decodes(decodesHost, settings, core, Prompts::installed());
     const auto snapshot = [&] {
         std::vector<std::vector<uint32_t>> all;
         for (int i = 0; i < 3; ++i) {

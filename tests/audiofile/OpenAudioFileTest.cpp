@@ -79,7 +79,7 @@ TEST_F(OpenAudio, SetsUpTheChannelsOpensTheFileAndStartsTheFeed)
 {
     settings.Use500HzSteps = 1;
     prompts.openAnswers.push_back({makeFile(3 * 88200 + 88199)});
-    EXPECT_TRUE(AudioRecording::_FileOpenAudioFile_Action(settings, host));
+    EXPECT_TRUE(AudioRecording::_FileOpenAudioFile_Action(settings, host, BeaconCore::instance(), prompts));
 
     EXPECT_EQ(probeLog.lines(), (std::vector<std::string>{
                                     "clear_audio_demods()",
@@ -104,21 +104,22 @@ TEST_F(OpenAudio, SetsUpTheChannelsOpensTheFileAndStartsTheFeed)
 
 TEST_F(OpenAudio, ShortFileHasNoWholeSecond)
 {
-    AudioRecording::OpenAudioFile(makeFile(88199), settings, host);
+    AudioRecording::OpenAudioFile(makeFile(88199), settings, host, BeaconCore::instance(), prompts);
     EXPECT_EQ(host.fileLengthSeconds, 0);
     EXPECT_TRUE(host.feedStarted);
 }
 
 TEST_F(OpenAudio, CancelledDialogDoesNothing)
 {
-    EXPECT_TRUE(AudioRecording::_FileOpenAudioFile_Action(settings, host));
+    EXPECT_TRUE(AudioRecording::_FileOpenAudioFile_Action(settings, host, BeaconCore::instance(), prompts));
     EXPECT_TRUE(probeLog.lines().empty());
     EXPECT_EQ(host.dialogShown, 0);
 }
 
 TEST_F(OpenAudio, FileThatCannotBeOpened)
 {
-    AudioRecording::OpenAudioFile(dir.filePath(QStringLiteral("missing.raw")), settings, host);
+    AudioRecording::OpenAudioFile(dir.filePath(QStringLiteral("missing.raw")), settings, host, BeaconCore::instance(),
+                                  prompts);
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Can't Open File")});
     EXPECT_EQ(probeLog.calls("set_up_audio_demod").size(), 4u) << "the demodulators stay set up";
     EXPECT_FALSE(host.feedStarted);
@@ -134,7 +135,7 @@ TEST_F(OpenAudio, ReplacesAStreamLeftOpenByAStop)
     host.AudioReadStream->open(QIODevice::ReadOnly);
     host.AudioReadStream->seek(100);
     QPointer<QFile> old = host.AudioReadStream.get();
-    AudioRecording::OpenAudioFile(path, settings, host);
+    AudioRecording::OpenAudioFile(path, settings, host, BeaconCore::instance(), prompts);
     EXPECT_TRUE(old.isNull()) << "the earlier stream is closed and gone";
     EXPECT_EQ(host.AudioReadStream->pos(), 0);
 }

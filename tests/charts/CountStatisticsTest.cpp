@@ -142,21 +142,21 @@ TEST_F(CountStatisticsTest, CommandRefusesAMissingSavedFolderAndEmptiesForAnEmpt
     testsupport::ScopedPrompts<> scoped;
     writeFile(output(), "kept\n");
 
-    CountStatistics::countDecodesInDirectory(); // nothing called "saved"
+    CountStatistics::countDecodesInDirectory(scoped.prompts); // nothing called "saved"
     writeFile(saved(), "a file, not a folder");
-    CountStatistics::countDecodesInDirectory();
+    CountStatistics::countDecodesInDirectory(scoped.prompts);
     EXPECT_EQ(scoped.prompts.messages, QStringList({"not a directory", "not a directory"}));
     EXPECT_EQ(readFile(output()), QByteArray("kept\n"));
 
     ASSERT_TRUE(QFile::remove(saved()));
     ASSERT_TRUE(QDir().mkpath(saved()));
     writeFile(QDir(saved()).filePath(QStringLiteral("notes.txt")), "hello");
-    CountStatistics::countDecodesInDirectory();
+    CountStatistics::countDecodesInDirectory(scoped.prompts);
     EXPECT_EQ(scoped.prompts.messages.size(), 2);
     EXPECT_EQ(readFile(output()), QByteArray());
 
     writeDecodes(QStringLiteral("x.dec"), {rec(1, 100, 300.0, {k20210301})});
-    CountStatistics::countDecodesInDirectory();
+    CountStatistics::countDecodesInDirectory(scoped.prompts);
     EXPECT_EQ(readFile(output()), QByteArray("2021-03-01\t1\t300\t100\t1\n"));
 }
 

@@ -86,7 +86,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
-        BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
         Prompts::install(&prompts);
         setTable({{123, 200, 304.5}, {200, 100, 287.3}, {300, 100, 313.0}, {400, 200, 290.5}});
     }
@@ -109,6 +108,13 @@ protected:
     }
 
     static BeaconCore &core() { return BeaconCore::instance(); }
+    // Binds the library under test; done before the controller is made,
+    // since the controller keeps the binding it is given.
+    static BeaconCore &boundLibrary()
+    {
+        BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
+        return BeaconCore::instance();
+    }
 
     void log(int index, std::vector<uint32_t> times)
     {
@@ -128,7 +134,8 @@ protected:
     RecordingPrompts prompts;
     PreferencesRecord settings;
     Host host;
-    DecodesController decodes{host, settings};
+    BeaconCore &library = boundLibrary();
+    DecodesController decodes{host, settings, library, prompts};
 };
 
 TEST_F(Decodes, SaveWritesTheTableByteForByte)
@@ -333,7 +340,7 @@ TEST_F(Decodes, AutoSaveTargetRules)
 TEST_F(Decodes, TargetCanLiveInTheWindowsProperty)
 {
     QString windowProperty = path("watched.dec"); // set by the watched folder
-    DecodesController shared(host, settings, &windowProperty);
+    DecodesController shared(host, settings, core(), prompts, &windowProperty);
     EXPECT_EQ(shared.saveFolderItem(), path("watched.dec"));
     prompts.saveAnswers.push_back(path("chosen.dec"));
     shared._FileSaveDecodes_Action();

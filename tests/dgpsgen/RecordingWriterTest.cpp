@@ -191,7 +191,7 @@ TEST(RecordingWriter, EveryLayoutIsReadBackByTheApplicationReader)
         SCOPED_TRACE(path.toStdString());
         writeFile(path, o, frames);
 
-        RecordingFileClass r;
+        RecordingFileClass r(Prompts::installed());
         r.OpenFile(path);
         ASSERT_GT(r.data_len, 0u);
         EXPECT_EQ(r.samples_per_sec, c.rate);

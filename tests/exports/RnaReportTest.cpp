@@ -111,7 +111,7 @@ TEST(RnaReport, FileAndClipboardGetTheSameText)
     }
     PromptsScope scope;
     scope.prompts.saveAnswers.push_back(path);
-    EXPECT_TRUE(RnaReport::_FileExporttoRNAREURWWFile_Action(cells, QStringLiteral("text (*.txt)")));
+    EXPECT_TRUE(RnaReport::_FileExporttoRNAREURWWFile_Action(cells, QStringLiteral("text (*.txt)"), scope.prompts));
     EXPECT_EQ(readFile(path), expectedReportByKHz());
     EXPECT_TRUE(scope.prompts.messages.isEmpty());
 
@@ -120,7 +120,7 @@ TEST(RnaReport, FileAndClipboardGetTheSameText)
     EXPECT_EQ(clipboard.toUtf8(), readFile(path));
 
     // Cancelled: nothing happens.
-    EXPECT_TRUE(RnaReport::_FileExporttoRNAREURWWFile_Action(cells, QString()));
+    EXPECT_TRUE(RnaReport::_FileExporttoRNAREURWWFile_Action(cells, QString(), scope.prompts));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("report.txt")});
     EXPECT_TRUE(scope.prompts.messages.isEmpty());
@@ -134,7 +134,7 @@ TEST(RnaReport, PathThatCannotBeReplacedIsLeftAlone)
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("taken.txt/inside")));
     PromptsScope scope;
     scope.prompts.saveAnswers.push_back(taken);
-    EXPECT_TRUE(RnaReport::_FileExporttoRNAREURWWFile_Action(ScriptedCells(), QString()));
+    EXPECT_TRUE(RnaReport::_FileExporttoRNAREURWWFile_Action(ScriptedCells(), QString(), scope.prompts));
     EXPECT_EQ(scope.prompts.messages, QStringList{QStringLiteral("File exists, delete it and try again")});
     EXPECT_TRUE(QFileInfo(taken + QStringLiteral("/inside")).isDir());
 }

@@ -113,13 +113,13 @@ TEST(SummaryExport, SaveTabDelimitedAndCopyFormattedText)
     }
     PromptsScope scope;
     scope.prompts.saveAnswers.push_back(path);
-    EXPECT_TRUE(SummaryExport::_FileSaveTabDelimited_Action(cells, QStringLiteral("text (*.txt)")));
+    EXPECT_TRUE(SummaryExport::_FileSaveTabDelimited_Action(cells, QStringLiteral("text (*.txt)"), scope.prompts));
     EXPECT_EQ(readFile(path), QByteArray(kTabByKHz));
     EXPECT_TRUE(scope.prompts.messages.isEmpty());
 
     // Cancelled: nothing created, changed or shown.
     const QString other = dir.filePath(QStringLiteral("other.txt"));
-    EXPECT_TRUE(SummaryExport::_FileSaveTabDelimited_Action(cells, QStringLiteral("text (*.txt)")));
+    EXPECT_TRUE(SummaryExport::_FileSaveTabDelimited_Action(cells, QStringLiteral("text (*.txt)"), scope.prompts));
     EXPECT_FALSE(QFile::exists(other));
     EXPECT_EQ(readFile(path), QByteArray(kTabByKHz));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("summary.txt")});
@@ -140,7 +140,7 @@ TEST(SummaryExport, FailedWriteIsReportedAndKeepsTheOldFile)
     // A folder that does not exist: nothing can be created there.
     const QString path = dir.filePath(QStringLiteral("no/such/folder/summary.txt"));
     scope.prompts.saveAnswers.push_back(path);
-    EXPECT_TRUE(SummaryExport::_FileSaveTabDelimited_Action(cells, QString()));
+    EXPECT_TRUE(SummaryExport::_FileSaveTabDelimited_Action(cells, QString(), scope.prompts));
     ASSERT_EQ(scope.prompts.messages.size(), 1);
     EXPECT_TRUE(scope.prompts.messages[0].startsWith(QStringLiteral("Could not save \"")));
     EXPECT_FALSE(QFile::exists(path));
@@ -149,7 +149,7 @@ TEST(SummaryExport, FailedWriteIsReportedAndKeepsTheOldFile)
     const QString taken = dir.filePath(QStringLiteral("taken.txt"));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken.txt")));
     scope.prompts.saveAnswers.push_back(taken);
-    EXPECT_TRUE(SummaryExport::_FileSaveTabDelimited_Action(cells, QString()));
+    EXPECT_TRUE(SummaryExport::_FileSaveTabDelimited_Action(cells, QString(), scope.prompts));
     EXPECT_EQ(scope.prompts.messages.size(), 2);
     EXPECT_TRUE(QFileInfo(taken).isDir());
 }

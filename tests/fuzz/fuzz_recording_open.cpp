@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             f.write(QByteArray(static_cast<qsizetype>(3000 - size), '\0'));
     }
 
-    RecordingFileClass rec;
+    RecordingFileClass rec(Prompts::installed());
     rec.OpenFile(path);
     if (rec.data_len > 0) {
         if (rec.samples_per_sec < 1 || rec.samples_per_sec > RecordingFileClass::kMaxSampleRate)

@@ -252,7 +252,7 @@ TEST(StationTable, HandedOverBlockOutlivesItsObject)
     {
         DGPSStationsClass s;
         s.SetMemoryBlock(StationTableMemory::create());
-        weak = s.mb;
+        weak = s.memoryBlock;
         address = s.libraryAddress();
         EXPECT_EQ(address, s.libraryAddress());
     }

@@ -4,6 +4,7 @@
 #include "TestRecordings.h"
 
 #include "engine/BeaconCore.h"
+#include "model/Prompts.h"
 #include "recording/IqFeed.h"
 #include "recording/RecordingFileClass.h"
 
@@ -59,7 +60,7 @@ protected:
         BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_PROBE_PATH));
         probe = std::make_unique<probe::ProbeSession>(tmp.path().toStdString());
         host = std::make_unique<LoggingHost>(probe->logPath());
-        feed = std::make_unique<IqFeed>(*host);
+        feed = std::make_unique<IqFeed>(*host, BeaconCore::instance());
     }
 
     // Opens raw sample bytes as the host's recording, positioned at byte 0.
@@ -70,7 +71,7 @@ protected:
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         ASSERT_EQ(out.write(bytes), bytes.size());
         out.close();
-        auto rec = std::make_unique<RecordingFileClass>();
+        auto rec = std::make_unique<RecordingFileClass>(Prompts::installed());
         rec->ReadStream = std::make_unique<QFile>(path);
         ASSERT_TRUE(rec->ReadStream->open(QIODevice::ReadOnly));
         rec->samples_per_sec = rate;

@@ -47,18 +47,18 @@ TEST_F(NamedReaders, SdrSharpIqRecorder)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        RecordingFileClass rec;
+        RecordingFileClass rec(Prompts::installed());
         EXPECT_EQ(open(rec, c.name, c.bytes), 46);
         EXPECT_EQ(rec.startTimestamp, c.start);
         EXPECT_EQ(rec.CenterFreq, c.centre);
         EXPECT_EQ(rec.numberSeconds, c.seconds);
-        EXPECT_EQ(rec.endTimestsamp, c.start + c.seconds);
+        EXPECT_EQ(rec.endTimestamp, c.start + c.seconds);
         EXPECT_EQ(rec.samples_per_sec, 192000);
         EXPECT_EQ(rec.Bandwidth, 192000);
         EXPECT_TRUE(lastTitle().startsWith("SDRSharp ")) << lastTitle().toStdString();
     }
 
-    RecordingFileClass rec;
+    RecordingFileClass rec(Prompts::installed());
     open(rec, "SDRSharp_20240301_221505Z_297500Hz_IQ.wav", header46(192000, 46080000, 46080038));
     EXPECT_EQ(rec.data_len, 46080000u);
     EXPECT_EQ(rec.filelength, 46080038u);
@@ -84,7 +84,7 @@ TEST_F(NamedReaders, SdrSharpBasebandRecorder)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        RecordingFileClass rec;
+        RecordingFileClass rec(Prompts::installed());
         EXPECT_EQ(open(rec, c.name, header44(48000, c.dataLen)), 44);
         EXPECT_EQ(rec.startTimestamp, c.start);
         EXPECT_EQ(rec.CenterFreq, c.centre);
@@ -95,7 +95,7 @@ TEST_F(NamedReaders, SdrSharpBasebandRecorder)
 
 TEST_F(NamedReaders, BasebandDayFromTheFileSystem)
 {
-    RecordingFileClass rec;
+    RecordingFileClass rec(Prompts::installed());
     open(rec, "07-45-30_289500Hz.wav", header44(48000, 1000));
     const QDate today = QDate::currentDate();
     EXPECT_EQ(rec.dt1.date(), today);
@@ -139,7 +139,7 @@ TEST_F(NamedReaders, KiwiSdr)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         titles.clear();
-        RecordingFileClass rec;
+        RecordingFileClass rec(Prompts::installed());
         EXPECT_EQ(open(rec, c.name, c.bytes), c.position);
         EXPECT_EQ(rec.startTimestamp, c.start);
         EXPECT_EQ(rec.CenterFreq, c.centre);
@@ -148,7 +148,7 @@ TEST_F(NamedReaders, KiwiSdr)
         EXPECT_EQ(titles[0].section(' ', 0, 0), c.type);
         if (c.type != "RFSpace") {
             EXPECT_EQ(rec.numberSeconds, 300);
-            EXPECT_EQ(rec.endTimestsamp, c.start + 300);
+            EXPECT_EQ(rec.endTimestamp, c.start + 300);
             EXPECT_EQ(rec.Bandwidth, 12000);
         }
     }
@@ -159,7 +159,7 @@ TEST_F(NamedReaders, RejectingKiwiReaderLeavesHeaderFields)
 {
     QByteArray bytes = header48(12000, 0, 5000);
     poke(bytes, 0, "RIFX");
-    RecordingFileClass rec;
+    RecordingFileClass rec(Prompts::installed());
     EXPECT_EQ(open(rec, "my_rx_2021-03-14T05_07_09Z_285.50_iq.wav", bytes), 3000);
     EXPECT_EQ(prompts.messages, QStringList{"No RIFF Field"});
     EXPECT_EQ(rec.samples_per_sec, 12000);

@@ -30,14 +30,14 @@ TEST_F(RecordingDispatch, RefusalsBeforeAnyReader)
         SCOPED_TRACE(c.what);
         prompts.messages.clear();
         titles.clear();
-        RecordingFileClass rec;
+        RecordingFileClass rec(Prompts::installed());
         EXPECT_EQ(open(rec, "rec.wav", c.bytes), c.position);
         EXPECT_EQ(rec.data_len, 0u);
         EXPECT_EQ(prompts.messages, c.message.isEmpty() ? QStringList() : QStringList{c.message});
         EXPECT_TRUE(titles.isEmpty());
     }
 
-    RecordingFileClass rec;
+    RecordingFileClass rec(Prompts::installed());
     rec.OpenFile(dir.filePath("absent.wav"));
     EXPECT_EQ(prompts.messages.last(), dir.filePath("absent.wav") + " does not exist");
     EXPECT_EQ(rec.ReadStream, nullptr);
@@ -47,7 +47,7 @@ TEST_F(RecordingDispatch, FileOfExactly3000BytesIsExamined)
 {
     IqParams p;
     p.totalSize = 3000;
-    RecordingFileClass rec;
+    RecordingFileClass rec(Prompts::installed());
     open(rec, "rec.wav", rfSpace1(p));
     EXPECT_GT(rec.data_len, 0u);
     EXPECT_TRUE(lastTitle().startsWith("RFSpace "));
@@ -93,7 +93,7 @@ TEST_F(RecordingDispatch, RecognitionOrder)
             poke32(bytes, 24, 48000);
             poke32(bytes, 28, 192000);
         }
-        RecordingFileClass rec;
+        RecordingFileClass rec(Prompts::installed());
         open(rec, c.name, bytes);
         if (c.titleType.isEmpty()) {
             EXPECT_EQ(rec.data_len, 0u);
@@ -114,7 +114,7 @@ TEST_F(RecordingDispatch, UnknownHeaderIsDumped)
 {
     // "auxi" at 36 of 72 bytes matches no format.
     const QByteArray bytes = makeWav({{"fmt ", fmtPayload(48000, 16)}, {"auxi", QByteArray(72, 'A')}});
-    RecordingFileClass rec;
+    RecordingFileClass rec(Prompts::installed());
     EXPECT_EQ(open(rec, "a.wav", bytes), 3000);
     EXPECT_EQ(rec.data_len, 0u);
     EXPECT_TRUE(prompts.messages.isEmpty());
@@ -129,7 +129,7 @@ TEST_F(RecordingDispatch, UnknownHeaderIsDumped)
 
 TEST_F(RecordingDispatch, ReopeningKeepsFieldsNoReaderSet)
 {
-    RecordingFileClass rec;
+    RecordingFileClass rec(Prompts::installed());
     open(rec, "first.wav", rfSpace2());
     ASSERT_EQ(rec.startTimestamp, 1547619000u);
     QFile *firstStream = rec.ReadStream.get();
@@ -140,7 +140,7 @@ TEST_F(RecordingDispatch, ReopeningKeepsFieldsNoReaderSet)
     EXPECT_EQ(rec.data_len, 0u);
     EXPECT_EQ(rec.filelength, 0u);
     EXPECT_EQ(rec.startTimestamp, 1547619000u);
-    EXPECT_EQ(rec.theFIle, dir.filePath("second.wav"));
+    EXPECT_EQ(rec.theFile, dir.filePath("second.wav"));
     EXPECT_NE(rec.ReadStream.get(), nullptr);
     (void)firstStream;
 
@@ -155,7 +155,7 @@ TEST_F(RecordingDispatch, SampleReads)
     QByteArray bytes = rfSpace1();
     for (int i = 164; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>(i & 0xff);
-    RecordingFileClass rec;
+    RecordingFileClass rec(Prompts::installed());
     ASSERT_EQ(open(rec, "a.wav", bytes), 164);
 
     EXPECT_TRUE(rec.ReadBytes(0).isEmpty());
@@ -164,7 +164,7 @@ TEST_F(RecordingDispatch, SampleReads)
 
     const QByteArray first = rec.ReadBytes(4);
     EXPECT_EQ(first, bytes.mid(164, 4));
-    EXPECT_EQ(rec.mb, first);
+    EXPECT_EQ(rec.lastBlock, first);
 
     // Straight into a caller's block, then a skip, then past the end.
     char buffer[8];
@@ -187,7 +187,7 @@ TEST_F(RecordingDispatch, SampleReads)
 
 TEST_F(RecordingDispatch, TitleSummary)
 {
-    RecordingFileClass rec;
+    RecordingFileClass rec(Prompts::installed());
     open(rec, "a.wav", rfSpace2());
     // Centre 300000 Hz, bandwidth 190000 Hz, 250000 frames/s, 16 bits.
     EXPECT_TRUE(lastTitle().startsWith("RFSpace 205-395 250kHz 16bits 162pos ")) << lastTitle().toStdString();
@@ -204,7 +204,7 @@ TEST_F(RecordingDispatch, TitleSummary)
     p.rate = 192999;
     p.bits = 32;
     p.centre = 1234567;
-    RecordingFileClass s1;
+    RecordingFileClass s1(Prompts::installed());
     open(s1, "b.wav", studio1("rcvr", p));
     EXPECT_TRUE(lastTitle().startsWith("Studio1 1234-1234 192kHz 24bits 90pos ")) << lastTitle().toStdString();
 }

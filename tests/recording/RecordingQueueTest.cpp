@@ -63,7 +63,7 @@ public:
     {
         ScriptedPrompts::message(text);
         if (queue)
-            queue->Timer1_Action();
+            queue->tick();
     }
     RecordingQueue *queue = nullptr;
 };
@@ -77,8 +77,8 @@ protected:
         probe = std::make_unique<probe::ProbeSession>(tmp.path().toStdString());
         Prompts::install(&prompts);
         app = std::make_unique<AppObject>();
-        queue = std::make_unique<RecordingQueue>(view);
-        feed = std::make_unique<IqFeed>(*queue);
+        queue = std::make_unique<RecordingQueue>(view, App().context());
+        feed = std::make_unique<IqFeed>(*queue, BeaconCore::instance());
         queue->attachIqFeed(feed.get());
     }
     void TearDown() override
@@ -148,7 +148,7 @@ TEST_F(RecordingQueueTest, StartingARecordingPreparesTheLibraryAndTheDisplay)
     const QByteArray samples = testrec::pattern(48000 * 4 * 5 / 2);
     queue->filesToOpen << testrec::writeSdrSharp(tmp.path(), s, samples);
 
-    queue->Timer1_Action();
+    queue->tick();
 
     EXPECT_EQ(probe->calls("setDemodObjects"), std::vector<std::string>{"setDemodObjects(1,304250,48000)"});
     EXPECT_TRUE(feed->okToRun);
@@ -174,15 +174,15 @@ TEST_F(RecordingQueueTest, ProgressShowsSecondsAndUtcSignalTime)
     qputenv("TZ", "America/St_Johns");
     tzset();
 
-    queue->Timer1_Action(); // nothing decoded yet: the zero values
+    queue->tick(); // nothing decoded yet: the zero values
     EXPECT_EQ(view.secondsText, QStringLiteral("0 of 0 seconds"));
     EXPECT_TRUE(view.timeText.endsWith(QStringLiteral(" 00:00:00"))) << view.timeText.toStdString();
     EXPECT_TRUE(view.timeText.contains(QStringLiteral("1970"))) << view.timeText.toStdString();
 
     queue->filesToOpen << recording(1700000000, 3);
-    queue->Timer1_Action();
+    queue->tick();
     feed->tick();
-    queue->Timer1_Action();
+    queue->tick();
     EXPECT_EQ(view.secondsText, QStringLiteral("1 of 3 seconds"));
     EXPECT_EQ(view.maximum, 3);
     EXPECT_EQ(view.value, 1);
@@ -227,7 +227,7 @@ TEST_F(RecordingQueueTest, AFifoAmongChosenFilesIsNeverOpened)
 
     // Its turn in the queue: skipped unopened, like a single chosen FIFO.
     queue->filesToOpen = QStringList{fifo};
-    queue->Timer1_Action();
+    queue->tick();
     EXPECT_TRUE(queue->filesToOpen.isEmpty());
     EXPECT_FALSE(feed->okToRun);
 }
@@ -259,7 +259,7 @@ TEST_F(RecordingQueueTest, RefusedRecordingsShowTheirMessageAndTheNextFileStarts
         prompts.messages.clear();
         queue->filesToOpen = QStringList{c.path, good};
 
-        queue->Timer1_Action();
+        queue->tick();
         ASSERT_FALSE(prompts.messages.isEmpty());
         EXPECT_EQ(prompts.messages.last(), c.message);
         if (!c.shownBefore.isEmpty())
@@ -269,14 +269,14 @@ TEST_F(RecordingQueueTest, RefusedRecordingsShowTheirMessageAndTheNextFileStarts
         EXPECT_TRUE(probe->calls("setDemodObjects").empty());
         EXPECT_EQ(queue->filesToOpen, QStringList{good});
 
-        queue->Timer1_Action();
+        queue->tick();
         EXPECT_TRUE(feed->okToRun);
         EXPECT_EQ(probe->calls("setDemodObjects").size(), 1u);
         feedToEnd();
     }
 }
 
-// Timer1 keeps firing under a message box that Timer1_Action shows: those
+// Timer1 keeps firing under a message box that the queue's tick shows: those
 // ticks must not start the next file behind the refused one.
 TEST_F(RecordingQueueTest, TickInsideAMessageBoxStartsNothing)
 {
@@ -285,13 +285,13 @@ TEST_F(RecordingQueueTest, TickInsideAMessageBoxStartsNothing)
     const QString good = recording(1700000100, 2);
     queue->filesToOpen = QStringList{refused, good};
 
-    queue->Timer1_Action();
+    queue->tick();
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("numberSeconds is zero")});
     EXPECT_FALSE(feed->okToRun);
     EXPECT_EQ(queue->filesToOpen, QStringList{good});
     EXPECT_TRUE(probe->calls("setDemodObjects").empty());
 
-    queue->Timer1_Action();
+    queue->tick();
     EXPECT_TRUE(feed->okToRun);
 }
 
@@ -300,24 +300,24 @@ TEST_F(RecordingQueueTest, NothingStartsWhileAFeedRunsOrStartsAreHeld)
     queue->filesToOpen = QStringList{recording(1700000000, 2), recording(1700000100, 2)};
 
     queue->audioFeedRunning = true;
-    queue->Timer1_Action();
+    queue->tick();
     EXPECT_EQ(queue->filesToOpen.size(), 2);
     queue->audioFeedRunning = false;
 
     {
         // The audio-file settings dialog holds starts while it is open.
         RecordingQueue::StartHold hold = queue->holdStarts();
-        queue->Timer1_Action();
+        queue->tick();
         EXPECT_EQ(queue->filesToOpen.size(), 2);
         EXPECT_FALSE(feed->okToRun);
     }
 
-    queue->Timer1_Action(); // one file per tick
+    queue->tick(); // one file per tick
     EXPECT_EQ(queue->filesToOpen.size(), 1);
-    queue->Timer1_Action(); // the feed runs: the next waits
+    queue->tick(); // the feed runs: the next waits
     EXPECT_EQ(queue->filesToOpen.size(), 1);
     feedToEnd();
-    queue->Timer1_Action();
+    queue->tick();
     EXPECT_TRUE(queue->filesToOpen.isEmpty());
     EXPECT_TRUE(feed->okToRun);
 }
@@ -328,7 +328,7 @@ TEST_F(RecordingQueueTest, StopWhileIdleDoesNotCutTheNextRecording)
     queue->EditStopProcessingFile();
     EXPECT_TRUE(feed->doAbort);
     queue->filesToOpen << recording(1700000000, 3);
-    queue->Timer1_Action();
+    queue->tick();
     EXPECT_FALSE(feed->doAbort);
     feedToEnd();
     EXPECT_EQ(feeds().size(), 3u);
@@ -337,11 +337,11 @@ TEST_F(RecordingQueueTest, StopWhileIdleDoesNotCutTheNextRecording)
 TEST_F(RecordingQueueTest, StopAllEndsTheFileAfterOneMoreSecondAndEmptiesTheQueue)
 {
     queue->filesToOpen = QStringList{recording(1700000000, 5), recording(1700000100, 2)};
-    queue->Timer1_Action();
+    queue->tick();
     feed->tick();
     view.title = QStringLiteral("SDRSharp ...");
 
-    EXPECT_TRUE(queue->EditStopProcesingAllFiles());
+    EXPECT_TRUE(queue->EditStopProcessingAllFiles());
     EXPECT_TRUE(queue->filesToOpen.isEmpty());
     EXPECT_EQ(view.title, QStringLiteral("Merivane DGPS"));
     EXPECT_FALSE(view.progressVisible);
@@ -353,7 +353,7 @@ TEST_F(RecordingQueueTest, StopAllEndsTheFileAfterOneMoreSecondAndEmptiesTheQueu
     EXPECT_EQ(view.autoSaves, 1);
     EXPECT_FALSE(queue->recordingFile);
 
-    queue->Timer1_Action();
+    queue->tick();
     EXPECT_FALSE(feed->okToRun);
     EXPECT_EQ(probe->calls("setDemodObjects").size(), 1u);
 }

@@ -52,9 +52,9 @@ TEST_F(RiffReaders, RfSpace)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        RecordingFileClass rec;
+        RecordingFileClass rec(Prompts::installed());
         EXPECT_EQ(open(rec, "rec.wav", c.bytes), c.position);
-        EXPECT_EQ(rec.dataStartPositon, c.position);
+        EXPECT_EQ(rec.dataStartPosition, c.position);
         EXPECT_EQ(rec.data_len, c.dataLen);
         EXPECT_EQ(rec.numberSeconds, c.seconds);
         EXPECT_EQ(rec.startTimestamp, c.start);
@@ -65,7 +65,7 @@ TEST_F(RiffReaders, RfSpace)
         EXPECT_TRUE(lastTitle().contains(QString(" %1pos ").arg(c.position))) << lastTitle().toStdString();
     }
 
-    RecordingFileClass rec;
+    RecordingFileClass rec(Prompts::installed());
     open(rec, "rec.wav", noSizes);
     EXPECT_EQ(rec.filelength, 10000u);
     EXPECT_TRUE(debugLines.contains(" bits_per_sample  16"));
@@ -73,10 +73,10 @@ TEST_F(RiffReaders, RfSpace)
 
 TEST_F(RiffReaders, SystemTimeIgnoresTimeZone)
 {
-    RecordingFileClass rec;
+    RecordingFileClass rec(Prompts::installed());
     open(rec, "rec.wav", rfSpace2());
     EXPECT_EQ(rec.startTimestamp, 1547619000u); // 2019-01-16 06:10:00
-    EXPECT_EQ(rec.endTimestsamp, 1547622600u);
+    EXPECT_EQ(rec.endTimestamp, 1547622600u);
     EXPECT_EQ(rec.dt1.date(), QDate(2019, 1, 16));
     EXPECT_EQ(rec.dt1.time(), QTime(6, 10, 0));
 }
@@ -100,14 +100,14 @@ TEST_F(RiffReaders, Perseus)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        RecordingFileClass rec;
+        RecordingFileClass rec(Prompts::installed());
         EXPECT_EQ(open(rec, "rec.wav", c.bytes), 86);
         EXPECT_EQ(rec.samples_per_sec, c.rate);
         EXPECT_EQ(rec.Bandwidth, c.bandwidth);
         EXPECT_EQ(rec.avg_bytes_per_sec, c.byteRate);
         EXPECT_EQ(rec.numberSeconds, c.seconds);
         EXPECT_EQ(rec.startTimestamp, 1547619000u);
-        EXPECT_EQ(rec.endTimestsamp, 1547619000u + c.seconds);
+        EXPECT_EQ(rec.endTimestamp, 1547619000u + c.seconds);
         EXPECT_EQ(rec.CenterFreq, 300000);
         EXPECT_TRUE(lastTitle().startsWith("Perseus "));
     }
@@ -130,7 +130,7 @@ TEST_F(RiffReaders, BadDataChunk)
         SCOPED_TRACE(c.what);
         prompts.messages.clear();
         titles.clear();
-        RecordingFileClass rec;
+        RecordingFileClass rec(Prompts::installed());
         EXPECT_EQ(open(rec, "rec.wav", c.bytes), 3000);
         EXPECT_EQ(rec.data_len, 0u);
         EXPECT_EQ(rec.samples_per_sec, 0);
@@ -144,7 +144,7 @@ TEST_F(RiffReaders, Elad)
     IqParams p;
     p.end = systemTime(2019, 1, 16, 6, 9, 50); // 10 s before the start
     p.bits = 24;
-    RecordingFileClass rec;
+    RecordingFileClass rec(Prompts::installed());
     EXPECT_EQ(open(rec, "rec.wav", elad(48, 20, p)), 48 + 20 + 60);
     EXPECT_EQ(rec.numberSeconds, 4294967286);
     EXPECT_EQ(rec.data_len, 100000u);
@@ -160,20 +160,20 @@ TEST_F(RiffReaders, Studio1)
     IqParams p;
     p.bits = 32;
     p.dataLen = 20000000;
-    RecordingFileClass rec;
+    RecordingFileClass rec(Prompts::installed());
     EXPECT_EQ(open(rec, "rec.wav", studio1("rcvr", p)), 90);
     EXPECT_EQ(rec.bits_per_sample, 24);
     EXPECT_EQ(rec.Bandwidth, 0);
     EXPECT_EQ(rec.avg_bytes_per_sec, 2000000); // the header's byte rate
     EXPECT_EQ(rec.numberSeconds, 10);
     EXPECT_EQ(rec.startTimestamp, 1547619000u);
-    EXPECT_EQ(rec.endTimestsamp, 1547619010u);
+    EXPECT_EQ(rec.endTimestamp, 1547619010u);
     EXPECT_EQ(rec.data_len, 20000000u);
     EXPECT_TRUE(lastTitle().startsWith("Studio1 300-300 250kHz 24bits 90pos "));
 
     IqParams f2;
     f2.rate = 2000000;
-    RecordingFileClass rec2;
+    RecordingFileClass rec2(Prompts::installed());
     EXPECT_EQ(open(rec2, "rec.wav", studio1Format2(f2)), 216);
     EXPECT_EQ(rec2.Bandwidth, 1600000);
     EXPECT_EQ(rec2.numberSeconds, 3600);
@@ -202,11 +202,11 @@ TEST_F(RiffReaders, SdrRadio)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        RecordingFileClass rec;
+        RecordingFileClass rec(Prompts::installed());
         const uint32_t dataLen = 48000000;
         // The samples start at the data payload, so frames of every width stay whole.
         EXPECT_EQ(open(rec, "rec.wav", sdrRadio(c.n, c.text, dataLen)), c.n + 54);
-        EXPECT_EQ(rec.dataStartPositon, c.n + 54);
+        EXPECT_EQ(rec.dataStartPosition, c.n + 54);
         EXPECT_EQ(rec.data_len, dataLen);
         EXPECT_EQ(rec.bits_per_sample, c.bits);
         EXPECT_EQ(rec.startTimestamp, c.start);

@@ -152,7 +152,7 @@ TEST(StationListLoader, NeverWritesBeyondTheTable)
     EXPECT_EQ(longTexts->GetCity(0), QByteArray(48, 'c'));
     EXPECT_EQ(longTexts->GetCountry(0), QByteArray(49, 'k'));
     EXPECT_EQ(longTexts->GetLat(0), 44.5);
-    const unsigned char *record = longTexts->mb->data() + 8;
+    const unsigned char *record = longTexts->memoryBlock->data() + 8;
     EXPECT_EQ(record[70 + 49], 0) << "country keeps its NUL inside its field";
     EXPECT_EQ(record[120 - 1], 0);
 }

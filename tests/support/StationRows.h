@@ -25,7 +25,7 @@ void setLastHeard(Table &table, int64_t i, uint32_t unixSeconds)
     const size_t at = offsetof(StationTableBlock, records) + size_t(i) * sizeof(StationRecord) +
                       offsetof(StationRecord, lastTimestamp);
     static_assert(sizeof(unixSeconds) == sizeof(StationRecord::lastTimestamp), "field width");
-    std::memcpy(table.mb->data() + at, &unixSeconds, sizeof(unixSeconds));
+    std::memcpy(table.memoryBlock->data() + at, &unixSeconds, sizeof(unixSeconds));
 }
 
 // Appends `s` (its lastUnix too) as the table's next row and returns its index.

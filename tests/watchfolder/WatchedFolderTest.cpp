@@ -78,7 +78,7 @@ protected:
     void tick(int times = 1)
     {
         for (int i = 0; i < times; ++i)
-            watcher.CheckForNewFIleTimer_Action();
+            watcher.CheckForNewFileTimer_Action();
     }
 
     QTemporaryDir dir;
@@ -86,7 +86,7 @@ protected:
     Prompts *previous = nullptr;
     PreferencesRecord settings;
     FakeHost host;
-    WatchedFolder watcher{host, settings, QStringLiteral("decodes (*.dec)")};
+    WatchedFolder watcher{host, settings, prompts, QStringLiteral("decodes (*.dec)")};
 };
 
 TEST_F(WatchedFolderTest, TheWorkedTimingWithAWaitOfThree)
@@ -321,16 +321,16 @@ TEST_F(WatchedFolderTest, LabelHiddenWhileDecodingButWatchingGoesOn)
 TEST_F(WatchedFolderTest, SetIQFileDirectory)
 {
     settings.prefsIqMonitorDirectory = QStringLiteral("/somewhere");
-    EXPECT_TRUE(watcher._FileSetIQFileDIrectory_Action()); // cancelled
+    EXPECT_TRUE(watcher._FileSetIQFileDirectory_Action()); // cancelled
     EXPECT_EQ(settings.prefsIqMonitorDirectory, QStringLiteral("/somewhere"));
     prompts.folderAnswers.push_back(dir.path() + QStringLiteral("/"));
-    EXPECT_TRUE(watcher._FileSetIQFileDIrectory_Action());
+    EXPECT_TRUE(watcher._FileSetIQFileDirectory_Action());
     EXPECT_EQ(settings.prefsIqMonitorDirectory, QDir::toNativeSeparators(dir.path()));
     EXPECT_FALSE(watcher.checkingForNewFiles);
     // The dialog opens at the folder already set; two characters or fewer count as none.
     EXPECT_EQ(prompts.startFolders.value(0), QStringLiteral("/somewhere"));
     settings.prefsIqMonitorDirectory = QStringLiteral("/a");
-    watcher._FileSetIQFileDIrectory_Action();
+    watcher._FileSetIQFileDirectory_Action();
     EXPECT_EQ(prompts.startFolders.value(2), QString());
 }
 

@@ -12,6 +12,7 @@
 #include "decodes/CountStatistics.h"
 #include "decodes/DecodeFile.h"
 #include "decodes/DecodesController.h"
+#include "engine/BeaconCore.h"
 #include "exports/RnaReport.h"
 #include "exports/SummaryExport.h"
 #include "model/AppPaths.h"
@@ -79,7 +80,7 @@ std::vector<Writer> writers()
              testsupport::ScopedPrompts<> prompts;
              NoTableHost host;
              PreferencesRecord prefs;
-             DecodesController decodes(host, prefs);
+             DecodesController decodes(host, prefs, BeaconCore::instance(), prompts.prompts);
              EXPECT_FALSE(decodes.SaveDecodes(path, DecodesController::SaveKind::Manual));
              return joined(prompts.prompts.messages);
          },
@@ -100,7 +101,7 @@ std::vector<Writer> writers()
          [](const QString &path) {
              testsupport::ScopedPrompts<> prompts;
              prompts.prompts.saveAnswers.push_back(path);
-             SummaryExport::_FileSaveTabDelimited_Action(Cells(), QString());
+             SummaryExport::_FileSaveTabDelimited_Action(Cells(), QString(), prompts.prompts);
              return joined(prompts.prompts.messages);
          },
          {}},
@@ -108,7 +109,7 @@ std::vector<Writer> writers()
          [](const QString &path) {
              testsupport::ScopedPrompts<> prompts;
              prompts.prompts.saveAnswers.push_back(path);
-             RnaReport::_FileExporttoRNAREURWWFile_Action(Cells(), QString());
+             RnaReport::_FileExporttoRNAREURWWFile_Action(Cells(), QString(), prompts.prompts);
              return joined(prompts.prompts.messages);
          },
          QStringLiteral("File exists, delete it and try again")},
@@ -123,7 +124,7 @@ std::vector<Writer> writers()
          [](const QString &path) {
              testsupport::ScopedPrompts<> prompts;
              AppPaths::setApplicationFolder(QFileInfo(path).absolutePath());
-             CountStatistics::countDecodesInDirectory();
+             CountStatistics::countDecodesInDirectory(prompts.prompts);
              return joined(prompts.prompts.messages);
          },
          {}},

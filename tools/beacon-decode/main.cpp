@@ -20,6 +20,7 @@
 
 #include "engine/BeaconCore.h"
 #include "model/AppPaths.h"
+#include "model/Prompts.h"
 #include "recording/RecordingFileClass.h"
 
 #include <QCoreApplication>
@@ -215,7 +216,7 @@ int main(int argc, char **argv)
             // Ends the audio decoding only after everything fed has been decoded.
             core.QuitDgpsStuff();
         } else {
-            RecordingFileClass rec;
+            RecordingFileClass rec(Prompts::installed());
             rec.OpenFile(o.file);
             std::unique_ptr<QFile> plain;
             QFile *stream = nullptr;
