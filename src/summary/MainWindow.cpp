@@ -148,7 +148,7 @@ void MainWindow::CreateControls()
     progressBar->setTextVisible(false);
     currentTimestampLabel = makeLabel(m_content, "currentTimestampLabel", QStringLiteral("-"));
 
-    iqFeedTimer = new ReadDataTimerClass(m_queue, ctx.core, this);
+    iqFeedTimer = new ReadDataTimerClass(m_queue, m_ctx.core, this);
     m_queue.attachIqFeed(iqFeedTimer);
     iqFeedTimer->start();
 
