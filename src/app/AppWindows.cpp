@@ -17,10 +17,10 @@ namespace AppWindows {
 QWidget *showPreferencesWindow() { return PreferencesWindow::showWindow(); }
 QWidget *showHelpWindow() { return HelpWindow::showWindow(); }
 QWidget *showDGPSStationsWindow() { return DGPSStationsWindow::showWindow(); }
-QWidget *showNetworkWindow() { return NetworkWindow::showWindow(); }
+QWidget *showNetworkWindow() { return NetworkWindow::showWindow(App().context()); }
 QWidget *showSdrWindow()
 {
-    return SdrWindow::showWindow(BeaconCore::instance(), App(), [] {
+    return SdrWindow::showWindow(App().context(), [] {
         if (Window1 *main = Window1::existing())
             main->TryToAutoSave();
     });

@@ -220,7 +220,7 @@ bool Window1::_EditCreateGraph_Action()
 
 bool Window1::_EditAudioInputDecoding_Action()
 {
-    AudioInputWindow::showWindow();
+    AudioInputWindow::showWindow(App().context());
     return true;
 }
 
