@@ -30,7 +30,7 @@ void bindMainWindowOpeners(MainWindow &main)
     bar.bindWindowHandler(&main, MenuCommand::EditUnidWindow, [] { return UNIDLoggingsWindow::showWindow(), true; });
     bar.bindWindowHandler(&main, MenuCommand::EditCreateGraph, [] { return GraphingWindow::showWindow(), true; });
     bar.bindWindowHandler(&main, MenuCommand::EditAudioInputDecoding,
-                          [] { return AudioInputWindow::showWindow(), true; });
+                          [] { return AudioInputWindow::showWindow(App().context()), true; });
     bar.bindWindowHandler(&main, MenuCommand::FileCorrelateFromDecodes,
                           [] { return CorrelationWindow::correlateFromDecodes(), true; });
     main.setStationTimesOpener([](int64_t station) -> QWidget * { return TimestampsWindow::open(station); });
@@ -56,10 +56,10 @@ MainWindow *showMainWindow(AppContext &ctx)
 QWidget *showPreferencesWindow(AppContext &ctx) { return PreferencesWindow::showWindow(ctx); }
 QWidget *showHelpWindow() { return HelpWindow::showWindow(); }
 QWidget *showDGPSStationsWindow() { return DGPSStationsWindow::showWindow(); }
-QWidget *showNetworkWindow() { return NetworkWindow::showWindow(); }
+QWidget *showNetworkWindow() { return NetworkWindow::showWindow(App().context()); }
 QWidget *showSdrWindow()
 {
-    return SdrWindow::showWindow(BeaconCore::instance(), App(), [] {
+    return SdrWindow::showWindow(App().context(), [] {
         if (MainWindow *main = MainWindow::existing())
             main->TryToAutoSave();
     });

@@ -4,11 +4,14 @@
 // AudioInputController and shows the controller's state; the library calls,
 // the channel plan, the level poll and the SdrDx socket live there.
 //
-// One instance at a time: instance() creates it (running its opening) when
-// none exists; closing stores the settings, ends the library's background
-// thread and deletes the window, so the next use opens afresh.  The main
-// window's "Audio Input Decoding" calls showWindow().  UI thread.
+// One instance at a time (SingleWindow): showWindow() creates it over the
+// context it is given (running its opening) when none exists; closing stores
+// the settings, ends the library's background thread and deletes the window,
+// so the next use opens afresh.  The main window's "Audio Input Decoding"
+// calls showWindow().  UI thread.
 #pragma once
+
+#include "model/AppContext.h"
 
 #include <QMainWindow>
 
@@ -26,38 +29,33 @@ class QPushButton;
 class AudioInputWindow : public QMainWindow {
     Q_OBJECT
 public:
-    static AudioInputWindow *instance();
+    // The open instance, or a new one over `ctx`; shown and brought to the front.
+    static AudioInputWindow *showWindow(const AppContext &ctx);
+    // The open instance, or nullptr.
     static AudioInputWindow *existing();
-    static AudioInputWindow *showWindow();
     ~AudioInputWindow() override;
 
     AudioInputController &controller() { return *m_controller; }
 
-    QComboBox *PopupMenuSource = nullptr;
-    QLabel *Label1 = nullptr;
-    QLabel *LabelAudioOverrun = nullptr;
-    QLabel *Label2 = nullptr;
-    QLineEdit *TextFieldTunedFreq = nullptr;
-    QLabel *Label4 = nullptr;
-    QCheckBox *CheckBoxUseSdrDx = nullptr;
-    QLineEdit *TextFieldSdrDxPort = nullptr;
-    QLabel *Label3 = nullptr;
-    QLineEdit *TextFieldBandwidth = nullptr;
-    QLabel *Label5 = nullptr;
-    QCheckBox *CheckBox500HzSteps = nullptr;
-    QPushButton *PushButtonStart = nullptr;
-    QPushButton *PushButtonStop = nullptr;
-    QPushButton *PushButton1 = nullptr;
-    QLabel *Label6 = nullptr;
-    QProgressBar *ProgressBar1 = nullptr;
-    QListWidget *Listbox1 = nullptr;
+    QComboBox *sourceComboBox = nullptr;
+    QLabel *overrunLabel = nullptr;
+    QLineEdit *tunedFreqField = nullptr;
+    QCheckBox *useSdrDxCheckBox = nullptr;
+    QLineEdit *sdrDxPortField = nullptr;
+    QLineEdit *bandwidthField = nullptr;
+    QCheckBox *halfKHzStepsCheckBox = nullptr;
+    QPushButton *startButton = nullptr;
+    QPushButton *stopButton = nullptr;
+    QPushButton *resetButton = nullptr;
+    QProgressBar *volumeBar = nullptr;
+    QListWidget *channelList = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    AudioInputWindow();
-    void CreateControls();
+    explicit AudioInputWindow(const AppContext &ctx);
+    void createControls();
     void showPopup();
     void showFields();
     void showRows();

@@ -1,9 +1,12 @@
 #include "network/NetworkWindow.h"
 
-#include "app/AppObject.h"
-#include "ui/MainMenuBar.h"
+#include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
+#include "model/Session.h"
 #include "network/NetworkRelayTexts.h"
+#include "ui/MainMenuBar.h"
+#include "ui/SingleWindow.h"
+#include "ui/WidgetMaker.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -13,7 +16,7 @@
 namespace Texts = NetworkRelayTexts;
 
 namespace {
-NetworkWindow *g_network = nullptr;
+SingleWindow<NetworkWindow> g_network;
 
 // A receiver address on the local network, until the user enters the real one.
 const QString kDefaultReceiverAddress = QStringLiteral("192.168.1.100");
@@ -26,95 +29,62 @@ void setBold(QLabel *label, bool bold)
 }
 } // namespace
 
-NetworkWindow *NetworkWindow::instance()
+NetworkWindow *NetworkWindow::showWindow(const AppContext &ctx)
 {
-    if (!g_network)
-        g_network = new NetworkWindow;
-    return g_network;
+    return g_network.show([&ctx] { return new NetworkWindow(ctx); });
 }
 
-NetworkWindow *NetworkWindow::existing() { return g_network; }
+NetworkWindow *NetworkWindow::existing() { return g_network.existing(); }
 
-NetworkWindow *NetworkWindow::showWindow()
-{
-    NetworkWindow *w = instance();
-    w->show();
-    w->raise();
-    w->activateWindow();
-    return w;
-}
-
-NetworkWindow::NetworkWindow()
+NetworkWindow::NetworkWindow(const AppContext &ctx)
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                               | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)
+                               | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
+      m_ctx(ctx)
 {
     setObjectName(QStringLiteral("NetworkWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    Layout();
-    CreateControls();
-    Event_Open();
-}
-
-NetworkWindow::~NetworkWindow()
-{
-    if (g_network == this)
-        g_network = nullptr;
-}
-
-void NetworkWindow::Layout()
-{
     MainMenuBar::instance().installOn(this);
     setWindowTitle(QStringLiteral("Network Interface"));
     setMinimumSize(64, 64);
+    createControls();
+    showStoredFields();
 }
 
-void NetworkWindow::CreateControls()
+NetworkWindow::~NetworkWindow() { g_network.forget(this); }
+
+void NetworkWindow::createControls()
 {
     auto *content = new QWidget(this);
     setCentralWidget(content);
-    auto label = [content](QLabel *&l, const char *name, const QString &text, int x, int y, int w, int h) {
-        l = new QLabel(text, content);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setTextFormat(Qt::PlainText);
-        l->setGeometry(x, y, w, h);
-    };
-    auto field = [content](QLineEdit *&f, const char *name, const QString &text, int x, int y, int w, int h) {
-        f = new QLineEdit(text, content);
-        f->setObjectName(QString::fromLatin1(name));
-        f->setGeometry(x, y, w, h);
-    };
-    auto button = [content](QPushButton *&b, const char *name, const QString &text, int x, int y, int w, int h) {
-        b = new QPushButton(text, content);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(x, y, w, h);
-    };
-    label(Label1, "Label1", QStringLiteral("SDR TCP IP Address:"), 20, 24, 133, 20);
-    field(TextFieldIP, "TextFieldIP", kDefaultReceiverAddress, 215, 23, 177, 22);
-    label(Label2, "Label2", QStringLiteral("SDR TCP Port:"), 20, 56, 100, 20);
-    field(TextFieldPort, "TextFieldPort", QStringLiteral("50000"), 215, 55, 80, 22);
-    label(Label8, "Label8", QStringLiteral("SdrDx SDR TCP Port"), 20, 89, 142, 20);
-    field(TextFieldSdrDxPortSDR, "TextFieldSdrDxPortSDR", QStringLiteral("50001"), 215, 88, 80, 22);
-    label(Label3, "Label3", QStringLiteral("SdrDx IPC TCP Port:"), 20, 116, 149, 20);
-    field(TextFieldSdrDxPortIPC, "TextFieldSdrDxPortIPC", QStringLiteral("58085"), 215, 120, 80, 22);
-    label(LabelSampleRate, "LabelSampleRate", QStringLiteral("Sample Rate:"), 389, 56, 191, 20);
-    label(LabelCenterFreq, "LabelCenterFreq", QStringLiteral("Center Freq:"), 389, 89, 191, 20);
-    button(PushButtonStart, "PushButtonStart", QStringLiteral("Start"), 20, 148, 80, 20);
-    button(PushButtonStop, "PushButtonStop", QStringLiteral("Stop"), 132, 148, 80, 20);
-    PushButtonStop->setEnabled(false);
-    label(LabelBoundUDP, "LabelBoundUDP", QStringLiteral("UDP Not Bound"), 20, 180, 387, 20);
-    label(LabelConnectedToSDR, "LabelConnectedToSDR", QStringLiteral("Not Connected to SDR"), 20, 212, 319, 20);
-    label(LabelSdrDxConnected, "LabelSdrDxConnected", QStringLiteral("SdrDx Not Connected"), 20, 244, 209, 20);
-    label(LabelTrafficTCP, "LabelTrafficTCP", QStringLiteral("TCP Traffic"), 20, 276, 100, 20);
-    label(LabelTrafficUDP, "LabelTrafficUDP", QStringLiteral("UDP Traffic"), 20, 308, 100, 20);
-    label(Label9, "Label9", QStringLiteral("-"), 20, 340, 452, 20);
-    label(LabelDropped, "LabelDropped", QString(), 140, 308, 267, 20);
+    const WidgetMaker make(content);
+    make.label("receiverAddressCaption", QStringLiteral("SDR TCP IP Address:"), 20, 24, 133, 20);
+    receiverAddressField = make.lineEdit("receiverAddressField", kDefaultReceiverAddress, 215, 23, 177, 22);
+    make.label("receiverPortCaption", QStringLiteral("SDR TCP Port:"), 20, 56, 100, 20);
+    receiverPortField = make.lineEdit("receiverPortField", QStringLiteral("50000"), 215, 55, 80, 22);
+    make.label("sdrDxControlPortCaption", QStringLiteral("SdrDx SDR TCP Port"), 20, 89, 142, 20);
+    sdrDxControlPortField = make.lineEdit("sdrDxControlPortField", QStringLiteral("50001"), 215, 88, 80, 22);
+    make.label("sdrDxIpcPortCaption", QStringLiteral("SdrDx IPC TCP Port:"), 20, 116, 149, 20);
+    sdrDxIpcPortField = make.lineEdit("sdrDxIpcPortField", QStringLiteral("58085"), 215, 120, 80, 22);
+    sampleRateLabel = make.label("sampleRateLabel", QStringLiteral("Sample Rate:"), 389, 56, 191, 20);
+    centreFreqLabel = make.label("centreFreqLabel", QStringLiteral("Center Freq:"), 389, 89, 191, 20);
+    startButton = make.button("startButton", QStringLiteral("Start"), 20, 148, 80, 20);
+    stopButton = make.button("stopButton", QStringLiteral("Stop"), 132, 148, 80, 20);
+    stopButton->setEnabled(false);
+    udpSocketLabel = make.label("udpSocketLabel", QStringLiteral("UDP Not Bound"), 20, 180, 387, 20);
+    receiverLabel = make.label("receiverLabel", QStringLiteral("Not Connected to SDR"), 20, 212, 319, 20);
+    sdrDxLabel = make.label("sdrDxLabel", QStringLiteral("SdrDx Not Connected"), 20, 244, 209, 20);
+    tcpTrafficLabel = make.label("tcpTrafficLabel", QStringLiteral("TCP Traffic"), 20, 276, 100, 20);
+    udpTrafficLabel = make.label("udpTrafficLabel", QStringLiteral("UDP Traffic"), 20, 308, 100, 20);
+    gatheredLabel = make.label("gatheredLabel", QStringLiteral("-"), 20, 340, 452, 20);
+    droppedLabel = make.label("droppedLabel", QString(), 140, 308, 267, 20);
     resize(600, 400 + (menuWidget() ? menuWidget()->sizeHint().height() : 0));
 
-    connect(PushButtonStart, &QPushButton::clicked, this, [this] { PushButtonStart_Action(); });
-    connect(PushButtonStop, &QPushButton::clicked, this, [this] { PushButtonStop_Action(); });
+    connect(startButton, &QPushButton::clicked, this, [this] { startPressed(); });
+    connect(stopButton, &QPushButton::clicked, this, [this] { stopPressed(); });
 
-    m_relay = new SdrDxRelay(this);
-    m_relay->setHalfKHzSource([] { return AppObject::exists() ? int32_t(App().Use500HzSteps) : 0; });
+    m_relay = new SdrDxRelay(m_ctx.core, this);
+    PreferencesRecord &prefs = m_ctx.prefs;
+    m_relay->setHalfKHzSource([&prefs] { return int32_t(prefs.Use500HzSteps); });
     connect(m_relay, &SdrDxRelay::statusChanged, this,
             [this](SdrDxRelay::Line line, const QString &text, SdrDxRelay::Weight weight) {
                 QLabel *label = labelOf(line);
@@ -127,76 +97,66 @@ void NetworkWindow::CreateControls()
             setBold(labelOf(line), weight == SdrDxRelay::Weight::Bold);
     });
     connect(m_relay, &SdrDxRelay::stateChanged, this, [this](SdrDxRelay::State state) {
-        PushButtonStart->setEnabled(state != SdrDxRelay::State::Relaying);
-        PushButtonStop->setEnabled(state == SdrDxRelay::State::Relaying);
+        startButton->setEnabled(state != SdrDxRelay::State::Relaying);
+        stopButton->setEnabled(state == SdrDxRelay::State::Relaying);
     });
-    connect(m_relay, &SdrDxRelay::refused, this, [](const QString &message) { Prompts::instance().message(message); });
-    connect(m_relay, &SdrDxRelay::ticked, this, [] {
-        if (AppObject::exists())
-            App().session().currentTimeStamp = Texts::localClockSeconds1904();
-    });
+    Prompts &prompts = m_ctx.prompts;
+    connect(m_relay, &SdrDxRelay::refused, this, [&prompts](const QString &message) { prompts.message(message); });
+    Session &session = m_ctx.session;
+    connect(m_relay, &SdrDxRelay::ticked, this,
+            [&session] { session.currentTimeStamp = Texts::localClockSeconds1904(); });
 }
 
 QLabel *NetworkWindow::labelOf(SdrDxRelay::Line line) const
 {
     switch (line) {
     case SdrDxRelay::Line::UdpSocket:
-        return LabelBoundUDP;
+        return udpSocketLabel;
     case SdrDxRelay::Line::Receiver:
-        return LabelConnectedToSDR;
+        return receiverLabel;
     case SdrDxRelay::Line::SdrDx:
-        return LabelSdrDxConnected;
+        return sdrDxLabel;
     case SdrDxRelay::Line::CentreFreq:
-        return LabelCenterFreq;
+        return centreFreqLabel;
     case SdrDxRelay::Line::SampleRate:
-        return LabelSampleRate;
+        return sampleRateLabel;
     case SdrDxRelay::Line::Gathered:
-        return Label9;
+        return gatheredLabel;
     case SdrDxRelay::Line::Dropped:
-        return LabelDropped;
+        return droppedLabel;
     case SdrDxRelay::Line::TcpTraffic:
-        return LabelTrafficTCP;
+        return tcpTrafficLabel;
     case SdrDxRelay::Line::UdpTraffic:
-        return LabelTrafficUDP;
+        return udpTrafficLabel;
     }
-    return Label9;
+    return gatheredLabel;
 }
 
 NetworkRelayTexts::Fields NetworkWindow::fields() const
 {
     Texts::Fields f;
-    f.ip = TextFieldIP->text();
-    f.port = TextFieldPort->text();
-    f.sdrDxPortSdr = TextFieldSdrDxPortSDR->text();
-    f.sdrDxPortIpc = TextFieldSdrDxPortIPC->text();
+    f.ip = receiverAddressField->text();
+    f.port = receiverPortField->text();
+    f.sdrDxPortSdr = sdrDxControlPortField->text();
+    f.sdrDxPortIpc = sdrDxIpcPortField->text();
     return f;
 }
 
-void NetworkWindow::Event_Open()
+void NetworkWindow::showStoredFields()
 {
-    if (!AppObject::exists())
-        return;
-    const Texts::Fields f = Texts::openingFields(App(), kDefaultReceiverAddress);
-    TextFieldSdrDxPortSDR->setText(f.sdrDxPortSdr);
-    TextFieldPort->setText(f.port);
-    TextFieldIP->setText(f.ip);
-}
-
-bool NetworkWindow::Event_CancelClose()
-{
-    if (AppObject::exists())
-        Texts::storeFields(fields(), App());
-    return false;
+    const Texts::Fields f = Texts::openingFields(m_ctx.prefs, kDefaultReceiverAddress);
+    sdrDxControlPortField->setText(f.sdrDxPortSdr);
+    receiverPortField->setText(f.port);
+    receiverAddressField->setText(f.ip);
 }
 
 void NetworkWindow::closeEvent(QCloseEvent *event)
 {
-    if (Event_CancelClose())
-        event->ignore();
-    else
-        event->accept();
+    // Closing is never refused; it keeps the fields for the next opening.
+    Texts::storeFields(fields(), m_ctx.prefs);
+    event->accept();
 }
 
-void NetworkWindow::PushButtonStart_Action() { m_relay->start(fields()); }
+void NetworkWindow::startPressed() { m_relay->start(fields()); }
 
-void NetworkWindow::PushButtonStop_Action() { m_relay->stop(); }
+void NetworkWindow::stopPressed() { m_relay->stop(); }

@@ -2,21 +2,19 @@
 // and the network receiver that SdrDx would otherwise control.  The relay
 // itself (sockets, timers, the I/Q tap and the feed) is SdrDxRelay; this
 // window only hands it the entry fields at Start, shows its status lines and
-// state in its labels and buttons, shows its refusals in a message box and
-// publishes the clock at each status tick.
+// state in its labels and buttons, shows its refusals through the prompts and
+// publishes the clock to the session at each status tick.
 //
-// One instance at a time: instance() creates it on first use, and it is
-// deleted (and forgotten) when it closes; closing stores the entry fields in
-// the settings.  The application object's "Network Interface" handler calls
-// showWindow().  UI thread.
+// One instance at a time (SingleWindow): showWindow() creates it on first use
+// over the context it is given, and it is deleted (and forgotten) when it
+// closes; closing stores the entry fields in the settings.  The application
+// binds "Network Interface" to showWindow().  UI thread.
 #pragma once
 
+#include "model/AppContext.h"
 #include "network/SdrDxRelay.h"
 
-#include <QByteArray>
 #include <QMainWindow>
-
-#include <cstdint>
 
 class QLabel;
 class QLineEdit;
@@ -25,52 +23,45 @@ class QPushButton;
 class NetworkWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // The one instance, created and opened when none exists (not shown).
-    static NetworkWindow *instance();
+    // The open instance, or a new one over `ctx`; shown and brought to the front.
+    static NetworkWindow *showWindow(const AppContext &ctx);
     // The open instance, or nullptr.
     static NetworkWindow *existing();
-    // instance(), made visible and brought to the front.
-    static NetworkWindow *showWindow();
 
     ~NetworkWindow() override;
 
     SdrDxRelay &relay() { return *m_relay; }
 
-    QLabel *Label1 = nullptr;
-    QLineEdit *TextFieldIP = nullptr;
-    QLabel *Label2 = nullptr;
-    QLineEdit *TextFieldPort = nullptr;
-    QLabel *Label8 = nullptr;
-    QLineEdit *TextFieldSdrDxPortSDR = nullptr;
-    QLabel *Label3 = nullptr;
-    QLineEdit *TextFieldSdrDxPortIPC = nullptr;
-    QLabel *LabelSampleRate = nullptr;
-    QLabel *LabelCenterFreq = nullptr;
-    QPushButton *PushButtonStart = nullptr;
-    QPushButton *PushButtonStop = nullptr;
-    QLabel *LabelBoundUDP = nullptr;
-    QLabel *LabelConnectedToSDR = nullptr;
-    QLabel *LabelSdrDxConnected = nullptr;
-    QLabel *LabelTrafficTCP = nullptr;
-    QLabel *LabelTrafficUDP = nullptr;
-    QLabel *Label9 = nullptr;
-    QLabel *LabelDropped = nullptr; // "Dropped: N s" while the decoder loses seconds
+    QLineEdit *receiverAddressField = nullptr;
+    QLineEdit *receiverPortField = nullptr;
+    QLineEdit *sdrDxControlPortField = nullptr;
+    QLineEdit *sdrDxIpcPortField = nullptr;
+    QLabel *sampleRateLabel = nullptr;
+    QLabel *centreFreqLabel = nullptr;
+    QPushButton *startButton = nullptr;
+    QPushButton *stopButton = nullptr;
+    QLabel *udpSocketLabel = nullptr;
+    QLabel *receiverLabel = nullptr;
+    QLabel *sdrDxLabel = nullptr;
+    QLabel *tcpTrafficLabel = nullptr;
+    QLabel *udpTrafficLabel = nullptr;
+    QLabel *gatheredLabel = nullptr;
+    QLabel *droppedLabel = nullptr; // "Dropped: N s" while the decoder loses seconds
 
-    void PushButtonStart_Action();
-    void PushButtonStop_Action();
+    void startPressed();
+    void stopPressed();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    NetworkWindow();
-    void Layout();
-    void CreateControls();
-    void Event_Open();
-    bool Event_CancelClose();
+    explicit NetworkWindow(const AppContext &ctx);
+    void createControls();
+    void showStoredFields();
 
     QLabel *labelOf(SdrDxRelay::Line line) const;
     NetworkRelayTexts::Fields fields() const;
 
+    AppContext m_ctx;
     SdrDxRelay *m_relay = nullptr;
 };

@@ -27,7 +27,7 @@ QString addressText(const QHostAddress &address)
 }
 } // namespace
 
-SdrDxRelay::SdrDxRelay(QObject *parent) : QObject(parent)
+SdrDxRelay::SdrDxRelay(BeaconCore &core, QObject *parent) : QObject(parent), m_core(core)
 {
     m_gatherer.setFeed([this](int32_t frames, void *block) { feed(frames, block); });
 
@@ -119,7 +119,7 @@ void SdrDxRelay::ipcDataAvailable()
 void SdrDxRelay::startStep()
 {
     // A missing library or function ends the start step here.
-    BeaconCore::instance().setDemodObjects(m_halfKHz ? m_halfKHz() : 0, double(m_centre), double(m_rate));
+    m_core.setDemodObjects(m_halfKHz ? m_halfKHz() : 0, double(m_centre), double(m_rate));
     m_gatherer.reset(m_rate);
     m_dropCountKnown = readDroppedCount(m_dropBase);
     m_dropped = 0;
@@ -265,14 +265,14 @@ void SdrDxRelay::readDatagrams()
 
 void SdrDxRelay::feed(int32_t frames, void *block)
 {
-    BeaconCore::instance().feed_new_data_16_bits(frames, block, Texts::unixSecondNow());
+    m_core.feed_new_data_16_bits(frames, block, Texts::unixSecondNow());
 }
 
 bool SdrDxRelay::readDroppedCount(int64_t &seconds)
 {
     // A library from before the count relays as well, without it.
     try {
-        seconds = BeaconCore::instance().get_dropped_seconds();
+        seconds = m_core.get_dropped_seconds();
         return true;
     } catch (const FunctionNotFoundException &) {
         seconds = 0;

@@ -22,8 +22,9 @@
 //
 // Reports what the window shows through statusChanged and weightChanged (one
 // line per label, with its weight), stateChanged (the buttons), refused (a message box) and
-// ticked.  Owned by the Network Interface window; UI thread throughout (the
-// sockets' events, the timers and the library calls).
+// ticked.  Gets the library binding passed in.  Owned by the Network
+// Interface window; UI thread throughout (the sockets' events, the timers and
+// the library calls).
 #pragma once
 
 #include "network/IqGatherer.h"
@@ -36,6 +37,7 @@
 #include <cstdint>
 #include <functional>
 
+class BeaconCore;
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
@@ -57,7 +59,7 @@ public:
     static constexpr int kTickMs = 100;        // status tick
     static constexpr int kFlashMs = 100;       // traffic labels stay bold this long
 
-    explicit SdrDxRelay(QObject *parent = nullptr);
+    explicit SdrDxRelay(BeaconCore &core, QObject *parent = nullptr);
     ~SdrDxRelay() override;
 
     // The 0.5-kHz channel flag for the library, asked at every start step.
@@ -117,6 +119,7 @@ private:
     bool readDroppedCount(int64_t &seconds);
     void feed(int32_t frames, void *block);
 
+    BeaconCore &m_core;
     NetworkRelayTexts::Fields m_fields; // as accepted by the last start()
     std::function<int32_t()> m_halfKHz;
     State m_state = State::Idle;

@@ -126,7 +126,7 @@ bool SdrController::connectToSdr(quint16 port)
     return true;
 }
 
-void SdrController::DidConnect()
+void SdrController::didConnect()
 {
     if (!m_senderIsAddress) {
         const QHostAddress peer = m_socket->peerAddress();
@@ -136,10 +136,10 @@ void SdrController::DidConnect()
         m_senderIsAddress = m_core.set_udp_sender_address(text.toUtf8().constData()) == 0;
     }
     setStatusText(QStringLiteral("Connected"));
-    m_socket->link().RequestInterfaceName();
+    m_socket->link().requestInterfaceName();
 }
 
-void SdrController::SetInterfaceName(const QString &name)
+void SdrController::setInterfaceName(const QString &name)
 {
     // A network receiver answered: Run must start its run mode, not an SDRplay stream
     // connected earlier in this window.
@@ -153,12 +153,12 @@ void SdrController::setInterface(const QString &name)
     m_interfaceText = QStringLiteral("Interface: ") + name;
     emit textsChanged();
     if (SampleRateTable::isAfeDri(name))
-        m_socket->link().RequestAfeSdiClockFrequency();
+        m_socket->link().requestAfeSdiClockFrequency();
     else
         createSampleRates();
 }
 
-void SdrController::SetAfeDriClockFrequency(std::uint32_t clockHz)
+void SdrController::setAfeDriClockFrequency(std::uint32_t clockHz)
 {
     m_socket->link().afeDriClockFrequency = clockHz;
     m_interfaceText = QStringLiteral("Interface: ") + m_interfaceName + QLatin1Char(' ')
@@ -202,7 +202,7 @@ void SdrController::runPressed()
         m_selectedRow >= 0 && m_selectedRow < m_rows.size() ? SampleRateTable::wholeHz(m_rows[m_selectedRow]) : 0;
     if (SampleRateTable::isSdr14Family(m_interfaceName)) {
         // The AD6620 load fixes the rate of these models: no rate item.
-        link.SetAd6620Messages();
+        link.setAd6620Messages();
         link.setRfGain(rfGain);
         link.setIfGain(numberIn(m_fields.ifGain));
         link.setCenterFrequencySdr14(kCentreFrequencyHz);
@@ -221,7 +221,7 @@ void SdrController::runPressed()
         // The SDRplay stream needs no keep-alive; it stays off until Stop.
         m_core.start_sdrplay_receive(0);
     } else {
-        link.StartRunMode();
+        link.startRunMode();
         m_noKeepAlive = false;
     }
     m_enabled[int(SdrButton::Run)] = false;
@@ -232,7 +232,7 @@ void SdrController::runPressed()
 void SdrController::stopPressed()
 {
     m_noKeepAlive = true;
-    m_socket->link().StopRunMode();
+    m_socket->link().stopRunMode();
     m_noKeepAlive = false;
     m_enabled[int(SdrButton::Run)] = true;
     m_enabled[int(SdrButton::Stop)] = false;
@@ -247,7 +247,7 @@ void SdrController::ifGainPressed() { m_socket->link().setIfGain(numberIn(m_fiel
 void SdrController::keepAliveTick()
 {
     if (!m_noKeepAlive && m_socket->state() == QAbstractSocket::ConnectedState)
-        m_socket->link().SendAck();
+        m_socket->link().sendAck();
 }
 
 // ---- readouts ----

@@ -116,9 +116,9 @@ signals:
 
 private:
     // SdrLinkListener: the link's events.
-    void DidConnect() override;
-    void SetInterfaceName(const QString &name) override;
-    void SetAfeDriClockFrequency(std::uint32_t clockHz) override;
+    void didConnect() override;
+    void setInterfaceName(const QString &name) override;
+    void setAfeDriClockFrequency(std::uint32_t clockHz) override;
     void setButtonEnabled(SdrButton button, bool enabled) override;
     void setStatusText(const QString &text) override;
 

@@ -1,23 +1,23 @@
 #include "sdr/SdrLink.h"
 
-SdrLink::SdrLink(SdrLinkListener &window, AscpTransmitQueue::Writer writer)
-    : m_window(window), m_queue(std::move(writer)), m_parser(*this) {}
+SdrLink::SdrLink(SdrLinkListener &listener, AscpTransmitQueue::Writer writer)
+    : m_listener(listener), m_queue(std::move(writer)), m_parser(*this) {}
 
 void SdrLink::connected() {
   // A connection lost in the middle of a message must not glue its remains to the new one.
   m_parser.reset();
-  m_window.DidConnect();
+  m_listener.didConnect();
   m_queue.setOkToSend(true);
-  m_window.setButtonEnabled(SdrButton::Run, true);
-  m_window.setButtonEnabled(SdrButton::Stop, false);
+  m_listener.setButtonEnabled(SdrButton::Run, true);
+  m_listener.setButtonEnabled(SdrButton::Stop, false);
 }
 
 void SdrLink::error(int lastErrorCode) {
-  m_window.setStatusText(QStringLiteral("Error: ") + QString::number(lastErrorCode));
-  m_window.setButtonEnabled(SdrButton::Connect, true);
-  m_window.setButtonEnabled(SdrButton::Disconnect, false);
-  m_window.setButtonEnabled(SdrButton::Run, false);
-  m_window.setButtonEnabled(SdrButton::Stop, false);
+  m_listener.setStatusText(QStringLiteral("Error: ") + QString::number(lastErrorCode));
+  m_listener.setButtonEnabled(SdrButton::Connect, true);
+  m_listener.setButtonEnabled(SdrButton::Disconnect, false);
+  m_listener.setButtonEnabled(SdrButton::Run, false);
+  m_listener.setButtonEnabled(SdrButton::Stop, false);
 }
 
 void SdrLink::dataAvailable(const QByteArray &bytes) { m_parser.parse(bytes); }
@@ -37,7 +37,7 @@ void SdrLink::setSampleRate(std::int64_t rateHz) {
   m_queue.send(ascp::setSampleRate(rateHz));
 }
 
-void SdrLink::SetAd6620Messages() {
+void SdrLink::setAd6620Messages() {
   for (const QByteArray &message : ascp::ad6620LoadMessages()) m_queue.send(message);
 }
 

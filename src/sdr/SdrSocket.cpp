@@ -1,7 +1,7 @@
 #include "sdr/SdrSocket.h"
 
-SdrSocket::SdrSocket(SdrLinkListener &window, QObject *parent)
-    : QTcpSocket(parent), m_link(window, [this](const QByteArray &message) {
+SdrSocket::SdrSocket(SdrLinkListener &listener, QObject *parent)
+    : QTcpSocket(parent), m_link(listener, [this](const QByteArray &message) {
         // Without a connection the message is dropped, never retried.
         if (state() == QAbstractSocket::ConnectedState)
           write(message);

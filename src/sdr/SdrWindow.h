@@ -3,31 +3,31 @@
 // or SDRplay) bound to an SdrController, which does all the work; the window only mirrors its
 // fields into the controller, shows what it publishes and draws its spectrum.
 //
-// One instance at a time: showWindow() creates it on first use and it is deleted (and
-// forgotten) when it closes, so the next one starts unconnected. Closing, by the user or at
-// quit, stores the settings. UI thread.
+// One instance at a time (SingleWindow): showWindow() creates it on first use over the
+// context's library binding and settings, and it is deleted (and forgotten) when it closes,
+// so the next one starts unconnected. Closing, by the user or at quit, stores the settings.
+// The application binds "SDR Interface" to showWindow() with its auto-save. UI thread.
 
+#include "model/AppContext.h"
 #include "sdr/SdrController.h"
 
 #include <QMainWindow>
 
 #include <functional>
 
-class BeaconCore;
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-struct PreferencesRecord;
 
 class SdrWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // The open instance, or a new one on `core` and `prefs`; shown and brought to the front.
-    // autoSave is called every 6 s to auto-save the main window's decodes; tests may shorten
-    // the timer periods of a new window.
-    static SdrWindow *showWindow(BeaconCore &core, PreferencesRecord &prefs, std::function<void()> autoSave,
+    // The open instance, or a new one on the context's library binding and settings; shown
+    // and brought to the front. autoSave is called every 6 s to auto-save the main window's
+    // decodes; tests may shorten the timer periods of a new window.
+    static SdrWindow *showWindow(const AppContext &ctx, std::function<void()> autoSave,
                                  const SdrController::Periods &periods = SdrController::Periods());
     // The open instance, or nullptr.
     static SdrWindow *existing();
@@ -44,38 +44,37 @@ public:
     QPushButton *runPushButton = nullptr;
     QPushButton *stopPushButton = nullptr;
     QLabel *interfaceLabel = nullptr;
-    QComboBox *sampleRatePopupMenu = nullptr;
+    QComboBox *sampleRateComboBox = nullptr;
     QLabel *maxValueLabel = nullptr;
     QLineEdit *rfGainTextField = nullptr;
     QLineEdit *ifGainTextField = nullptr;
-    QPushButton *RfGainPushButton = nullptr;
-    QPushButton *IfGainPushButton = nullptr;
-    QWidget *Canvas1 = nullptr;
-    QPushButton *PushButtonConnectSdrPlay = nullptr;
-    QLabel *LabelSdrPlayStatus = nullptr;
-    QPushButton *PushButtonSdrPlayReInit = nullptr;
-    QLineEdit *TextFieldSdrPlayGr = nullptr;
-    QLineEdit *TextFieldSdrPlayLNA = nullptr;
-    QLineEdit *TextFieldSdrPlayGrMode = nullptr;
-    QLabel *LabelSdrPlayReInitErr = nullptr;
-    QPushButton *PushButtonSdrPlaySetAgc = nullptr;
-    QLabel *LabelSdrPlayAgcSetErr = nullptr;
-    QLineEdit *TextFieldSdrPlayAgcLna = nullptr;
-    QLineEdit *TextFieldSdrPlayAgcSetpoint = nullptr;
-    QLineEdit *TextFieldSdrPlayAgc = nullptr;
-    QPushButton *PushButtonRestart = nullptr;
-    QCheckBox *CheckBoxWatchdog = nullptr;
-    QLabel *LabelWatchdog = nullptr;
+    QPushButton *rfGainPushButton = nullptr;
+    QPushButton *ifGainPushButton = nullptr;
+    QWidget *spectrumCanvas = nullptr;
+    QPushButton *connectSdrPlayPushButton = nullptr;
+    QLabel *sdrPlayStatusLabel = nullptr;
+    QPushButton *sdrPlayReInitPushButton = nullptr;
+    QLineEdit *sdrPlayGrTextField = nullptr;
+    QLineEdit *sdrPlayLnaTextField = nullptr;
+    QLineEdit *sdrPlayGrModeTextField = nullptr;
+    QLabel *sdrPlayReInitErrorLabel = nullptr;
+    QPushButton *sdrPlaySetAgcPushButton = nullptr;
+    QLabel *sdrPlayAgcErrorLabel = nullptr;
+    QLineEdit *sdrPlayAgcLnaTextField = nullptr;
+    QLineEdit *sdrPlayAgcSetpointTextField = nullptr;
+    QLineEdit *sdrPlayAgcTextField = nullptr;
+    QPushButton *restartPushButton = nullptr;
+    QCheckBox *watchdogCheckBox = nullptr;
+    QLabel *watchdogLabel = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    SdrWindow(BeaconCore &core, PreferencesRecord &prefs, std::function<void()> autoSave,
-              const SdrController::Periods &periods);
-    void CreateControls();
-    void Bind();
-    void Event_Open();
+    SdrWindow(const AppContext &ctx, std::function<void()> autoSave, const SdrController::Periods &periods);
+    void createControls();
+    void bind();
+    void showStoredFields();
     void showTexts();
     void showRates();
 

@@ -11,6 +11,7 @@
 #include "ScopedPrompts.h"
 
 #include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 #include "app/MerivaneApplication.h"
 #include "audioinput/AudioInputWindow.h"
 #include "summary/StationSummaryView.h"
@@ -63,19 +64,19 @@ TEST(AudioInputLive, AStationInTheSoundInputCountsInTheMainWindow)
     std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
 
     App().session().defaultSoundInputDevice = QString::fromLatin1(testsupport::AlsaTestDevice::kName);
-    MainMenuBar::instance().choose(QStringLiteral("EditAudioInputDecoding"));
+    MainMenuBar::instance().choose(QString::fromLatin1(MenuCommand::EditAudioInputDecoding));
     AudioInputWindow *w = AudioInputWindow::existing();
     ASSERT_NE(w, nullptr);
-    ASSERT_EQ(w->PopupMenuSource->currentText(), QString::fromLatin1(testsupport::AlsaTestDevice::kName));
+    ASSERT_EQ(w->sourceComboBox->currentText(), QString::fromLatin1(testsupport::AlsaTestDevice::kName));
 
-    w->PushButtonStart->click();
+    w->startButton->click();
     QStringList rows;
-    for (int i = 0; i < w->Listbox1->count(); ++i)
-        rows << w->Listbox1->item(i)->text();
+    for (int i = 0; i < w->channelList->count(); ++i)
+        rows << w->channelList->item(i)->text();
     EXPECT_EQ(rows, QStringList({"284", "285", "286"}));
     testsupport::AlsaTestDevice::instance().play(std::move(samples), start);
 
-    QTRY_VERIFY_WITH_TIMEOUT(w->ProgressBar1->value() > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(w->volumeBar->value() > 0, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(main->stations()->GetCount(0) > 0, 30000);
     main->UpdateStationSummary();
     const QAbstractItemModel *summary = main->summaryList->model();
@@ -89,8 +90,8 @@ TEST(AudioInputLive, AStationInTheSoundInputCountsInTheMainWindow)
         EXPECT_TRUE(w->grab().save(QString::fromLocal8Bit(shot), "PNG"));
     }
 
-    w->PushButtonStop->click();
-    EXPECT_EQ(w->Listbox1->item(w->Listbox1->count() - 1)->text(), "stop stream 0");
+    w->stopButton->click();
+    EXPECT_EQ(w->channelList->item(w->channelList->count() - 1)->text(), "stop stream 0");
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     testsupport::stopApp(app);

@@ -6,6 +6,7 @@
 #include "ScopedPrompts.h"
 
 #include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 #include "audioinput/AudioInputController.h"
 #include "audioinput/AudioInputWindow.h"
 
@@ -77,9 +78,9 @@ protected:
         QApplication::processEvents();
         MainMenuBar &bar = MainMenuBar::instance();
         bar.refresh();
-        if (!bar.item(QStringLiteral("EditAudioInputDecoding"))->isEnabled())
+        if (!bar.item(QString::fromLatin1(MenuCommand::EditAudioInputDecoding))->isEnabled())
             return nullptr;
-        bar.choose(QStringLiteral("EditAudioInputDecoding"));
+        bar.choose(QString::fromLatin1(MenuCommand::EditAudioInputDecoding));
         return AudioInputWindow::existing();
     }
 
@@ -96,36 +97,36 @@ TEST_F(AudioInputWindowTest, StartListsTheChannelsStopReportsClosingHandsBackThe
     AudioInputWindow *w = openFromMenu();
     ASSERT_NE(w, nullptr) << "Audio Input Decoding is enabled and opens the window";
     EXPECT_EQ(w->windowTitle(), "Audio Input Configuration");
-    EXPECT_EQ(w->PopupMenuSource->count(), 1);
-    EXPECT_EQ(w->PopupMenuSource->currentText(), "mdgps_test");
-    EXPECT_EQ(w->TextFieldTunedFreq->text(), "283.5");
-    EXPECT_EQ(w->TextFieldBandwidth->text(), "3");
-    EXPECT_EQ(w->CheckBoxUseSdrDx->text(), "Use SrdDx");
-    EXPECT_FALSE(w->PushButtonStop->isEnabled());
-    EXPECT_TRUE(w->LabelAudioOverrun->font().bold());
-    EXPECT_TRUE(w->LabelAudioOverrun->isHidden());
-    EXPECT_EQ(w->ProgressBar1->maximum(), 32768);
+    EXPECT_EQ(w->sourceComboBox->count(), 1);
+    EXPECT_EQ(w->sourceComboBox->currentText(), "mdgps_test");
+    EXPECT_EQ(w->tunedFreqField->text(), "283.5");
+    EXPECT_EQ(w->bandwidthField->text(), "3");
+    EXPECT_EQ(w->useSdrDxCheckBox->text(), "Use SrdDx");
+    EXPECT_FALSE(w->stopButton->isEnabled());
+    EXPECT_TRUE(w->overrunLabel->font().bold());
+    EXPECT_TRUE(w->overrunLabel->isHidden());
+    EXPECT_EQ(w->volumeBar->maximum(), 32768);
     EXPECT_EQ(probe->calls("CreateDgpsBackgroundThread").size(), 1u);
     EXPECT_EQ(probe->calls("set_decodeSteps").back(), "set_decodeSteps(0,0,1,1)");
 
     probe->clearLog();
-    w->PushButtonStart->click();
-    EXPECT_EQ(listRows(w->Listbox1), QStringList({"284", "285", "286"}));
+    w->startButton->click();
+    EXPECT_EQ(listRows(w->channelList), QStringList({"284", "285", "286"}));
     EXPECT_EQ(probe->names(),
               (std::vector<std::string>{"clear_audio_demods", "set_up_audio_demod", "set_up_audio_demod",
                                         "set_up_audio_demod", "set_up_audio_demod", "set_up_audio_demod",
                                         "set_up_audio_demod", "StopSoundInput", "StartSoundInput"}));
     EXPECT_EQ(probe->calls("StartSoundInput"), std::vector<std::string>{"StartSoundInput(0)"});
-    EXPECT_FALSE(w->PushButtonStart->isEnabled());
-    EXPECT_TRUE(w->PushButtonStop->isEnabled());
-    EXPECT_FALSE(w->TextFieldTunedFreq->isEnabled());
-    EXPECT_FALSE(w->PopupMenuSource->isEnabled());
-    EXPECT_TRUE(w->PushButton1->isEnabled());
+    EXPECT_FALSE(w->startButton->isEnabled());
+    EXPECT_TRUE(w->stopButton->isEnabled());
+    EXPECT_FALSE(w->tunedFreqField->isEnabled());
+    EXPECT_FALSE(w->sourceComboBox->isEnabled());
+    EXPECT_TRUE(w->resetButton->isEnabled());
 
-    w->PushButtonStop->click();
-    EXPECT_EQ(listRows(w->Listbox1).last(), "stop stream 0");
-    EXPECT_TRUE(w->PushButtonStart->isEnabled());
-    EXPECT_TRUE(w->TextFieldBandwidth->isEnabled());
+    w->stopButton->click();
+    EXPECT_EQ(listRows(w->channelList).last(), "stop stream 0");
+    EXPECT_TRUE(w->startButton->isEnabled());
+    EXPECT_TRUE(w->bandwidthField->isEnabled());
 
     probe->clearLog();
     w->close();
@@ -140,7 +141,7 @@ TEST_F(AudioInputWindowTest, StartListsTheChannelsStopReportsClosingHandsBackThe
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(probe->calls("BuildSoundDeviceList").size(), 1u);
     EXPECT_EQ(probe->calls("CreateDgpsBackgroundThread").size(), 1u);
-    EXPECT_EQ(w->TextFieldTunedFreq->text(), "283.5");
+    EXPECT_EQ(w->tunedFreqField->text(), "283.5");
 }
 
 TEST_F(AudioInputWindowTest, TheLevelBarAndOverrunLabelFollowTheLibrary)
@@ -149,23 +150,23 @@ TEST_F(AudioInputWindowTest, TheLevelBarAndOverrunLabelFollowTheLibrary)
     AudioInputWindow *w = openFromMenu();
     ASSERT_NE(w, nullptr);
     w->show();
-    QTRY_VERIFY_WITH_TIMEOUT(w->LabelAudioOverrun->isVisible(), 2000);
-    EXPECT_EQ(w->ProgressBar1->value(), 12000);
-    EXPECT_EQ(w->LabelAudioOverrun->palette().color(QPalette::WindowText), QColor(255, 8, 15));
+    QTRY_VERIFY_WITH_TIMEOUT(w->overrunLabel->isVisible(), 2000);
+    EXPECT_EQ(w->volumeBar->value(), 12000);
+    EXPECT_EQ(w->overrunLabel->palette().color(QPalette::WindowText), QColor(255, 8, 15));
 
     scriptOneInput({{"GetCurrentInputVolume", {0}}, {"check_not_done_processing_audio", {0}}});
-    QTRY_VERIFY_WITH_TIMEOUT(!w->LabelAudioOverrun->isVisible(), 2000);
-    EXPECT_EQ(w->ProgressBar1->value(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!w->overrunLabel->isVisible(), 2000);
+    EXPECT_EQ(w->volumeBar->value(), 0);
 }
 
 TEST_F(AudioInputWindowTest, AMissingLibraryFunctionAtOpeningLeavesAnEmptyWindow)
 {
     // A library without any sound input: every call fails to resolve.
     BeaconCore::setLibraryPath(folders.filePath(QStringLiteral("missing.so")));
-    AudioInputWindow *w = AudioInputWindow::showWindow();
+    AudioInputWindow *w = AudioInputWindow::showWindow(App().context());
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(w->PopupMenuSource->count(), 0);
-    EXPECT_EQ(w->TextFieldTunedFreq->text(), "283.5") << "the steps before the failure were done";
+    EXPECT_EQ(w->sourceComboBox->count(), 0);
+    EXPECT_EQ(w->tunedFreqField->text(), "283.5") << "the steps before the failure were done";
     EXPECT_FALSE(prompts.prompts.messages.isEmpty()) << "the error is reported";
     // The first failing poll reports and ends the polling; then a quiet window.
     const QTimer *poll = w->controller().findChild<QTimer *>(QStringLiteral("Timer1"));

@@ -97,14 +97,14 @@ protected:
             || !receiverServer.listen(kLocal, receiverPort) || !sdrDxUdp.bind(kLocal, sdrDxPort))
             return nullptr;
 
-        NetworkWindow *w = NetworkWindow::showWindow();
-        w->TextFieldIP->setText(QStringLiteral("127.0.0.1"));
-        w->TextFieldPort->setText(QString::number(receiverPort));
-        w->TextFieldSdrDxPortSDR->setText(QString::number(sdrDxPort));
-        w->TextFieldSdrDxPortIPC->setText(QString::number(ipcPort));
+        NetworkWindow *w = NetworkWindow::showWindow(App().context());
+        w->receiverAddressField->setText(QStringLiteral("127.0.0.1"));
+        w->receiverPortField->setText(QString::number(receiverPort));
+        w->sdrDxControlPortField->setText(QString::number(sdrDxPort));
+        w->sdrDxIpcPortField->setText(QString::number(ipcPort));
         probe->clearLog();
 
-        w->PushButtonStart->click();
+        w->startButton->click();
         if (!waitFor([&] { return ipcServer.hasPendingConnections(); }))
             return nullptr;
         ipc.reset(ipcServer.nextPendingConnection());
@@ -161,16 +161,16 @@ TEST_F(NetworkWindowTest, OpensWithTheStoredSettingsAndStoresTheFieldsAtClosing)
     App().prefsTCPSocketSDRPort = 2000;
     App().prefsUDPSocketPort = 3000;
     App().prefsTCPSocketSDRAddress = QStringLiteral("10.1.2.3");
-    NetworkWindow *w = NetworkWindow::showWindow();
+    NetworkWindow *w = NetworkWindow::showWindow(App().context());
     EXPECT_EQ(w->windowTitle(), "Network Interface");
-    EXPECT_EQ(w->TextFieldSdrDxPortSDR->text(), "1025");
-    EXPECT_EQ(w->TextFieldPort->text(), "3000");
-    EXPECT_EQ(w->TextFieldIP->text(), "10.1.2.3");
-    EXPECT_EQ(w->TextFieldSdrDxPortIPC->text(), "58085");
-    EXPECT_EQ(NetworkWindow::showWindow(), w);
+    EXPECT_EQ(w->sdrDxControlPortField->text(), "1025");
+    EXPECT_EQ(w->receiverPortField->text(), "3000");
+    EXPECT_EQ(w->receiverAddressField->text(), "10.1.2.3");
+    EXPECT_EQ(w->sdrDxIpcPortField->text(), "58085");
+    EXPECT_EQ(NetworkWindow::showWindow(App().context()), w);
 
-    w->TextFieldPort->setText(QStringLiteral("none"));
-    w->TextFieldSdrDxPortSDR->setText(QStringLiteral("50007"));
+    w->receiverPortField->setText(QStringLiteral("none"));
+    w->sdrDxControlPortField->setText(QStringLiteral("50007"));
     w->close();
     settle();
     EXPECT_EQ(NetworkWindow::existing(), nullptr);
@@ -178,9 +178,9 @@ TEST_F(NetworkWindowTest, OpensWithTheStoredSettingsAndStoresTheFieldsAtClosing)
     EXPECT_EQ(App().prefsUDPSocketPort, 0);
     EXPECT_EQ(App().prefsSdrDxUdpPort, 50007);
 
-    w = NetworkWindow::showWindow();
-    EXPECT_EQ(w->TextFieldPort->text(), "50000");
-    EXPECT_EQ(w->TextFieldSdrDxPortSDR->text(), "50007");
+    w = NetworkWindow::showWindow(App().context());
+    EXPECT_EQ(w->receiverPortField->text(), "50000");
+    EXPECT_EQ(w->sdrDxControlPortField->text(), "50007");
 }
 
 TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
@@ -188,19 +188,19 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
     NetworkWindow *w = startRelay(QByteArray("CENTF:305000\0", 13), QByteArray("srate:62500.9\0", 14));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(ipcRequests, QByteArray("center:0\0getsrate:0\0", 20));
-    EXPECT_EQ(w->LabelCenterFreq->text(), "Center Freq: 305000");
-    EXPECT_EQ(w->LabelSampleRate->text(), "Sample Rate: 62500");
+    EXPECT_EQ(w->centreFreqLabel->text(), "Center Freq: 305000");
+    EXPECT_EQ(w->sampleRateLabel->text(), "Sample Rate: 62500");
     EXPECT_EQ(w->relay().sampleRate(), 62500);
     EXPECT_EQ(w->relay().gatherer().bufferBytes(), 62500 * 20);
     EXPECT_EQ(probe->calls("setDemodObjects"), (std::vector<std::string>{"setDemodObjects(0,305000,62500)"}));
-    EXPECT_FALSE(w->PushButtonStart->isEnabled());
-    EXPECT_TRUE(w->PushButtonStop->isEnabled());
+    EXPECT_FALSE(w->startButton->isEnabled());
+    EXPECT_TRUE(w->stopButton->isEnabled());
 
-    ASSERT_TRUE(waitFor([&] { return w->LabelConnectedToSDR->text() == "Connected to SDR 127.0.0.1"; }))
-        << w->LabelConnectedToSDR->text().toStdString();
-    EXPECT_TRUE(isBold(w->LabelConnectedToSDR));
-    EXPECT_EQ(w->LabelSdrDxConnected->text(), "SdrDx Connected 127.0.0.1");
-    EXPECT_TRUE(isBold(w->LabelSdrDxConnected));
+    ASSERT_TRUE(waitFor([&] { return w->receiverLabel->text() == "Connected to SDR 127.0.0.1"; }))
+        << w->receiverLabel->text().toStdString();
+    EXPECT_TRUE(isBold(w->receiverLabel));
+    EXPECT_EQ(w->sdrDxLabel->text(), "SdrDx Connected 127.0.0.1");
+    EXPECT_TRUE(isBold(w->sdrDxLabel));
 
     // Control bytes, NULs included, both ways.
     const QByteArray toReceiver("\x01\0\x02sdrdx\0", 9), toSdrDx("\0\0receiver\xff", 11);
@@ -208,11 +208,11 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
     QByteArray atReceiver, atSdrDx;
     ASSERT_TRUE(waitFor([&] { atReceiver += receiver->readAll(); return atReceiver.size() >= 9; }));
     EXPECT_EQ(atReceiver, toReceiver);
-    EXPECT_TRUE(isBold(w->LabelTrafficTCP));
+    EXPECT_TRUE(isBold(w->tcpTrafficLabel));
     receiver->write(toSdrDx);
     ASSERT_TRUE(waitFor([&] { atSdrDx += sdrDxTcp.readAll(); return atSdrDx.size() >= 11; }));
     EXPECT_EQ(atSdrDx, toSdrDx);
-    EXPECT_EQ(w->LabelTrafficTCP->text(), "TCP Traffic");
+    EXPECT_EQ(w->tcpTrafficLabel->text(), "TCP Traffic");
 
     // 490 datagrams of 1024 bytes: two feeds of 245 slots, 62720 frames each.
     QList<QByteArray> datagrams;
@@ -255,22 +255,22 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
     EXPECT_EQ(w->relay().gatherer().dataIndex(), 2048);
 
     w->relay().tick();
-    EXPECT_EQ(w->LabelBoundUDP->text(), "UDP Bound to Port " + QString::number(receiverPort) + " on 0.0.0.0");
-    EXPECT_TRUE(isBold(w->LabelBoundUDP));
-    EXPECT_EQ(w->Label9->text(), "2048");
-    EXPECT_EQ(w->LabelTrafficUDP->text(), "UDP Traffic ");
-    EXPECT_TRUE(isBold(w->LabelTrafficUDP));
+    EXPECT_EQ(w->udpSocketLabel->text(), "UDP Bound to Port " + QString::number(receiverPort) + " on 0.0.0.0");
+    EXPECT_TRUE(isBold(w->udpSocketLabel));
+    EXPECT_EQ(w->gatheredLabel->text(), "2048");
+    EXPECT_EQ(w->udpTrafficLabel->text(), "UDP Traffic ");
+    EXPECT_TRUE(isBold(w->udpTrafficLabel));
     EXPECT_FALSE(w->relay().gotUdpData());
     EXPECT_GT(App().session().currentTimeStamp, 2082844800.0);
 
     // Stop: the receiver connection and the UDP socket go, SdrDx's connection stays.
-    w->PushButtonStop->click();
-    EXPECT_EQ(w->LabelBoundUDP->text(), "UDP Not Bound");
-    EXPECT_EQ(w->LabelConnectedToSDR->text(), "Not Connected to SDR ");
-    EXPECT_FALSE(isBold(w->LabelConnectedToSDR));
-    EXPECT_EQ(w->LabelSdrDxConnected->text(), "SdrDx Not Connected");
-    EXPECT_TRUE(w->PushButtonStart->isEnabled());
-    EXPECT_FALSE(w->PushButtonStop->isEnabled());
+    w->stopButton->click();
+    EXPECT_EQ(w->udpSocketLabel->text(), "UDP Not Bound");
+    EXPECT_EQ(w->receiverLabel->text(), "Not Connected to SDR ");
+    EXPECT_FALSE(isBold(w->receiverLabel));
+    EXPECT_EQ(w->sdrDxLabel->text(), "SdrDx Not Connected");
+    EXPECT_TRUE(w->startButton->isEnabled());
+    EXPECT_FALSE(w->stopButton->isEnabled());
     EXPECT_TRUE(waitFor([&] { return receiver->state() != QAbstractSocket::ConnectedState; }));
     settle();
     EXPECT_EQ(sdrDxTcp.state(), QAbstractSocket::ConnectedState);
@@ -279,8 +279,8 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
 
     // SdrDx leaving shows its socket's error code.
     sdrDxTcp.disconnectFromHost();
-    ASSERT_TRUE(waitFor([&] { return w->LabelSdrDxConnected->text().startsWith("SdrDx TCP Error "); }));
-    EXPECT_EQ(w->LabelSdrDxConnected->text(),
+    ASSERT_TRUE(waitFor([&] { return w->sdrDxLabel->text().startsWith("SdrDx TCP Error "); }));
+    EXPECT_EQ(w->sdrDxLabel->text(),
               "SdrDx TCP Error " + QString::number(int(QAbstractSocket::RemoteHostClosedError)));
 }
 
@@ -299,22 +299,22 @@ TEST_F(NetworkWindowTest, OnlyARateReplyStartsTheRelayAndALaterOneStartsItAgain)
     ipc->write("SRATE:62500");
     ASSERT_TRUE(waitFor([&] { return probe->calls("setDemodObjects").size() == 2u; }));
     EXPECT_EQ(probe->calls("setDemodObjects")[1], "setDemodObjects(1,300000,62500)");
-    EXPECT_EQ(w->LabelSampleRate->text(), "Sample Rate: 62500");
+    EXPECT_EQ(w->sampleRateLabel->text(), "Sample Rate: 62500");
     EXPECT_EQ(w->relay().gatherer().bufferBytes(), 62500 * 20);
 }
 
 TEST_F(NetworkWindowTest, NoSdrDxShowsNothingAndARefusingReceiverShowsItsErrorCode)
 {
-    NetworkWindow *w = NetworkWindow::showWindow();
+    NetworkWindow *w = NetworkWindow::showWindow(App().context());
     w->relay().statusTimer()->stop(); // ticks are run by hand here, so the UDP error text stays until one
     const quint16 nobody = freePort();
     ASSERT_NE(nobody, 0);
-    w->TextFieldSdrDxPortIPC->setText(QString::number(nobody));
-    w->PushButtonStart->click();
+    w->sdrDxIpcPortField->setText(QString::number(nobody));
+    w->startButton->click();
     ASSERT_TRUE(waitFor([&] { return w->relay().ipcSocket()->state() == QAbstractSocket::UnconnectedState; }));
-    EXPECT_EQ(w->LabelCenterFreq->text(), "Center Freq:");
-    EXPECT_EQ(w->LabelSampleRate->text(), "Sample Rate:");
-    EXPECT_TRUE(w->PushButtonStart->isEnabled());
+    EXPECT_EQ(w->centreFreqLabel->text(), "Center Freq:");
+    EXPECT_EQ(w->sampleRateLabel->text(), "Sample Rate:");
+    EXPECT_TRUE(w->startButton->isEnabled());
 
     // SdrDx answers, but nothing listens at the receiver's port, and its
     // datagram port is taken.
@@ -322,29 +322,29 @@ TEST_F(NetworkWindowTest, NoSdrDxShowsNothingAndARefusingReceiverShowsItsErrorCo
     ASSERT_TRUE(blocker.bind(QHostAddress::AnyIPv4, nobody, QAbstractSocket::DontShareAddress));
     ipcPort = freePort();
     ASSERT_TRUE(ipcServer.listen(kLocal, ipcPort));
-    w->TextFieldSdrDxPortIPC->setText(QString::number(ipcPort));
-    w->TextFieldIP->setText(QStringLiteral("127.0.0.1"));
-    w->TextFieldPort->setText(QString::number(nobody));
-    w->TextFieldSdrDxPortSDR->setText(QString::number(freePort()));
-    w->PushButtonStart->click();
+    w->sdrDxIpcPortField->setText(QString::number(ipcPort));
+    w->receiverAddressField->setText(QStringLiteral("127.0.0.1"));
+    w->receiverPortField->setText(QString::number(nobody));
+    w->sdrDxControlPortField->setText(QString::number(freePort()));
+    w->startButton->click();
     ASSERT_TRUE(waitFor([&] { return ipcServer.hasPendingConnections(); }));
     ipc.reset(ipcServer.nextPendingConnection());
     ipc->write("centf:300000");
     ASSERT_TRUE(waitFor([&] { return ipc->bytesAvailable() >= 20; }));
     ipc->write("srate:62500");
-    ASSERT_TRUE(waitFor([&] { return w->LabelConnectedToSDR->text().startsWith("SDR TCP Error "); }));
-    EXPECT_EQ(w->LabelConnectedToSDR->text(),
+    ASSERT_TRUE(waitFor([&] { return w->receiverLabel->text().startsWith("SDR TCP Error "); }));
+    EXPECT_EQ(w->receiverLabel->text(),
               "SDR TCP Error " + QString::number(int(QAbstractSocket::ConnectionRefusedError)));
-    EXPECT_EQ(w->LabelBoundUDP->text(), "UDP Error " + QString::number(int(QAbstractSocket::AddressInUseError)));
+    EXPECT_EQ(w->udpSocketLabel->text(), "UDP Error " + QString::number(int(QAbstractSocket::AddressInUseError)));
     w->relay().tick();
-    EXPECT_EQ(w->LabelBoundUDP->text(), "UDP Not Bound");
+    EXPECT_EQ(w->udpSocketLabel->text(), "UDP Not Bound");
 }
 
 // Ports that cannot work are refused at Start with a message: nothing is
 // asked of SdrDx and the window stays ready for another try.
 TEST_F(NetworkWindowTest, StartRefusesPortsThatCannotWork)
 {
-    NetworkWindow *w = NetworkWindow::showWindow();
+    NetworkWindow *w = NetworkWindow::showWindow(App().context());
     ipcPort = freePort();
     ASSERT_TRUE(ipcServer.listen(kLocal, ipcPort));
     struct Case {
@@ -357,13 +357,13 @@ TEST_F(NetworkWindowTest, StartRefusesPortsThatCannotWork)
     };
     for (const Case &c : cases) {
         prompts.messages.clear();
-        w->TextFieldPort->setText(c.port);
-        w->TextFieldSdrDxPortSDR->setText(c.sdrDx);
-        w->TextFieldSdrDxPortIPC->setText(QString::number(ipcPort));
-        w->PushButtonStart->click();
+        w->receiverPortField->setText(c.port);
+        w->sdrDxControlPortField->setText(c.sdrDx);
+        w->sdrDxIpcPortField->setText(QString::number(ipcPort));
+        w->startButton->click();
         EXPECT_EQ(prompts.messages, QStringList{c.message});
-        EXPECT_TRUE(w->PushButtonStart->isEnabled());
-        EXPECT_FALSE(w->PushButtonStop->isEnabled());
+        EXPECT_TRUE(w->startButton->isEnabled());
+        EXPECT_FALSE(w->stopButton->isEnabled());
     }
     settle();
     EXPECT_FALSE(ipcServer.hasPendingConnections());
@@ -375,22 +375,22 @@ TEST_F(NetworkWindowTest, StartRefusesPortsThatCannotWork)
 TEST_F(NetworkWindowTest, DroppedSecondsOfTheRunShow)
 {
     probe->setScript({{"get_dropped_seconds", {40, 40, 43, 45}}});
-    NetworkWindow *w = NetworkWindow::showWindow();
+    NetworkWindow *w = NetworkWindow::showWindow(App().context());
     w->relay().statusTimer()->stop();
     ASSERT_EQ(startRelay(QByteArray("centf:305000"), QByteArray("srate:62500")), w);
-    EXPECT_EQ(w->LabelDropped->text(), QString());
+    EXPECT_EQ(w->droppedLabel->text(), QString());
     w->relay().tick(); // 40: none since the start step
-    EXPECT_EQ(w->LabelDropped->text(), QString());
+    EXPECT_EQ(w->droppedLabel->text(), QString());
     w->relay().tick();
-    EXPECT_EQ(w->LabelDropped->text(), "Dropped: 3 s");
+    EXPECT_EQ(w->droppedLabel->text(), "Dropped: 3 s");
     w->relay().tick();
-    EXPECT_EQ(w->LabelDropped->text(), "Dropped: 5 s");
+    EXPECT_EQ(w->droppedLabel->text(), "Dropped: 5 s");
 
     ipc->write("srate:62500");
     ASSERT_TRUE(waitFor([&] { return probe->calls("setDemodObjects").size() == 2u; }));
-    EXPECT_EQ(w->LabelDropped->text(), QString());
+    EXPECT_EQ(w->droppedLabel->text(), QString());
     w->relay().tick();
-    EXPECT_EQ(w->LabelDropped->text(), QString());
+    EXPECT_EQ(w->droppedLabel->text(), QString());
 }
 
 } // namespace

@@ -46,12 +46,18 @@ protected:
         ASSERT_TRUE(dir.isValid());
         BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_PROBE_PATH));
         probe = std::make_unique<probe::ProbeSession>(dir.path().toStdString());
-        relay = std::make_unique<SdrDxRelay>();
+        makeRelay();
+    }
+    void TearDown() override { relay.reset(); }
+
+    // A relay over the library binding bound now (a test may rebind it first).
+    void makeRelay()
+    {
+        relay = std::make_unique<SdrDxRelay>(BeaconCore::instance());
         QObject::connect(relay.get(), &SdrDxRelay::statusChanged,
                          [this](Line line, const QString &text, SdrDxRelay::Weight) { lines[line] = text; });
         QObject::connect(relay.get(), &SdrDxRelay::refused, [this](const QString &m) { refusals << m; });
     }
-    void TearDown() override { relay.reset(); }
 
     QString line(Line l) const
     {
@@ -260,6 +266,7 @@ TEST_F(SdrDxRelayTest, AFloodOfDatagramsNeverHoldsTheEventLoop)
 TEST_F(SdrDxRelayTest, ARealDecoderFallingBehindShowsTheDroppedSeconds)
 {
     BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
+    makeRelay();
     BeaconCore &core = BeaconCore::instance();
     core.set_decodeSteps(-10, 10, 1, 1); // 21 offsets on every channel
     ASSERT_TRUE(startRelaying());

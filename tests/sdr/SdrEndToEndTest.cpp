@@ -13,6 +13,7 @@
 #include "FakeAscpReceiver.h"
 #include "app/AppObject.h"
 #include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 #include "engine/BeaconCore.h"
 #include "decodes/DecodesController.h"
 #include "summary/StationSummaryView.h"
@@ -114,7 +115,7 @@ protected:
 
     SdrWindow *open(const SdrController::Periods &periods = SdrController::Periods())
     {
-        SdrWindow *w = SdrWindow::showWindow(BeaconCore::instance(), App(), [] {
+        SdrWindow *w = SdrWindow::showWindow(App().context(), [] {
             if (MainWindow *main = MainWindow::existing())
                 main->TryToAutoSave();
         }, periods);
@@ -126,7 +127,7 @@ protected:
     bool connectAndName(SdrWindow *w, int rows)
     {
         w->connectPushButton->click();
-        return waitFor([&] { return w->statusLabel->text() == "Connected" && w->sampleRatePopupMenu->count() == rows; },
+        return waitFor([&] { return w->statusLabel->text() == "Connected" && w->sampleRateComboBox->count() == rows; },
                        10000);
     }
 
@@ -165,7 +166,7 @@ TEST_F(SdrEndToEnd, NetSdrRunsDecodesKeepsAliveAutoSavesAndStops)
     QList<FakeAscpReceiver::Station> stations = fake.stations();
     stations.prepend({283.5, 100, 741, 20.0});
     fake.setStations(stations);
-    MainMenuBar::instance().item(QStringLiteral("FileSDRInterface"))->trigger();
+    MainMenuBar::instance().item(QString::fromLatin1(MenuCommand::FileSDRInterface))->trigger();
     settle();
     SdrWindow *w = SdrWindow::existing();
     ASSERT_NE(w, nullptr);
@@ -173,8 +174,8 @@ TEST_F(SdrEndToEnd, NetSdrRunsDecodesKeepsAliveAutoSavesAndStops)
     w->portTextField->setText(QString::number(fake.port()));
     ASSERT_TRUE(connectAndName(w, 6)) << w->statusLabel->text().toStdString();
     EXPECT_EQ(w->interfaceLabel->text(), "Interface: NetSDR");
-    EXPECT_EQ(w->sampleRatePopupMenu->itemText(0), "62500");
-    EXPECT_EQ(w->sampleRatePopupMenu->itemText(5), "55555.555555583334");
+    EXPECT_EQ(w->sampleRateComboBox->itemText(0), "62500");
+    EXPECT_EQ(w->sampleRateComboBox->itemText(5), "55555.555555583334");
 
     App().Use500HzSteps = 1;   // the half-kHz channel of 283.5 kHz
     fake.clearLog();
@@ -286,7 +287,7 @@ TEST_F(SdrEndToEnd, WatchdogRestartsAFrozenStreamButNotAHiddenHealthyOne)
         periods.restartStepMs = 500;
     }
     SdrWindow *w = open(periods);
-    w->CheckBoxWatchdog->setChecked(true);
+    w->watchdogCheckBox->setChecked(true);
     ASSERT_TRUE(connectAndName(w, 6));
     w->runPushButton->click();
     ASSERT_TRUE(waitFor([&] { return fake.isRunning() && maxValueShown(w) > 0; }, 10000));
@@ -294,7 +295,7 @@ TEST_F(SdrEndToEnd, WatchdogRestartsAFrozenStreamButNotAHiddenHealthyOne)
     // Hidden, healthy: three checks pass without a trip.
     w->hide();
     waitFor([] { return false; }, 3 * periods.watchdogMs + 500);
-    EXPECT_NE(w->LabelWatchdog->text(), "Watchdog tripped");
+    EXPECT_NE(w->watchdogLabel->text(), "Watchdog tripped");
     EXPECT_EQ(w->controller().restartState(), 0);
     EXPECT_EQ(fake.connectionsAccepted(), 1);
     w->show();
@@ -304,17 +305,17 @@ TEST_F(SdrEndToEnd, WatchdogRestartsAFrozenStreamButNotAHiddenHealthyOne)
     fake.setFrozen(true);
     QElapsedTimer sinceFrozen;
     sinceFrozen.start();
-    ASSERT_TRUE(waitFor([&] { return w->LabelWatchdog->text() == "Watchdog tripped"; }, 2 * periods.watchdogMs + 1000));
+    ASSERT_TRUE(waitFor([&] { return w->watchdogLabel->text() == "Watchdog tripped"; }, 2 * periods.watchdogMs + 1000));
     std::printf("watchdog tripped %lld ms after the stream froze (check every %d ms)\n", sinceFrozen.elapsed(),
                 periods.watchdogMs);
     fake.setFrozen(false);
-    ASSERT_TRUE(waitFor([&] { return w->LabelWatchdog->text() == "Run SDR" && fake.isRunning(); },
+    ASSERT_TRUE(waitFor([&] { return w->watchdogLabel->text() == "Run SDR" && fake.isRunning(); },
                         6 * periods.restartStepMs + 5000));
     EXPECT_EQ(fake.connectionsAccepted(), 2);
     EXPECT_EQ(itemsSent(fake.log(), true),
               QStringList({"set 0018", "disconnected", "connected", "req 0001", "set 0044", "set 0038", "set 0020",
                            "set 00b8", "set 0018"}));
-    EXPECT_EQ(w->sampleRatePopupMenu->currentIndex(), 0);
+    EXPECT_EQ(w->sampleRateComboBox->currentIndex(), 0);
     const int before = summaryCount(QStringLiteral("Blavandshulk"));
     EXPECT_TRUE(waitFor([&] { return summaryCount(QStringLiteral("Blavandshulk")) > before; }, 30000))
         << "decoding resumes";
@@ -379,21 +380,21 @@ TEST_F(SdrEndToEnd, SdrPlayDecodesThenANetworkReceiverRunsItsOwnMode)
     // during the SDRplay run.
     SdrWindow *w = open();
     ASSERT_TRUE(connectAndName(w, 6));
-    w->PushButtonConnectSdrPlay->click();
+    w->connectSdrPlayPushButton->click();
     EXPECT_EQ(w->interfaceLabel->text(), "Interface: SDRplay (simulated)");
-    ASSERT_EQ(w->sampleRatePopupMenu->count(), 1);
-    EXPECT_EQ(w->sampleRatePopupMenu->itemText(0), "62500");
+    ASSERT_EQ(w->sampleRateComboBox->count(), 1);
+    EXPECT_EQ(w->sampleRateComboBox->itemText(0), "62500");
 
-    w->TextFieldSdrPlayGrMode->setText(QStringLiteral("1"));
-    w->TextFieldSdrPlayLNA->setText(QStringLiteral("3"));
-    w->TextFieldSdrPlayGr->setText(QStringLiteral("45"));
-    w->PushButtonSdrPlayReInit->click();
-    EXPECT_EQ(w->LabelSdrPlayReInitErr->text(), "0");
+    w->sdrPlayGrModeTextField->setText(QStringLiteral("1"));
+    w->sdrPlayLnaTextField->setText(QStringLiteral("3"));
+    w->sdrPlayGrTextField->setText(QStringLiteral("45"));
+    w->sdrPlayReInitPushButton->click();
+    EXPECT_EQ(w->sdrPlayReInitErrorLabel->text(), "0");
     fake.clearLog();
     w->runPushButton->click();
-    EXPECT_TRUE(waitFor([&] { return w->LabelSdrPlayStatus->text().startsWith("SDRPlay gRdB: 45   lnaGRdB: "); },
+    EXPECT_TRUE(waitFor([&] { return w->sdrPlayStatusLabel->text().startsWith("SDRPlay gRdB: 45   lnaGRdB: "); },
                         5000))
-        << w->LabelSdrPlayStatus->text().toStdString();
+        << w->sdrPlayStatusLabel->text().toStdString();
     EXPECT_TRUE(waitFor([] { return summaryCount(QStringLiteral("Blavandshulk")) > 0
                                     || summaryCount(QStringLiteral("Partridge Island")) > 0; },
                         30000));

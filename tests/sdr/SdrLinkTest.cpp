@@ -13,10 +13,10 @@ struct FakeWindow : SdrLinkListener {
   std::map<SdrButton, bool> enabled{{SdrButton::Connect, false}, {SdrButton::Disconnect, true},
                                     {SdrButton::Run, false}, {SdrButton::Stop, true}};
   QString status;
-  void DidConnect() override { calls.push_back("DidConnect"); }
-  void SetInterfaceName(const QString &n) override { calls.push_back("SetInterfaceName:" + n.toStdString()); }
-  void SetAfeDriClockFrequency(std::uint32_t c) override {
-    calls.push_back("SetAfeDriClockFrequency:" + std::to_string(c));
+  void didConnect() override { calls.push_back("didConnect"); }
+  void setInterfaceName(const QString &n) override { calls.push_back("setInterfaceName:" + n.toStdString()); }
+  void setAfeDriClockFrequency(std::uint32_t c) override {
+    calls.push_back("setAfeDriClockFrequency:" + std::to_string(c));
   }
   void setButtonEnabled(SdrButton b, bool on) override {
     enabled[b] = on;
@@ -33,15 +33,15 @@ struct LinkFixture : ::testing::Test {
 } // namespace
 
 TEST_F(LinkFixture, EachSendWritesOneMessageAtOnceInOrder) {
-  link.RequestInterfaceName();
+  link.requestInterfaceName();
   EXPECT_EQ(written, (std::vector<std::string>{"04 20 01 00"}));
   EXPECT_EQ(link.queuedMessages(), 0u);
-  link.SendAck();
+  link.sendAck();
   EXPECT_EQ(link.queuedMessages(), 0u);
-  link.StartRunMode();
+  link.startRunMode();
   EXPECT_EQ(written, (std::vector<std::string>{"04 20 01 00", "03 60 00", "08 00 18 00 81 02 00 00"}));
   EXPECT_FALSE(link.okToSendMsg());
-  link.CheckIfWeCanSend();   // an explicit tick with nothing queued writes nothing
+  link.checkIfWeCanSend();   // an explicit tick with nothing queued writes nothing
   EXPECT_EQ(written.size(), 3u);
   EXPECT_TRUE(link.okToSendMsg());
 }
@@ -54,13 +54,13 @@ TEST_F(LinkFixture, FrequencyAndRateSendersRememberTheirValues) {
   link.setSampleRate(62500);
   EXPECT_EQ(link.sdrSampleRate, 62500);
   EXPECT_EQ(written.back(), "09 00 B8 00 00 24 F4 00 00");
-  EXPECT_EQ(link.ComputeAfeDriSampleRate(108500), 0);   // no clock reported yet
+  EXPECT_EQ(link.computeAfeDriSampleRate(108500), 0);   // no clock reported yet
   link.afeDriClockFrequency = 80000000;
-  EXPECT_EQ(link.ComputeAfeDriSampleRate(108500), 108695);
+  EXPECT_EQ(link.computeAfeDriSampleRate(108500), 108695);
 }
 
 TEST_F(LinkFixture, Ad6620LoadLeavesBackToBack) {
-  link.SetAd6620Messages();
+  link.setAd6620Messages();
   ASSERT_EQ(written.size(), 271u);
   EXPECT_EQ(written.front(), "09 A0 00 03 09 00 00 00 00");
   EXPECT_EQ(written.back(), "09 A0 00 03 08 00 00 00 00");
@@ -70,7 +70,7 @@ TEST_F(LinkFixture, Ad6620LoadLeavesBackToBack) {
 TEST_F(LinkFixture, ConnectedCallsDidConnectThenSetsButtons) {
   link.connected();
   ASSERT_EQ(window.calls.size(), 3u);
-  EXPECT_EQ(window.calls[0], "DidConnect");
+  EXPECT_EQ(window.calls[0], "didConnect");
   EXPECT_TRUE(window.enabled[SdrButton::Run]);
   EXPECT_FALSE(window.enabled[SdrButton::Stop]);
   EXPECT_TRUE(link.okToSendMsg());
@@ -90,7 +90,7 @@ TEST_F(LinkFixture, ErrorShowsCodeAndLeavesOnlyConnectEnabled) {
 TEST_F(LinkFixture, RepliesReachTheWindowAndAcksOnlyMarkReady) {
   link.dataAvailable(hexBytes("0B 00 01 00 4E 65 74 53 44 52 00 09 00"));
   link.dataAvailable(hexBytes("B0 00 00 00 B4 C4 04"));
-  EXPECT_EQ(window.calls, (std::vector<std::string>{"SetInterfaceName:NetSDR", "SetAfeDriClockFrequency:80000000"}));
+  EXPECT_EQ(window.calls, (std::vector<std::string>{"setInterfaceName:NetSDR", "setAfeDriClockFrequency:80000000"}));
   link.dataAvailable(hexBytes("03 60 01"));
   EXPECT_TRUE(link.okToSendMsg());
   EXPECT_TRUE(written.empty());
@@ -101,5 +101,5 @@ TEST_F(LinkFixture, NewConnectionDropsHalfReceivedMessage) {
   link.connected();
   window.calls.clear();
   link.dataAvailable(hexBytes("0B 00 01 00 4E 65 74 53 44 52 00"));
-  EXPECT_EQ(window.calls, (std::vector<std::string>{"SetInterfaceName:NetSDR"}));
+  EXPECT_EQ(window.calls, (std::vector<std::string>{"setInterfaceName:NetSDR"}));
 }

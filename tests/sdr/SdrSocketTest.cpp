@@ -15,9 +15,9 @@ struct Window : SdrLinkListener {
   QStringList names;
   bool connectEnabled = false;
   QString status;
-  void DidConnect() override { socket->link().RequestInterfaceName(); }
-  void SetInterfaceName(const QString &n) override { names << n; }
-  void SetAfeDriClockFrequency(std::uint32_t) override {}
+  void didConnect() override { socket->link().requestInterfaceName(); }
+  void setInterfaceName(const QString &n) override { names << n; }
+  void setAfeDriClockFrequency(std::uint32_t) override {}
   void setButtonEnabled(SdrButton b, bool on) override {
     if (b == SdrButton::Connect) connectEnabled = on;
   }

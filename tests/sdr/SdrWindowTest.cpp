@@ -5,6 +5,7 @@
 #include "Settle.h"
 
 #include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 #include "model/PreferencesCodec.h"
 #include "sdr/SdrController.h"
 #include "sdr/SdrWindow.h"
@@ -44,7 +45,7 @@ bool waitFor(const std::function<bool()> &done)
 
 SdrWindow *openFromMenu()
 {
-    MainMenuBar::instance().item(QStringLiteral("FileSDRInterface"))->trigger();
+    MainMenuBar::instance().item(QString::fromLatin1(MenuCommand::FileSDRInterface))->trigger();
     settle();
     return SdrWindow::existing();
 }
@@ -68,23 +69,23 @@ TEST_F(SdrWindowTest, FirstStartShowsTheDefaults)
     EXPECT_EQ(w->portTextField->text(), "50000");
     EXPECT_EQ(w->rfGainTextField->text(), "0");
     EXPECT_EQ(w->ifGainTextField->text(), "0");
-    EXPECT_FALSE(w->CheckBoxWatchdog->isChecked());
+    EXPECT_FALSE(w->watchdogCheckBox->isChecked());
     EXPECT_FALSE(w->controller().watchdogRunning());
-    EXPECT_EQ(w->sampleRatePopupMenu->count(), 0);
+    EXPECT_EQ(w->sampleRateComboBox->count(), 0);
     EXPECT_EQ(w->statusLabel->text(), "Not Connected");
     EXPECT_EQ(w->interfaceLabel->text(), "Interface: UNKNOWN");
     EXPECT_TRUE(w->connectPushButton->isEnabled());
     EXPECT_FALSE(w->disconnectPushButton->isEnabled());
     EXPECT_FALSE(w->runPushButton->isEnabled());
     EXPECT_FALSE(w->stopPushButton->isEnabled());
-    EXPECT_EQ(w->TextFieldSdrPlayAgc->text(), "1");
-    EXPECT_EQ(w->TextFieldSdrPlayAgcSetpoint->text(), "-30");
-    EXPECT_EQ(w->TextFieldSdrPlayAgcLna->text(), "0");
-    EXPECT_EQ(w->Canvas1->size(), QSize(1024, 292));
+    EXPECT_EQ(w->sdrPlayAgcTextField->text(), "1");
+    EXPECT_EQ(w->sdrPlayAgcSetpointTextField->text(), "-30");
+    EXPECT_EQ(w->sdrPlayAgcLnaTextField->text(), "0");
+    EXPECT_EQ(w->spectrumCanvas->size(), QSize(1024, 292));
 
     // The 100 ms readout overwrites the first texts.
     EXPECT_TRUE(waitFor([&] { return w->maxValueLabel->text() == "Maximum I/Q Value: 0"; }));
-    EXPECT_EQ(w->LabelSdrPlayStatus->text(), "");
+    EXPECT_EQ(w->sdrPlayStatusLabel->text(), "");
     EXPECT_EQ(openFromMenu(), w) << "one window at a time";
 }
 
@@ -106,7 +107,7 @@ TEST_F(SdrWindowTest, ClosingStoresTheFieldsAndAFreshWindowReadsThemBack)
         w->rfGainTextField->setText(QString::fromLatin1(k.rf));
         w->ifGainTextField->setText(QString::fromLatin1(k.ifg));
         w->addressTextField->setText(QStringLiteral("10.1.2.3 typed"));
-        w->CheckBoxWatchdog->setChecked(true);
+        w->watchdogCheckBox->setChecked(true);
         w->close();
         settle();
         ASSERT_EQ(SdrWindow::existing(), nullptr);
@@ -120,10 +121,10 @@ TEST_F(SdrWindowTest, ClosingStoresTheFieldsAndAFreshWindowReadsThemBack)
         SdrWindow *again = openFromMenu();
         EXPECT_EQ(again->portTextField->text(), QString::number(k.storedPort));
         EXPECT_EQ(again->rfGainTextField->text(), QString::number(k.storedRf));
-        EXPECT_TRUE(again->CheckBoxWatchdog->isChecked());
+        EXPECT_TRUE(again->watchdogCheckBox->isChecked());
         EXPECT_TRUE(again->controller().watchdogRunning());
         EXPECT_EQ(again->interfaceLabel->text(), "Interface: UNKNOWN");
-        again->CheckBoxWatchdog->setChecked(false);
+        again->watchdogCheckBox->setChecked(false);
         EXPECT_FALSE(again->controller().watchdogRunning());
         again->close();
         settle();
@@ -137,7 +138,7 @@ TEST_F(SdrWindowTest, QuittingWithTheWindowOpenOrHiddenStoresItsSettings)
         start();
         SdrWindow *w = openFromMenu();
         w->portTextField->setText(hidden ? QStringLiteral("50123") : QStringLiteral("50321"));
-        w->CheckBoxWatchdog->setChecked(!hidden);
+        w->watchdogCheckBox->setChecked(!hidden);
         if (hidden)
             w->hide();
         quit();
@@ -155,15 +156,15 @@ TEST_F(SdrWindowTest, ConnectSdrPlayShowsTheDeviceAndItsRow)
                      {{"GetSdrPlayDevice[1]", {probe::hex(name.constData(), name.size() + 1)}}});
     start();
     SdrWindow *w = openFromMenu();
-    w->PushButtonConnectSdrPlay->click();
+    w->connectSdrPlayPushButton->click();
     EXPECT_EQ(w->interfaceLabel->text(), "Interface: SDRplay (simulated)");
-    ASSERT_EQ(w->sampleRatePopupMenu->count(), 1);
-    EXPECT_EQ(w->sampleRatePopupMenu->currentText(), "62500");
+    ASSERT_EQ(w->sampleRateComboBox->count(), 1);
+    EXPECT_EQ(w->sampleRateComboBox->currentText(), "62500");
     EXPECT_TRUE(w->runPushButton->isEnabled());
-    EXPECT_TRUE(waitFor([&] { return w->LabelSdrPlayStatus->text() == "SDRPlay gRdB: 40   lnaGRdB: 24"; }));
-    w->PushButtonSdrPlaySetAgc->click();
+    EXPECT_TRUE(waitFor([&] { return w->sdrPlayStatusLabel->text() == "SDRPlay gRdB: 40   lnaGRdB: 24"; }));
+    w->sdrPlaySetAgcPushButton->click();
     EXPECT_EQ(probe->calls("SdrPlaySetAgc"), std::vector<std::string>{"SdrPlaySetAgc(1,-30,0)"});
-    EXPECT_EQ(w->LabelSdrPlayAgcSetErr->text(), "0");
+    EXPECT_EQ(w->sdrPlayAgcErrorLabel->text(), "0");
 }
 
 // ---- the spectrum view ----

@@ -1,0 +1,41 @@
+#include "ui/WidgetMaker.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+void WidgetMaker::place(QWidget *widget, const char *name, int x, int y, int w, int h)
+{
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(x, y, w, h);
+}
+
+QLabel *WidgetMaker::label(const char *name, const QString &text, int x, int y, int w, int h) const
+{
+    auto *l = new QLabel(text, m_content);
+    l->setTextFormat(Qt::PlainText);
+    place(l, name, x, y, w, h);
+    return l;
+}
+
+QLineEdit *WidgetMaker::lineEdit(const char *name, const QString &text, int x, int y, int w, int h) const
+{
+    auto *e = new QLineEdit(text, m_content);
+    place(e, name, x, y, w, h);
+    return e;
+}
+
+QPushButton *WidgetMaker::button(const char *name, const QString &text, int x, int y, int w, int h) const
+{
+    auto *b = new QPushButton(text, m_content);
+    place(b, name, x, y, w, h);
+    return b;
+}
+
+QCheckBox *WidgetMaker::checkBox(const char *name, const QString &text, int x, int y, int w, int h) const
+{
+    auto *c = new QCheckBox(text, m_content);
+    place(c, name, x, y, w, h);
+    return c;
+}
