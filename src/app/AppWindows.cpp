@@ -16,7 +16,11 @@
 namespace AppWindows {
 QWidget *showPreferencesWindow() { return PreferencesWindow::showWindow(); }
 QWidget *showHelpWindow() { return HelpWindow::showWindow(); }
-QWidget *showDGPSStationsWindow() { return DGPSStationsWindow::showWindow(); }
+QWidget *showDGPSStationsWindow()
+{
+    AppContext ctx = App().context();
+    return StationMapWindow::showWindow(ctx);
+}
 QWidget *showNetworkWindow() { return NetworkWindow::showWindow(); }
 QWidget *showSdrWindow()
 {
@@ -25,6 +29,14 @@ QWidget *showSdrWindow()
             main->TryToAutoSave();
     });
 }
-QWidget *showStationsOnFrequencyWindow() { return StationsOnFrequencyWindow::showWindow(); }
-QWidget *showIgnoreWindow() { return IgnoreWindow::showWindow(); }
+QWidget *showStationsOnFrequencyWindow()
+{
+    AppContext ctx = App().context();
+    return StationsOnFrequencyWindow::showWindow(ctx);
+}
+QWidget *showIgnoreWindow()
+{
+    AppContext ctx = App().context();
+    return IgnoreWindow::showWindow(ctx);
+}
 } // namespace AppWindows

@@ -20,7 +20,8 @@ constexpr int kTooltipMs = 5000;
 constexpr int kTooltipDrop = 20;
 } // namespace
 
-StationRowBinding::StationRowBinding(QTableView *list, QTimer *timer5) : m_list(list), m_timer5(timer5)
+StationRowBinding::StationRowBinding(QTableView *list, QTimer *timer5, AppContext ctx)
+    : m_list(list), m_timer5(timer5), m_ctx(ctx)
 {
     if (m_list)
         m_list->viewport()->installEventFilter(this);
@@ -66,7 +67,7 @@ TimestampsWindow *StationRowBinding::ListboxStationSummary_DoubleClick()
     const int row = selectedRow();
     if (row < 0)
         return nullptr;
-    return TimestampsWindow::open(stationOfRow(row));
+    return TimestampsWindow::open(m_ctx, stationOfRow(row));
 }
 
 bool StationRowBinding::eventFilter(QObject *watched, QEvent *event)

@@ -6,9 +6,12 @@
 // that row's station.  The list goes on with its own handling of both
 // (selecting the row); a click below the last row does nothing here.
 //
-// Created by Window1 over its summary list and Timer5, which it owns; the
-// window forwards Timer5 to Timer5_Action().  UI thread.
+// Created by Window1 over its summary list and Timer5, which it owns, with
+// the context the opened windows read; the window forwards Timer5 to
+// Timer5_Action().  UI thread.
 #pragma once
+
+#include "model/AppContext.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,7 +25,7 @@ class TimestampsWindow;
 class StationRowBinding : public QObject {
     Q_OBJECT
 public:
-    StationRowBinding(QTableView *list, QTimer *timer5);
+    StationRowBinding(QTableView *list, QTimer *timer5, AppContext ctx);
     ~StationRowBinding() override;
 
     // A click on a cell (list coordinates x, y): always false, the list keeps
@@ -41,5 +44,6 @@ private:
 
     QPointer<QTableView> m_list;
     QPointer<QTimer> m_timer5;
+    AppContext m_ctx;
     bool m_doubleClicking = false; // between a double-click and its release
 };

@@ -162,7 +162,7 @@ void Window1::CreateControls()
 
     Timer5 = makeTimer(this, "Timer5", 1000, true);
     connect(Timer5, &QTimer::timeout, this, &Window1::Timer5_Action);
-    m_stationRows = std::make_unique<StationRowBinding>(ListboxStationSummary, Timer5);
+    m_stationRows = std::make_unique<StationRowBinding>(ListboxStationSummary, Timer5, App().context());
     // "Delete Timestamps" follows the selection: its shortcut must work as
     // soon as a row is chosen, without a menu being opened first.
     connect(ListboxStationSummary->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -208,13 +208,15 @@ void Window1::AddMenuHandlers()
 
 bool Window1::_EditUNIDWIndow_Action()
 {
-    UNIDLoggingsWindow::showWindow();
+    AppContext ctx = App().context();
+    UnidLoggingsWindow::showWindow(ctx);
     return true;
 }
 
 bool Window1::_EditCreateGraph_Action()
 {
-    GraphingWindow::showWindow();
+    AppContext ctx = App().context();
+    TimelineGraphWindow::showWindow(ctx);
     return true;
 }
 

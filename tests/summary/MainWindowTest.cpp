@@ -301,11 +301,11 @@ TEST_F(Window1Test, UnidWindowFromTheMenuOpensOnce)
     Window1 *w = start();
     ASSERT_TRUE(w);
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditUNIDWIndow")));
-    UNIDLoggingsWindow *first = UNIDLoggingsWindow::existing();
+    UnidLoggingsWindow *first = UnidLoggingsWindow::existing();
     ASSERT_TRUE(first);
     w->activateWindow();
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditUNIDWIndow")));
-    EXPECT_EQ(UNIDLoggingsWindow::existing(), first);
+    EXPECT_EQ(UnidLoggingsWindow::existing(), first);
     first->close();
 }
 
