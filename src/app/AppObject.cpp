@@ -141,31 +141,36 @@ bool AppObject::_HelpShowHelp_Action()
 
 bool AppObject::_FileStationMap_Action()
 {
-    AppWindows::showDGPSStationsWindow();
+    AppContext ctx = context();
+    AppWindows::showStationMapWindow(ctx);
     return true;
 }
 
 bool AppObject::_FileNetworkInterface_Action()
 {
-    AppWindows::showNetworkWindow();
+    AppContext ctx = context();
+    AppWindows::showNetworkWindow(ctx);
     return true;
 }
 
 bool AppObject::_FileSDRInterface_Action()
 {
-    AppWindows::showSdrWindow();
+    AppContext ctx = context();
+    AppWindows::showSdrWindow(ctx);
     return true;
 }
 
 bool AppObject::_FileStationsOnAFrequency_Action()
 {
-    AppWindows::showStationsOnFrequencyWindow();
+    AppContext ctx = context();
+    AppWindows::showStationsOnFrequencyWindow(ctx);
     return true;
 }
 
 bool AppObject::_EditStationsToIgnore_Action()
 {
-    AppWindows::showIgnoreWindow();
+    AppContext ctx = context();
+    AppWindows::showIgnoreWindow(ctx);
     return true;
 }
 

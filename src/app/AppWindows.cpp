@@ -3,8 +3,6 @@
 #include "app/HelpWindow.h"
 #include "app/PreferencesWindow.h"
 #include "charts/StationMapWindow.h"
-#include "app/AppObject.h"
-#include "engine/BeaconCore.h"
 #include "audioinput/AudioInputWindow.h"
 #include "charts/CorrelationWindow.h"
 #include "charts/TimelineGraphWindow.h"
@@ -24,16 +22,25 @@
 namespace AppWindows {
 namespace {
 // Bound on the main window: enabled only while it is in front.
-void bindMainWindowOpeners(MainWindow &main)
+void bindMainWindowOpeners(MainWindow &main, const AppContext &ctx)
 {
     MainMenuBar &bar = MainMenuBar::instance();
-    bar.bindWindowHandler(&main, MenuCommand::EditUnidWindow, [] { return UNIDLoggingsWindow::showWindow(), true; });
-    bar.bindWindowHandler(&main, MenuCommand::EditCreateGraph, [] { return GraphingWindow::showWindow(), true; });
+    bar.bindWindowHandler(&main, MenuCommand::EditUnidWindow, [ctx] {
+        AppContext c = ctx;
+        return UnidLoggingsWindow::showWindow(c), true;
+    });
+    bar.bindWindowHandler(&main, MenuCommand::EditCreateGraph, [ctx] {
+        AppContext c = ctx;
+        return TimelineGraphWindow::showWindow(c), true;
+    });
     bar.bindWindowHandler(&main, MenuCommand::EditAudioInputDecoding,
-                          [] { return AudioInputWindow::showWindow(App().context()), true; });
+                          [ctx] { return AudioInputWindow::showWindow(ctx), true; });
     bar.bindWindowHandler(&main, MenuCommand::FileCorrelateFromDecodes,
                           [] { return CorrelationWindow::correlateFromDecodes(), true; });
-    main.setStationTimesOpener([](int64_t station) -> QWidget * { return TimestampsWindow::open(station); });
+    main.setStationTimesOpener([ctx](int64_t station) -> QWidget * {
+        AppContext c = ctx;
+        return TimestampsWindow::open(c, station);
+    });
 }
 } // namespace
 
@@ -43,27 +50,27 @@ MainWindow *showMainWindow(AppContext &ctx)
         return open;
     try {
         MainWindow *main = MainWindow::instance(ctx);
-        bindMainWindowOpeners(*main);
+        bindMainWindowOpeners(*main, ctx);
         return main;
     } catch (...) {
         // A failed opening leaves the window standing, with all its items.
         if (MainWindow *main = MainWindow::existing())
-            bindMainWindowOpeners(*main);
+            bindMainWindowOpeners(*main, ctx);
         throw;
     }
 }
 
 QWidget *showPreferencesWindow(AppContext &ctx) { return PreferencesWindow::showWindow(ctx); }
 QWidget *showHelpWindow() { return HelpWindow::showWindow(); }
-QWidget *showDGPSStationsWindow() { return DGPSStationsWindow::showWindow(); }
-QWidget *showNetworkWindow() { return NetworkWindow::showWindow(App().context()); }
-QWidget *showSdrWindow()
+QWidget *showStationMapWindow(AppContext &ctx) { return StationMapWindow::showWindow(ctx); }
+QWidget *showNetworkWindow(AppContext &ctx) { return NetworkWindow::showWindow(ctx); }
+QWidget *showSdrWindow(AppContext &ctx)
 {
-    return SdrWindow::showWindow(App().context(), [] {
+    return SdrWindow::showWindow(ctx, [] {
         if (MainWindow *main = MainWindow::existing())
             main->TryToAutoSave();
     });
 }
-QWidget *showStationsOnFrequencyWindow() { return StationsOnFrequencyWindow::showWindow(); }
-QWidget *showIgnoreWindow() { return IgnoreWindow::showWindow(); }
+QWidget *showStationsOnFrequencyWindow(AppContext &ctx) { return StationsOnFrequencyWindow::showWindow(ctx); }
+QWidget *showIgnoreWindow(AppContext &ctx) { return IgnoreWindow::showWindow(ctx); }
 } // namespace AppWindows

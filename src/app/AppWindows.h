@@ -16,9 +16,9 @@ namespace AppWindows {
 MainWindow *showMainWindow(AppContext &ctx);
 QWidget *showPreferencesWindow(AppContext &ctx);
 QWidget *showHelpWindow();
-QWidget *showDGPSStationsWindow();
-QWidget *showNetworkWindow();
-QWidget *showSdrWindow();
-QWidget *showStationsOnFrequencyWindow();
-QWidget *showIgnoreWindow();
+QWidget *showStationMapWindow(AppContext &ctx);
+QWidget *showNetworkWindow(AppContext &ctx);
+QWidget *showSdrWindow(AppContext &ctx);
+QWidget *showStationsOnFrequencyWindow(AppContext &ctx);
+QWidget *showIgnoreWindow(AppContext &ctx);
 } // namespace AppWindows

@@ -1,6 +1,7 @@
 #include "charts/CorrelationWindow.h"
 
 #include "ui/MainMenuBar.h"
+#include "ui/SingleWindow.h"
 #include "charts/CorrelationChart.h"
 #include "decodes/CountStatistics.h"
 #include "model/AppPaths.h"
@@ -12,7 +13,7 @@
 
 namespace {
 
-CorrelationWindow *g_correlation = nullptr;
+SingleWindow<CorrelationWindow> s_correlation;
 
 // The chart's canvas: shows the window's picture at its own size from the
 // top-left corner, or nothing before a chart was made.
@@ -35,22 +36,11 @@ private:
 
 } // namespace
 
-CorrelationWindow *CorrelationWindow::instance()
-{
-    if (!g_correlation)
-        g_correlation = new CorrelationWindow;
-    return g_correlation;
-}
-
-CorrelationWindow *CorrelationWindow::existing() { return g_correlation; }
+CorrelationWindow *CorrelationWindow::existing() { return s_correlation.existing(); }
 
 CorrelationWindow *CorrelationWindow::showWindow()
 {
-    CorrelationWindow *w = instance();
-    w->show();
-    w->raise();
-    w->activateWindow();
-    return w;
+    return s_correlation.show([] { return new CorrelationWindow; });
 }
 
 CorrelationWindow *CorrelationWindow::correlateFromDecodes()
@@ -72,11 +62,7 @@ CorrelationWindow::CorrelationWindow()
     CreateControls();
 }
 
-CorrelationWindow::~CorrelationWindow()
-{
-    if (g_correlation == this)
-        g_correlation = nullptr;
-}
+CorrelationWindow::~CorrelationWindow() { s_correlation.forget(this); }
 
 void CorrelationWindow::Layout()
 {
@@ -93,23 +79,23 @@ void CorrelationWindow::CreateControls()
     auto content = new QWidget(this);
     setCentralWidget(content);
 
-    Canvas1 = new ChartCanvas(this, content);
-    Canvas1->setObjectName(QStringLiteral("Canvas1"));
-    Canvas1->setGeometry(20, 14, 1099, 874);
+    chartCanvas = new ChartCanvas(this, content);
+    chartCanvas->setObjectName(QStringLiteral("chartCanvas"));
+    chartCanvas->setGeometry(20, 14, 1099, 874);
 
-    Listbox1 = new QTreeWidget(content);
-    Listbox1->setObjectName(QStringLiteral("Listbox1"));
-    Listbox1->setGeometry(1141, 77, 1074, 550);
-    Listbox1->setColumnCount(1);
-    Listbox1->setRootIsDecorated(false);
-    Listbox1->setHeaderHidden(false);
-    Listbox1->header()->setSectionsClickable(false);
-    Listbox1->header()->setSectionResizeMode(QHeaderView::Fixed);
-    Listbox1->header()->setStretchLastSection(false);
-    Listbox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    Listbox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Listbox1->setSortingEnabled(false);
+    countsTable = new QTreeWidget(content);
+    countsTable->setObjectName(QStringLiteral("countsTable"));
+    countsTable->setGeometry(1141, 77, 1074, 550);
+    countsTable->setColumnCount(1);
+    countsTable->setRootIsDecorated(false);
+    countsTable->setHeaderHidden(false);
+    countsTable->header()->setSectionsClickable(false);
+    countsTable->header()->setSectionResizeMode(QHeaderView::Fixed);
+    countsTable->header()->setStretchLastSection(false);
+    countsTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    countsTable->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    countsTable->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    countsTable->setSortingEnabled(false);
 
     resize(2270, 998 + (menuWidget() ? menuWidget()->sizeHint().height() : 0));
 }
@@ -122,18 +108,18 @@ void CorrelationWindow::CorrelateStationDecodes(const QString &statisticsFile, c
         return;
 
     // This run's table replaces whatever an earlier run showed.
-    Listbox1->clear();
+    countsTable->clear();
     m_pic = QImage();
     const QStringList headings = m_table.headings();
-    Listbox1->setColumnCount(headings.size());
-    Listbox1->setHeaderLabels(headings);
+    countsTable->setColumnCount(headings.size());
+    countsTable->setHeaderLabels(headings);
     if (outcome == CorrelationTable::Outcome::StatisticsUnreadable) {
-        Canvas1->update();
+        chartCanvas->update();
         return;
     }
     fillList();
     MakeCorrelationGraph();
-    Canvas1->update();
+    chartCanvas->update();
 }
 
 void CorrelationWindow::fillList()
@@ -142,12 +128,12 @@ void CorrelationWindow::fillList()
     rows.reserve(m_table.rowCount());
     for (int r = 0; r < m_table.rowCount(); ++r)
         rows.append(new QTreeWidgetItem(m_table.rowTexts(r)));
-    Listbox1->addTopLevelItems(rows);
+    countsTable->addTopLevelItems(rows);
 }
 
 void CorrelationWindow::MakeCorrelationGraph()
 {
-    const QImage made = CorrelationChart::render(m_table, Canvas1->width(), Canvas1->height());
+    const QImage made = CorrelationChart::render(m_table, chartCanvas->width(), chartCanvas->height());
     if (!made.isNull())
         m_pic = made;
 }

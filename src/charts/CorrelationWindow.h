@@ -1,9 +1,10 @@
 // CorrelationWindow: the counts of the stations named in
 // "stations_to_correlate.txt", date by date from the count statistics file,
-// as a table (Listbox1: "Date", then one column per station) and as a chart
-// of ln(count) drawn on Canvas1.
+// as a table (countsTable: "Date", then one column per station) and as a
+// chart of ln(count) drawn on chartCanvas.  It needs nothing of the running
+// program but the two files beside the application.
 //
-// One instance at a time: instance() creates it on first use, it is deleted
+// One instance at a time: showWindow() creates it on first use, it is deleted
 // (and forgotten) when it closes, and nothing of it is stored.  A run first
 // empties the window, so it always shows that one run.  The main window's
 // "Correlate From Decodes" handler calls correlateFromDecodes().  UI thread.
@@ -20,11 +21,10 @@ class QWidget;
 class CorrelationWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // The one instance, created (not shown) when none exists.
-    static CorrelationWindow *instance();
     // The open instance, or nullptr.
     static CorrelationWindow *existing();
-    // instance(), made visible and brought to the front.
+    // The one instance (created when none exists), made visible and brought
+    // to the front.
     static CorrelationWindow *showWindow();
     // The "Correlate From Decodes" command: shows the window and runs it on
     // "count_statistics.txt" and "stations_to_correlate.txt" beside the
@@ -43,8 +43,8 @@ public:
     const std::vector<double> &timestamps() const { return m_table.timestamps; }
     const QImage &pic() const { return m_pic; }
 
-    QWidget *Canvas1 = nullptr;
-    QTreeWidget *Listbox1 = nullptr;
+    QWidget *chartCanvas = nullptr;
+    QTreeWidget *countsTable = nullptr;
 
     ~CorrelationWindow() override;
 

@@ -1,10 +1,12 @@
 #include "charts/StationMapWindow.h"
 
-#include "app/AppObject.h"
 #include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
+#include "ui/SingleWindow.h"
 #include "model/ResourceTexts.h"
-#include "summary/MainWindow.h"
 #include "model/DGPSStationsClass.h"
+#include "model/PreferencesRecord.h"
+#include "model/Session.h"
 
 #include <QCloseEvent>
 #include <QLayout>
@@ -18,7 +20,7 @@
 
 namespace {
 
-DGPSStationsWindow *g_window = nullptr;
+SingleWindow<StationMapWindow> s_map;
 
 // Marks farther than this outside the canvas cannot show and are not drawn.
 constexpr double kMarkMargin = 10000.0;
@@ -31,7 +33,7 @@ constexpr double kLineMargin = 16.0;
 // paint, press, drag and resize to the window.
 class StationMapCanvas : public QWidget {
 public:
-    explicit StationMapCanvas(DGPSStationsWindow *window) : QWidget(window), m_window(window)
+    explicit StationMapCanvas(StationMapWindow *window) : QWidget(window), m_window(window)
     {
         setFocusPolicy(Qt::NoFocus);
         setAttribute(Qt::WA_OpaquePaintEvent, false);
@@ -41,12 +43,12 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter g(this);
-        m_window->Canvas1_Paint(g);
+        m_window->mapCanvas_Paint(g);
     }
     void mousePressEvent(QMouseEvent *event) override
     {
         const QPoint p = event->position().toPoint();
-        if (m_window->Canvas1_MouseDown(p.x(), p.y()))
+        if (m_window->mapCanvas_MouseDown(p.x(), p.y()))
             event->accept();
     }
     void mouseMoveEvent(QMouseEvent *event) override
@@ -54,7 +56,7 @@ protected:
         if (event->buttons() == Qt::NoButton)
             return;
         const QPoint p = event->position().toPoint();
-        m_window->Canvas1_MouseDrag(p.x(), p.y());
+        m_window->mapCanvas_MouseDrag(p.x(), p.y());
     }
     void resizeEvent(QResizeEvent *event) override
     {
@@ -63,32 +65,27 @@ protected:
     }
 
 private:
-    DGPSStationsWindow *m_window;
+    StationMapWindow *m_window;
 };
 
-DGPSStationsWindow *DGPSStationsWindow::instance()
+StationMapWindow *StationMapWindow::instance(AppContext &ctx)
 {
-    if (!g_window)
-        g_window = new DGPSStationsWindow;
-    return g_window;
+    return s_map.instance([&ctx] { return new StationMapWindow(ctx); });
 }
 
-DGPSStationsWindow *DGPSStationsWindow::existing() { return g_window; }
+StationMapWindow *StationMapWindow::existing() { return s_map.existing(); }
 
-DGPSStationsWindow *DGPSStationsWindow::showWindow()
+StationMapWindow *StationMapWindow::showWindow(AppContext &ctx)
 {
-    DGPSStationsWindow *w = instance();
-    w->show();
-    w->raise();
-    w->activateWindow();
-    return w;
+    return s_map.show([&ctx] { return new StationMapWindow(ctx); });
 }
 
-DGPSStationsWindow::DGPSStationsWindow()
+StationMapWindow::StationMapWindow(AppContext &ctx)
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                               | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)
+                               | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
+      m_ctx(ctx)
 {
-    setObjectName(QStringLiteral("DGPSStationsWindow"));
+    setObjectName(QStringLiteral("StationMapWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
     CreateControls();
@@ -96,23 +93,19 @@ DGPSStationsWindow::DGPSStationsWindow()
     Event_Open();
 }
 
-DGPSStationsWindow::~DGPSStationsWindow()
-{
-    if (g_window == this)
-        g_window = nullptr;
-}
+StationMapWindow::~StationMapWindow() { s_map.forget(this); }
 
-void DGPSStationsWindow::Layout()
+void StationMapWindow::Layout()
 {
     MainMenuBar::instance().installOn(this);
     setWindowTitle(QStringLiteral("DGPS Stations"));
 }
 
-void DGPSStationsWindow::CreateControls()
+void StationMapWindow::CreateControls()
 {
-    Canvas1 = new StationMapCanvas(this);
-    Canvas1->setObjectName(QStringLiteral("Canvas1"));
-    setCentralWidget(Canvas1);
+    mapCanvas = new StationMapCanvas(this);
+    mapCanvas->setObjectName(QStringLiteral("mapCanvas"));
+    setCentralWidget(mapCanvas);
 
     // The sizes are those of the map: the menu bar comes on top.
     const int bar = menuWidget() ? menuWidget()->sizeHint().height() : 0;
@@ -120,49 +113,47 @@ void DGPSStationsWindow::CreateControls()
     setMaximumSize(32000, 32000);
     resize(kCreatedWidth, kCreatedHeight + bar);
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, [this] { Timer1_Action(); });
-    Timer1->start();
+    refreshTimer = new QTimer(this);
+    refreshTimer->setObjectName(QStringLiteral("refreshTimer"));
+    refreshTimer->setInterval(1000);
+    connect(refreshTimer, &QTimer::timeout, this, [this] { refreshTimer_Action(); });
+    refreshTimer->start();
 }
 
-void DGPSStationsWindow::AddMenuHandlers()
+void StationMapWindow::AddMenuHandlers()
 {
     MainMenuBar &bar = MainMenuBar::instance();
-    bar.bindWindowHandler(this, QStringLiteral("EditZoomIn"), [this] { return _EditZoomIn_Action(); });
-    bar.bindWindowHandler(this, QStringLiteral("EditZoomOut"), [this] { return _EditZoomOut_Action(); });
+    bar.bindWindowHandler(this, MenuCommand::EditZoomIn, [this] { return _EditZoomIn_Action(); });
+    bar.bindWindowHandler(this, MenuCommand::EditZoomOut, [this] { return _EditZoomOut_Action(); });
 }
 
-void DGPSStationsWindow::Event_Open()
+void StationMapWindow::Event_Open()
 {
-    if (AppObject::exists()) {
-        const AppObject &app = App();
-        const int bar = menuWidget() ? menuWidget()->sizeHint().height() : 0;
-        const int64_t w = StationMapView::openingSide(app.prefsMapWidth, kCreatedWidth);
-        const int64_t h = StationMapView::openingSide(app.prefsMapHeight, kCreatedHeight);
-        resize(int(qMin<int64_t>(w, 32000)), int(qMin<int64_t>(h + bar, 32000)));
-        m_view.openFrom(app);
-    }
+    const PreferencesRecord &prefs = m_ctx.prefs;
+    const int bar = menuWidget() ? menuWidget()->sizeHint().height() : 0;
+    const int64_t w = StationMapView::openingSide(prefs.prefsMapWidth, kCreatedWidth);
+    const int64_t h = StationMapView::openingSide(prefs.prefsMapHeight, kCreatedHeight);
+    resize(int(qMin<int64_t>(w, 32000)), int(qMin<int64_t>(h + bar, 32000)));
+    m_view.openFrom(prefs);
     if (layout())
         layout()->activate(); // the canvas takes the window's size before the first picture
 
     setCursor(Qt::WaitCursor);
     ReadMapFiles();
     CreateMapPicture();
-    Canvas1->repaint();
+    mapCanvas->repaint();
     unsetCursor();
 }
 
-void DGPSStationsWindow::ReadMapFiles() { BoundaryLines::ReadMapText(stateline(), m_stateLines); }
+void StationMapWindow::ReadMapFiles() { BoundaryLines::ReadMapText(stateline(), m_stateLines); }
 
-void DGPSStationsWindow::CreateMapPicture()
+void StationMapWindow::CreateMapPicture()
 {
     m_projection.mapScale = m_view.mapScale;
     m_projection.centerLat = m_view.centerLat;
     m_projection.centerLon = m_view.centerLon;
-    const int width = Canvas1->width();
-    const int height = Canvas1->height();
+    const int width = mapCanvas->width();
+    const int height = mapCanvas->height();
     m_mapPicture = QImage(qMax(width, 1), qMax(height, 1), QImage::Format_ARGB32_Premultiplied);
     m_mapPicture.fill(Qt::white);
 
@@ -181,30 +172,29 @@ void DGPSStationsWindow::CreateMapPicture()
                                 });
 }
 
-void DGPSStationsWindow::dropPicture()
+void StationMapWindow::dropPicture()
 {
     m_mapPicture = QImage();
-    if (Canvas1)
-        Canvas1->update();
+    if (mapCanvas)
+        mapCanvas->update();
 }
 
-void DGPSStationsWindow::Canvas1_Paint(QPainter &g)
+void StationMapWindow::mapCanvas_Paint(QPainter &g)
 {
     if (m_mapPicture.isNull())
         CreateMapPicture();
     g.drawImage(QPointF(0, 0), m_mapPicture);
 
-    MainWindow *main = MainWindow::existing();
-    if (!main || !main->stations() || !AppObject::exists()) {
+    if (!m_ctx.session.stations()) {
         m_lastMarked.clear();
         return;
     }
-    const DGPSStationsClass &stations = *main->stations();
-    const AppObject &app = App();
-    const bool showAll = app.prefsShowAllStationsInMap;
+    const DGPSStationsClass &stations = *m_ctx.session.stations();
+    StationSummary &summary = m_ctx.session.summary();
+    const bool showAll = m_ctx.prefs.prefsShowAllStationsInMap;
     QVector<int64_t> marks = StationMapView::stationsToMark(
-        showAll, App().session().summary().stationDisplayArray, App().session().summary().receivedStations,
-        [&stations](int64_t i) { return stations.GetCount(i); }, app.minimumCountsToDisplay);
+        showAll, summary.stationDisplayArray, summary.receivedStations,
+        [&stations](int64_t i) { return stations.GetCount(i); }, m_ctx.prefs.minimumCountsToDisplay);
     // By default a paint that finds no new station (a zoom, a drag, a resize,
     // an uncovered window) draws again the marks already on the map: they
     // stay until newly heard stations take their place.
@@ -214,14 +204,14 @@ void DGPSStationsWindow::Canvas1_Paint(QPainter &g)
         markStation(g, station);
 }
 
-void DGPSStationsWindow::markStation(QPainter &g, int64_t station)
+void StationMapWindow::markStation(QPainter &g, int64_t station)
 {
-    const DGPSStationsClass &stations = *MainWindow::existing()->stations();
+    const DGPSStationsClass &stations = *m_ctx.session.stations();
     const double x = m_projection.x(stations.GetLon(station));
     const double y = m_projection.y(stations.GetLat(station));
     // Poles and extreme scales put a station at no finite or sensible place.
     if (!std::isfinite(x) || !std::isfinite(y) || x < -kMarkMargin || y < -kMarkMargin
-        || x > Canvas1->width() + kMarkMargin || y > Canvas1->height() + kMarkMargin)
+        || x > mapCanvas->width() + kMarkMargin || y > mapCanvas->height() + kMarkMargin)
         return;
 
     g.save();
@@ -235,54 +225,51 @@ void DGPSStationsWindow::markStation(QPainter &g, int64_t station)
     g.setFont(font);
     g.setPen(QColor(0, 0, 0));
     const QString label = StationMapView::label(QString::fromUtf8(stations.GetCity(station)),
-                                                stations.GetCount(station), App().prefsShowCountsInMap);
+                                                stations.GetCount(station), m_ctx.prefs.prefsShowCountsInMap);
     g.drawText(QPointF(x, y), label); // left end at x, baseline at y, one line
     g.restore();
 }
 
-bool DGPSStationsWindow::Canvas1_MouseDown(int64_t x, int64_t y)
+bool StationMapWindow::mapCanvas_MouseDown(int64_t x, int64_t y)
 {
     m_view.press(x, y);
     return true;
 }
 
-void DGPSStationsWindow::Canvas1_MouseDrag(int64_t x, int64_t y)
+void StationMapWindow::mapCanvas_MouseDrag(int64_t x, int64_t y)
 {
     m_view.drag(x, y);
     dropPicture();
 }
 
-bool DGPSStationsWindow::_EditZoomIn_Action()
+bool StationMapWindow::_EditZoomIn_Action()
 {
     m_view.zoomIn();
     dropPicture();
     return true;
 }
 
-bool DGPSStationsWindow::_EditZoomOut_Action()
+bool StationMapWindow::_EditZoomOut_Action()
 {
     m_view.zoomOut();
     dropPicture();
     return true;
 }
 
-void DGPSStationsWindow::Timer1_Action()
+void StationMapWindow::refreshTimer_Action()
 {
-    MainWindow *main = MainWindow::existing();
-    if (main && !App().session().summary().receivedStations.isEmpty())
-        Canvas1->update();
-    if (AppObject::exists())
-        setWindowTitle(StationMapView::title(App().session().currentTimeStamp));
+    if (m_ctx.session.stations() && !m_ctx.session.summary().receivedStations.isEmpty())
+        mapCanvas->update();
+    setWindowTitle(StationMapView::title(m_ctx.session.currentTimeStamp));
 }
 
-bool DGPSStationsWindow::Event_CancelClose(bool)
+bool StationMapWindow::Event_CancelClose(bool)
 {
-    if (AppObject::exists())
-        m_view.storeInto(App(), Canvas1->width(), Canvas1->height());
+    m_view.storeInto(m_ctx.prefs, mapCanvas->width(), mapCanvas->height());
     return false;
 }
 
-void DGPSStationsWindow::closeEvent(QCloseEvent *event)
+void StationMapWindow::closeEvent(QCloseEvent *event)
 {
     if (Event_CancelClose())
         event->ignore();

@@ -1,22 +1,25 @@
-// DGPSStationsWindow ("DGPS Stations"): a Mercator map of the boundary lines
+// StationMapWindow ("DGPS Stations"): a Mercator map of the boundary lines
 // (US states, the world's borders and coasts) on which the stations being heard are marked as red dots labelled
 // with their city (and decode count when the settings ask for it).  By
 // default a paint marks the stations whose count rose since the last one,
-// draining the main window's receivedStations, and a paint that finds none
-// (zoom, drag, resize) draws the marks already shown again; the show-all
-// setting marks every station of the main window's summary instead.  Zoom In / Zoom Out of
+// draining the session summary's receivedStations, and a paint that finds
+// none (zoom, drag, resize) draws the marks already shown again; the show-all
+// setting marks every station of the summary instead.  Nothing is marked
+// while the session has no station table (no main window).  Zoom In / Zoom Out of
 // the Edit menu scale the map about its middle, dragging pans it, and size,
 // centre and scale go to the settings when it closes.
 //
 // The boundary lines are drawn once per view into a kept picture; paints only
 // copy it and add the marks.  BoundaryLines and StationMapView hold the logic.
 // One instance at a time: instance() creates and opens it, and it is deleted
-// (forgotten) when it closes; the application object's "Station Map" handler
-// calls showWindow().  UI thread.
+// (forgotten) when it closes; the application's "Station Map" handler calls
+// showWindow() with the context whose settings and session it reads.  UI
+// thread.
 #pragma once
 
 #include "charts/BoundaryLines.h"
 #include "charts/StationMapView.h"
+#include "model/AppContext.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -28,30 +31,30 @@
 class QPainter;
 class QTimer;
 
-class DGPSStationsWindow : public QMainWindow {
+class StationMapWindow : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr int kCreatedWidth = 640;
     static constexpr int kCreatedHeight = 480;
 
     // The one instance, created and opened when none exists (not shown).
-    static DGPSStationsWindow *instance();
+    static StationMapWindow *instance(AppContext &ctx);
     // The open instance, or nullptr.
-    static DGPSStationsWindow *existing();
-    // instance(), made visible and brought to the front.
-    static DGPSStationsWindow *showWindow();
+    static StationMapWindow *existing();
+    // instance(ctx), made visible and brought to the front.
+    static StationMapWindow *showWindow(AppContext &ctx);
 
-    ~DGPSStationsWindow() override;
+    ~StationMapWindow() override;
 
     // Handlers
     bool _EditZoomIn_Action();
     bool _EditZoomOut_Action();
     bool Event_CancelClose(bool appQuitting = false);
-    void Timer1_Action();
+    void refreshTimer_Action();
     // Draws the whole canvas: the kept picture (made when there is none) and the marks.
-    void Canvas1_Paint(QPainter &g);
-    bool Canvas1_MouseDown(int64_t x, int64_t y);
-    void Canvas1_MouseDrag(int64_t x, int64_t y);
+    void mapCanvas_Paint(QPainter &g);
+    bool mapCanvas_MouseDown(int64_t x, int64_t y);
+    void mapCanvas_MouseDrag(int64_t x, int64_t y);
     void CreateMapPicture();
 
     // The boundary lines of "stateline.txt", read at opening.
@@ -64,14 +67,14 @@ public:
     const QVector<int64_t> &lastMarked() const { return m_lastMarked; }
 
     // Controls
-    QWidget *Canvas1 = nullptr;
-    QTimer *Timer1 = nullptr;
+    QWidget *mapCanvas = nullptr;
+    QTimer *refreshTimer = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    DGPSStationsWindow();
+    explicit StationMapWindow(AppContext &ctx);
     void Layout();
     void CreateControls();
     void AddMenuHandlers();
@@ -83,6 +86,7 @@ private:
 
     friend class StationMapCanvas;
 
+    AppContext m_ctx;
     StationMapView m_view;
     MapProjection m_projection;
     std::vector<MapLineObject> m_stateLines;

@@ -33,8 +33,8 @@ int64_t TimelineGraphData::readTimes(const Inputs &in, int64_t i)
 {
     const int64_t capacity =
         std::clamp<int64_t>(in.stations->GetMaxCount(i), 0, std::numeric_limits<int32_t>::max());
-    mb2.assign(std::size_t(capacity), 0u);
-    const int64_t r = in.timestamps(int32_t(i), mb2.data(), int32_t(capacity));
+    stationTimes.assign(std::size_t(capacity), 0u);
+    const int64_t r = in.timestamps(int32_t(i), stationTimes.data(), int32_t(capacity));
     // An answer beyond the buffer (or below zero) would read memory the
     // library never wrote: only what fits is taken.
     return std::clamp<int64_t>(r, 0, capacity);
@@ -54,7 +54,7 @@ void TimelineGraphData::init(const Inputs &in)
     for (int64_t i = 0; i < numStations; ++i) {
         const int64_t r = readTimes(in, i);
         for (int64_t k = 0; k < r; ++k) {
-            const double t = double(mb2[std::size_t(k)]) + double(kSecondsFrom1904To1970);
+            const double t = double(stationTimes[std::size_t(k)]) + double(kSecondsFrom1904To1970);
             if (t > lastTimeStamp)
                 lastTimeStamp = t;
             if (t < firstTimeStamp)
@@ -121,7 +121,7 @@ void TimelineGraphData::init(const Inputs &in)
         const int64_t c = std::clamp<int64_t>(in.stations->GetCount(st), 0, r);
         BarPicture &pic = stationBarPics[std::size_t(k)];
         for (int64_t e = 0; e < c; ++e) {
-            const double dt = double(mb2[std::size_t(e)]) + double(kSecondsFrom1904To1970) - firstDisplayTime;
+            const double dt = double(stationTimes[std::size_t(e)]) + double(kSecondsFrom1904To1970) - firstDisplayTime;
             if (dt < 0.0 || dt >= span)
                 continue;
             const int64_t m = int64_t(dt / 60.0);

@@ -67,7 +67,7 @@ public:
     double rowHeight = 0.0;
     double rowWidth = 0.0;
     std::vector<int64_t> stationsToDisplay;
-    std::vector<uint32_t> mb2; // logging times of the station read last (Unix seconds)
+    std::vector<uint32_t> stationTimes; // logging times of the station read last (Unix seconds)
     double firstDisplayTime = 0.0;
     double lastDisplayTime = 0.0;
     bool dataReady = false;
@@ -106,7 +106,7 @@ public:
     static double wholeHour(double secondsSince1904);
 
 private:
-    // Fills mb2 with station i's times; returns the valid entries (0..capacity).
+    // Fills stationTimes with station i's times; returns the valid entries (0..capacity).
     int64_t readTimes(const Inputs &in, int64_t i);
 
     QString m_title;

@@ -1,13 +1,15 @@
 #include "model/Epoch.h"
 #include "charts/TimelineGraphWindow.h"
 
-#include "app/AppObject.h"
 #include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
+#include "ui/SingleWindow.h"
 #include "ui/UnhandledError.h"
 #include "charts/TimelineGraphPainter.h"
 #include "engine/BeaconCore.h"
-#include "summary/MainWindow.h"
 #include "model/DGPSStationsClass.h"
+#include "model/PreferencesRecord.h"
+#include "model/Session.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -19,62 +21,48 @@
 
 namespace {
 
-GraphingWindow *g_graph = nullptr;
+SingleWindow<TimelineGraphWindow> s_graph;
 
 // The canvas hands its paint to the window.
 class GraphCanvas : public QWidget {
 public:
-    GraphCanvas(GraphingWindow *window, QWidget *parent) : QWidget(parent), m_window(window) {}
+    GraphCanvas(TimelineGraphWindow *window, QWidget *parent) : QWidget(parent), m_window(window) {}
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter g(this);
-        m_window->Canvas1_Paint(g);
+        m_window->graphCanvas_Paint(g);
     }
 
 private:
-    GraphingWindow *m_window;
+    TimelineGraphWindow *m_window;
 };
 
 } // namespace
 
-GraphingWindow *GraphingWindow::instance()
+TimelineGraphWindow *TimelineGraphWindow::existing() { return s_graph.existing(); }
+
+TimelineGraphWindow *TimelineGraphWindow::showWindow(AppContext &ctx)
 {
-    if (!g_graph)
-        g_graph = new GraphingWindow;
-    return g_graph;
+    return s_graph.show([&ctx] { return new TimelineGraphWindow(ctx); });
 }
 
-GraphingWindow *GraphingWindow::existing() { return g_graph; }
-
-GraphingWindow *GraphingWindow::showWindow()
-{
-    GraphingWindow *w = instance();
-    w->show();
-    w->raise();
-    w->activateWindow();
-    return w;
-}
-
-GraphingWindow::GraphingWindow()
+TimelineGraphWindow::TimelineGraphWindow(AppContext &ctx)
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                               | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)
+                               | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
+      m_ctx(ctx)
 {
-    setObjectName(QStringLiteral("GraphingWindow"));
+    setObjectName(QStringLiteral("TimelineGraphWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
     CreateControls();
     AddMenuHandlers();
 }
 
-GraphingWindow::~GraphingWindow()
-{
-    if (g_graph == this)
-        g_graph = nullptr;
-}
+TimelineGraphWindow::~TimelineGraphWindow() { s_graph.forget(this); }
 
-void GraphingWindow::Layout()
+void TimelineGraphWindow::Layout()
 {
     setWindowTitle(QStringLiteral("Untitled"));
     MainMenuBar::instance().installOn(this);
@@ -85,48 +73,48 @@ void GraphingWindow::Layout()
     setMaximumSize(32000, 32000);
 }
 
-void GraphingWindow::CreateControls()
+void TimelineGraphWindow::CreateControls()
 {
     // The canvas keeps 10 pixels to the left and right and follows the window.
     auto *central = new QWidget(this);
     setCentralWidget(central);
     auto *layout = new QHBoxLayout(central);
     layout->setContentsMargins(10, 0, 10, 0);
-    Canvas1 = new GraphCanvas(this, central);
-    Canvas1->setObjectName(QStringLiteral("Canvas1"));
-    Canvas1->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(Canvas1);
+    graphCanvas = new GraphCanvas(this, central);
+    graphCanvas->setObjectName(QStringLiteral("graphCanvas"));
+    graphCanvas->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(graphCanvas);
 }
 
-void GraphingWindow::AddMenuHandlers()
+void TimelineGraphWindow::AddMenuHandlers()
 {
-    MainMenuBar::instance().bindWindowHandler(this, QStringLiteral("FileClose"), [this] { return _FileClose_Action(); });
+    MainMenuBar::instance().bindWindowHandler(this, MenuCommand::FileClose, [this] { return _FileClose_Action(); });
 }
 
-bool GraphingWindow::_FileClose_Action()
+bool TimelineGraphWindow::_FileClose_Action()
 {
     close();
     return true;
 }
 
-void GraphingWindow::init()
+void TimelineGraphWindow::init()
 {
-    MainWindow *main = MainWindow::existing();
     TimelineGraphData::Inputs in;
-    in.stations = main ? main->stations() : nullptr;
-    in.timestamps = [](int32_t index, uint32_t *times, int32_t capacity) {
-        return BeaconCore::instance().get_timestamps_for_station(index, times, capacity);
+    in.stations = m_ctx.session.stations();
+    BeaconCore &core = m_ctx.core;
+    in.timestamps = [&core](int32_t index, uint32_t *times, int32_t capacity) {
+        return core.get_timestamps_for_station(index, times, capacity);
     };
-    in.minimumCountsToDisplay = App().minimumCountsToDisplay;
-    in.ourLat = App().ourLat;
-    in.ourLon = App().ourLon;
+    in.minimumCountsToDisplay = m_ctx.prefs.minimumCountsToDisplay;
+    in.ourLat = m_ctx.prefs.ourLat;
+    in.ourLon = m_ctx.prefs.ourLon;
     in.nowSecondsSince1904 = double(QDateTime::currentSecsSinceEpoch()) + double(kSecondsFrom1904To1970);
     data.init(in);
     if (data.dataReady)
         setWindowTitle(data.title());
 }
 
-void GraphingWindow::Canvas1_Paint(QPainter &g)
+void TimelineGraphWindow::graphCanvas_Paint(QPainter &g)
 {
     if (!data.dataReady) {
         try {
@@ -142,6 +130,5 @@ void GraphingWindow::Canvas1_Paint(QPainter &g)
             return;
         }
     }
-    MainWindow *main = MainWindow::existing();
-    TimelineGraphPainter::paint(g, data, main ? main->stations() : nullptr, Canvas1->width(), Canvas1->height());
+    TimelineGraphPainter::paint(g, data, m_ctx.session.stations(), graphCanvas->width(), graphCanvas->height());
 }

@@ -33,7 +33,15 @@ BeaconCore &BeaconCore::instance()
 
 void BeaconCore::setLibraryPath(const QString &path)
 {
-    g_instance = std::make_unique<BeaconCore>(path);
+    // The one binding is rebound in place, so the contexts already handed out
+    // reach the new library too.  The old handle stays open, as it would have
+    // with a new binding.
+    if (!g_instance) {
+        g_instance = std::make_unique<BeaconCore>(path);
+        return;
+    }
+    g_instance->m_path = path;
+    g_instance->m_handle = nullptr;
 }
 
 void *BeaconCore::resolve(const char *name)

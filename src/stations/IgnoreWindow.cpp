@@ -1,37 +1,28 @@
 #include "stations/IgnoreWindow.h"
 
-#include "app/AppObject.h"
-#include "ui/MainMenuBar.h"
+#include "model/PreferencesRecord.h"
 #include "stations/IgnoreWindowText.h"
+#include "ui/MainMenuBar.h"
+#include "ui/SingleWindow.h"
 
 #include <QCloseEvent>
 #include <QPlainTextEdit>
 
 namespace {
-IgnoreWindow *g_ignore = nullptr;
+SingleWindow<IgnoreWindow> s_ignore;
 } // namespace
 
-IgnoreWindow *IgnoreWindow::instance()
+IgnoreWindow *IgnoreWindow::existing() { return s_ignore.existing(); }
+
+IgnoreWindow *IgnoreWindow::showWindow(AppContext &ctx)
 {
-    if (!g_ignore)
-        g_ignore = new IgnoreWindow;
-    return g_ignore;
+    return s_ignore.show([&ctx] { return new IgnoreWindow(ctx); });
 }
 
-IgnoreWindow *IgnoreWindow::existing() { return g_ignore; }
-
-IgnoreWindow *IgnoreWindow::showWindow()
-{
-    IgnoreWindow *w = instance();
-    w->show();
-    w->raise();
-    w->activateWindow();
-    return w;
-}
-
-IgnoreWindow::IgnoreWindow()
+IgnoreWindow::IgnoreWindow(AppContext &ctx)
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                               | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)
+                               | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
+      m_ctx(ctx)
 {
     setObjectName(QStringLiteral("IgnoreWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -40,11 +31,7 @@ IgnoreWindow::IgnoreWindow()
     Event_Open();
 }
 
-IgnoreWindow::~IgnoreWindow()
-{
-    if (g_ignore == this)
-        g_ignore = nullptr;
-}
+IgnoreWindow::~IgnoreWindow() { s_ignore.forget(this); }
 
 void IgnoreWindow::Layout()
 {
@@ -56,26 +43,24 @@ void IgnoreWindow::Layout()
 void IgnoreWindow::CreateControls()
 {
     // The text area is the whole content, so it fills the window at every size.
-    TextArea1 = new QPlainTextEdit(this);
-    TextArea1->setObjectName(QStringLiteral("TextArea1"));
-    TextArea1->setTabChangesFocus(true);
-    TextArea1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    TextArea1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    TextArea1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setCentralWidget(TextArea1);
+    entriesText = new QPlainTextEdit(this);
+    entriesText->setObjectName(QStringLiteral("entriesText"));
+    entriesText->setTabChangesFocus(true);
+    entriesText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    entriesText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    entriesText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setCentralWidget(entriesText);
     resize(600, 400 + (menuWidget() ? menuWidget()->sizeHint().height() : 0));
 }
 
 void IgnoreWindow::Event_Open()
 {
-    TextArea1->setPlainText(AppObject::exists() ? IgnoreWindowText::textForEntries(App().prefsIgnoreStations)
-                                                : QString());
+    entriesText->setPlainText(IgnoreWindowText::textForEntries(m_ctx.prefs.prefsIgnoreStations));
 }
 
 bool IgnoreWindow::Event_CancelClose()
 {
-    if (AppObject::exists())
-        App().prefsIgnoreStations = IgnoreWindowText::entriesFromText(TextArea1->toPlainText());
+    m_ctx.prefs.prefsIgnoreStations = IgnoreWindowText::entriesFromText(entriesText->toPlainText());
     return false;
 }
 

@@ -5,10 +5,13 @@
 // start: the station list is read only when the program starts, so an edit
 // takes effect then.  IgnoreWindowText does the conversion.
 //
-// One instance at a time: instance() creates it on first use, and it is
-// deleted (and forgotten) when it closes.  The application object's
-// "Stations To Ignore" handler calls showWindow().  UI thread.
+// One instance at a time: showWindow() creates it on first use, and it is
+// deleted (and forgotten) when it closes.  The application's "Stations To
+// Ignore" handler calls showWindow() with the context whose settings it
+// edits.  UI thread.
 #pragma once
+
+#include "model/AppContext.h"
 
 #include <QMainWindow>
 
@@ -17,25 +20,26 @@ class QPlainTextEdit;
 class IgnoreWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // The one instance, created and filled when none exists (not shown).
-    static IgnoreWindow *instance();
     // The open instance, or nullptr.
     static IgnoreWindow *existing();
-    // instance(), made visible and brought to the front; an open window keeps its edits.
-    static IgnoreWindow *showWindow();
+    // The one instance (created and filled when none exists), made visible
+    // and brought to the front; an open window keeps its edits.
+    static IgnoreWindow *showWindow(AppContext &ctx);
 
     ~IgnoreWindow() override;
 
-    QPlainTextEdit *TextArea1 = nullptr;
+    QPlainTextEdit *entriesText = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    IgnoreWindow();
+    explicit IgnoreWindow(AppContext &ctx);
     void Layout();
     void CreateControls();
     void Event_Open();
     // Stores the text; never refuses the closing.
     bool Event_CancelClose();
+
+    AppContext m_ctx;
 };

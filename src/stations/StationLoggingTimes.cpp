@@ -47,11 +47,11 @@ QString StationLoggingTimes::displayUnixTime(int64_t unixSeconds)
 void StationLoggingTimes::reload(const DGPSStationsClass &stations, BeaconCore &core)
 {
     numberTimeStamps = 0;
-    mb2.clear();
+    loggingTimes.clear();
     const int64_t capacity =
         std::clamp<int64_t>(stations.GetMaxCount(stationNum), 0, std::numeric_limits<int32_t>::max());
-    mb2.assign(std::size_t(capacity), 0u);
-    const int64_t n = core.get_timestamps_for_station(int32_t(stationNum), mb2.data(), int32_t(capacity));
+    loggingTimes.assign(std::size_t(capacity), 0u);
+    const int64_t n = core.get_timestamps_for_station(int32_t(stationNum), loggingTimes.data(), int32_t(capacity));
     // A count beyond the buffer (or below zero) would show memory the
     // library never wrote: only what fits is taken.
     numberTimeStamps = std::clamp<int64_t>(n, 0, capacity);
@@ -62,7 +62,7 @@ QStringList StationLoggingTimes::rows() const
     QStringList out;
     out.reserve(qsizetype(numberTimeStamps));
     for (int64_t i = 0; i < numberTimeStamps; ++i)
-        out.append(displayTime(double(mb2[std::size_t(i)]) + double(kSecondsFrom1904To1970)));
+        out.append(displayTime(double(loggingTimes[std::size_t(i)]) + double(kSecondsFrom1904To1970)));
     return out;
 }
 
@@ -71,9 +71,9 @@ bool StationLoggingTimes::deleteTime(int64_t row, BeaconCore &core)
     if (row < 0 || row >= numberTimeStamps)
         return false;
     for (int64_t i = row + 1; i < numberTimeStamps; ++i)
-        mb2[std::size_t(i - 1)] = mb2[std::size_t(i)];
+        loggingTimes[std::size_t(i - 1)] = loggingTimes[std::size_t(i)];
     --numberTimeStamps;
-    core.set_timestamps_for_station(int32_t(stationNum), mb2.data(), int32_t(numberTimeStamps));
+    core.set_timestamps_for_station(int32_t(stationNum), loggingTimes.data(), int32_t(numberTimeStamps));
     return true;
 }
 

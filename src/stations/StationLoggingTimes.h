@@ -22,8 +22,8 @@ class StationLoggingTimes {
 public:
     // Properties
     int64_t stationNum = 0;
-    std::vector<uint32_t> mb2;    // Unix seconds, in the library's order; its size is the capacity
-    int64_t numberTimeStamps = 0; // valid entries at the front of mb2
+    std::vector<uint32_t> loggingTimes; // Unix seconds, in the library's order; its size is the capacity
+    int64_t numberTimeStamps = 0;       // valid entries at the front of loggingTimes
 
     // "<city> ID: <id> <kHz> kHz " of the station at `index`.
     static QString title(const DGPSStationsClass &stations, int64_t index);
@@ -33,10 +33,10 @@ public:
     static QString displayTime(double secondsSince1904);
     static QString displayUnixTime(int64_t unixSeconds);
 
-    // Refills mb2 from the library with the station's capacity (its
+    // Refills loggingTimes from the library with the station's capacity (its
     // maxCount) and takes the library's answer as the number of entries.
-    // mb2 is emptied and numberTimeStamps set to 0 before the call, so an
-    // error raised by the call leaves an empty list behind.
+    // loggingTimes is emptied and numberTimeStamps set to 0 before the call,
+    // so an error raised by the call leaves an empty list behind.
     void reload(const DGPSStationsClass &stations, BeaconCore &core);
 
     // One text per valid entry, in order.

@@ -1,8 +1,9 @@
 #include "stations/StationsOnFrequencyWindow.h"
 
-#include "app/AppObject.h"
+#include "model/PreferencesRecord.h"
+#include "model/Session.h"
 #include "ui/MainMenuBar.h"
-#include "summary/MainWindow.h"
+#include "ui/SingleWindow.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -12,20 +13,12 @@
 
 namespace {
 
-StationsOnFrequencyWindow *g_window = nullptr;
+SingleWindow<StationsOnFrequencyWindow> s_window;
 
 StationsOnFrequencyWindow::StationsSource &stationsSource()
 {
     static StationsOnFrequencyWindow::StationsSource source;
     return source;
-}
-
-const DGPSStationsClass *currentStations()
-{
-    if (stationsSource())
-        return stationsSource()();
-    MainWindow *main = MainWindow::existing();
-    return main ? main->stations() : nullptr;
 }
 
 // Fixed column widths in pixels; City and Country share what is left 9 to 5.
@@ -36,43 +29,36 @@ constexpr int kPopupLeft = 20, kPopupBottomMargin = 20, kPopupWidth = 92, kPopup
 
 } // namespace
 
-StationsOnFrequencyWindow *StationsOnFrequencyWindow::instance()
-{
-    if (!g_window)
-        g_window = new StationsOnFrequencyWindow;
-    return g_window;
-}
+StationsOnFrequencyWindow *StationsOnFrequencyWindow::existing() { return s_window.existing(); }
 
-StationsOnFrequencyWindow *StationsOnFrequencyWindow::existing() { return g_window; }
-
-StationsOnFrequencyWindow *StationsOnFrequencyWindow::showWindow()
+StationsOnFrequencyWindow *StationsOnFrequencyWindow::showWindow(AppContext &ctx)
 {
-    StationsOnFrequencyWindow *w = instance();
-    w->show();
-    w->raise();
-    w->activateWindow();
-    return w;
+    return s_window.show([&ctx] { return new StationsOnFrequencyWindow(ctx); });
 }
 
 void StationsOnFrequencyWindow::setStationsSource(StationsSource source) { stationsSource() = std::move(source); }
 
-StationsOnFrequencyWindow::StationsOnFrequencyWindow()
+const DGPSStationsClass *StationsOnFrequencyWindow::currentStations() const
+{
+    if (stationsSource())
+        return stationsSource()();
+    return m_ctx.session.stations();
+}
+
+StationsOnFrequencyWindow::StationsOnFrequencyWindow(AppContext &ctx)
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                               | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)
+                               | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
+      m_ctx(ctx)
 {
     setObjectName(QStringLiteral("StationsOnFrequencyWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
     CreateControls();
-    PopupMenu1_Open();
+    frequencyPopup_Open();
     Event_Open();
 }
 
-StationsOnFrequencyWindow::~StationsOnFrequencyWindow()
-{
-    if (g_window == this)
-        g_window = nullptr;
-}
+StationsOnFrequencyWindow::~StationsOnFrequencyWindow() { s_window.forget(this); }
 
 void StationsOnFrequencyWindow::Layout()
 {
@@ -88,43 +74,43 @@ void StationsOnFrequencyWindow::CreateControls()
     setCentralWidget(m_area);
     m_area->installEventFilter(this);
 
-    ListboxStationSummary = new QTableWidget(0, StationsOnFrequency::kColumns, m_area);
-    ListboxStationSummary->setObjectName(QStringLiteral("ListboxStationSummary"));
-    ListboxStationSummary->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListboxStationSummary->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListboxStationSummary->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListboxStationSummary->setSortingEnabled(false); // the window orders the rows itself
-    ListboxStationSummary->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    ListboxStationSummary->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ListboxStationSummary->setShowGrid(false);
-    ListboxStationSummary->setWordWrap(false);
-    ListboxStationSummary->verticalHeader()->hide();
-    QHeaderView *header = ListboxStationSummary->horizontalHeader();
+    stationsList = new QTableWidget(0, StationsOnFrequency::kColumns, m_area);
+    stationsList->setObjectName(QStringLiteral("stationsList"));
+    stationsList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    stationsList->setSelectionMode(QAbstractItemView::SingleSelection);
+    stationsList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    stationsList->setSortingEnabled(false); // the window orders the rows itself
+    stationsList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    stationsList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    stationsList->setShowGrid(false);
+    stationsList->setWordWrap(false);
+    stationsList->verticalHeader()->hide();
+    QHeaderView *header = stationsList->horizontalHeader();
     header->setSectionResizeMode(QHeaderView::Fixed);
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
     header->setHighlightSections(false);
     connect(header, &QHeaderView::sectionClicked, this,
-            [this](int column) { ListboxStationSummary_SortColumn(column); });
+            [this](int column) { stationsList_SortColumn(column); });
 
-    ListboxStationSummary->viewport()->installEventFilter(this);
+    stationsList->viewport()->installEventFilter(this);
 
-    PopupMenu1 = new QComboBox(m_area);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    connect(PopupMenu1, &QComboBox::currentIndexChanged, this, [this] { PopupMenu1_Change(); });
+    frequencyPopup = new QComboBox(m_area);
+    frequencyPopup->setObjectName(QStringLiteral("frequencyPopup"));
+    connect(frequencyPopup, &QComboBox::currentIndexChanged, this, [this] { frequencyPopup_Change(); });
 
     resize(900, 298 + (menuWidget() ? menuWidget()->sizeHint().height() : 0));
     m_area->resize(900, 298);
     layoutControls();
 }
 
-void StationsOnFrequencyWindow::PopupMenu1_Open()
+void StationsOnFrequencyWindow::frequencyPopup_Open()
 {
     // Filled before the opening, which shows the stations of the first choice.
-    const QSignalBlocker quiet(PopupMenu1);
-    PopupMenu1->clear();
-    PopupMenu1->addItems(StationsOnFrequency::frequencyChoices());
-    PopupMenu1->setCurrentIndex(0);
+    const QSignalBlocker quiet(frequencyPopup);
+    frequencyPopup->clear();
+    frequencyPopup->addItems(StationsOnFrequency::frequencyChoices());
+    frequencyPopup->setCurrentIndex(0);
 }
 
 void StationsOnFrequencyWindow::Event_Open()
@@ -134,17 +120,17 @@ void StationsOnFrequencyWindow::Event_Open()
         auto *item = new QTableWidgetItem(c < headings.size() ? headings[c] : QString());
         if (c < headings.size())
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        ListboxStationSummary->setHorizontalHeaderItem(c, item);
+        stationsList->setHorizontalHeaderItem(c, item);
     }
-    ListboxStationSummary->setColumnHidden(StationsOnFrequency::Count, true);
-    ListboxStationSummary->setColumnHidden(StationsOnFrequency::Index, true);
+    stationsList->setColumnHidden(StationsOnFrequency::Count, true);
+    stationsList->setColumnHidden(StationsOnFrequency::Index, true);
     UpdateStationSummary();
 }
 
-bool StationsOnFrequencyWindow::ListboxStationSummary_SortColumn(int64_t column)
+bool StationsOnFrequencyWindow::stationsList_SortColumn(int64_t column)
 {
     m_content.headingClicked(column);
-    QHeaderView *header = ListboxStationSummary->horizontalHeader();
+    QHeaderView *header = stationsList->horizontalHeader();
     header->setSortIndicatorShown(true);
     header->setSortIndicator(int(column), m_content.columnSortDirection == StationsOnFrequency::kDescending
                                               ? Qt::DescendingOrder
@@ -153,31 +139,26 @@ bool StationsOnFrequencyWindow::ListboxStationSummary_SortColumn(int64_t column)
     return true;
 }
 
-void StationsOnFrequencyWindow::PopupMenu1_Change() { UpdateStationSummary(); }
+void StationsOnFrequencyWindow::frequencyPopup_Change() { UpdateStationSummary(); }
 
 void StationsOnFrequencyWindow::UpdateStationSummary()
 {
-    double ourLat = 0.0, ourLon = 0.0;
-    if (AppObject::exists()) {
-        ourLat = App().ourLat;
-        ourLon = App().ourLon;
-    }
     m_content.UpdateStationSummary(currentStations(),
-                                   StationsOnFrequency::frequencyOfChoice(PopupMenu1->currentText()), ourLat,
-                                   ourLon);
+                                   StationsOnFrequency::frequencyOfChoice(frequencyPopup->currentText()),
+                                   m_ctx.prefs.ourLat, m_ctx.prefs.ourLon);
 
     const std::vector<StationsOnFrequency::Row> &rows = m_content.rows();
-    ListboxStationSummary->clearContents();
-    ListboxStationSummary->setRowCount(int(rows.size()));
+    stationsList->clearContents();
+    stationsList->setRowCount(int(rows.size()));
     for (int r = 0; r < int(rows.size()); ++r) {
         for (int c = 0; c < StationsOnFrequency::kColumns; ++c) {
             auto *item = new QTableWidgetItem(rows[std::size_t(r)][std::size_t(c)]);
             if (c < StationsOnFrequency::Index)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            ListboxStationSummary->setItem(r, c, item);
+            stationsList->setItem(r, c, item);
         }
     }
-    ListboxStationSummary->scrollToTop();
+    stationsList->scrollToTop();
     layoutColumns();
 }
 
@@ -185,20 +166,20 @@ bool StationsOnFrequencyWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_area && event->type() == QEvent::Resize)
         layoutControls();
-    else if (ListboxStationSummary && watched == ListboxStationSummary->viewport() && event->type() == QEvent::Resize)
+    else if (stationsList && watched == stationsList->viewport() && event->type() == QEvent::Resize)
         layoutColumns(); // the viewport narrows when the vertical scroll bar appears
     return QMainWindow::eventFilter(watched, event);
 }
 
 void StationsOnFrequencyWindow::layoutControls()
 {
-    if (!m_area || !ListboxStationSummary)
+    if (!m_area || !stationsList)
         return;
     // The list follows every edge; the popup stays at the lower left.
     const int w = m_area->width(), h = m_area->height();
-    ListboxStationSummary->setGeometry(kListLeft, kListTop, qMax(0, w - kListLeft - kListRightMargin),
+    stationsList->setGeometry(kListLeft, kListTop, qMax(0, w - kListLeft - kListRightMargin),
                                        qMax(0, h - kListTop - kListBottomMargin));
-    PopupMenu1->setGeometry(kPopupLeft, h - kPopupBottomMargin - kPopupHeight, kPopupWidth, kPopupHeight);
+    frequencyPopup->setGeometry(kPopupLeft, h - kPopupBottomMargin - kPopupHeight, kPopupWidth, kPopupHeight);
     layoutColumns();
 }
 
@@ -207,7 +188,7 @@ void StationsOnFrequencyWindow::layoutColumns()
     int fixed = 0, shares = 0;
     for (int width : kWidths)
         (width >= 0 ? fixed : shares) += width >= 0 ? width : -width;
-    const int available = ListboxStationSummary->viewport()->width();
+    const int available = stationsList->viewport()->width();
     const int left = qMax(0, available - fixed);
     int given = 0;
     for (int c = 0; c < StationsOnFrequency::kColumns; ++c) {
@@ -217,6 +198,6 @@ void StationsOnFrequencyWindow::layoutColumns()
             width = c == StationsOnFrequency::Country ? left - given : left * -width / shares;
             given += width;
         }
-        ListboxStationSummary->setColumnWidth(c, width);
+        stationsList->setColumnWidth(c, width);
     }
 }

@@ -5,13 +5,15 @@
 // when another frequency is picked or a heading is clicked; StationsOnFrequency
 // holds the rows and their order, the window only shows them.
 //
-// One instance at a time: instance() creates it (filled once) when none
+// One instance at a time: showWindow() creates it (filled once) when none
 // exists, and it is deleted, with its frequency and sort, when it closes.
-// The application object's "Stations On A Frequency..." handler calls
-// showWindow().  It reads the main window's station table and the listener's
-// position from the settings, and writes nothing.  UI thread.
+// The application's "Stations On A Frequency..." handler calls showWindow()
+// with the context it reads: the session's station table (none while there
+// is no main window) and the listener's position from the settings.  It
+// writes nothing.  UI thread.
 #pragma once
 
+#include "model/AppContext.h"
 #include "stations/StationsOnFrequency.h"
 
 #include <QMainWindow>
@@ -27,43 +29,45 @@ class StationsOnFrequencyWindow : public QMainWindow {
 public:
     using StationsSource = std::function<const DGPSStationsClass *()>;
 
-    // The one instance, created and filled when none exists (not shown).
-    static StationsOnFrequencyWindow *instance();
     // The open instance, or nullptr.
     static StationsOnFrequencyWindow *existing();
-    // instance(), made visible and brought to the front; an open window keeps its rows.
-    static StationsOnFrequencyWindow *showWindow();
+    // The one instance (created and filled when none exists), made visible
+    // and brought to the front; an open window keeps its rows.
+    static StationsOnFrequencyWindow *showWindow(AppContext &ctx);
 
-    // Where windows read the station table: the main window's by default.
+    // Where windows read the station table: the session's by default.
     // Tests give a table of their own; an empty source restores the default.
     static void setStationsSource(StationsSource source);
 
     ~StationsOnFrequencyWindow() override;
 
     // Handlers
-    bool ListboxStationSummary_SortColumn(int64_t column);
-    void PopupMenu1_Change();
+    bool stationsList_SortColumn(int64_t column);
+    void frequencyPopup_Change();
     void UpdateStationSummary();
 
     const StationsOnFrequency &content() const { return m_content; }
 
     // Controls
-    QTableWidget *ListboxStationSummary = nullptr;
-    QComboBox *PopupMenu1 = nullptr;
+    QTableWidget *stationsList = nullptr;
+    QComboBox *frequencyPopup = nullptr;
 
 protected:
     // The controls follow the content area's size.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    StationsOnFrequencyWindow();
+    explicit StationsOnFrequencyWindow(AppContext &ctx);
     void Layout();
     void CreateControls();
-    void PopupMenu1_Open();
+    void frequencyPopup_Open();
     void Event_Open();
     void layoutControls();
     void layoutColumns();
 
+    const DGPSStationsClass *currentStations() const;
+
+    AppContext m_ctx;
     StationsOnFrequency m_content;
     QWidget *m_area = nullptr;
 };

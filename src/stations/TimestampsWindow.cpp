@@ -1,10 +1,11 @@
 #include "stations/TimestampsWindow.h"
 
 #include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 #include "engine/BeaconCore.h"
-#include "summary/MainWindow.h"
 #include "model/DGPSStationsClass.h"
 #include "model/PlainText.h"
+#include "model/Session.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,9 +26,9 @@ constexpr int kListWidth = 560;
 constexpr int kListHeight = 331;
 } // namespace
 
-TimestampsWindow *TimestampsWindow::open(int64_t index)
+TimestampsWindow *TimestampsWindow::open(AppContext &ctx, int64_t index)
 {
-    auto w = new TimestampsWindow;
+    auto w = new TimestampsWindow(ctx);
     w->show();
     w->raise();
     w->activateWindow();
@@ -35,9 +36,10 @@ TimestampsWindow *TimestampsWindow::open(int64_t index)
     return w;
 }
 
-TimestampsWindow::TimestampsWindow()
+TimestampsWindow::TimestampsWindow(AppContext &ctx)
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                               | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)
+                               | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
+      m_ctx(ctx)
 {
     Layout();
     CreateControls();
@@ -61,31 +63,30 @@ void TimestampsWindow::Layout()
 
 void TimestampsWindow::CreateControls()
 {
-    Listbox1 = new QListWidget(m_content);
-    Listbox1->setObjectName(QStringLiteral("Listbox1"));
-    Listbox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    Listbox1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Listbox1->setGeometry(kListLeft, kListTop, kListWidth, kListHeight);
+    timesList = new QListWidget(m_content);
+    timesList->setObjectName(QStringLiteral("timesList"));
+    timesList->setSelectionMode(QAbstractItemView::SingleSelection);
+    timesList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    timesList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    timesList->setGeometry(kListLeft, kListTop, kListWidth, kListHeight);
     // Whether a time can be deleted follows the selection.
-    connect(Listbox1, &QListWidget::itemSelectionChanged, this, [] { MainMenuBar::instance().refresh(); });
+    connect(timesList, &QListWidget::itemSelectionChanged, this, [] { MainMenuBar::instance().refresh(); });
     layoutControls();
 }
 
 void TimestampsWindow::AddMenuHandlers()
 {
     MainMenuBar &bar = MainMenuBar::instance();
-    bar.bindWindowHandler(this, QStringLiteral("EditCopyFormattedText"), [this] { return _EditCopyFormattedText_Action(); });
-    bar.bindWindowHandler(this, QStringLiteral("FileClose"), [this] { return _FileClose_Action(); });
-    bar.bindWindowHandler(this, QStringLiteral("EditDeleteTimestamps"), [this] { return _EditDeleteTimestamps_Action(); });
+    bar.bindWindowHandler(this, MenuCommand::EditCopyFormattedText, [this] { return _EditCopyFormattedText_Action(); });
+    bar.bindWindowHandler(this, MenuCommand::FileClose, [this] { return _FileClose_Action(); });
+    bar.bindWindowHandler(this, MenuCommand::EditDeleteTimestamps, [this] { return _EditDeleteTimestamps_Action(); });
     bar.setWindowEnableHandler(this, [this] { Event_EnableMenuItems(); });
 }
 
 void TimestampsWindow::init(int64_t index)
 {
     m_times.stationNum = index;
-    const MainWindow *main = MainWindow::existing();
-    const DGPSStationsClass *stations = main ? main->stations() : nullptr;
+    const DGPSStationsClass *stations = m_ctx.session.stations();
     if (stations)
         setWindowTitle(PlainText::windowTitle(StationLoggingTimes::title(*stations, index))); // the city as written
     UpdateList();
@@ -93,24 +94,23 @@ void TimestampsWindow::init(int64_t index)
 
 void TimestampsWindow::UpdateList()
 {
-    Listbox1->clear();
-    const MainWindow *main = MainWindow::existing();
-    const DGPSStationsClass *stations = main ? main->stations() : nullptr;
+    timesList->clear();
+    const DGPSStationsClass *stations = m_ctx.session.stations();
     if (!stations) {
-        m_times.mb2.clear();
+        m_times.loggingTimes.clear();
         m_times.numberTimeStamps = 0;
         return;
     }
-    m_times.reload(*stations, BeaconCore::instance());
-    Listbox1->addItems(m_times.rows());
+    m_times.reload(*stations, m_ctx.core);
+    timesList->addItems(m_times.rows());
     MainMenuBar::instance().refresh();
 }
 
 bool TimestampsWindow::_EditCopyFormattedText_Action()
 {
     QStringList rows;
-    for (int i = 0; i < Listbox1->count(); ++i)
-        rows.append(Listbox1->item(i)->text());
+    for (int i = 0; i < timesList->count(); ++i)
+        rows.append(timesList->item(i)->text());
     QApplication::clipboard()->setText(StationLoggingTimes::copyText(rows));
     return true;
 }
@@ -123,19 +123,19 @@ bool TimestampsWindow::_FileClose_Action()
 
 bool TimestampsWindow::_EditDeleteTimestamps_Action()
 {
-    const QList<QListWidgetItem *> selected = Listbox1->selectedItems();
+    const QList<QListWidgetItem *> selected = timesList->selectedItems();
     if (selected.isEmpty())
         return true;
-    if (m_times.deleteTime(Listbox1->row(selected.first()), BeaconCore::instance()))
+    if (m_times.deleteTime(timesList->row(selected.first()), m_ctx.core))
         UpdateList();
     return true;
 }
 
 void TimestampsWindow::Event_EnableMenuItems()
 {
-    if (QAction *item = MainMenuBar::instance().item(QStringLiteral("EditDeleteTimestamps"))) {
+    if (QAction *item = MainMenuBar::instance().item(MenuCommand::EditDeleteTimestamps)) {
         item->setText(QStringLiteral("Delete Timestamp"));
-        item->setEnabled(!Listbox1->selectedItems().isEmpty());
+        item->setEnabled(!timesList->selectedItems().isEmpty());
     }
 }
 
@@ -148,11 +148,11 @@ bool TimestampsWindow::eventFilter(QObject *watched, QEvent *event)
 
 void TimestampsWindow::layoutControls()
 {
-    if (!Listbox1)
+    if (!timesList)
         return;
     // Anchored on all four sides: the margins of the 600 x 400 layout stay.
     const int w = m_content->width();
     const int h = m_content->height();
-    Listbox1->setGeometry(kListLeft, kListTop, std::max(0, w - (kWidth - kListWidth)),
+    timesList->setGeometry(kListLeft, kListTop, std::max(0, w - (kWidth - kListWidth)),
                           std::max(0, h - (kHeight - kListHeight)));
 }

@@ -3,12 +3,15 @@
 // list is a snapshot: it is read from the library by init() and again after
 // each delete, never on a timer.
 //
-// A new window for every request (open()); several may show the same
-// station, each with its own snapshot in its StationLoggingTimes.  Deleted
-// when it closes.  Shows the shared menu bar and binds "Copy Formatted
-// Text", "Close" and "Delete Timestamps".  UI thread.
+// A new window for every request (open(), from a double-click on the main
+// window's summary); several may show the same station, each with its own
+// snapshot in its StationLoggingTimes.  It reads the session's station table
+// (nothing is listed while there is none) and the library given in its
+// context.  Deleted when it closes.  Shows the shared menu bar and binds
+// "Copy Formatted Text", "Close" and "Delete Timestamps".  UI thread.
 #pragma once
 
+#include "model/AppContext.h"
 #include "stations/StationLoggingTimes.h"
 
 #include <QMainWindow>
@@ -20,11 +23,11 @@ class QListWidget;
 class TimestampsWindow : public QMainWindow {
     Q_OBJECT
 public:
-    TimestampsWindow();
+    explicit TimestampsWindow(AppContext &ctx);
     ~TimestampsWindow() override;
 
     // A new window, shown, then init(index).
-    static TimestampsWindow *open(int64_t index);
+    static TimestampsWindow *open(AppContext &ctx, int64_t index);
 
     // Stores the station, sets the title and fills the list.
     void init(int64_t index);
@@ -37,7 +40,7 @@ public:
 
     const StationLoggingTimes &times() const { return m_times; }
 
-    QListWidget *Listbox1 = nullptr;
+    QListWidget *timesList = nullptr;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -48,6 +51,7 @@ private:
     void AddMenuHandlers();
     void layoutControls();
 
+    AppContext m_ctx;
     StationLoggingTimes m_times;
     QWidget *m_content = nullptr;
 };

@@ -1,9 +1,12 @@
 #include "stations/UnidLoggingsWindow.h"
 
-#include "app/AppObject.h"
-#include "ui/MainMenuBar.h"
-#include "ui/UnhandledError.h"
+#include "model/PreferencesRecord.h"
+#include "model/Session.h"
 #include "stations/UnidTimestampsWindow.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
+#include "ui/SingleWindow.h"
+#include "ui/UnhandledError.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -13,32 +16,22 @@
 #include <QVBoxLayout>
 
 namespace {
-UNIDLoggingsWindow *g_unids = nullptr;
+SingleWindow<UnidLoggingsWindow> s_unids;
 } // namespace
 
-UNIDLoggingsWindow *UNIDLoggingsWindow::instance()
+UnidLoggingsWindow *UnidLoggingsWindow::existing() { return s_unids.existing(); }
+
+UnidLoggingsWindow *UnidLoggingsWindow::showWindow(AppContext &ctx)
 {
-    if (!g_unids)
-        g_unids = new UNIDLoggingsWindow;
-    return g_unids;
+    return s_unids.show([&ctx] { return new UnidLoggingsWindow(ctx); });
 }
 
-UNIDLoggingsWindow *UNIDLoggingsWindow::existing() { return g_unids; }
-
-UNIDLoggingsWindow *UNIDLoggingsWindow::showWindow()
-{
-    UNIDLoggingsWindow *w = instance();
-    w->show();
-    w->raise();
-    w->activateWindow();
-    return w;
-}
-
-UNIDLoggingsWindow::UNIDLoggingsWindow()
+UnidLoggingsWindow::UnidLoggingsWindow(AppContext &ctx)
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                               | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)
+                               | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
+      m_ctx(ctx)
 {
-    setObjectName(QStringLiteral("UNIDLoggingsWindow"));
+    setObjectName(QStringLiteral("UnidLoggingsWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
     CreateControls();
@@ -46,13 +39,9 @@ UNIDLoggingsWindow::UNIDLoggingsWindow()
     Event_Open();
 }
 
-UNIDLoggingsWindow::~UNIDLoggingsWindow()
-{
-    if (g_unids == this)
-        g_unids = nullptr;
-}
+UnidLoggingsWindow::~UnidLoggingsWindow() { s_unids.forget(this); }
 
-void UNIDLoggingsWindow::Layout()
+void UnidLoggingsWindow::Layout()
 {
     setWindowTitle(QStringLiteral("UNID Stations"));
     resize(600, 400);
@@ -60,50 +49,50 @@ void UNIDLoggingsWindow::Layout()
     MainMenuBar::instance().installOn(this);
 }
 
-void UNIDLoggingsWindow::CreateControls()
+void UnidLoggingsWindow::CreateControls()
 {
     // The list fills the window inside a 20-point margin and grows with it.
     auto *central = new QWidget(this);
     setCentralWidget(central);
-    Listbox1 = new QTreeWidget(central);
-    Listbox1->setObjectName(QStringLiteral("Listbox1"));
-    Listbox1->setColumnCount(4);
-    Listbox1->setRootIsDecorated(false);
-    Listbox1->setItemsExpandable(false);
-    Listbox1->setUniformRowHeights(true);
-    Listbox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Listbox1->header()->setSectionResizeMode(QHeaderView::Stretch);
-    Listbox1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Listbox1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &p) { Listbox1_ConstructContextualMenu(p); });
-    connect(Listbox1, &QTreeWidget::itemDoubleClicked, this, [this] { Listbox1_DoubleClick(); });
+    unidList = new QTreeWidget(central);
+    unidList->setObjectName(QStringLiteral("unidList"));
+    unidList->setColumnCount(4);
+    unidList->setRootIsDecorated(false);
+    unidList->setItemsExpandable(false);
+    unidList->setUniformRowHeights(true);
+    unidList->setSelectionMode(QAbstractItemView::SingleSelection);
+    unidList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    unidList->header()->setSectionResizeMode(QHeaderView::Stretch);
+    unidList->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(unidList, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &p) { unidList_ConstructContextualMenu(p); });
+    connect(unidList, &QTreeWidget::itemDoubleClicked, this, [this] { unidList_DoubleClick(); });
 
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(20, 20, 20, 14);
-    layout->addWidget(Listbox1);
+    layout->addWidget(unidList);
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &UNIDLoggingsWindow::Timer1_Action);
-    Timer1->start();
+    refreshTimer = new QTimer(this);
+    refreshTimer->setInterval(1000);
+    connect(refreshTimer, &QTimer::timeout, this, &UnidLoggingsWindow::refreshTimer_Action);
+    refreshTimer->start();
 }
 
-void UNIDLoggingsWindow::Event_Open()
+void UnidLoggingsWindow::Event_Open()
 {
-    Listbox1->setHeaderLabels({QStringLiteral("Count"), QStringLiteral("ID"), QStringLiteral("kHz"),
+    unidList->setHeaderLabels({QStringLiteral("Count"), QStringLiteral("ID"), QStringLiteral("kHz"),
                                QStringLiteral("Baud")});
-    Listbox1->setSortingEnabled(false);
-    Listbox1->header()->setSectionsClickable(false);
+    unidList->setSortingEnabled(false);
+    unidList->header()->setSectionsClickable(false);
 }
 
-void UNIDLoggingsWindow::AddMenuHandlers()
+void UnidLoggingsWindow::AddMenuHandlers()
 {
-    MainMenuBar::instance().bindWindowHandler(this, QStringLiteral("EditCopyFormattedText"),
+    MainMenuBar::instance().bindWindowHandler(this, MenuCommand::EditCopyFormattedText,
                                               [this] { return _EditCopyFormattedText_Action(); });
 }
 
-void UNIDLoggingsWindow::Timer1_Action()
+void UnidLoggingsWindow::refreshTimer_Action()
 {
     runGuarded([this] {
         GetNewUnids();
@@ -111,25 +100,25 @@ void UNIDLoggingsWindow::Timer1_Action()
     });
 }
 
-void UNIDLoggingsWindow::GetNewUnids() { m_collector.GetNewUnids(App().session().unids, App().unidsToHide); }
+void UnidLoggingsWindow::GetNewUnids() { m_collector.GetNewUnids(m_ctx.core, m_ctx.session.unids, m_ctx.prefs.unidsToHide); }
 
-void UNIDLoggingsWindow::UpdateList()
+void UnidLoggingsWindow::UpdateList()
 {
-    Unids::UnidList &unids = App().session().unids;
+    Unids::UnidList &unids = m_ctx.session.unids;
     const int n = int(unids.size());
     // Rows are added or taken off at the end only, so the selection and the
     // scroll position stay on the same row numbers.
-    while (Listbox1->topLevelItemCount() < n)
-        Listbox1->addTopLevelItem(new QTreeWidgetItem);
-    while (Listbox1->topLevelItemCount() > n)
-        delete Listbox1->takeTopLevelItem(Listbox1->topLevelItemCount() - 1);
+    while (unidList->topLevelItemCount() < n)
+        unidList->addTopLevelItem(new QTreeWidgetItem);
+    while (unidList->topLevelItemCount() > n)
+        delete unidList->takeTopLevelItem(unidList->topLevelItemCount() - 1);
 
     Unids::sortByCount(unids);
     m_rowTags.assign(size_t(n), nullptr);
     for (int i = 0; i < n; ++i) {
         const int row = n - 1 - i;
         m_rowTags[size_t(row)] = unids[i];
-        QTreeWidgetItem *item = Listbox1->topLevelItem(row);
+        QTreeWidgetItem *item = unidList->topLevelItem(row);
         const QStringList cells = Unids::rowTexts(*unids[i]);
         for (int c = 0; c < 4; ++c)
             item->setText(c, cells[c]);
@@ -137,9 +126,9 @@ void UNIDLoggingsWindow::UpdateList()
     }
 }
 
-void UNIDLoggingsWindow::paintRow(int row)
+void UnidLoggingsWindow::paintRow(int row)
 {
-    QTreeWidgetItem *item = Listbox1->topLevelItem(row);
+    QTreeWidgetItem *item = unidList->topLevelItem(row);
     const auto tag = rowTag(row);
     if (!item || !tag)
         return;
@@ -151,51 +140,51 @@ void UNIDLoggingsWindow::paintRow(int row)
     }
 }
 
-std::shared_ptr<UnidClass> UNIDLoggingsWindow::rowTag(int row) const
+std::shared_ptr<UnidClass> UnidLoggingsWindow::rowTag(int row) const
 {
     if (row < 0 || size_t(row) >= m_rowTags.size())
         return nullptr;
     return m_rowTags[size_t(row)];
 }
 
-void UNIDLoggingsWindow::Listbox1_ConstructContextualMenu(const QPoint &viewportPoint)
+void UnidLoggingsWindow::unidList_ConstructContextualMenu(const QPoint &viewportPoint)
 {
-    QTreeWidgetItem *item = Listbox1->itemAt(viewportPoint);
+    QTreeWidgetItem *item = unidList->itemAt(viewportPoint);
     if (!item)
         return;
-    const int row = Listbox1->indexOfTopLevelItem(item);
+    const int row = unidList->indexOfTopLevelItem(item);
     const auto tag = rowTag(row);
     if (!tag)
         return;
-    Unids::toggleHide(*tag, App().unidsToHide);
+    Unids::toggleHide(*tag, m_ctx.prefs.unidsToHide);
     paintRow(row);
 }
 
-QWidget *UNIDLoggingsWindow::Listbox1_DoubleClick()
+QWidget *UnidLoggingsWindow::unidList_DoubleClick()
 {
-    const QList<QTreeWidgetItem *> selected = Listbox1->selectedItems();
+    const QList<QTreeWidgetItem *> selected = unidList->selectedItems();
     if (selected.isEmpty())
         return nullptr;
-    const auto tag = rowTag(Listbox1->indexOfTopLevelItem(selected.first()));
+    const auto tag = rowTag(unidList->indexOfTopLevelItem(selected.first()));
     if (!tag)
         return nullptr;
-    auto *w = new WindowUnidTimestamps;
+    auto *w = new UnidTimestampsWindow;
     w->init(tag);
     w->show();
     return w;
 }
 
-QString UNIDLoggingsWindow::formattedText() const
+QString UnidLoggingsWindow::formattedText() const
 {
     QList<QStringList> rows;
-    for (int r = 0; r < Listbox1->topLevelItemCount(); ++r) {
-        const QTreeWidgetItem *item = Listbox1->topLevelItem(r);
+    for (int r = 0; r < unidList->topLevelItemCount(); ++r) {
+        const QTreeWidgetItem *item = unidList->topLevelItem(r);
         rows.append({item->text(0), item->text(1), item->text(2), item->text(3)});
     }
     return Unids::formattedText(rows);
 }
 
-bool UNIDLoggingsWindow::_EditCopyFormattedText_Action()
+bool UnidLoggingsWindow::_EditCopyFormattedText_Action()
 {
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setText(formattedText());

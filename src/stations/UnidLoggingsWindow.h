@@ -1,16 +1,19 @@
-// UNIDLoggingsWindow: the "UNID Stations" window, the unidentified stations
-// of App().session().unids, most often heard first.  While it is open its one-second
-// timer fetches the library's new records into App().session().unids and refreshes the
-// list; a secondary click hides or shows a row's station (its key kept in
-// App().unidsToHide), a double-click opens the station's logging times, and
-// "Copy Formatted Text" copies the list as fixed-width text.
+// UnidLoggingsWindow: the "UNID Stations" window, the unidentified stations
+// of the session's unids, most often heard first.  While it is open its
+// one-second timer fetches the library's new records into the session's
+// unids and refreshes the list; a secondary click hides or shows a row's
+// station (its key kept in the settings' unidsToHide), a double-click opens
+// the station's logging times, and "Copy Formatted Text" copies the list as
+// fixed-width text.
 //
-// One instance at a time: instance() creates it on first use; it is deleted
-// (with its exchange block) when it closes.  The main window's "UNID WIndow"
-// command calls showWindow().  UI thread.
+// One instance at a time: showWindow() creates it on first use; it is
+// deleted (with its exchange block) when it closes.  The main window's "UNID
+// Window" command calls showWindow() with the context it works on.  UI
+// thread.
 #pragma once
 
-#include "stations/UnidRecords.h"
+#include "model/AppContext.h"
+#include "stations/UnidCollector.h"
 
 #include <QColor>
 #include <QMainWindow>
@@ -22,33 +25,32 @@ class QPoint;
 class QTimer;
 class QTreeWidget;
 
-class UNIDLoggingsWindow : public QMainWindow {
+class UnidLoggingsWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // The one instance, created (not shown) when none exists.
-    static UNIDLoggingsWindow *instance();
     // The open instance, or nullptr.
-    static UNIDLoggingsWindow *existing();
-    // instance(), made visible and brought to the front.
-    static UNIDLoggingsWindow *showWindow();
+    static UnidLoggingsWindow *existing();
+    // The one instance (created when none exists), made visible and brought
+    // to the front.
+    static UnidLoggingsWindow *showWindow(AppContext &ctx);
 
-    ~UNIDLoggingsWindow() override;
+    ~UnidLoggingsWindow() override;
 
-    QTreeWidget *Listbox1 = nullptr;
-    QTimer *Timer1 = nullptr;
+    QTreeWidget *unidList = nullptr;
+    QTimer *refreshTimer = nullptr;
 
     // One tick: merge the library's records, then refresh the list; an error
     // of the merge is reported and the list is left as it was.
-    void Timer1_Action();
+    void refreshTimer_Action();
     void GetNewUnids();
     void UpdateList();
     // The entry shown in `row`, or nullptr.
     std::shared_ptr<UnidClass> rowTag(int row) const;
     // Hides or shows the station of the row at `viewportPoint` of the list.
-    void Listbox1_ConstructContextualMenu(const QPoint &viewportPoint);
+    void unidList_ConstructContextualMenu(const QPoint &viewportPoint);
     // Opens the logging times of the selected row's station; returns the new
     // window, or nullptr when no row is selected.
-    QWidget *Listbox1_DoubleClick();
+    QWidget *unidList_DoubleClick();
     // The list's cell texts as fixed-width text, and the command that copies it.
     QString formattedText() const;
     bool _EditCopyFormattedText_Action();
@@ -57,13 +59,14 @@ public:
     static QColor hiddenTextColour() { return QColor(150, 150, 150); }
 
 private:
-    UNIDLoggingsWindow();
+    explicit UnidLoggingsWindow(AppContext &ctx);
     void Layout();
     void CreateControls();
     void Event_Open();
     void AddMenuHandlers();
     void paintRow(int row);
 
+    AppContext m_ctx;
     UnidCollector m_collector;
     std::vector<std::shared_ptr<UnidClass>> m_rowTags;
 };

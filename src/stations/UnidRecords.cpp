@@ -1,7 +1,6 @@
 #include "stations/UnidRecords.h"
 #include "model/DateTimeText.h"
 
-#include "engine/BeaconCore.h"
 #include "model/Space.h"
 
 #include <QDateTime>
@@ -137,11 +136,3 @@ QString timestampText(double unixSeconds)
 }
 
 } // namespace Unids
-
-void UnidCollector::GetNewUnids(Unids::UnidList &unids, const QList<qint64> &hideKeys)
-{
-    if (mb2.isNull())
-        mb2 = QByteArray(Unids::kBlockBytes, '\0');
-    const int64_t n = BeaconCore::instance().get_unid_stations(mb2.data(), Unids::kMaxRecords);
-    Unids::mergeRecords(reinterpret_cast<const unsigned char *>(mb2.constData()), mb2.size(), n, unids, hideKeys);
-}

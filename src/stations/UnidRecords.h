@@ -1,9 +1,8 @@
 // Unidentified stations as the library hands them over and as the program
 // keeps them: the hide key of a station, the merge of the library's records
 // into the application's list, and the texts of the list and of the
-// logging-times windows.  UnidCollector owns the exchange block of one
-// unidentified-station window and fetches the library's records into it.
-// No widgets; UI thread (the lists it works on have no lock).
+// logging-times windows (UnidCollector fetches the records).  No widgets;
+// UI thread (the lists it works on have no lock).
 #pragma once
 
 #include "model/UnidClass.h"
@@ -56,18 +55,3 @@ QString timestampsTitle(const UnidClass &unid);
 QString timestampText(double unixSeconds);
 
 } // namespace Unids
-
-// The exchange block of one unidentified-station window: allocated at its
-// first fetch, reused (not cleared) at every later one, released with the
-// collector.  UI thread.
-class UnidCollector {
-public:
-    // Fetches the library's records and merges them into `unids`.  A missing
-    // library or function throws FunctionNotFoundException before anything is merged.
-    void GetNewUnids(Unids::UnidList &unids, const QList<qint64> &hideKeys);
-
-    bool hasBlock() const { return !mb2.isNull(); }
-
-private:
-    QByteArray mb2;
-};

@@ -5,42 +5,42 @@
 #include <QListWidget>
 #include <QTimer>
 
-WindowUnidTimestamps::WindowUnidTimestamps()
+UnidTimestampsWindow::UnidTimestampsWindow()
     : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                            | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)
 {
-    setObjectName(QStringLiteral("WindowUnidTimestamps"));
+    setObjectName(QStringLiteral("UnidTimestampsWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Untitled"));
     resize(452, 400);
     setMinimumSize(64, 64);
 
-    Listbox1 = new QListWidget(this);
-    Listbox1->setObjectName(QStringLiteral("Listbox1"));
-    Listbox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    Listbox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Listbox1->setGeometry(rect());
+    timesList = new QListWidget(this);
+    timesList->setObjectName(QStringLiteral("timesList"));
+    timesList->setSelectionMode(QAbstractItemView::SingleSelection);
+    timesList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    timesList->setGeometry(rect());
 
-    Timer1 = new QTimer(this);
-    Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, &WindowUnidTimestamps::Timer1_Action);
-    Timer1->start();
+    refreshTimer = new QTimer(this);
+    refreshTimer->setInterval(1000);
+    connect(refreshTimer, &QTimer::timeout, this, &UnidTimestampsWindow::refreshTimer_Action);
+    refreshTimer->start();
 }
 
-void WindowUnidTimestamps::init(std::shared_ptr<UnidClass> unid) { theUNID = std::move(unid); }
+void UnidTimestampsWindow::init(std::shared_ptr<UnidClass> unid) { shownUnid = std::move(unid); }
 
-void WindowUnidTimestamps::Timer1_Action()
+void UnidTimestampsWindow::refreshTimer_Action()
 {
-    if (!theUNID)
+    if (!shownUnid)
         return;
-    setWindowTitle(Unids::timestampsTitle(*theUNID));
-    Listbox1->clear();
-    for (double t : theUNID->timestamp)
-        Listbox1->addItem(Unids::timestampText(t));
+    setWindowTitle(Unids::timestampsTitle(*shownUnid));
+    timesList->clear();
+    for (double t : shownUnid->timestamp)
+        timesList->addItem(Unids::timestampText(t));
 }
 
-void WindowUnidTimestamps::resizeEvent(QResizeEvent *event)
+void UnidTimestampsWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    Listbox1->setGeometry(rect());
+    timesList->setGeometry(rect());
 }

@@ -1,4 +1,4 @@
-// WindowUnidTimestamps: the logging times of one unidentified station, one
+// UnidTimestampsWindow: the logging times of one unidentified station, one
 // row per time in order of arrival, rebuilt every second from the shared
 // UnidClass so that times merged while it is open show up.  Created anew by
 // every double-click in the UNID Stations list, deleted when it closes,
@@ -14,19 +14,19 @@
 class QListWidget;
 class QTimer;
 
-class WindowUnidTimestamps : public QWidget {
+class UnidTimestampsWindow : public QWidget {
     Q_OBJECT
 public:
-    WindowUnidTimestamps();
+    UnidTimestampsWindow();
 
     // Takes the station to show; nothing is shown before the next tick.
     void init(std::shared_ptr<UnidClass> unid);
     // Rebuilds the title and the list.
-    void Timer1_Action();
+    void refreshTimer_Action();
 
-    std::shared_ptr<UnidClass> theUNID;
-    QListWidget *Listbox1 = nullptr;
-    QTimer *Timer1 = nullptr;
+    std::shared_ptr<UnidClass> shownUnid;
+    QListWidget *timesList = nullptr;
+    QTimer *refreshTimer = nullptr;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

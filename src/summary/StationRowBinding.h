@@ -10,6 +10,8 @@
 // owns; the window forwards the timer to hideTooltip().  UI thread.
 #pragma once
 
+#include "model/AppContext.h"
+
 #include <QObject>
 #include <QPointer>
 

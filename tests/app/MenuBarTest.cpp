@@ -214,7 +214,7 @@ TEST_F(AppRun, TheFrontWindowsHandlerRunsElseTheApplications)
     EXPECT_EQ(visibleWindows(), before + 1);
 
     w->close();
-    if (DGPSStationsWindow *map = DGPSStationsWindow::existing())
+    if (StationMapWindow *map = StationMapWindow::existing())
         map->close(); // the map opened above handles the item too
     QApplication::processEvents();
     bar.refresh();

@@ -205,10 +205,10 @@ TEST(CorrelationWindowTest, CommandFillsTheListAndDrawsTheChart)
     EXPECT_EQ(CorrelationWindow::showWindow(), w.data()); // the same one, brought to the front
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowTitle(), "Untitled");
-    EXPECT_EQ(w->Canvas1->size(), QSize(1099, 874)) << "the chart is drawn at the canvas's size";
-    EXPECT_TRUE(testsupport::controlsFitWithoutOverlap(w->centralWidget()));
+    EXPECT_EQ(w->chartCanvas->geometry(), QRect(20, 14, 1099, 874));
+    EXPECT_EQ(w->countsTable->geometry(), QRect(1141, 77, 1074, 550));
 
-    QTreeWidget *list = w->Listbox1;
+    QTreeWidget *list = w->countsTable;
     ASSERT_EQ(list->columnCount(), 4);
     QStringList heads;
     for (int c = 0; c < 4; ++c)
@@ -234,7 +234,7 @@ TEST(CorrelationWindowTest, CommandFillsTheListAndDrawsTheChart)
     EXPECT_TRUE(pic.save(QStringLiteral(CORRELATION_PICTURE_DIR "/correlation_chart.png")));
 
     // The canvas shows the picture from its top-left corner.
-    const QImage shown = w->Canvas1->grab().toImage();
+    const QImage shown = w->chartCanvas->grab().toImage();
     EXPECT_EQ(shown.pixel(500, 400) & 0xFFFFFF, pic.pixel(500, 400) & 0xFFFFFF);
     EXPECT_TRUE(w->grab().save(QStringLiteral(CORRELATION_PICTURE_DIR "/correlation_window.png")));
 

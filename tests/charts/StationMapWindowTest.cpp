@@ -28,6 +28,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -60,6 +61,7 @@ protected:
         testsupport::writeFile(tmp.filePath(QStringLiteral("app/Resources/stateline.txt")), lines);
         tmp.writePreferences(prefs);
         app = testsupport::startApp();
+        ctx.emplace(app->context());
         main = MainWindow::existing();
         ASSERT_TRUE(main);
         main->summaryRefreshTimer->stop(); // the lists are the test's
@@ -68,7 +70,7 @@ protected:
     }
     void TearDown() override
     {
-        if (DGPSStationsWindow *w = DGPSStationsWindow::existing())
+        if (StationMapWindow *w = StationMapWindow::existing())
             w->close();
         QApplication::processEvents();
         testsupport::stopApp(app);
@@ -87,29 +89,30 @@ protected:
     }
 
     // One paint of the canvas into a picture of its size.
-    static QImage paint(DGPSStationsWindow *w)
+    static QImage paint(StationMapWindow *w)
     {
-        QImage image(w->Canvas1->size(), QImage::Format_ARGB32_Premultiplied);
+        QImage image(w->mapCanvas->size(), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter g(&image);
-        w->Canvas1_Paint(g);
+        w->mapCanvas_Paint(g);
         return image;
     }
 
-    static void closeAndSettle(DGPSStationsWindow *w)
+    static void closeAndSettle(StationMapWindow *w)
     {
-        QPointer<DGPSStationsWindow> guard(w);
+        QPointer<StationMapWindow> guard(w);
         EXPECT_TRUE(w->close());
         QApplication::processEvents();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(guard.isNull()) << "the window is deleted when it closes";
-        EXPECT_EQ(DGPSStationsWindow::existing(), nullptr);
+        EXPECT_EQ(StationMapWindow::existing(), nullptr);
     }
 
     testsupport::TempAppFolders tmp;
     std::unique_ptr<probe::ProbeSession> probe;
     ScriptedPrompts prompts;
     std::unique_ptr<AppObject> app;
+    std::optional<AppContext> ctx;
     MainWindow *main = nullptr;
 };
 
@@ -118,18 +121,18 @@ TEST_F(StationMapWindowTest, FirstRunSettingsOpenAtTheCreatedSizeOnTheListener)
     // A width of 101 is taken, a height of 100 is not; a centre on the prime
     // meridian is not used; no scale.
     start(prefsWith(101 + 700, 100, 51.5, 0.0, 0));
-    DGPSStationsWindow *w = DGPSStationsWindow::instance();
+    StationMapWindow *w = StationMapWindow::instance(*ctx);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("DGPS Stations"));
-    EXPECT_EQ(w->Canvas1->size(), QSize(801, 480));
+    EXPECT_EQ(w->mapCanvas->size(), QSize(801, 480));
     EXPECT_EQ(w->view().centerLat, 40.0);
     EXPECT_EQ(w->view().centerLon, -77.0);
     EXPECT_EQ(w->view().mapScale, 3000.0);
     EXPECT_GT(w->stateLines().size(), 50u);
     EXPECT_TRUE(w->hasMapPicture());
     EXPECT_EQ(w->projection().centerX, (-77.0 + 180.0) * (3000.0 / 360.0) - 801 / 2.0);
-    EXPECT_TRUE(w->Timer1->isActive());
-    EXPECT_EQ(w->Timer1->interval(), 1000);
-    EXPECT_EQ(DGPSStationsWindow::showWindow(), w) << "a second request only brings it to the front";
+    EXPECT_TRUE(w->refreshTimer->isActive());
+    EXPECT_EQ(w->refreshTimer->interval(), 1000);
+    EXPECT_EQ(StationMapWindow::showWindow(*ctx), w) << "a second request only brings it to the front";
 
     // Closing stores the view, truncated scale included.
     closeAndSettle(w);
@@ -143,11 +146,11 @@ TEST_F(StationMapWindowTest, FirstRunSettingsOpenAtTheCreatedSizeOnTheListener)
 TEST_F(StationMapWindowTest, StoredViewIsTakenAndZoomMenuItemsScaleAboutTheMiddle)
 {
     start(prefsWith(900, 600, 45.5, -93.25, 4500));
-    DGPSStationsWindow *w = DGPSStationsWindow::showWindow();
+    StationMapWindow *w = StationMapWindow::showWindow(*ctx);
     w->activateWindow();
     QApplication::setActiveWindow(w);
     QApplication::processEvents();
-    EXPECT_EQ(w->Canvas1->size(), QSize(900, 600));
+    EXPECT_EQ(w->mapCanvas->size(), QSize(900, 600));
     EXPECT_EQ(w->view().mapScale, 4500.0);
 
     MainMenuBar &bar = MainMenuBar::instance();
@@ -168,8 +171,8 @@ TEST_F(StationMapWindowTest, StoredViewIsTakenAndZoomMenuItemsScaleAboutTheMiddl
     EXPECT_NEAR(w->projection().y(45.5), 300.0, 1e-6);
 
     // A drag step pans and drops the picture.
-    EXPECT_TRUE(w->Canvas1_MouseDown(100, 100));
-    w->Canvas1_MouseDrag(110, 100);
+    EXPECT_TRUE(w->mapCanvas_MouseDown(100, 100));
+    w->mapCanvas_MouseDrag(110, 100);
     EXPECT_FALSE(w->hasMapPicture());
     EXPECT_DOUBLE_EQ(w->view().centerLon, -93.25 - 10 / (4500 * 1.3 * 1.3 / 360));
 
@@ -185,7 +188,7 @@ TEST_F(StationMapWindowTest, StoredViewIsTakenAndZoomMenuItemsScaleAboutTheMiddl
 TEST_F(StationMapWindowTest, DefaultModeDrainsReceivedStationsAndShowAllKeepsThem)
 {
     start(prefsWith(0, 0, 0, 0, 0));
-    DGPSStationsWindow *w = DGPSStationsWindow::instance(); // not shown: only the test paints
+    StationMapWindow *w = StationMapWindow::instance(*ctx); // not shown: only the test paints
     for (int64_t i = 0; i < 6; ++i)
         main->stations()->SetCount(i, 3);
 
@@ -197,8 +200,8 @@ TEST_F(StationMapWindowTest, DefaultModeDrainsReceivedStationsAndShowAllKeepsThe
     // A zoom and a drag repaint with nothing new: the marks shown stay, drawn
     // where the new view puts them.
     EXPECT_TRUE(w->_EditZoomIn_Action());
-    ASSERT_TRUE(w->Canvas1_MouseDown(100, 100));
-    w->Canvas1_MouseDrag(130, 90);
+    ASSERT_TRUE(w->mapCanvas_MouseDown(100, 100));
+    w->mapCanvas_MouseDrag(130, 90);
     const QImage moved = paint(w);
     EXPECT_EQ(w->lastMarked(), QVector<int64_t>({2, 0, 1, 5}));
     const double sandyX = w->projection().x(main->stations()->GetLon(0));
@@ -224,10 +227,10 @@ TEST_F(StationMapWindowTest, DefaultModeDrainsReceivedStationsAndShowAllKeepsThe
 
     // The tick titles the window with the signal time, once there is one.
     App().session().currentTimeStamp = 2082844800.0; // Unix 0: the main window's clock with nothing decoded
-    w->Timer1_Action();
+    w->refreshTimer_Action();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("DGPS Stations"));
     App().session().currentTimeStamp = 1615733999.0 + 2082844800.0; // 2021-03-14 14:59:59
-    w->Timer1_Action();
+    w->refreshTimer_Action();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("DGPS Stations ")
                                     + QLocale::system().toString(QDate(2021, 3, 14), QLocale::LongFormat)
                                     + QStringLiteral(" 14:59:59"));
@@ -236,7 +239,7 @@ TEST_F(StationMapWindowTest, DefaultModeDrainsReceivedStationsAndShowAllKeepsThe
 TEST_F(StationMapWindowTest, RendersBoundaryLinesAndLabelledMarks)
 {
     start(prefsWith(900, 560, 39.0, -97.0, 5200));
-    DGPSStationsWindow *w = DGPSStationsWindow::instance();
+    StationMapWindow *w = StationMapWindow::instance(*ctx);
     for (int64_t i = 0; i < 6; ++i)
         main->stations()->SetCount(i, 10 + i);
     App().prefsShowCountsInMap = true;
@@ -269,7 +272,7 @@ TEST_F(StationMapWindowTest, EuropeShowsBordersAndCoastsAroundItsStations)
 {
     // A listener's view of the Baltic, far from any US line.
     start(prefsWith(900, 560, 54.0, 14.0, 12000));
-    DGPSStationsWindow *w = DGPSStationsWindow::instance();
+    StationMapWindow *w = StationMapWindow::instance(*ctx);
     main->stations()->SetCount(4, 7);
     App().session().summary().receivedStations = {4};
     const QImage image = paint(w);

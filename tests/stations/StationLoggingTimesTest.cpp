@@ -81,7 +81,7 @@ TEST_F(StationLoggingTimesTest, ListsTheLibrarysTimesInItsOrderAsUtcDates)
     t.reload(table, *core);
 
     EXPECT_EQ(session->lines(), std::vector<std::string>{"get_timestamps_for_station(2,ptr,5)"});
-    EXPECT_EQ(t.mb2.size(), 5u);
+    EXPECT_EQ(t.loggingTimes.size(), 5u);
     EXPECT_EQ(t.numberTimeStamps, 3);
     const QStringList rows = t.rows();
     ASSERT_EQ(rows.size(), 3);
@@ -109,7 +109,7 @@ TEST_F(StationLoggingTimesTest, CountsOutsideTheBufferShowOnlyWhatFits)
         t.reload(table, *core);
         EXPECT_EQ(t.numberTimeStamps, c.rows) << c.capacity << " " << c.answer;
         EXPECT_EQ(t.rows().size(), c.rows);
-        EXPECT_EQ(t.mb2.size(), std::size_t(c.capacity));
+        EXPECT_EQ(t.loggingTimes.size(), std::size_t(c.capacity));
     }
 }
 

@@ -129,6 +129,13 @@ protected:
         return -1;
     }
 
+    // A new logging-times window of station `index`, as a double-click opens it.
+    TimestampsWindow *openTimes(int64_t index)
+    {
+        AppContext ctx = app->context();
+        return TimestampsWindow::open(ctx, index);
+    }
+
     QPoint cellCentre(int row, int column) const
     {
         const QTableView *list = main->summaryList;
@@ -148,31 +155,31 @@ const std::vector<uint32_t> kTimes = {1615733999u, 946684800u, 1719876605u};
 TEST_F(TimestampsWindowTest, InitTitlesTheWindowAndListsTheTimesAsUtc)
 {
     script(1, kTimes, 8);
-    TimestampsWindow *w = TimestampsWindow::open(1);
+    TimestampsWindow *w = openTimes(1);
     ASSERT_TRUE(w);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Dziwnow ID: 481 283.5 kHz "));
     EXPECT_EQ(probe->calls("get_timestamps_for_station"),
               std::vector<std::string>{"get_timestamps_for_station(1,ptr,8)"});
 
-    ASSERT_EQ(w->Listbox1->count(), 3);
+    ASSERT_EQ(w->timesList->count(), 3);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(w->Listbox1->item(i)->text(), expectedTime(kTimes[std::size_t(i)])) << i;
-    EXPECT_TRUE(w->Listbox1->item(0)->text().endsWith(QStringLiteral(" 14:59:59")));
-    EXPECT_TRUE(w->Listbox1->item(2)->text().endsWith(QStringLiteral(" 23:30:05")));
-    EXPECT_EQ(w->Listbox1->selectionMode(), QAbstractItemView::SingleSelection);
-    EXPECT_EQ(w->Listbox1->geometry(), QRect(20, 14, 560, 331));
+        EXPECT_EQ(w->timesList->item(i)->text(), expectedTime(kTimes[std::size_t(i)])) << i;
+    EXPECT_TRUE(w->timesList->item(0)->text().endsWith(QStringLiteral(" 14:59:59")));
+    EXPECT_TRUE(w->timesList->item(2)->text().endsWith(QStringLiteral(" 23:30:05")));
+    EXPECT_EQ(w->timesList->selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(w->timesList->geometry(), QRect(20, 14, 560, 331));
 
     // A station at a whole kHz has no fraction in its title.
     script(2, {}, 0);
-    TimestampsWindow *other = TimestampsWindow::open(2);
+    TimestampsWindow *other = openTimes(2);
     EXPECT_EQ(other->windowTitle(), QStringLiteral("Alexandria ID: 320 305 kHz "));
-    EXPECT_EQ(other->Listbox1->count(), 0);
+    EXPECT_EQ(other->timesList->count(), 0);
 }
 
 TEST_F(TimestampsWindowTest, CopyPutsEveryRowWithItsLineEndOnTheClipboard)
 {
     script(0, kTimes, 3);
-    TimestampsWindow *w = TimestampsWindow::open(0);
+    TimestampsWindow *w = openTimes(0);
     bringToFront(w);
     QApplication::clipboard()->setText(QStringLiteral("something else"));
     EXPECT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditCopyFormattedText")));
@@ -182,7 +189,7 @@ TEST_F(TimestampsWindowTest, CopyPutsEveryRowWithItsLineEndOnTheClipboard)
 
     // An empty list copies an empty text.
     script(2, {}, 0);
-    TimestampsWindow *empty = TimestampsWindow::open(2);
+    TimestampsWindow *empty = openTimes(2);
     bringToFront(empty);
     EXPECT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditCopyFormattedText")));
     EXPECT_EQ(QApplication::clipboard()->text(), QString());
@@ -191,7 +198,7 @@ TEST_F(TimestampsWindowTest, CopyPutsEveryRowWithItsLineEndOnTheClipboard)
 TEST_F(TimestampsWindowTest, DeleteTimestampRemovesTheSelectedTimeAndReloads)
 {
     script(1, kTimes, 4);
-    TimestampsWindow *w = TimestampsWindow::open(1);
+    TimestampsWindow *w = openTimes(1);
     bringToFront(w);
     MainMenuBar &bar = MainMenuBar::instance();
     QAction *item = bar.item(QStringLiteral("EditDeleteTimestamps"));
@@ -209,7 +216,7 @@ TEST_F(TimestampsWindowTest, DeleteTimestampRemovesTheSelectedTimeAndReloads)
     probe->setScript({{"get_timestamps_for_station", {2}}},
                      {{"get_timestamps_for_station[0]", {hexTimes({kTimes[1], kTimes[2]})}}});
     probe->clearLog();
-    w->Listbox1->setCurrentRow(0);
+    w->timesList->setCurrentRow(0);
     EXPECT_TRUE(item->isEnabled());
     EXPECT_EQ(item->text(), QStringLiteral("Delete Timestamp"));
     EXPECT_TRUE(bar.choose(QStringLiteral("EditDeleteTimestamps")));
@@ -217,10 +224,10 @@ TEST_F(TimestampsWindowTest, DeleteTimestampRemovesTheSelectedTimeAndReloads)
     EXPECT_EQ(probe->lines(), (std::vector<std::string>{
                                   "set_timestamps_for_station(1,ptr,2) times=946684800:1719876605",
                                   "get_timestamps_for_station(1,ptr,4)"}));
-    ASSERT_EQ(w->Listbox1->count(), 2);
-    EXPECT_EQ(w->Listbox1->item(0)->text(), expectedTime(kTimes[1]));
-    EXPECT_EQ(w->Listbox1->item(1)->text(), expectedTime(kTimes[2]));
-    EXPECT_TRUE(w->Listbox1->selectedItems().isEmpty());
+    ASSERT_EQ(w->timesList->count(), 2);
+    EXPECT_EQ(w->timesList->item(0)->text(), expectedTime(kTimes[1]));
+    EXPECT_EQ(w->timesList->item(1)->text(), expectedTime(kTimes[2]));
+    EXPECT_TRUE(w->timesList->selectedItems().isEmpty());
     EXPECT_FALSE(item->isEnabled());
     // The window writes nothing into the station table.
     EXPECT_EQ(main->stations()->GetMaxCount(1), 4);
@@ -235,7 +242,7 @@ TEST_F(TimestampsWindowTest, DeleteTimestampRemovesTheSelectedTimeAndReloads)
 TEST_F(TimestampsWindowTest, CloseEndsTheWindow)
 {
     script(0, kTimes, 3);
-    QPointer<TimestampsWindow> w = TimestampsWindow::open(0);
+    QPointer<TimestampsWindow> w = openTimes(0);
     bringToFront(w);
     EXPECT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileClose")));
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -265,7 +272,7 @@ TEST_F(TimestampsWindowTest, EveryDoubleClickOnARowOpensOneMoreWindowOfThatRowsS
     EXPECT_NE(windows[0], windows[1]);
     for (TimestampsWindow *w : windows) {
         EXPECT_EQ(w->windowTitle(), QStringLiteral("Sandy Hook ID: 7 304.5 kHz "));
-        EXPECT_EQ(w->Listbox1->count(), 3);
+        EXPECT_EQ(w->timesList->count(), 3);
     }
 
     // No row selected: nothing opens.
@@ -395,7 +402,7 @@ TEST_F(TimestampsWindowTest, TitlesShowOutsideTextAsWritten)
 {
     script(1, kTimes, 8);
     main->stations()->SetCity(1, QByteArrayLiteral("Dziwnow [*] <b>"));
-    TimestampsWindow *w = TimestampsWindow::open(1);
+    TimestampsWindow *w = openTimes(1);
     ASSERT_TRUE(w && w->windowHandle());
     EXPECT_EQ(w->windowHandle()->title(), QStringLiteral("Dziwnow [*] <b> ID: 481 283.5 kHz "));
 

@@ -56,10 +56,10 @@ protected:
     }
     void TearDown() override
     {
-        if (UNIDLoggingsWindow *w = UNIDLoggingsWindow::existing())
+        if (UnidLoggingsWindow *w = UnidLoggingsWindow::existing())
             w->close();
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<WindowUnidTimestamps *>(w))
+            if (qobject_cast<UnidTimestampsWindow *>(w))
                 w->close();
         settle();
         app.reset();
@@ -79,9 +79,10 @@ protected:
         probe->setScript({{"get_unid_stations", counts}}, {{"get_unid_stations[0]", blocks}});
     }
 
-    UNIDLoggingsWindow *open()
+    UnidLoggingsWindow *open()
     {
-        UNIDLoggingsWindow *w = UNIDLoggingsWindow::showWindow();
+        AppContext ctx = app->context();
+        UnidLoggingsWindow *w = UnidLoggingsWindow::showWindow(ctx);
         settle();
         return w;
     }
@@ -95,22 +96,23 @@ protected:
 
 TEST_F(UnidWindow, OneInstanceWithItsListAndNoTimerWorkBeforeTheFirstTick)
 {
-    UNIDLoggingsWindow *w = open();
-    EXPECT_EQ(UNIDLoggingsWindow::showWindow(), w);
+    UnidLoggingsWindow *w = open();
+    AppContext ctx = app->context();
+    EXPECT_EQ(UnidLoggingsWindow::showWindow(ctx), w);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("UNID Stations"));
     EXPECT_EQ(w->size(), QSize(600, 400));
-    EXPECT_EQ(w->Timer1->interval(), 1000);
-    EXPECT_TRUE(w->Timer1->isActive());
-    QTreeWidgetItem *h = w->Listbox1->headerItem();
+    EXPECT_EQ(w->refreshTimer->interval(), 1000);
+    EXPECT_TRUE(w->refreshTimer->isActive());
+    QTreeWidgetItem *h = w->unidList->headerItem();
     EXPECT_EQ((QStringList{h->text(0), h->text(1), h->text(2), h->text(3)}),
               (QStringList{"Count", "ID", "kHz", "Baud"}));
-    EXPECT_FALSE(w->Listbox1->isSortingEnabled());
-    EXPECT_EQ(w->Listbox1->topLevelItemCount(), 0);
+    EXPECT_FALSE(w->unidList->isSortingEnabled());
+    EXPECT_EQ(w->unidList->topLevelItemCount(), 0);
     EXPECT_TRUE(probe->calls("get_unid_stations").empty());
 
     w->close();
     settle();
-    EXPECT_EQ(UNIDLoggingsWindow::existing(), nullptr);
+    EXPECT_EQ(UnidLoggingsWindow::existing(), nullptr);
 }
 
 TEST_F(UnidWindow, TicksMergeAndListTheMostHeardFirst)
@@ -118,16 +120,16 @@ TEST_F(UnidWindow, TicksMergeAndListTheMostHeardFirst)
     script({{{11, 305.5f, 200, 100}, {11, 305.5f, 200, 101}, {11, 305.5f, 200, 102}},
             {{22, 287.0f, 100, 100}, {22, 287.0f, 100, 101}, {22, 287.0f, 100, 102}, {22, 287.0f, 100, 103},
              {22, 287.0f, 100, 104}, {11, 305.5f, 200, 100}}});
-    UNIDLoggingsWindow *w = open();
+    UnidLoggingsWindow *w = open();
 
-    w->Timer1_Action();
-    ASSERT_EQ(w->Listbox1->topLevelItemCount(), 1);
-    EXPECT_EQ(rowText(w->Listbox1, 0), (QStringList{"3", "11", "305.5", "200"}));
+    w->refreshTimer_Action();
+    ASSERT_EQ(w->unidList->topLevelItemCount(), 1);
+    EXPECT_EQ(rowText(w->unidList, 0), (QStringList{"3", "11", "305.5", "200"}));
 
-    w->Timer1_Action();
-    ASSERT_EQ(w->Listbox1->topLevelItemCount(), 2);
-    EXPECT_EQ(rowText(w->Listbox1, 0), (QStringList{"5", "22", "287", "100"}));
-    EXPECT_EQ(rowText(w->Listbox1, 1), (QStringList{"3", "11", "305.5", "200"}));
+    w->refreshTimer_Action();
+    ASSERT_EQ(w->unidList->topLevelItemCount(), 2);
+    EXPECT_EQ(rowText(w->unidList, 0), (QStringList{"5", "22", "287", "100"}));
+    EXPECT_EQ(rowText(w->unidList, 1), (QStringList{"3", "11", "305.5", "200"}));
     EXPECT_EQ(w->rowTag(0), App().session().unids[1]); // the list itself is reordered, fewest first
     EXPECT_EQ(App().session().unids[0]->id, 11);
 
@@ -138,8 +140,8 @@ TEST_F(UnidWindow, TicksMergeAndListTheMostHeardFirst)
     // Clear All Counts empties the list; the next tick shows only what the library returns.
     script({{}});
     App().session().unids.clear();
-    w->Timer1_Action();
-    EXPECT_EQ(w->Listbox1->topLevelItemCount(), 0);
+    w->refreshTimer_Action();
+    EXPECT_EQ(w->unidList->topLevelItemCount(), 0);
     EXPECT_EQ(w->formattedText(), QStringLiteral("Count     ID       kHz      Baud     \n"));
 }
 
@@ -147,22 +149,22 @@ TEST_F(UnidWindow, SelectionStaysOnItsRowAndDoubleClickOpensThatRowsEntry)
 {
     script({{{1, 300.0f, 100, 1}, {1, 300.0f, 100, 2}, {2, 301.0f, 100, 1}},
             {{2, 301.0f, 100, 2}, {2, 301.0f, 100, 3}}});
-    UNIDLoggingsWindow *w = open();
-    EXPECT_EQ(w->Listbox1_DoubleClick(), nullptr); // nothing selected
+    UnidLoggingsWindow *w = open();
+    EXPECT_EQ(w->unidList_DoubleClick(), nullptr); // nothing selected
 
-    w->Timer1_Action();
-    ASSERT_EQ(rowText(w->Listbox1, 0)[1], "1");
-    w->Listbox1->topLevelItem(0)->setSelected(true);
-    w->Timer1_Action(); // station 2 now has 3 times and moves up
-    ASSERT_EQ(rowText(w->Listbox1, 0)[1], "2");
-    EXPECT_TRUE(w->Listbox1->topLevelItem(0)->isSelected());
+    w->refreshTimer_Action();
+    ASSERT_EQ(rowText(w->unidList, 0)[1], "1");
+    w->unidList->topLevelItem(0)->setSelected(true);
+    w->refreshTimer_Action(); // station 2 now has 3 times and moves up
+    ASSERT_EQ(rowText(w->unidList, 0)[1], "2");
+    EXPECT_TRUE(w->unidList->topLevelItem(0)->isSelected());
 
-    auto *times = qobject_cast<WindowUnidTimestamps *>(w->Listbox1_DoubleClick());
+    auto *times = qobject_cast<UnidTimestampsWindow *>(w->unidList_DoubleClick());
     ASSERT_NE(times, nullptr);
-    EXPECT_EQ(times->theUNID, w->rowTag(0));
-    EXPECT_EQ(times->theUNID->id, 2);
+    EXPECT_EQ(times->shownUnid, w->rowTag(0));
+    EXPECT_EQ(times->shownUnid->id, 2);
     // Every double-click opens another window.
-    auto *again = qobject_cast<WindowUnidTimestamps *>(w->Listbox1_DoubleClick());
+    auto *again = qobject_cast<UnidTimestampsWindow *>(w->unidList_DoubleClick());
     ASSERT_NE(again, nullptr);
     EXPECT_NE(again, times);
 }
@@ -170,27 +172,27 @@ TEST_F(UnidWindow, SelectionStaysOnItsRowAndDoubleClickOpensThatRowsEntry)
 TEST_F(UnidWindow, HideToggleGreysTheRowAndPersistsItsKey)
 {
     script({{{1, 305.5f, 200, 1}}});
-    UNIDLoggingsWindow *w = open();
-    w->Timer1_Action();
-    QTreeWidgetItem *item = w->Listbox1->topLevelItem(0);
-    const QPoint onRow = w->Listbox1->visualItemRect(item).center();
+    UnidLoggingsWindow *w = open();
+    w->refreshTimer_Action();
+    QTreeWidgetItem *item = w->unidList->topLevelItem(0);
+    const QPoint onRow = w->unidList->visualItemRect(item).center();
     const QPoint belowRows = onRow + QPoint(0, 200);
-    ASSERT_FALSE(w->Listbox1->itemAt(belowRows));
+    ASSERT_FALSE(w->unidList->itemAt(belowRows));
 
-    w->Listbox1_ConstructContextualMenu(belowRows);
+    w->unidList_ConstructContextualMenu(belowRows);
     EXPECT_TRUE(App().unidsToHide.isEmpty());
 
-    w->Listbox1_ConstructContextualMenu(onRow);
+    w->unidList_ConstructContextualMenu(onRow);
     EXPECT_EQ(App().unidsToHide, (QList<qint64>{2502659}));
     EXPECT_EQ(item->foreground(2).color(), QColor(150, 150, 150));
-    w->Listbox1_ConstructContextualMenu(onRow);
+    w->unidList_ConstructContextualMenu(onRow);
     EXPECT_TRUE(App().unidsToHide.isEmpty());
     EXPECT_NE(item->foreground(0).color(), QColor(150, 150, 150));
-    w->Listbox1_ConstructContextualMenu(onRow);
+    w->unidList_ConstructContextualMenu(onRow);
     EXPECT_EQ(App().unidsToHide, (QList<qint64>{2502659}));
-    w->Timer1_Action();
-    EXPECT_EQ(w->Listbox1->topLevelItemCount(), 1); // hidden rows stay listed
-    EXPECT_EQ(w->Listbox1->topLevelItem(0)->foreground(3).color(), QColor(150, 150, 150));
+    w->refreshTimer_Action();
+    EXPECT_EQ(w->unidList->topLevelItemCount(), 1); // hidden rows stay listed
+    EXPECT_EQ(w->unidList->topLevelItem(0)->foreground(3).color(), QColor(150, 150, 150));
 
     // The key survives a quit and a start; a station heard afresh starts grey.
     w->close();
@@ -202,19 +204,19 @@ TEST_F(UnidWindow, HideToggleGreysTheRowAndPersistsItsKey)
     EXPECT_EQ(App().unidsToHide, (QList<qint64>{2502659}));
     EXPECT_TRUE(App().session().unids.isEmpty());
     w = open();
-    w->Timer1_Action();
-    ASSERT_EQ(w->Listbox1->topLevelItemCount(), 1);
+    w->refreshTimer_Action();
+    ASSERT_EQ(w->unidList->topLevelItemCount(), 1);
     EXPECT_TRUE(w->rowTag(0)->hide);
-    EXPECT_EQ(w->Listbox1->topLevelItem(0)->foreground(1).color(), QColor(150, 150, 150));
+    EXPECT_EQ(w->unidList->topLevelItem(0)->foreground(1).color(), QColor(150, 150, 150));
 }
 
 TEST_F(UnidWindow, CopyFormattedTextPutsTheListOnTheClipboard)
 {
     script({{{4294967295u, 305.1f, 200, 1}, {4294967295u, 305.1f, 200, 2}, {7, 287.5f, 100, 1}}});
-    UNIDLoggingsWindow *w = open();
-    w->Timer1_Action();
-    ASSERT_EQ(rowText(w->Listbox1, 0), (QStringList{"2", "4294967295", "305.1", "200"})); // shown whole
-    w->Listbox1_ConstructContextualMenu(w->Listbox1->visualItemRect(w->Listbox1->topLevelItem(1)).center());
+    UnidLoggingsWindow *w = open();
+    w->refreshTimer_Action();
+    ASSERT_EQ(rowText(w->unidList, 0), (QStringList{"2", "4294967295", "305.1", "200"})); // shown whole
+    w->unidList_ConstructContextualMenu(w->unidList->visualItemRect(w->unidList->topLevelItem(1)).center());
 
     QGuiApplication::clipboard()->setText(QStringLiteral("old"));
     // The shared menu item runs the window's handler while it is in front.
@@ -230,14 +232,14 @@ TEST_F(UnidWindow, MissingLibraryIsReportedAndLeavesTheListAlone)
 {
     testsupport::ScopedPrompts<> prompts;
     script({{{1, 300.0f, 100, 1}}});
-    UNIDLoggingsWindow *w = open();
-    w->Timer1_Action();
-    ASSERT_EQ(w->Listbox1->topLevelItemCount(), 1);
+    UnidLoggingsWindow *w = open();
+    w->refreshTimer_Action();
+    ASSERT_EQ(w->unidList->topLevelItemCount(), 1);
 
     BeaconCore::setLibraryPath(tmp.filePath(QStringLiteral("no-such-library.so")));
     App().session().unids.clear();
-    w->Timer1_Action();
-    EXPECT_EQ(w->Listbox1->topLevelItemCount(), 1); // not refreshed in that tick
+    w->refreshTimer_Action();
+    EXPECT_EQ(w->unidList->topLevelItemCount(), 1); // not refreshed in that tick
     ASSERT_EQ(prompts.prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.prompts.messages[0].startsWith(QStringLiteral("Exception "))) << prompts.prompts.messages[0].toStdString();
 }
@@ -250,18 +252,18 @@ TEST_F(UnidWindow, LoggingTimesWindowFollowsItsEntry)
     entry->baud = 200;
     entry->timestamp = {0};
 
-    auto *times = new WindowUnidTimestamps;
+    auto *times = new UnidTimestampsWindow;
     times->init(entry);
     times->show();
     settle();
     EXPECT_EQ(times->windowTitle(), QStringLiteral("Untitled"));
-    EXPECT_EQ(times->Listbox1->count(), 0);
+    EXPECT_EQ(times->timesList->count(), 0);
     EXPECT_EQ(times->size(), QSize(452, 400));
 
-    times->Timer1_Action();
+    times->refreshTimer_Action();
     EXPECT_EQ(times->windowTitle(), QStringLiteral("Frequency: 305.5  Baud: 200  ID: 1  Count: 1"));
-    ASSERT_EQ(times->Listbox1->count(), 1);
-    EXPECT_TRUE(times->Listbox1->item(0)->text().endsWith(QStringLiteral(" 00:00:00")));
+    ASSERT_EQ(times->timesList->count(), 1);
+    EXPECT_TRUE(times->timesList->item(0)->text().endsWith(QStringLiteral(" 00:00:00")));
 
     // A time merged later (out of order) is the last row after the next tick.
     Unids::UnidList unids{entry};
@@ -271,9 +273,9 @@ TEST_F(UnidWindow, LoggingTimesWindowFollowsItsEntry)
     std::memcpy(block.data(), &later, 16);
     std::memcpy(block.data() + 16, &earlier, 16);
     Unids::mergeRecords(reinterpret_cast<const unsigned char *>(block.constData()), block.size(), 2, unids, {});
-    times->Timer1_Action();
+    times->refreshTimer_Action();
     EXPECT_EQ(times->windowTitle(), QStringLiteral("Frequency: 305.5  Baud: 200  ID: 1  Count: 3"));
-    ASSERT_EQ(times->Listbox1->count(), 3);
-    EXPECT_TRUE(times->Listbox1->item(1)->text().endsWith(QStringLiteral(" 23:59:59")));
-    EXPECT_TRUE(times->Listbox1->item(2)->text().endsWith(QStringLiteral(" 01:00:00")));
+    ASSERT_EQ(times->timesList->count(), 3);
+    EXPECT_TRUE(times->timesList->item(1)->text().endsWith(QStringLiteral(" 23:59:59")));
+    EXPECT_TRUE(times->timesList->item(2)->text().endsWith(QStringLiteral(" 01:00:00")));
 }

@@ -9,6 +9,7 @@
 
 #include "app/AppObject.h"
 #include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 #include "summary/MainWindow.h"
 #include "model/DGPSStationsClass.h"
 #include "model/PreferencesCodec.h"
@@ -27,6 +28,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -51,9 +53,10 @@ protected:
         prefs.ourLon = 0.0;
         tmp.writePreferences(prefs);
         app = testsupport::startApp();
+        ctx.emplace(app->context());
         ASSERT_NE(MainWindow::existing(), nullptr);
         ASSERT_NE(MainWindow::existing()->stations(), nullptr);
-        MainWindow::existing()->summaryRefreshTimer->stop();
+        MainWindow::existing()->Timer1->stop();
     }
     void TearDown() override
     {
@@ -79,13 +82,14 @@ protected:
     }
     static void pick(StationsOnFrequencyWindow *w, const QString &kHz)
     {
-        w->PopupMenu1->setCurrentIndex(w->PopupMenu1->findText(kHz));
+        w->frequencyPopup->setCurrentIndex(w->frequencyPopup->findText(kHz));
     }
 
     testsupport::TempAppFolders tmp;
     std::unique_ptr<probe::ProbeSession> probe;
     ScriptedPrompts prompts;
     std::unique_ptr<AppObject> app;
+    std::optional<AppContext> ctx;
 };
 
 TEST_F(ViewsWindows, StationsOnFrequencyOverTheMainWindowsTable)
@@ -93,12 +97,12 @@ TEST_F(ViewsWindows, StationsOnFrequencyOverTheMainWindowsTable)
     DGPSStationsClass &stations = *MainWindow::existing()->stations();
     ASSERT_EQ(stations.numStations(), 3);
 
-    StationsOnFrequencyWindow *w = StationsOnFrequencyWindow::showWindow();
+    StationsOnFrequencyWindow *w = StationsOnFrequencyWindow::showWindow(*ctx);
     settle();
     EXPECT_EQ(w->windowTitle(), "Stations On Frequency");
-    ASSERT_EQ(w->PopupMenu1->count(), 81);
-    EXPECT_EQ(w->PopupMenu1->currentText(), "285");
-    QTableWidget *list = w->ListboxStationSummary;
+    ASSERT_EQ(w->frequencyPopup->count(), 81);
+    EXPECT_EQ(w->frequencyPopup->currentText(), "285");
+    QTableWidget *list = w->stationsList;
     ASSERT_EQ(list->columnCount(), 13);
     EXPECT_EQ(column(list, 6), QStringList({"Dziwnow"}));
     EXPECT_EQ(list->horizontalHeaderItem(4)->text(), "kHz");
@@ -123,7 +127,7 @@ TEST_F(ViewsWindows, StationsOnFrequencyOverTheMainWindowsTable)
     stations.SetCount(2, 3);
     const QStringList kmBefore = column(list, 10);
     app->ourLat = -30.0;
-    EXPECT_EQ(StationsOnFrequencyWindow::showWindow(), w); // only brought to the front
+    EXPECT_EQ(StationsOnFrequencyWindow::showWindow(*ctx), w); // only brought to the front
     EXPECT_EQ(column(list, 0), QStringList({"0", "0"}));
     EXPECT_EQ(column(list, 10), kmBefore);
 
@@ -141,10 +145,10 @@ TEST_F(ViewsWindows, StationsOnFrequencyOverTheMainWindowsTable)
     w->close();
     settle();
     EXPECT_EQ(StationsOnFrequencyWindow::existing(), nullptr);
-    w = StationsOnFrequencyWindow::showWindow();
+    w = StationsOnFrequencyWindow::showWindow(*ctx);
     pick(w, "300");
     EXPECT_EQ(w->content().columnToSortBy, 0);
-    EXPECT_EQ(column(w->ListboxStationSummary, 0), QStringList({"3", "9"}));
+    EXPECT_EQ(column(w->stationsList, 0), QStringList({"3", "9"}));
 }
 
 TEST_F(ViewsWindows, StationsOnFrequencyOverAScriptedTableAndWithoutOne)
@@ -155,19 +159,19 @@ TEST_F(ViewsWindows, StationsOnFrequencyOverAScriptedTableAndWithoutOne)
     const DGPSStationsClass *source = &t.table;
     StationsOnFrequencyWindow::setStationsSource([&source] { return source; });
 
-    StationsOnFrequencyWindow *w = StationsOnFrequencyWindow::showWindow();
-    EXPECT_EQ(w->ListboxStationSummary->rowCount(), 0);
+    StationsOnFrequencyWindow *w = StationsOnFrequencyWindow::showWindow(*ctx);
+    EXPECT_EQ(w->stationsList->rowCount(), 0);
     pick(w, "301.5");
-    ASSERT_EQ(w->ListboxStationSummary->rowCount(), 20);
-    EXPECT_EQ(w->ListboxStationSummary->item(0, 0)->text(), "1"); // fewest decodes first
-    EXPECT_EQ(w->ListboxStationSummary->item(19, 0)->text(), "39");
+    ASSERT_EQ(w->stationsList->rowCount(), 20);
+    EXPECT_EQ(w->stationsList->item(0, 0)->text(), "1"); // fewest decodes first
+    EXPECT_EQ(w->stationsList->item(19, 0)->text(), "39");
 
     // No station table: the list is emptied and the window goes on.
     source = nullptr;
     pick(w, "290");
-    EXPECT_EQ(w->ListboxStationSummary->rowCount(), 0);
-    clickHeading(w->ListboxStationSummary, 6);
-    EXPECT_EQ(w->ListboxStationSummary->rowCount(), 0);
+    EXPECT_EQ(w->stationsList->rowCount(), 0);
+    clickHeading(w->stationsList, 6);
+    EXPECT_EQ(w->stationsList->rowCount(), 0);
     EXPECT_EQ(w->content().columnToSortBy, 6);
     EXPECT_TRUE(prompts.messages.isEmpty());
 }
@@ -175,15 +179,15 @@ TEST_F(ViewsWindows, StationsOnFrequencyOverAScriptedTableAndWithoutOne)
 TEST_F(ViewsWindows, IgnoreWindowShowsStoresAndThePreferencesFileKeeps)
 {
     DGPSStationsClass &stations = *MainWindow::existing()->stations();
-    IgnoreWindow *w = IgnoreWindow::showWindow();
+    IgnoreWindow *w = IgnoreWindow::showWindow(*ctx);
     settle();
     EXPECT_EQ(w->windowTitle(), "Stations To Ignore");
-    EXPECT_EQ(w->TextArea1->toPlainText(), "abc\nde\n");
+    EXPECT_EQ(w->entriesText->toPlainText(), "abc\nde\n");
 
     // The user adds a line with a trailing blank that matches a loaded city,
     // the same entry twice and a one-character line.
-    w->TextArea1->moveCursor(QTextCursor::End);
-    w->TextArea1->insertPlainText("Port \nde\nx\n");
+    w->entriesText->moveCursor(QTextCursor::End);
+    w->entriesText->insertPlainText("Port \nde\nx\n");
     w->close();
     settle();
     EXPECT_EQ(IgnoreWindow::existing(), nullptr);
@@ -193,9 +197,9 @@ TEST_F(ViewsWindows, IgnoreWindowShowsStoresAndThePreferencesFileKeeps)
     ASSERT_EQ(stations.numStations(), 3);
     EXPECT_EQ(stations.GetCity(0), QByteArray("Portsmouth"));
 
-    w = IgnoreWindow::showWindow();
-    EXPECT_EQ(w->TextArea1->toPlainText(), "abc\nde\nPort \nde\n");
-    w->TextArea1->setPlainText(w->TextArea1->toPlainText() + "x\n");
+    w = IgnoreWindow::showWindow(*ctx);
+    EXPECT_EQ(w->entriesText->toPlainText(), "abc\nde\nPort \nde\n");
+    w->entriesText->setPlainText(w->entriesText->toPlainText() + "x\n");
 
     // Quitting closes the window, which stores, before the file is written.
     testsupport::stopApp(app);
@@ -207,12 +211,12 @@ TEST_F(ViewsWindows, IgnoreWindowShowsStoresAndThePreferencesFileKeeps)
 TEST_F(ViewsWindows, MenuItemsWhileEachWindowIsInFront)
 {
     MainMenuBar &bar = MainMenuBar::instance();
-    bar.bindAppHandler(QStringLiteral("FileStationsOnAFrequency"), [] {
-        StationsOnFrequencyWindow::showWindow();
+    bar.bindAppHandler(MenuCommand::FileStationsOnAFrequency, [this] {
+        StationsOnFrequencyWindow::showWindow(*ctx);
         return true;
     });
-    bar.bindAppHandler(QStringLiteral("EditStationsToIgnore"), [] {
-        IgnoreWindow::showWindow();
+    bar.bindAppHandler(MenuCommand::EditStationsToIgnore, [this] {
+        IgnoreWindow::showWindow(*ctx);
         return true;
     });
     const auto enabled = [&bar](const char *name) { return bar.item(QString::fromLatin1(name))->isEnabled(); };
@@ -230,13 +234,13 @@ TEST_F(ViewsWindows, MenuItemsWhileEachWindowIsInFront)
     pick(s, "300");
     ASSERT_TRUE(bar.choose(QStringLiteral("FileStationsOnAFrequency")));
     EXPECT_EQ(StationsOnFrequencyWindow::existing(), s);
-    EXPECT_EQ(s->PopupMenu1->currentText(), "300");
+    EXPECT_EQ(s->frequencyPopup->currentText(), "300");
 
     ASSERT_TRUE(bar.choose(QStringLiteral("EditStationsToIgnore")));
     IgnoreWindow *i = IgnoreWindow::existing();
     ASSERT_NE(i, nullptr);
     QApplication::setActiveWindow(i);
-    i->TextArea1->setFocus();
+    i->entriesText->setFocus();
     bar.refresh();
     EXPECT_TRUE(enabled("EditStationsToIgnore"));
     EXPECT_TRUE(enabled("FileStationsOnAFrequency"));
@@ -244,10 +248,10 @@ TEST_F(ViewsWindows, MenuItemsWhileEachWindowIsInFront)
     EXPECT_TRUE(enabled("EditPaste"));
     for (const char *off : {"EditCopyFormattedText", "EditDeleteTimestamps", "FileClose", "EditZoomIn"})
         EXPECT_FALSE(enabled(off)) << off;
-    i->TextArea1->setPlainText("kept\n");
+    i->entriesText->setPlainText("kept\n");
     ASSERT_TRUE(bar.choose(QStringLiteral("EditStationsToIgnore")));
     EXPECT_EQ(IgnoreWindow::existing(), i);
-    EXPECT_EQ(i->TextArea1->toPlainText(), "kept\n");
+    EXPECT_EQ(i->entriesText->toPlainText(), "kept\n");
 }
 
 } // namespace

@@ -300,11 +300,11 @@ TEST_F(MainWindowTest, UnidWindowFromTheMenuOpensOnce)
     MainWindow *w = start();
     ASSERT_TRUE(w);
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditUNIDWIndow")));
-    UNIDLoggingsWindow *first = UNIDLoggingsWindow::existing();
+    UnidLoggingsWindow *first = UnidLoggingsWindow::existing();
     ASSERT_TRUE(first);
     w->activateWindow();
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditUNIDWIndow")));
-    EXPECT_EQ(UNIDLoggingsWindow::existing(), first);
+    EXPECT_EQ(UnidLoggingsWindow::existing(), first);
     first->close();
 }
 

@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,7 @@ std::string hexTimes(const std::vector<uint32_t> &times)
 
 using testsupport::settle;
 
-class GraphingWindowTest : public ::testing::Test {
+class TimelineGraphWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -54,11 +55,12 @@ protected:
         Prompts::install(&prompts);
         main = testsupport::startQuietMainWindow(tmp, kListing, app);
         ASSERT_TRUE(main);
+        ctx.emplace(app->context());
         ASSERT_EQ(main->stations()->numStations(), 3);
     }
     void TearDown() override
     {
-        if (GraphingWindow *w = GraphingWindow::existing())
+        if (TimelineGraphWindow *w = TimelineGraphWindow::existing())
             w->close();
         settle();
         testsupport::stopApp(app);
@@ -91,27 +93,32 @@ protected:
                             hexTimes(alexandria)}}});
     }
 
-    GraphingWindow *chooseFromMain()
+    TimelineGraphWindow *chooseFromMain()
     {
         main->activateWindow();
         QApplication::setActiveWindow(main);
         QApplication::processEvents();
         EXPECT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditCreateGraph")));
         settle();
-        return GraphingWindow::existing();
+        return TimelineGraphWindow::existing();
     }
 
     testsupport::TempAppFolders tmp;
     std::unique_ptr<probe::ProbeSession> probe;
     ScriptedPrompts prompts;
     std::unique_ptr<AppObject> app;
+<<<<<<< HEAD:tests/charts/GraphingWindowTest.cpp
     MainWindow *main = nullptr;
+=======
+    std::optional<AppContext> ctx;
+    MainWindow *main = nullptr;
+>>>>>>> r18c:tests/charts/TimelineGraphWindowTest.cpp
     std::vector<uint32_t> sandyHook, alexandria;
 };
 
 } // namespace
 
-TEST_F(GraphingWindowTest, GraphingWindowCommandTwiceGivesOneWindowAndCloseDiscardsIt)
+TEST_F(TimelineGraphWindowTest, GraphingWindowCommandTwiceGivesOneWindowAndCloseDiscardsIt)
 {
     scriptLoggings();
     QAction *item = MainMenuBar::instance().item(QStringLiteral("EditCreateGraph"));
@@ -119,13 +126,13 @@ TEST_F(GraphingWindowTest, GraphingWindowCommandTwiceGivesOneWindowAndCloseDisca
     EXPECT_EQ(item->text(), QStringLiteral("Graphing Window"));
     EXPECT_EQ(item->shortcut(), QKeySequence(QStringLiteral("Ctrl+G")));
 
-    GraphingWindow *first = chooseFromMain();
+    TimelineGraphWindow *first = chooseFromMain();
     ASSERT_TRUE(first);
-    GraphingWindow *second = chooseFromMain();
+    TimelineGraphWindow *second = chooseFromMain();
     EXPECT_EQ(second, first);
     int graphs = 0;
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (qobject_cast<GraphingWindow *>(w))
+        if (qobject_cast<TimelineGraphWindow *>(w))
             ++graphs;
     EXPECT_EQ(graphs, 1);
 
@@ -134,17 +141,17 @@ TEST_F(GraphingWindowTest, GraphingWindowCommandTwiceGivesOneWindowAndCloseDisca
     QApplication::processEvents();
     EXPECT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileClose")));
     settle();
-    EXPECT_EQ(GraphingWindow::existing(), nullptr);
+    EXPECT_EQ(TimelineGraphWindow::existing(), nullptr);
 }
 
-TEST_F(GraphingWindowTest, FirstPaintBuildsTheGraphOnceAndRendersIt)
+TEST_F(TimelineGraphWindowTest, FirstPaintBuildsTheGraphOnceAndRendersIt)
 {
     scriptLoggings();
-    GraphingWindow *w = GraphingWindow::showWindow();
+    TimelineGraphWindow *w = TimelineGraphWindow::showWindow(*ctx);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Untitled"));
-    EXPECT_EQ(w->Canvas1->geometry().topLeft(), QPoint(10, 0));
-    EXPECT_EQ(w->Canvas1->size(), QSize(1458, 698));
-    QImage picture = w->Canvas1->grab().toImage();
+    EXPECT_EQ(w->graphCanvas->geometry().topLeft(), QPoint(10, 0));
+    EXPECT_EQ(w->graphCanvas->size(), QSize(1458, 698));
+    QImage picture = w->graphCanvas->grab().toImage();
     ASSERT_TRUE(w->data.dataReady);
     // Dziwnow's 05:40 widens the span, though it gets no row.
     const double first = double(unixAt(5, 0)) + double(kSecondsFrom1904To1970);
@@ -159,7 +166,7 @@ TEST_F(GraphingWindowTest, FirstPaintBuildsTheGraphOnceAndRendersIt)
     EXPECT_EQ(probe->calls("get_timestamps_for_station").size(), 5u);
 
     // A later paint draws the snapshot again without asking the library.
-    const QImage again = w->Canvas1->grab().toImage();
+    const QImage again = w->graphCanvas->grab().toImage();
     EXPECT_EQ(probe->calls("get_timestamps_for_station").size(), 5u);
     EXPECT_EQ(again, picture);
 
@@ -195,16 +202,16 @@ TEST_F(GraphingWindowTest, FirstPaintBuildsTheGraphOnceAndRendersIt)
     EXPECT_EQ(marks(bandX(unixAt(10, 0)), bandX(unixAt(14, 0)), QColor(0, 0, 255)), 0);
     // Counts at the right edge are read at the paint: a new count shows at the next one.
     main->stations()->SetCount(2, 7);
-    EXPECT_NE(w->Canvas1->grab().toImage(), picture);
+    EXPECT_NE(w->graphCanvas->grab().toImage(), picture);
     EXPECT_EQ(probe->calls("get_timestamps_for_station").size(), 5u);
 }
 
-TEST_F(GraphingWindowTest, NothingLoggedLeavesItUntitledAndBlank)
+TEST_F(TimelineGraphWindowTest, NothingLoggedLeavesItUntitledAndBlank)
 {
     probe->setScript({{"get_timestamps_for_station", {0}}});
-    GraphingWindow *w = GraphingWindow::showWindow();
-    w->Canvas1->grab();
-    w->Canvas1->grab();
+    TimelineGraphWindow *w = TimelineGraphWindow::showWindow(*ctx);
+    w->graphCanvas->grab();
+    w->graphCanvas->grab();
     EXPECT_FALSE(w->data.dataReady);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Untitled"));
     // Every paint tries again: three stations per paint.
