@@ -44,7 +44,7 @@ AudioInputController::AudioInputController(BeaconCore &core, PreferencesRecord &
     connect(m_sdrDx, &SdrDxTuning::socketError, this,
             [this](int code) { appendRow(QStringLiteral("socket error ") + QString::number(code)); });
 
-    m_pollTimer->setObjectName(QStringLiteral("Timer1"));
+    m_pollTimer->setObjectName(QStringLiteral("pollTimer"));
     m_pollTimer->setInterval(kPollMs);
     connect(m_pollTimer, &QTimer::timeout, this, &AudioInputController::poll);
     m_pollTimer->start();

@@ -169,7 +169,7 @@ TEST_F(AudioInputWindowTest, AMissingLibraryFunctionAtOpeningLeavesAnEmptyWindow
     EXPECT_EQ(w->tunedFreqField->text(), "283.5") << "the steps before the failure were done";
     EXPECT_FALSE(prompts.prompts.messages.isEmpty()) << "the error is reported";
     // The first failing poll reports and ends the polling; then a quiet window.
-    const QTimer *poll = w->controller().findChild<QTimer *>(QStringLiteral("Timer1"));
+    const QTimer *poll = w->controller().findChild<QTimer *>(QStringLiteral("pollTimer"));
     ASSERT_NE(poll, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(!poll->isActive(), 10000);
     const qsizetype reported = prompts.prompts.messages.size();

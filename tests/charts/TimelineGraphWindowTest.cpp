@@ -107,12 +107,8 @@ protected:
     std::unique_ptr<probe::ProbeSession> probe;
     ScriptedPrompts prompts;
     std::unique_ptr<AppObject> app;
-<<<<<<< HEAD:tests/charts/GraphingWindowTest.cpp
-    MainWindow *main = nullptr;
-=======
     std::optional<AppContext> ctx;
     MainWindow *main = nullptr;
->>>>>>> r18c:tests/charts/TimelineGraphWindowTest.cpp
     std::vector<uint32_t> sandyHook, alexandria;
 };
 

@@ -56,7 +56,7 @@ public:
     int autoSaves = 0;
 };
 
-// A message box during which Timer1 fires, as Qt timers do in a modal loop.
+// A message box during which the one-second timer fires, as Qt timers do in a modal loop.
 class TickingPrompts : public ScriptedPrompts {
 public:
     void message(const QString &text) override
@@ -276,7 +276,7 @@ TEST_F(RecordingQueueTest, RefusedRecordingsShowTheirMessageAndTheNextFileStarts
     }
 }
 
-// Timer1 keeps firing under a message box that the queue's tick shows: those
+// The one-second timer keeps firing under a message box that the queue's tick shows: those
 // ticks must not start the next file behind the refused one.
 TEST_F(RecordingQueueTest, TickInsideAMessageBoxStartsNothing)
 {

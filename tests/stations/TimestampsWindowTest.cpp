@@ -2,7 +2,7 @@
 // application object (offscreen, probe library, a time zone far from UTC):
 // the window's title, rows, copy and delete through the shared menu bar, a
 // new window for every double-click on a summary row, and the row tooltip
-// with Timer5.
+// with the row tooltip timer.
 #include "ProbeApp.h"
 
 #include "app/AppObject.h"
@@ -290,7 +290,7 @@ TEST_F(TimestampsWindowTest, ClickOnARowShowsItsStationsFirstAndLastTimesForFive
     const int row = rowOf(1);
     ASSERT_GE(row, 0);
 
-    // Below the last row: no tooltip, Timer5 stays off.
+    // Below the last row: no tooltip, the tooltip timer stays off.
     QWidget *viewport = main->summaryList->viewport();
     QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(30, viewport->height() - 3));
     EXPECT_FALSE(main->summaryCellClick(-1, 3, 30, 400));
@@ -320,7 +320,7 @@ TEST_F(TimestampsWindowTest, ClickOnARowShowsItsStationsFirstAndLastTimesForFive
               std::vector<std::string>{"get_first_timestamp_for_station(1)"});
     EXPECT_EQ(QToolTip::text(), tip);
 
-    // Timer5 ends the tip and stays off.
+    // The tooltip timer ends the tip and stays off.
     main->rowTooltipTimer->stop();
     main->hideRowTooltip();
     QElapsedTimer clock;
@@ -332,7 +332,7 @@ TEST_F(TimestampsWindowTest, ClickOnARowShowsItsStationsFirstAndLastTimesForFive
 }
 
 // Qt hides a tooltip at every mouse press and release: the tip of an
-// ordinary click must outlive the release and stay for Timer5's five seconds.
+// ordinary click must outlive the release and stay for the tooltip timer's five seconds.
 TEST_F(TimestampsWindowTest, RowTipStaysFiveSecondsAfterAnOrdinaryClick)
 {
     listStations();
@@ -361,7 +361,7 @@ TEST_F(TimestampsWindowTest, RowTipStaysFiveSecondsAfterAnOrdinaryClick)
         QTest::qWait(20);
     EXPECT_FALSE(QToolTip::isVisible());
     EXPECT_GE(sinceClick.elapsed(), 4900);
-    EXPECT_LT(sinceClick.elapsed(), 8000) << "Timer5 ends the tip, not Qt's own display time";
+    EXPECT_LT(sinceClick.elapsed(), 8000) << "the tooltip timer ends the tip, not Qt's own display time";
 }
 
 // "Delete Timestamps" (Ctrl+M) applies to the selected row: a click that

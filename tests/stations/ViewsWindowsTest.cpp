@@ -56,7 +56,7 @@ protected:
         ctx.emplace(app->context());
         ASSERT_NE(MainWindow::existing(), nullptr);
         ASSERT_NE(MainWindow::existing()->stations(), nullptr);
-        MainWindow::existing()->Timer1->stop();
+        MainWindow::existing()->summaryRefreshTimer->stop();
     }
     void TearDown() override
     {

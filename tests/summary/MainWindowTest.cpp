@@ -309,7 +309,7 @@ TEST_F(MainWindowTest, UnidWindowFromTheMenuOpensOnce)
 }
 
 // The open-file dialog of "Open Audio File..." runs its own event loop, in
-// which Timer1 keeps firing: a recording queued meanwhile (by the watched
+// which the summary refresh timer keeps firing: a recording queued meanwhile (by the watched
 // folder) must not start under the dialog, or the audio feed would start
 // beside it once a file is chosen.
 class DialogTickPrompts : public LoggedPrompts {
