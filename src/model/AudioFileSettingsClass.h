@@ -1,6 +1,6 @@
 // AudioFileSettingsClass: the settings of one audio recording or sound input:
 // when it started, where the receiver was tuned and how wide its audio is.
-// The application object holds the one instance (App().audioFileSettings);
+// The settings hold the one instance (PreferencesRecord::audioFileSettings);
 // tunedFreq, bandwidth and deviceNumber persist in the preferences file, the
 // start time is entered per recording.  Plain data, UI thread.
 #pragma once

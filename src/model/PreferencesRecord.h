@@ -1,8 +1,8 @@
 // PreferencesRecord: every setting of the program, in the order of the
 // preferences file, under the names the rest of the program uses.  The
-// application object derives from it, so windows read and write
-// App().ourLat, App().prefsSdrPort ... directly; nothing is notified of a
-// change.  Whole numbers are 64-bit here although the file keeps 32 bits.
+// application object derives from it and hands it to windows and commands
+// (AppContext::prefs), which read and write ourLat, prefsSdrPort ...
+// directly; nothing is notified of a change.  Whole numbers are 64-bit here although the file keeps 32 bits.
 // Plain data, UI thread.
 #pragma once
 

@@ -1,6 +1,6 @@
 // UnidClass: one unidentified station (a header ID heard on a channel where
-// no catalogued station matches).  The application object keeps the list
-// (App().session().unids); the unidentified-station window fills it and "Clear All
+// no catalogued station matches).  The session keeps the list
+// (Session::unids); the unidentified-station window fills it and "Clear All
 // Counts" empties it.  Shared by reference between that list, the rows of the
 // unidentified-station list and the logging-times windows, so every holder
 // sees the times appended later.  Plain data, UI thread.
