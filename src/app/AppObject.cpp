@@ -73,8 +73,7 @@ void AppObject::start()
     // The main window is the default window; its opening relies on the
     // settings just read.
     runGuarded([this] {
-        AppContext ctx = context();
-        AppWindows::showMainWindow(ctx);
+        AppWindows::showMainWindow(context());
     });
     bar.refresh();
 }
@@ -118,8 +117,7 @@ bool AppObject::Event_UnhandledException(std::exception_ptr error)
 
 bool AppObject::_EditPreferences_Action()
 {
-    AppContext ctx = context();
-    AppWindows::showPreferencesWindow(ctx);
+    AppWindows::showPreferencesWindow(context());
     return true;
 }
 
@@ -141,36 +139,31 @@ bool AppObject::_HelpShowHelp_Action()
 
 bool AppObject::_FileStationMap_Action()
 {
-    AppContext ctx = context();
-    AppWindows::showStationMapWindow(ctx);
+    AppWindows::showStationMapWindow(context());
     return true;
 }
 
 bool AppObject::_FileNetworkInterface_Action()
 {
-    AppContext ctx = context();
-    AppWindows::showNetworkWindow(ctx);
+    AppWindows::showNetworkWindow(context());
     return true;
 }
 
 bool AppObject::_FileSDRInterface_Action()
 {
-    AppContext ctx = context();
-    AppWindows::showSdrWindow(ctx);
+    AppWindows::showSdrWindow(context());
     return true;
 }
 
 bool AppObject::_FileStationsOnAFrequency_Action()
 {
-    AppContext ctx = context();
-    AppWindows::showStationsOnFrequencyWindow(ctx);
+    AppWindows::showStationsOnFrequencyWindow(context());
     return true;
 }
 
 bool AppObject::_EditStationsToIgnore_Action()
 {
-    AppContext ctx = context();
-    AppWindows::showIgnoreWindow(ctx);
+    AppWindows::showIgnoreWindow(context());
     return true;
 }
 

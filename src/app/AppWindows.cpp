@@ -25,26 +25,17 @@ namespace {
 void bindMainWindowOpeners(MainWindow &main, const AppContext &ctx)
 {
     MainMenuBar &bar = MainMenuBar::instance();
-    bar.bindWindowHandler(&main, MenuCommand::EditUnidWindow, [ctx] {
-        AppContext c = ctx;
-        return UnidLoggingsWindow::showWindow(c), true;
-    });
-    bar.bindWindowHandler(&main, MenuCommand::EditCreateGraph, [ctx] {
-        AppContext c = ctx;
-        return TimelineGraphWindow::showWindow(c), true;
-    });
+    bar.bindWindowHandler(&main, MenuCommand::EditUnidWindow, [ctx] { return UnidLoggingsWindow::showWindow(ctx), true; });
+    bar.bindWindowHandler(&main, MenuCommand::EditCreateGraph, [ctx] { return TimelineGraphWindow::showWindow(ctx), true; });
     bar.bindWindowHandler(&main, MenuCommand::EditAudioInputDecoding,
                           [ctx] { return AudioInputWindow::showWindow(ctx), true; });
     bar.bindWindowHandler(&main, MenuCommand::FileCorrelateFromDecodes,
                           [] { return CorrelationWindow::correlateFromDecodes(), true; });
-    main.setStationTimesOpener([ctx](int64_t station) -> QWidget * {
-        AppContext c = ctx;
-        return TimestampsWindow::open(c, station);
-    });
+    main.setStationTimesOpener([ctx](int64_t station) -> QWidget * { return TimestampsWindow::open(ctx, station); });
 }
 } // namespace
 
-MainWindow *showMainWindow(AppContext &ctx)
+MainWindow *showMainWindow(const AppContext &ctx)
 {
     if (MainWindow *open = MainWindow::existing())
         return open;
@@ -60,17 +51,17 @@ MainWindow *showMainWindow(AppContext &ctx)
     }
 }
 
-QWidget *showPreferencesWindow(AppContext &ctx) { return PreferencesWindow::showWindow(ctx); }
+QWidget *showPreferencesWindow(const AppContext &ctx) { return PreferencesWindow::showWindow(ctx); }
 QWidget *showHelpWindow() { return HelpWindow::showWindow(); }
-QWidget *showStationMapWindow(AppContext &ctx) { return StationMapWindow::showWindow(ctx); }
-QWidget *showNetworkWindow(AppContext &ctx) { return NetworkWindow::showWindow(ctx); }
-QWidget *showSdrWindow(AppContext &ctx)
+QWidget *showStationMapWindow(const AppContext &ctx) { return StationMapWindow::showWindow(ctx); }
+QWidget *showNetworkWindow(const AppContext &ctx) { return NetworkWindow::showWindow(ctx); }
+QWidget *showSdrWindow(const AppContext &ctx)
 {
     return SdrWindow::showWindow(ctx, [] {
         if (MainWindow *main = MainWindow::existing())
             main->TryToAutoSave();
     });
 }
-QWidget *showStationsOnFrequencyWindow(AppContext &ctx) { return StationsOnFrequencyWindow::showWindow(ctx); }
-QWidget *showIgnoreWindow(AppContext &ctx) { return IgnoreWindow::showWindow(ctx); }
+QWidget *showStationsOnFrequencyWindow(const AppContext &ctx) { return StationsOnFrequencyWindow::showWindow(ctx); }
+QWidget *showIgnoreWindow(const AppContext &ctx) { return IgnoreWindow::showWindow(ctx); }
 } // namespace AppWindows

@@ -13,12 +13,12 @@ namespace AppWindows {
 // The main window (created and opened on first use), with the handlers of
 // its menu items that open other windows, and the opener of a station's
 // logging times on a double-click of its summary row.
-MainWindow *showMainWindow(AppContext &ctx);
-QWidget *showPreferencesWindow(AppContext &ctx);
+MainWindow *showMainWindow(const AppContext &ctx);
+QWidget *showPreferencesWindow(const AppContext &ctx);
 QWidget *showHelpWindow();
-QWidget *showStationMapWindow(AppContext &ctx);
-QWidget *showNetworkWindow(AppContext &ctx);
-QWidget *showSdrWindow(AppContext &ctx);
-QWidget *showStationsOnFrequencyWindow(AppContext &ctx);
-QWidget *showIgnoreWindow(AppContext &ctx);
+QWidget *showStationMapWindow(const AppContext &ctx);
+QWidget *showNetworkWindow(const AppContext &ctx);
+QWidget *showSdrWindow(const AppContext &ctx);
+QWidget *showStationsOnFrequencyWindow(const AppContext &ctx);
+QWidget *showIgnoreWindow(const AppContext &ctx);
 } // namespace AppWindows

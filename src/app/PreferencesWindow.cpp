@@ -87,19 +87,19 @@ void PreferencesLogic::store(const PreferencesFields &f, PreferencesRecord &p, q
         passStepPlan();
 }
 
-PreferencesWindow *PreferencesWindow::instance(AppContext &ctx)
+PreferencesWindow *PreferencesWindow::instance(const AppContext &ctx)
 {
     return g_prefs.instance([&ctx] { return new PreferencesWindow(ctx); });
 }
 
 PreferencesWindow *PreferencesWindow::existing() { return g_prefs.existing(); }
 
-PreferencesWindow *PreferencesWindow::showWindow(AppContext &ctx)
+PreferencesWindow *PreferencesWindow::showWindow(const AppContext &ctx)
 {
     return g_prefs.show([&ctx] { return new PreferencesWindow(ctx); });
 }
 
-PreferencesWindow::PreferencesWindow(AppContext &ctx)
+PreferencesWindow::PreferencesWindow(const AppContext &ctx)
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_ctx(ctx)
 {

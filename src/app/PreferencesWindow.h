@@ -61,10 +61,10 @@ class PreferencesWindow : public QMainWindow {
     Q_OBJECT
 public:
     // The one instance, created and filled when none exists (not shown).
-    static PreferencesWindow *instance(AppContext &ctx);
+    static PreferencesWindow *instance(const AppContext &ctx);
     static PreferencesWindow *existing();
     // instance(ctx), made visible and brought to the front; an open window keeps its edits.
-    static PreferencesWindow *showWindow(AppContext &ctx);
+    static PreferencesWindow *showWindow(const AppContext &ctx);
 
     PreferencesFields fields() const;
     void setFields(const PreferencesFields &f);
@@ -88,7 +88,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    explicit PreferencesWindow(AppContext &ctx);
+    explicit PreferencesWindow(const AppContext &ctx);
     void Layout();
     void CreateControls();
     void Event_EnableMenuItems();

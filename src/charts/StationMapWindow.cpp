@@ -68,19 +68,19 @@ private:
     StationMapWindow *m_window;
 };
 
-StationMapWindow *StationMapWindow::instance(AppContext &ctx)
+StationMapWindow *StationMapWindow::instance(const AppContext &ctx)
 {
     return s_map.instance([&ctx] { return new StationMapWindow(ctx); });
 }
 
 StationMapWindow *StationMapWindow::existing() { return s_map.existing(); }
 
-StationMapWindow *StationMapWindow::showWindow(AppContext &ctx)
+StationMapWindow *StationMapWindow::showWindow(const AppContext &ctx)
 {
     return s_map.show([&ctx] { return new StationMapWindow(ctx); });
 }
 
-StationMapWindow::StationMapWindow(AppContext &ctx)
+StationMapWindow::StationMapWindow(const AppContext &ctx)
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                                | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
       m_ctx(ctx)

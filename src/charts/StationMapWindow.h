@@ -38,11 +38,11 @@ public:
     static constexpr int kCreatedHeight = 480;
 
     // The one instance, created and opened when none exists (not shown).
-    static StationMapWindow *instance(AppContext &ctx);
+    static StationMapWindow *instance(const AppContext &ctx);
     // The open instance, or nullptr.
     static StationMapWindow *existing();
     // instance(ctx), made visible and brought to the front.
-    static StationMapWindow *showWindow(AppContext &ctx);
+    static StationMapWindow *showWindow(const AppContext &ctx);
 
     ~StationMapWindow() override;
 
@@ -74,7 +74,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    explicit StationMapWindow(AppContext &ctx);
+    explicit StationMapWindow(const AppContext &ctx);
     void Layout();
     void CreateControls();
     void AddMenuHandlers();

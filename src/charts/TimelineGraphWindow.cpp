@@ -43,12 +43,12 @@ private:
 
 TimelineGraphWindow *TimelineGraphWindow::existing() { return s_graph.existing(); }
 
-TimelineGraphWindow *TimelineGraphWindow::showWindow(AppContext &ctx)
+TimelineGraphWindow *TimelineGraphWindow::showWindow(const AppContext &ctx)
 {
     return s_graph.show([&ctx] { return new TimelineGraphWindow(ctx); });
 }
 
-TimelineGraphWindow::TimelineGraphWindow(AppContext &ctx)
+TimelineGraphWindow::TimelineGraphWindow(const AppContext &ctx)
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                                | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
       m_ctx(ctx)

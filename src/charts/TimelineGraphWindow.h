@@ -24,7 +24,7 @@ public:
     static TimelineGraphWindow *existing();
     // The one instance (created when none exists), made visible and brought
     // to the front.
-    static TimelineGraphWindow *showWindow(AppContext &ctx);
+    static TimelineGraphWindow *showWindow(const AppContext &ctx);
 
     ~TimelineGraphWindow() override;
 
@@ -38,7 +38,7 @@ public:
     bool _FileClose_Action();
 
 private:
-    explicit TimelineGraphWindow(AppContext &ctx);
+    explicit TimelineGraphWindow(const AppContext &ctx);
     void Layout();
     void CreateControls();
     void AddMenuHandlers();

@@ -14,12 +14,12 @@ SingleWindow<IgnoreWindow> s_ignore;
 
 IgnoreWindow *IgnoreWindow::existing() { return s_ignore.existing(); }
 
-IgnoreWindow *IgnoreWindow::showWindow(AppContext &ctx)
+IgnoreWindow *IgnoreWindow::showWindow(const AppContext &ctx)
 {
     return s_ignore.show([&ctx] { return new IgnoreWindow(ctx); });
 }
 
-IgnoreWindow::IgnoreWindow(AppContext &ctx)
+IgnoreWindow::IgnoreWindow(const AppContext &ctx)
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                                | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
       m_ctx(ctx)

@@ -24,7 +24,7 @@ public:
     static IgnoreWindow *existing();
     // The one instance (created and filled when none exists), made visible
     // and brought to the front; an open window keeps its edits.
-    static IgnoreWindow *showWindow(AppContext &ctx);
+    static IgnoreWindow *showWindow(const AppContext &ctx);
 
     ~IgnoreWindow() override;
 
@@ -34,7 +34,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    explicit IgnoreWindow(AppContext &ctx);
+    explicit IgnoreWindow(const AppContext &ctx);
     void Layout();
     void CreateControls();
     void Event_Open();

@@ -31,7 +31,7 @@ constexpr int kPopupLeft = 20, kPopupBottomMargin = 20, kPopupWidth = 92, kPopup
 
 StationsOnFrequencyWindow *StationsOnFrequencyWindow::existing() { return s_window.existing(); }
 
-StationsOnFrequencyWindow *StationsOnFrequencyWindow::showWindow(AppContext &ctx)
+StationsOnFrequencyWindow *StationsOnFrequencyWindow::showWindow(const AppContext &ctx)
 {
     return s_window.show([&ctx] { return new StationsOnFrequencyWindow(ctx); });
 }
@@ -45,7 +45,7 @@ const DGPSStationsClass *StationsOnFrequencyWindow::currentStations() const
     return m_ctx.session.stations();
 }
 
-StationsOnFrequencyWindow::StationsOnFrequencyWindow(AppContext &ctx)
+StationsOnFrequencyWindow::StationsOnFrequencyWindow(const AppContext &ctx)
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                                | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
       m_ctx(ctx)

@@ -33,7 +33,7 @@ public:
     static StationsOnFrequencyWindow *existing();
     // The one instance (created and filled when none exists), made visible
     // and brought to the front; an open window keeps its rows.
-    static StationsOnFrequencyWindow *showWindow(AppContext &ctx);
+    static StationsOnFrequencyWindow *showWindow(const AppContext &ctx);
 
     // Where windows read the station table: the session's by default.
     // Tests give a table of their own; an empty source restores the default.
@@ -57,7 +57,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    explicit StationsOnFrequencyWindow(AppContext &ctx);
+    explicit StationsOnFrequencyWindow(const AppContext &ctx);
     void Layout();
     void CreateControls();
     void frequencyPopup_Open();

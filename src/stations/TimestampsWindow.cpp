@@ -26,7 +26,7 @@ constexpr int kListWidth = 560;
 constexpr int kListHeight = 331;
 } // namespace
 
-TimestampsWindow *TimestampsWindow::open(AppContext &ctx, int64_t index)
+TimestampsWindow *TimestampsWindow::open(const AppContext &ctx, int64_t index)
 {
     auto w = new TimestampsWindow(ctx);
     w->show();
@@ -36,7 +36,7 @@ TimestampsWindow *TimestampsWindow::open(AppContext &ctx, int64_t index)
     return w;
 }
 
-TimestampsWindow::TimestampsWindow(AppContext &ctx)
+TimestampsWindow::TimestampsWindow(const AppContext &ctx)
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                                | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
       m_ctx(ctx)

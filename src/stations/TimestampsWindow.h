@@ -23,11 +23,11 @@ class QListWidget;
 class TimestampsWindow : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TimestampsWindow(AppContext &ctx);
+    explicit TimestampsWindow(const AppContext &ctx);
     ~TimestampsWindow() override;
 
     // A new window, shown, then init(index).
-    static TimestampsWindow *open(AppContext &ctx, int64_t index);
+    static TimestampsWindow *open(const AppContext &ctx, int64_t index);
 
     // Stores the station, sets the title and fills the list.
     void init(int64_t index);

@@ -21,12 +21,12 @@ SingleWindow<UnidLoggingsWindow> s_unids;
 
 UnidLoggingsWindow *UnidLoggingsWindow::existing() { return s_unids.existing(); }
 
-UnidLoggingsWindow *UnidLoggingsWindow::showWindow(AppContext &ctx)
+UnidLoggingsWindow *UnidLoggingsWindow::showWindow(const AppContext &ctx)
 {
     return s_unids.show([&ctx] { return new UnidLoggingsWindow(ctx); });
 }
 
-UnidLoggingsWindow::UnidLoggingsWindow(AppContext &ctx)
+UnidLoggingsWindow::UnidLoggingsWindow(const AppContext &ctx)
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                                | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
       m_ctx(ctx)

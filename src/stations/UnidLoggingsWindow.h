@@ -32,7 +32,7 @@ public:
     static UnidLoggingsWindow *existing();
     // The one instance (created when none exists), made visible and brought
     // to the front.
-    static UnidLoggingsWindow *showWindow(AppContext &ctx);
+    static UnidLoggingsWindow *showWindow(const AppContext &ctx);
 
     ~UnidLoggingsWindow() override;
 
@@ -59,7 +59,7 @@ public:
     static QColor hiddenTextColour() { return QColor(150, 150, 150); }
 
 private:
-    explicit UnidLoggingsWindow(AppContext &ctx);
+    explicit UnidLoggingsWindow(const AppContext &ctx);
     void Layout();
     void CreateControls();
     void Event_Open();

@@ -66,7 +66,7 @@ QTimer *makeTimer(QObject *parent, const char *name, int periodMs, bool singleSh
 }
 } // namespace
 
-MainWindow *MainWindow::instance(AppContext &ctx)
+MainWindow *MainWindow::instance(const AppContext &ctx)
 {
     if (MainWindow *open = g_mainWindow.existing())
         return open;
@@ -83,7 +83,7 @@ MainWindow *MainWindow::instance(AppContext &ctx)
 
 MainWindow *MainWindow::existing() { return g_mainWindow.existing(); }
 
-MainWindow::MainWindow(AppContext &ctx) : m_ctx(ctx), m_queue(*this, ctx)
+MainWindow::MainWindow(const AppContext &ctx) : m_ctx(ctx), m_queue(*this, ctx)
 {
     Layout();
     CreateControls();

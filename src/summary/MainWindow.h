@@ -40,7 +40,7 @@ class WatchFolderBinding;
 class MainWindow : public QMainWindow, private RecordingQueueView {
     Q_OBJECT
 public:
-    static MainWindow *instance(AppContext &ctx);
+    static MainWindow *instance(const AppContext &ctx);
     // The open instance, or nullptr (creates nothing).
     static MainWindow *existing();
 
@@ -104,7 +104,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    explicit MainWindow(AppContext &ctx);
+    explicit MainWindow(const AppContext &ctx);
     void Layout();
     void CreateControls();
     void AddMenuHandlers();
