@@ -74,8 +74,8 @@ typedef struct UnidRecord {
 } UnidRecord;
 
 #define BEACONCORE_UNID_BLOCK_BYTES 200000
-#define BEACONCORE_SPECTRUM_BINS 1024   /* get_dgps_spectrum: 1024 uint32 rows */
-#define BEACONCORE_SPECTRUM_HEIGHT 292  /* pixel rows of the spectrum view     */
+#define BEACONCORE_SPECTRUM_BINS 1024  /* get_dgps_spectrum: 1024 uint32 rows */
+#define BEACONCORE_SPECTRUM_HEIGHT 292 /* pixel rows of the spectrum view     */
 #define BEACONCORE_TEXT_BLOCK_BYTES 1024
 
 /* ---- Settings ------------------------------------------------------------ */
@@ -86,14 +86,12 @@ BEACONCORE_API int64_t set_zcount_offset(int32_t seconds);
 /* 1: count every message type; 0: only types 6 and 9. */
 BEACONCORE_API int64_t set_decodeAllMsgTypes(int32_t all);
 /* Search offsets minusHz, minusHz+stepHz, ... <= plusHz around every channel. */
-BEACONCORE_API int64_t set_decodeSteps(int32_t minusHz, int32_t plusHz, int32_t stepHz,
-                                       int32_t searchStep);
+BEACONCORE_API int64_t set_decodeSteps(int32_t minusHz, int32_t plusHz, int32_t stepHz, int32_t searchStep);
 
 /* ---- Stations ------------------------------------------------------------ */
 BEACONCORE_API int64_t set_station_list(void *stationTableBlock);
 /* Writes at most capacity times, oldest first (the newest ones when capped). */
-BEACONCORE_API int64_t get_timestamps_for_station(int32_t index, uint32_t *times,
-                                                  int32_t capacity);
+BEACONCORE_API int64_t get_timestamps_for_station(int32_t index, uint32_t *times, int32_t capacity);
 /* The station's list becomes the given times; count = n, lastTimestamp = latest. */
 BEACONCORE_API int64_t set_timestamps_for_station(int32_t index, uint32_t *times, int32_t count);
 BEACONCORE_API int64_t get_first_timestamp_for_station(int32_t index);

@@ -15,8 +15,8 @@ constexpr int kWeakStationId = 321;
 
 // rateHz: samples per second; clockPpm: sample-clock error; ebn0Db: the weak
 // station's Eb/N0; offsetHz: its carrier's offset from the channel.
-inline dgpsgen::BandConfig weakStationBand(double rateHz, double clockPpm, std::uint64_t seed, int baud,
-                                           double ebn0Db, double offsetHz)
+inline dgpsgen::BandConfig weakStationBand(double rateHz, double clockPpm, std::uint64_t seed, int baud, double ebn0Db,
+                                           double offsetHz)
 {
     dgpsgen::BandConfig cfg;
     cfg.sampleRate = rateHz;

@@ -10,8 +10,8 @@
 // --all-types also counts every message type and reports unidentified events,
 // which shows how many noise frames pass parity and the Z-count test at all.
 #include "beaconcore.h"
-#include "stations/StationListLoader.h"
 #include "model/DGPSStationsClass.h"
+#include "stations/StationListLoader.h"
 
 #include <QFile>
 
@@ -48,10 +48,7 @@ struct Noise {
     }
 };
 
-int16_t clip(double v)
-{
-    return int16_t(std::lround(std::fmax(-32768.0, std::fmin(32767.0, v))));
-}
+int16_t clip(double v) { return int16_t(std::lround(std::fmax(-32768.0, std::fmin(32767.0, v)))); }
 
 } // namespace
 
@@ -139,8 +136,8 @@ int main(int argc, char **argv)
     for (int64_t got; (got = get_unid_stations(unids.data(), 10000)) > 0;)
         unidTotal += got;
 
-    std::printf("noise: %ld s at %.0f S/s centred on %.0f Hz, %s grid, %d stations listed, %s\n", seconds, rate,
-                centre, half ? "0.5 kHz" : "1 kHz", n, allTypes ? "all message types" : "types 6 and 9");
+    std::printf("noise: %ld s at %.0f S/s centred on %.0f Hz, %s grid, %d stations listed, %s\n", seconds, rate, centre,
+                half ? "0.5 kHz" : "1 kHz", n, allTypes ? "all message types" : "types 6 and 9");
     std::printf("false counts: %lld (%.3f per hour)\n", static_cast<long long>(total),
                 double(total) / (double(seconds) / 3600.0));
     if (allTypes)

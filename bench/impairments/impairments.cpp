@@ -58,8 +58,8 @@ struct Options {
 struct Scenario {
     const char *name;
     bool impulsive;
-    double neighbourKHz;  // 0: none
-    double neighbourDb;   // carrier power above the weak station
+    double neighbourKHz; // 0: none
+    double neighbourDb;  // carrier power above the weak station
     bool halfKHz;
 };
 
@@ -130,8 +130,8 @@ double point(const Options &o, const Scenario &sc, int baud, double ebn0, std::u
             continue;
         ++sent;
         const bool hit = std::any_of(sink.got.begin(), sink.got.end(), [&](const bc::DecodedMessage &f) {
-            return f.channelKHz == bench::kWeakStationKHz && f.baud == baud && f.type == 9 && f.zcount == m.zcount &&
-                   f.stationId == m.stationId && std::fabs(f.time - t) < 0.5 / baud;
+            return f.channelKHz == bench::kWeakStationKHz && f.baud == baud && f.type == 9 && f.zcount == m.zcount
+                   && f.stationId == m.stationId && std::fabs(f.time - t) < 0.5 / baud;
         });
         found += hit ? 1 : 0;
     }
@@ -180,8 +180,7 @@ int main(int argc, char **argv)
         else if (!std::strcmp(argv[i], "--neighbour-baud")) {
             val(tmp);
             o.neighbourBaud = tmp == 100.0 ? 100 : 200;
-        }
-        else if (!std::strcmp(argv[i], "--threads")) {
+        } else if (!std::strcmp(argv[i], "--threads")) {
             val(tmp);
             o.threads = static_cast<int>(tmp);
         } else {
@@ -225,7 +224,8 @@ int main(int argc, char **argv)
         std::printf("%-6.1f", ebn0s[e]);
         for (int s = 0; s < nScen; ++s)
             for (int b = 0; b < 2; ++b)
-                std::printf("%s%6.1f", b == 0 ? " |   " : "", 100.0 * frac[static_cast<std::size_t>(s) * perScen + e * 2 + b]);
+                std::printf("%s%6.1f", b == 0 ? " |   " : "",
+                            100.0 * frac[static_cast<std::size_t>(s) * perScen + e * 2 + b]);
         std::printf("\n");
     }
     auto reach = [&](int s, int b) {

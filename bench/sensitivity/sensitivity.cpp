@@ -61,7 +61,8 @@ struct MultiSync : bc::ChannelDemodulator::SymbolTap, bc::rtcm::FrameSink {
     }
     void onSymbol(float c, double t) override
     {
-        for (current = 0; current < kModes; ++current) sync[current].push(c, t, *this);
+        for (current = 0; current < kModes; ++current)
+            sync[current].push(c, t, *this);
     }
     void onFrame(const bc::rtcm::Frame &f) override { frames[current].push_back(f); }
 };
@@ -73,7 +74,8 @@ struct NullSink : bc::MessageSink {
 // Default checks of the bookkeeping: type 6/9, Z-count within 15 s.
 bool passesChecks(const bc::rtcm::Frame &f, int gpsUtc)
 {
-    if (f.header.type != 6 && f.header.type != 9) return false;
+    if (f.header.type != 6 && f.header.type != 9)
+        return false;
     double diff = std::fabs(std::fmod(f.time + gpsUtc, 3600.0) - f.header.zcount * 0.6);
     diff = std::min(diff, 3600.0 - diff);
     return diff <= 15.0;
@@ -102,19 +104,22 @@ void sensitivityPoint(const Options &o, int baud, double ebn0, uint64_t seed, do
     syn.finish();
     int sent = 0, got[kModes] = {0, 0, 0};
     for (const auto &m : syn.truth()) {
-        if (!m.complete || m.type != 9) continue;
+        if (!m.complete || m.type != 9)
+            continue;
         const double t = cfg.startUnix + m.startSample / o.rate;
-        if (t < cfg.startUnix + warmup) continue;
+        if (t < cfg.startUnix + warmup)
+            continue;
         ++sent;
         for (int k = 0; k < kModes; ++k) {
             bool found = std::any_of(ms.frames[k].begin(), ms.frames[k].end(), [&](const bc::rtcm::Frame &f) {
-                return f.header.type == 9 && f.header.zcount == m.zcount && f.header.stationId == m.stationId &&
-                       std::fabs(f.time - t) < 0.5 / baud;
+                return f.header.type == 9 && f.header.zcount == m.zcount && f.header.stationId == m.stationId
+                       && std::fabs(f.time - t) < 0.5 / baud;
             });
             got[k] += found ? 1 : 0;
         }
     }
-    for (int k = 0; k < kModes; ++k) out[k] = sent ? static_cast<double>(got[k]) / sent : 0.0;
+    for (int k = 0; k < kModes; ++k)
+        out[k] = sent ? static_cast<double>(got[k]) / sent : 0.0;
 }
 
 // xoshiro256+ and Box-Muller: fast enough that the noise costs less than the
@@ -171,12 +176,14 @@ void noiseRun(const Options &o, int baud, double hours, uint64_t seed, NoiseResu
     std::vector<std::complex<float>> buf(8192);
     for (std::size_t i = 0; i < total; i += buf.size()) {
         const std::size_t n = std::min(buf.size(), total - i);
-        for (std::size_t k = 0; k < n; ++k) buf[k] = g.sample();
+        for (std::size_t k = 0; k < n; ++k)
+            buf[k] = g.sample();
         dem.process(buf.data(), n, t0 + static_cast<double>(i) / o.rate, null);
         for (int m = 0; m < kModes; ++m) {
             for (const auto &f : ms.frames[m]) {
                 ++r.frames[m];
-                if (passesChecks(f, 18)) ++r.counted[m];
+                if (passesChecks(f, 18))
+                    ++r.counted[m];
             }
             ms.frames[m].clear();
         }
@@ -190,7 +197,8 @@ double nsPerSample(double rate, int baud)
     NullSink null;
     FastNoise g(3);
     std::vector<std::complex<float>> buf(static_cast<std::size_t>(rate * 60));
-    for (auto &v : buf) v = g.sample();
+    for (auto &v : buf)
+        v = g.sample();
     const auto a = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < buf.size(); i += 4096)
         dem.process(buf.data() + i, std::min<std::size_t>(4096, buf.size() - i), static_cast<double>(i) / rate, null);
@@ -204,9 +212,11 @@ void parallelFor(int n, int threads, const std::function<void(int)> &f)
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t)
         pool.emplace_back([&] {
-            for (int i = next++; i < n; i = next++) f(i);
+            for (int i = next++; i < n; i = next++)
+                f(i);
         });
-    for (auto &th : pool) th.join();
+    for (auto &th : pool)
+        th.join();
 }
 
 } // namespace
@@ -216,41 +226,58 @@ int main(int argc, char **argv)
     Options o;
     for (int i = 1; i < argc; ++i) {
         auto val = [&](double &v) {
-            if (i + 1 < argc) v = std::atof(argv[++i]);
+            if (i + 1 < argc)
+                v = std::atof(argv[++i]);
         };
         double tmp = 0;
-        if (!std::strcmp(argv[i], "--smoke")) o.smoke = true;
-        else if (!std::strcmp(argv[i], "--messages")) { val(tmp); o.messages = static_cast<int>(tmp); }
-        else if (!std::strcmp(argv[i], "--noise-hours")) val(o.noiseHours);
-        else if (!std::strcmp(argv[i], "--offset")) val(o.offsetHz);
-        else if (!std::strcmp(argv[i], "--ppm")) val(o.ppm);
-        else if (!std::strcmp(argv[i], "--rate")) val(o.rate);
-        else if (!std::strcmp(argv[i], "--threads")) { val(tmp); o.threads = static_cast<int>(tmp); }
-        else {
-            std::fprintf(stderr, "usage: %s [--smoke] [--messages N] [--noise-hours H] [--offset HZ] [--ppm P] "
-                                 "[--rate SPS] [--threads N]\n", argv[0]);
+        if (!std::strcmp(argv[i], "--smoke"))
+            o.smoke = true;
+        else if (!std::strcmp(argv[i], "--messages")) {
+            val(tmp);
+            o.messages = static_cast<int>(tmp);
+        } else if (!std::strcmp(argv[i], "--noise-hours"))
+            val(o.noiseHours);
+        else if (!std::strcmp(argv[i], "--offset"))
+            val(o.offsetHz);
+        else if (!std::strcmp(argv[i], "--ppm"))
+            val(o.ppm);
+        else if (!std::strcmp(argv[i], "--rate"))
+            val(o.rate);
+        else if (!std::strcmp(argv[i], "--threads")) {
+            val(tmp);
+            o.threads = static_cast<int>(tmp);
+        } else {
+            std::fprintf(stderr,
+                         "usage: %s [--smoke] [--messages N] [--noise-hours H] [--offset HZ] [--ppm P] "
+                         "[--rate SPS] [--threads N]\n",
+                         argv[0]);
             return 2;
         }
     }
-    if (o.threads <= 0) o.threads = std::max(1u, std::thread::hardware_concurrency());
+    if (o.threads <= 0)
+        o.threads = std::max(1u, std::thread::hardware_concurrency());
     if (o.smoke) {
         o.messages = 40;
         o.noiseHours = 0.1;
     }
 
     std::vector<double> ebn0s;
-    if (o.smoke) ebn0s = {9.0};
+    if (o.smoke)
+        ebn0s = {9.0};
     else
-        for (double e = 4.0; e <= 12.0 + 1e-9; e += 0.5) ebn0s.push_back(e);
+        for (double e = 4.0; e <= 12.0 + 1e-9; e += 0.5)
+            ebn0s.push_back(e);
     const int bauds[2] = {100, 200};
     std::vector<std::array<double, kModes>> frac(ebn0s.size() * 2);
     std::printf("Sensitivity: 7-word type 9 messages decoded, %d per point, carrier offset %.1f Hz, clock %+.0f ppm, "
-                "%.0f S/s\n", o.messages, o.offsetHz, o.ppm, o.rate);
+                "%.0f S/s\n",
+                o.messages, o.offsetHz, o.ppm, o.rate);
     parallelFor(static_cast<int>(frac.size()), o.threads, [&](int i) {
         double r[kModes];
         const int b = bauds[i % 2];
         sensitivityPoint(o, b, ebn0s[static_cast<std::size_t>(i / 2)], 1000 + static_cast<uint64_t>(i), r);
-        for (int k = 0; k < kModes; ++k) frac[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] = r[k];
+        for (int k = 0; k < kModes; ++k)
+            frac[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] = r[k];
     });
     std::printf("%-8s | %-26s | %-26s\n", "Eb/N0", "100 baud", "200 baud");
     std::printf("%-8s | %-8s %-8s %-8s | %-8s %-8s %-8s\n", "dB", kModeNames[0], kModeNames[1], kModeNames[2],
@@ -258,7 +285,8 @@ int main(int argc, char **argv)
     for (std::size_t e = 0; e < ebn0s.size(); ++e) {
         std::printf("%-8.1f |", ebn0s[e]);
         for (int b = 0; b < 2; ++b) {
-            for (int k = 0; k < kModes; ++k) std::printf(" %7.1f%%", 100.0 * frac[e * 2 + static_cast<std::size_t>(b)][static_cast<std::size_t>(k)]);
+            for (int k = 0; k < kModes; ++k)
+                std::printf(" %7.1f%%", 100.0 * frac[e * 2 + static_cast<std::size_t>(b)][static_cast<std::size_t>(k)]);
             std::printf(" |");
         }
         std::printf("\n");
@@ -268,11 +296,14 @@ int main(int argc, char **argv)
         for (int k = 0; k < kModes; ++k) {
             double at = -1;
             for (std::size_t e = ebn0s.size(); e-- > 0;) {
-                if (frac[e * 2 + static_cast<std::size_t>(b)][static_cast<std::size_t>(k)] < 0.9) break;
+                if (frac[e * 2 + static_cast<std::size_t>(b)][static_cast<std::size_t>(k)] < 0.9)
+                    break;
                 at = ebn0s[e];
             }
-            if (at >= 0) std::printf("90%% reached at %4.1f dB: %d baud, %s\n", at, bauds[b], kModeNames[k]);
-            else std::printf("90%% not reached: %d baud, %s\n", bauds[b], kModeNames[k]);
+            if (at >= 0)
+                std::printf("90%% reached at %4.1f dB: %d baud, %s\n", at, bauds[b], kModeNames[k]);
+            else
+                std::printf("90%% not reached: %d baud, %s\n", bauds[b], kModeNames[k]);
         }
 
     // False messages on pure noise.
@@ -312,7 +343,8 @@ int main(int argc, char **argv)
 
     std::printf("\nCost of one demodulator, ns per input sample:\n");
     for (double rate : {2000.0, 8000.0})
-        for (int b : bauds) std::printf("  %5.0f S/s, %d baud: %6.1f ns\n", rate, b, nsPerSample(rate, b));
+        for (int b : bauds)
+            std::printf("  %5.0f S/s, %d baud: %6.1f ns\n", rate, b, nsPerSample(rate, b));
 
     if (o.smoke) {
         // The smoke run fails when decoding is plainly broken.

@@ -85,9 +85,9 @@ std::vector<std::int16_t> makeBand(double rate, double centre, double seconds)
         double kHz;
         int baud;
         double ebn0, offset;
-    } stations[] = {{287.0, 100, 20, 0},  {289.5, 200, 20, 5},  {293.0, 100, 18, 0}, {296.5, 200, 20, -7},
-                    {300.0, 100, 22, 0},  {304.0, 200, 20, 0},  {308.5, 100, 20, 3}, {312.0, 200, 16, 0},
-                    {316.0, 100, 20, 0},  {320.5, 200, 20, 0}};
+    } stations[] = {{287.0, 100, 20, 0}, {289.5, 200, 20, 5}, {293.0, 100, 18, 0}, {296.5, 200, 20, -7},
+                    {300.0, 100, 22, 0}, {304.0, 200, 20, 0}, {308.5, 100, 20, 3}, {312.0, 200, 16, 0},
+                    {316.0, 100, 20, 0}, {320.5, 200, 20, 0}};
     int id = 101;
     for (const auto &s : stations) {
         dgpsgen::StationConfig st;
@@ -145,8 +145,8 @@ double cpuSeconds()
 {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
+           + 1e-6 * static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
 }
 
 double peakMB()
@@ -193,7 +193,8 @@ Run runOnce(const std::vector<std::int16_t> &input, double rate, double centre, 
     Run r;
     const auto feedSecond = [&](auto &&feed) {
         for (int s = 0; s < static_cast<int>(seconds); ++s)
-            feed(input.data() + 2 * perSecond * (static_cast<std::size_t>(s) % have), 1700000000u + static_cast<unsigned>(s));
+            feed(input.data() + 2 * perSecond * (static_cast<std::size_t>(s) % have),
+                 1700000000u + static_cast<unsigned>(s));
     };
     if (path == "feed") {
         IqPipeline pipe(sink, [](MessageSink &m) { return makeWidebandDecoder(m); });
@@ -278,10 +279,9 @@ int main(int argc, char **argv)
         else if (!std::strcmp(argv[i], "--steps") && more)
             steps = std::strcmp(argv[++i], "on") == 0;
         else {
-            std::fprintf(stderr,
-                         "usage: bench_throughput [--rate R,..] [--grid 1,0.5] [--cores N,..] [--seconds S] "
-                         "[--content C] [--repeat N] [--path feed|direct|float] [--input band|tones] "
-                         "[--steps off|on]\n");
+            std::fprintf(stderr, "usage: bench_throughput [--rate R,..] [--grid 1,0.5] [--cores N,..] [--seconds S] "
+                                 "[--content C] [--repeat N] [--path feed|direct|float] [--input band|tones] "
+                                 "[--steps off|on]\n");
             return 2;
         }
     }
@@ -315,9 +315,9 @@ int main(int argc, char **argv)
                     if (k == 0 || r.wall < best.wall)
                         best = r;
                 }
-                std::printf("%-9.0f %-4s %-5d %-6s %-6zu %-10.1f %-9.2f %-9ld %.0f\n", rate, grid < 1.0 ? "0.5" : "1", n,
-                            path.c_str(), best.demods, seconds / best.wall, 1000.0 * best.cpu / seconds, best.messages,
-                            peakMB());
+                std::printf("%-9.0f %-4s %-5d %-6s %-6zu %-10.1f %-9.2f %-9ld %.0f\n", rate, grid < 1.0 ? "0.5" : "1",
+                            n, path.c_str(), best.demods, seconds / best.wall, 1000.0 * best.cpu / seconds,
+                            best.messages, peakMB());
                 std::fflush(stdout);
             }
         }

@@ -1,14 +1,14 @@
 #include "app/AppObject.h"
 
 #include "app/AppWindows.h"
-#include "ui/MainMenuBar.h"
-#include "ui/UnhandledError.h"
 #include "app/UpdateConfig.h"
 #include "engine/BeaconCore.h"
-#include "ui/MenuCommands.h"
-#include "model/Prompts.h"
 #include "model/PreferencesCodec.h"
 #include "model/PreferencesFile.h"
+#include "model/Prompts.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
+#include "ui/UnhandledError.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,17 +64,14 @@ void AppObject::start()
     bar.bindAppHandler(MenuCommand::FileStationMap, [this] { return _FileStationMap_Action(); });
     bar.bindAppHandler(MenuCommand::FileNetworkInterface, [this] { return _FileNetworkInterface_Action(); });
     bar.bindAppHandler(MenuCommand::FileSDRInterface, [this] { return _FileSDRInterface_Action(); });
-    bar.bindAppHandler(MenuCommand::FileStationsOnAFrequency,
-                       [this] { return _FileStationsOnAFrequency_Action(); });
+    bar.bindAppHandler(MenuCommand::FileStationsOnAFrequency, [this] { return _FileStationsOnAFrequency_Action(); });
     bar.bindAppHandler(MenuCommand::EditStationsToIgnore, [this] { return _EditStationsToIgnore_Action(); });
     bar.setAppEnableHandler([this] { Event_EnableMenuItems(); });
 
     runGuarded([this] { Event_Open(); });
     // The main window is the default window; its opening relies on the
     // settings just read.
-    runGuarded([this] {
-        AppWindows::showMainWindow(context());
-    });
+    runGuarded([this] { AppWindows::showMainWindow(context()); });
     bar.refresh();
 }
 
@@ -123,9 +120,9 @@ bool AppObject::_EditPreferences_Action()
 
 bool AppObject::_EditAboutMerivaneDGPS_Action()
 {
-    const Prompts::Answer answer = Prompts::instance().ask(QStringLiteral("Merivane DGPS ") + ShortVersion(),
-                                                           QString(), QStringLiteral("OK"), QString(),
-                                                           QStringLiteral("Visit Website"));
+    const Prompts::Answer answer =
+        Prompts::instance().ask(QStringLiteral("Merivane DGPS ") + ShortVersion(), QString(), QStringLiteral("OK"),
+                                QString(), QStringLiteral("Visit Website"));
     if (answer == Prompts::Alternate)
         QDesktopServices::openUrl(QUrl(productWebPage()));
     return true;

@@ -13,8 +13,8 @@
 #pragma once
 
 #include "app/ProcessActivity.h"
-#include "model/PreferencesRecord.h"
 #include "model/AppContext.h"
+#include "model/PreferencesRecord.h"
 #include "model/Session.h"
 
 #include <QList>

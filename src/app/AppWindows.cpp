@@ -2,20 +2,20 @@
 
 #include "app/HelpWindow.h"
 #include "app/PreferencesWindow.h"
-#include "charts/StationMapWindow.h"
 #include "audioinput/AudioInputWindow.h"
 #include "charts/CorrelationWindow.h"
+#include "charts/StationMapWindow.h"
 #include "charts/TimelineGraphWindow.h"
 #include "model/AppContext.h"
+#include "network/NetworkWindow.h"
+#include "sdr/SdrWindow.h"
+#include "stations/IgnoreWindow.h"
+#include "stations/StationsOnFrequencyWindow.h"
 #include "stations/TimestampsWindow.h"
 #include "stations/UnidLoggingsWindow.h"
 #include "summary/MainWindow.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
-#include "network/NetworkWindow.h"
-#include "sdr/SdrWindow.h"
-#include "stations/IgnoreWindow.h"
-#include "stations/StationsOnFrequencyWindow.h"
 
 #include <QWidget>
 
@@ -25,8 +25,10 @@ namespace {
 void bindMainWindowOpeners(MainWindow &main, const AppContext &ctx)
 {
     MainMenuBar &bar = MainMenuBar::instance();
-    bar.bindWindowHandler(&main, MenuCommand::EditUnidWindow, [ctx] { return UnidLoggingsWindow::showWindow(ctx), true; });
-    bar.bindWindowHandler(&main, MenuCommand::EditCreateGraph, [ctx] { return TimelineGraphWindow::showWindow(ctx), true; });
+    bar.bindWindowHandler(&main, MenuCommand::EditUnidWindow,
+                          [ctx] { return UnidLoggingsWindow::showWindow(ctx), true; });
+    bar.bindWindowHandler(&main, MenuCommand::EditCreateGraph,
+                          [ctx] { return TimelineGraphWindow::showWindow(ctx), true; });
     bar.bindWindowHandler(&main, MenuCommand::EditAudioInputDecoding,
                           [ctx] { return AudioInputWindow::showWindow(ctx), true; });
     bar.bindWindowHandler(&main, MenuCommand::FileCorrelateFromDecodes,

@@ -165,7 +165,4 @@ If your receiver program writes a recording format that Merivane DGPS does not r
 )MANUAL";
 } // namespace
 
-QString HelpText::manual()
-{
-    return QString::fromUtf8(kManual);
-}
+QString HelpText::manual() { return QString::fromUtf8(kManual); }

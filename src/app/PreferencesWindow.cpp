@@ -1,14 +1,14 @@
 #include "app/PreferencesWindow.h"
 
-#include "ui/MainMenuBar.h"
-#include "ui/MenuCommands.h"
-#include "ui/SingleWindow.h"
-#include "ui/UnhandledError.h"
 #include "engine/BeaconCore.h"
 #include "engine/DecodeSteps.h"
 #include "model/PreferencesRecord.h"
 #include "model/Session.h"
 #include "model/TextNumber.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
+#include "ui/SingleWindow.h"
+#include "ui/UnhandledError.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -182,10 +182,21 @@ void PreferencesWindow::CreateControls()
     Label14 = label("Label14", "Offset:", 348, 280, 55);
 
     // Tab order follows creation order over the focusable controls.
-    QWidget *order[] = {CheckBox500HzChannels, TextFieldLat, TextFieldLon, TextFieldMaxZCountError,
-                        TextFieldZCountOffset, CheckBoxUpdateCheck, CheckBoxJustMsg69, TextFieldMinCounts,
-                        CheckBoxAutoSave, CheckBoxShowAllStationsInMap, CheckBoxShowCountsInMap,
-                        TextFieldStepMinus, TextFieldStepPlus, TextFieldStepSize, TextFieldFileWaitTime,
+    QWidget *order[] = {CheckBox500HzChannels,
+                        TextFieldLat,
+                        TextFieldLon,
+                        TextFieldMaxZCountError,
+                        TextFieldZCountOffset,
+                        CheckBoxUpdateCheck,
+                        CheckBoxJustMsg69,
+                        TextFieldMinCounts,
+                        CheckBoxAutoSave,
+                        CheckBoxShowAllStationsInMap,
+                        CheckBoxShowCountsInMap,
+                        TextFieldStepMinus,
+                        TextFieldStepPlus,
+                        TextFieldStepSize,
+                        TextFieldFileWaitTime,
                         TextFieldDataOffset};
     for (std::size_t k = 1; k < std::size(order); ++k)
         setTabOrder(order[k - 1], order[k]);

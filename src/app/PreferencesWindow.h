@@ -49,8 +49,8 @@ public:
     // set_decodeAllMsgTypes after the message-type choice; the step plan,
     // file wait time and data offset; then passStepPlan.  An error of the
     // library leaves at once: what was stored before it stays stored.
-    static void store(const PreferencesFields &fields, PreferencesRecord &prefs, qint64 &dataOffset,
-                      BeaconCore &core, const std::function<void()> &passStepPlan);
+    static void store(const PreferencesFields &fields, PreferencesRecord &prefs, qint64 &dataOffset, BeaconCore &core,
+                      const std::function<void()> &passStepPlan);
 
     // Text forms of the fields.
     static QString doubleText(double v);

@@ -28,14 +28,9 @@ const QString kPathPrefix = QStringLiteral("/version/versionb.html?p=");
 } // namespace
 
 VersionCheck::VersionCheck(int appMajor, int appMinor, int appFix, SkipSetting skipSetting, QObject *parent)
-    : QObject(parent),
-      m_major(appMajor),
-      m_minor(appMinor),
-      m_fix(appFix),
-      m_skip(std::move(skipSetting)),
+    : QObject(parent), m_major(appMajor), m_minor(appMinor), m_fix(appFix), m_skip(std::move(skipSetting)),
       m_server(defaultServer())
-{
-}
+{}
 
 VersionCheck::~VersionCheck() = default;
 
@@ -69,10 +64,13 @@ void VersionCheck::CheckForLatestVersion(int64_t programNumberValue, const QStri
     fillQuery(programNumberValue, webPage, m_skip.read ? m_skip.read() : 0, os);
     if (m_server.isEmpty()) {
         qDebug("update check: no update server is configured in this build");
-        QMetaObject::invokeMethod(this, [this] {
-            emit finished();
-            deleteLater();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                emit finished();
+                deleteLater();
+            },
+            Qt::QueuedConnection);
         return;
     }
 
@@ -134,12 +132,12 @@ void VersionCheck::Event_PageReceived(const QString &, int64_t httpStatus, const
     QString dotless = word;
     dotless.remove(QLatin1Char('.'));
 
-    const QString message = QStringLiteral("A new version of this program, ") + word
+    const QString message =
+        QStringLiteral("A new version of this program, ") + word
         + QStringLiteral(", is now available. Would you like your web browser to open the download page so you "
                          "can get a copy?");
-    const Prompts::Answer answer = Prompts::instance().ask(message, QString(), QStringLiteral("Yes"),
-                                                           QStringLiteral("Not Now"),
-                                                           QStringLiteral("Skip This Version"));
+    const Prompts::Answer answer = Prompts::instance().ask(
+        message, QString(), QStringLiteral("Yes"), QStringLiteral("Not Now"), QStringLiteral("Skip This Version"));
     if (answer == Prompts::Action) {
         openUrlHook()(QUrl(downloadUrl));
     } else if (answer == Prompts::Alternate) {
@@ -191,8 +189,8 @@ VersionCheck *VersionCheck::checkForApplication()
                          if (AppObject::exists())
                              App().lastUpdateCheckVersion = v;
                      }};
-    auto *check = new VersionCheck(AppObject::MajorVersion, AppObject::MinorVersion, AppObject::BugVersion,
-                                   std::move(skip));
+    auto *check =
+        new VersionCheck(AppObject::MajorVersion, AppObject::MinorVersion, AppObject::BugVersion, std::move(skip));
     check->CheckForLatestVersion(UpdateConfig::programNumber, QString::fromLatin1(UpdateConfig::webPage));
     return check;
 }

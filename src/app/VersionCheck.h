@@ -52,7 +52,11 @@ public:
 
     // Overrides for tests: the server ("host" or "host:port") and the OS version.
     void setServer(const QString &hostAndPort) { m_server = hostAndPort; }
-    void setOsVersion(OsVersion v) { m_os = v; m_osOverridden = true; }
+    void setOsVersion(OsVersion v)
+    {
+        m_os = v;
+        m_osOverridden = true;
+    }
 
     // Pure pieces of the check.
     static QString queryCode(int64_t programNumber, int appMajor, int appMinor, int appFix,

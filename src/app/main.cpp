@@ -1,7 +1,7 @@
 // Entry point of Merivane DGPS.
 #include "app/AppObject.h"
-#include "ui/FileTypes.h"
 #include "app/MerivaneApplication.h"
+#include "ui/FileTypes.h"
 #include "ui/QtPrompts.h"
 
 int main(int argc, char *argv[])

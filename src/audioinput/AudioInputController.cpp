@@ -24,13 +24,8 @@ quint32 u32At(const QByteArray &block, int offset)
 
 AudioInputController::AudioInputController(BeaconCore &core, PreferencesRecord &prefs, const QString &defaultInputName,
                                            Prompts &prompts, QObject *parent)
-    : QObject(parent),
-      m_core(core),
-      m_prefs(prefs),
-      m_defaultInputName(defaultInputName),
-      m_prompts(prompts),
-      m_sdrDx(new SdrDxTuning(this)),
-      m_pollTimer(new QTimer(this))
+    : QObject(parent), m_core(core), m_prefs(prefs), m_defaultInputName(defaultInputName), m_prompts(prompts),
+      m_sdrDx(new SdrDxTuning(this)), m_pollTimer(new QTimer(this))
 {
     connect(m_sdrDx, &SdrDxTuning::tunedFrequency, this, [this](double kHz) {
         m_tunedText = AudioChannelPlan::kHzText(kHz);
@@ -205,8 +200,8 @@ void AudioInputController::initSdrDx()
 {
     const qint64 port = m_prefs.sdrDxPort;
     if (port < 1 || port > 65535) {
-        m_prompts.message(QStringLiteral("The SdrDx port %1 cannot be used: enter a port number from 1 to 65535.")
-                              .arg(port));
+        m_prompts.message(
+            QStringLiteral("The SdrDx port %1 cannot be used: enter a port number from 1 to 65535.").arg(port));
         return;
     }
     const bool bound = m_sdrDx->bind(quint16(port));

@@ -83,9 +83,9 @@ public:
     QTimer *pollTimer() const { return m_pollTimer; }
 
 signals:
-    void popupChanged();    // rows or selection
-    void fieldsChanged();   // tuned frequency, bandwidth, boxes, port
-    void rowsChanged();     // the list
+    void popupChanged();  // rows or selection
+    void fieldsChanged(); // tuned frequency, bandwidth, boxes, port
+    void rowsChanged();   // the list
     void runningChanged(bool running);
     void levelChanged(int level);
     void overrunChanged(bool shown);

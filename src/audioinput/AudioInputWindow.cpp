@@ -43,8 +43,8 @@ AudioInputWindow *AudioInputWindow::existing() { return g_audioInput.existing();
 AudioInputWindow::AudioInputWindow(const AppContext &ctx)
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
                                | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
-      m_controller(std::make_unique<AudioInputController>(ctx.core, ctx.prefs, ctx.session.defaultSoundInputDevice,
-                                                          ctx.prompts))
+      m_controller(
+          std::make_unique<AudioInputController>(ctx.core, ctx.prefs, ctx.session.defaultSoundInputDevice, ctx.prompts))
 {
     setObjectName(QStringLiteral("AudioInputWindow"));
     setAttribute(Qt::WA_DeleteOnClose);

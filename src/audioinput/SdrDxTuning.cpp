@@ -20,11 +20,10 @@ SdrDxTuning::SdrDxTuning(QObject *parent) : QObject(parent), m_socket(new QUdpSo
     m_restart->setInterval(kRestartDelayMs);
     connect(m_restart, &QTimer::timeout, this, &SdrDxTuning::restartDue);
     connect(m_socket, &QUdpSocket::readyRead, this, &SdrDxTuning::readDatagrams);
-    connect(m_socket, &QUdpSocket::errorOccurred, this,
-            [this](QAbstractSocket::SocketError e) {
-                if (!m_binding) // a failed bind is reported by bind()'s result
-                    emit socketError(int(e));
-            });
+    connect(m_socket, &QUdpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        if (!m_binding) // a failed bind is reported by bind()'s result
+            emit socketError(int(e));
+    });
 }
 
 bool SdrDxTuning::bind(quint16 port)

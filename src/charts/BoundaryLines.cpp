@@ -136,8 +136,8 @@ void BoundaryLines::DrawMapLines(const std::vector<MapLineObject> &lines, MapPro
     }
 }
 
-bool BoundaryLines::clipSegment(double &x1, double &y1, double &x2, double &y2, double left, double top,
-                                double right, double bottom)
+bool BoundaryLines::clipSegment(double &x1, double &y1, double &x2, double &y2, double left, double top, double right,
+                                double bottom)
 {
     if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
         return false;

@@ -75,13 +75,12 @@ using SegmentSink = std::function<void(double x1, double y1, double x2, double y
 // Computes the projection's offsets for a width x height picture, then hands
 // `sink` every segment of every polyline that passes the culling, in list
 // order: point 0 joined to itself first, then each point to the one before.
-void DrawMapLines(const std::vector<MapLineObject> &lines, MapProjection &projection, double width,
-                  double height, const SegmentSink &sink);
+void DrawMapLines(const std::vector<MapLineObject> &lines, MapProjection &projection, double width, double height,
+                  const SegmentSink &sink);
 
 // Cuts the segment to the rectangle [left, right] x [top, bottom]; false
 // when nothing of it lies inside or an end is not a finite number.  A
 // painter handed huge coordinates may fail; the part inside is unchanged.
-bool clipSegment(double &x1, double &y1, double &x2, double &y2, double left, double top, double right,
-                 double bottom);
+bool clipSegment(double &x1, double &y1, double &x2, double &y2, double left, double top, double right, double bottom);
 
 } // namespace BoundaryLines

@@ -113,9 +113,8 @@ void CorrelationTable::addStatisticsLine(const QString &line)
     const QStringList date = f[0].split(QLatin1Char('-'));
     if (date.size() != 3)
         return;
-    const double t = CorrelationDates::secondsSince1904(TextNumber::leadingInteger(date[0]),
-                                                        TextNumber::leadingInteger(date[1]),
-                                                        TextNumber::leadingInteger(date[2]));
+    const double t = CorrelationDates::secondsSince1904(
+        TextNumber::leadingInteger(date[0]), TextNumber::leadingInteger(date[1]), TextNumber::leadingInteger(date[2]));
     // Rows open at every change of date between consecutive accepted lines.
     if (timestamps.empty() || timestamps.back() != t) {
         timestamps.push_back(t);
@@ -133,8 +132,7 @@ void CorrelationTable::orderRows()
     // parts from its counts (rows of equal date keep their reading order).
     std::vector<size_t> order(timestamps.size());
     std::iota(order.begin(), order.end(), size_t(0));
-    std::stable_sort(order.begin(), order.end(),
-                     [this](size_t a, size_t b) { return timestamps[a] < timestamps[b]; });
+    std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) { return timestamps[a] < timestamps[b]; });
     std::vector<double> sortedTimes;
     sortedTimes.reserve(order.size());
     for (size_t i : order)

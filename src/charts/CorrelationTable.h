@@ -43,10 +43,10 @@ QString dateText(double secondsSince1904);
 class CorrelationTable {
 public:
     enum class Outcome {
-        MissingReference,      // a path was empty: nothing changed
-        StationsUnreadable,    // the station file did not open: nothing changed
-        StatisticsUnreadable,  // stations and headings only, no rows, no chart
-        Done                   // rows filled; the chart is due
+        MissingReference,     // a path was empty: nothing changed
+        StationsUnreadable,   // the station file did not open: nothing changed
+        StatisticsUnreadable, // stations and headings only, no rows, no chart
+        Done                  // rows filled; the chart is due
     };
 
     std::vector<CorrelationStationClass> stations; // in the order of the station file

@@ -1,10 +1,10 @@
 #include "charts/CorrelationWindow.h"
 
-#include "ui/MainMenuBar.h"
-#include "ui/SingleWindow.h"
 #include "charts/CorrelationChart.h"
 #include "decodes/CountStatistics.h"
 #include "model/AppPaths.h"
+#include "ui/MainMenuBar.h"
+#include "ui/SingleWindow.h"
 
 #include <QDir>
 #include <QHeaderView>

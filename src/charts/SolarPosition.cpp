@@ -18,9 +18,9 @@ constexpr double kPi = 3.141592653589793;
 
 struct Civil {
     int64_t year;
-    int month;        // 1..12
-    int day;          // 1..31
-    int dayOfYear;    // 1 for 1 January
+    int month;     // 1..12
+    int day;       // 1..31
+    int dayOfYear; // 1 for 1 January
     int64_t secondOfDay;
 };
 
@@ -90,8 +90,8 @@ double GMST(double jd)
 {
     const double j0 = std::floor(jd + 0.5) - 0.5;
     const double T = (j0 - 2415020.0) / 36525.0;
-    const double g = 6.6460656 + 2400.051262 * T + 2.581e-5 * T * T
-                     + ((jd + 0.5) - std::floor(jd + 0.5)) * 24.0 * 1.002737908;
+    const double g =
+        6.6460656 + 2400.051262 * T + 2.581e-5 * T * T + ((jd + 0.5) - std::floor(jd + 0.5)) * 24.0 * 1.002737908;
     return g - 24.0 * std::floor(g / 24.0);
 }
 

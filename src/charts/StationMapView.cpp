@@ -1,5 +1,5 @@
-#include "model/Epoch.h"
 #include "charts/StationMapView.h"
+#include "model/Epoch.h"
 
 #include "model/DGPSStationsClass.h"
 #include "model/PreferencesRecord.h"
@@ -66,8 +66,7 @@ void StationMapView::drag(int64_t x, int64_t y)
 
 QVector<int64_t> StationMapView::stationsToMark(bool showAll, const QVector<int64_t> &displayed,
                                                 QVector<int64_t> &received,
-                                                const std::function<int64_t(int64_t)> &countOf,
-                                                int64_t minimumCount)
+                                                const std::function<int64_t(int64_t)> &countOf, int64_t minimumCount)
 {
     QVector<int64_t> marks;
     if (showAll) {

@@ -19,7 +19,7 @@ class StationMapView {
 public:
     static constexpr double kDefaultScale = 3000.0; // pixels per 360 degrees
     static constexpr double kZoomStep = 1.3;
-    static constexpr int64_t kMinStoredSide = 100;  // a stored size must exceed this
+    static constexpr int64_t kMinStoredSide = 100; // a stored size must exceed this
 
     double mapScale = kDefaultScale;
     double centerLat = 0.0;
@@ -44,10 +44,8 @@ public:
     // The stations of one paint.  Show-all: every listed station whose count
     // reached the minimum, the list kept.  Otherwise: `received` is drained
     // from the front and each station is taken once, at its first place.
-    static QVector<int64_t> stationsToMark(bool showAll, const QVector<int64_t> &displayed,
-                                           QVector<int64_t> &received,
-                                           const std::function<int64_t(int64_t)> &countOf,
-                                           int64_t minimumCount);
+    static QVector<int64_t> stationsToMark(bool showAll, const QVector<int64_t> &displayed, QVector<int64_t> &received,
+                                           const std::function<int64_t(int64_t)> &countOf, int64_t minimumCount);
 
     // The city, with " (count)" when counts are shown.
     static QString label(const QString &city, int64_t count, bool showCounts);

@@ -1,12 +1,12 @@
 #include "charts/StationMapWindow.h"
 
+#include "model/DGPSStationsClass.h"
+#include "model/PreferencesRecord.h"
+#include "model/ResourceTexts.h"
+#include "model/Session.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
 #include "ui/SingleWindow.h"
-#include "model/ResourceTexts.h"
-#include "model/DGPSStationsClass.h"
-#include "model/PreferencesRecord.h"
-#include "model/Session.h"
 
 #include <QCloseEvent>
 #include <QLayout>

@@ -1,5 +1,5 @@
-#include "model/Epoch.h"
 #include "charts/TimelineGraphData.h"
+#include "model/Epoch.h"
 
 #include "charts/SolarPosition.h"
 #include "model/DGPSStationsClass.h"
@@ -12,8 +12,6 @@
 #include <limits>
 
 namespace {
-
-
 
 QString twoDigits(int64_t v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 
@@ -31,8 +29,7 @@ QString TimelineGraphData::clockText(double t)
 
 int64_t TimelineGraphData::readTimes(const Inputs &in, int64_t i)
 {
-    const int64_t capacity =
-        std::clamp<int64_t>(in.stations->GetMaxCount(i), 0, std::numeric_limits<int32_t>::max());
+    const int64_t capacity = std::clamp<int64_t>(in.stations->GetMaxCount(i), 0, std::numeric_limits<int32_t>::max());
     stationTimes.assign(std::size_t(capacity), 0u);
     const int64_t r = in.timestamps(int32_t(i), stationTimes.data(), int32_t(capacity));
     // An answer beyond the buffer (or below zero) would read memory the
@@ -67,8 +64,9 @@ void TimelineGraphData::init(const Inputs &in)
     // 3. Whole hours; the end is always the next whole hour.
     firstDisplayTime = wholeHour(firstTimeStamp);
     lastDisplayTime = wholeHour(lastTimeStamp) + 3600.0;
-    const QString title = QStringLiteral("Graph of DGPS loggings from ") + StationLoggingTimes::displayTime(firstDisplayTime)
-                          + QStringLiteral(" to ") + StationLoggingTimes::displayTime(lastDisplayTime);
+    const QString title = QStringLiteral("Graph of DGPS loggings from ")
+                          + StationLoggingTimes::displayTime(firstDisplayTime) + QStringLiteral(" to ")
+                          + StationLoggingTimes::displayTime(lastDisplayTime);
 
     // 4., 5.
     numMinutes = int64_t(std::trunc((lastDisplayTime - firstDisplayTime) / 60.0));

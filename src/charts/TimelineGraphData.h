@@ -82,19 +82,16 @@ public:
     uint32_t stationBackgroundColor1 = kRowGreyOdd;
     uint32_t stationBackgroundColor2 = kRowGreyEven;
 
-    bool stationDaylight(int64_t k, int64_t m) const
-    {
-        return stationTimeInfo[std::size_t(k * (numMinutes + 1) + m)];
-    }
+    bool stationDaylight(int64_t k, int64_t m) const { return stationTimeInfo[std::size_t(k * (numMinutes + 1) + m)]; }
 
     // Geometry of one paint on a canvas of width W and height H.
     struct Geometry {
-        double rowHeight = 0.0;          // (H - 50) / rows; infinite with no rows
-        double rowWidth = 0.0;           // W - 220
+        double rowHeight = 0.0;           // (H - 50) / rows; infinite with no rows
+        double rowWidth = 0.0;            // W - 220
         double timestmapMultiplier = 0.0; // pixels per second of the plot area
-        int64_t minuteColumnWidth = 0;   // Floor(60 x scale + 1)
-        int64_t labelStepHours = 1;      // at least 1
-        int64_t minuteTickStep = 300;    // 60 or 300 seconds
+        int64_t minuteColumnWidth = 0;    // Floor(60 x scale + 1)
+        int64_t labelStepHours = 1;       // at least 1
+        int64_t minuteTickStep = 300;     // 60 or 300 seconds
     };
     Geometry geometry(double W, double H) const;
     // Height in pixels (0..40) of the red bar of minute slot m.

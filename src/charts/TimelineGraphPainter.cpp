@@ -1,8 +1,8 @@
 #include "charts/TimelineGraphPainter.h"
 
 #include "charts/TimelineGraphData.h"
-#include "model/NumberPattern.h"
 #include "model/DGPSStationsClass.h"
+#include "model/NumberPattern.h"
 
 #include <QDebug>
 #include <QFontMetricsF>
@@ -64,17 +64,16 @@ void TimelineGraphPainter::paint(QPainter &g, TimelineGraphData &data, const DGP
         g.fillRect(QRectF(0, y, kLabelMargin + data.rowWidth + kCountMargin, data.rowHeight),
                    QColor::fromRgb(data.rowColour(k)));
         g.setPen(QColor(0, 0, 0));
-        const QString label =
-            stations ? NumberPattern::format(stations->GetFrequency(st), u"###.0") + QLatin1Char(' ')
-                           + QString::fromUtf8(stations->GetCity(st))
-                     : QString();
+        const QString label = stations ? NumberPattern::format(stations->GetFrequency(st), u"###.0") + QLatin1Char(' ')
+                                             + QString::fromUtf8(stations->GetCity(st))
+                                       : QString();
         g.drawText(QPointF(0, y + data.rowHeight / 2 + textHeight(fm, label) / 4), label);
         const QString count = QString::number(stations ? stations->GetCount(st) : 0);
         const double countLeft = kLabelMargin + data.rowWidth + kCountMargin - fm.horizontalAdvance(count);
         g.drawText(QPointF(countLeft, y + data.rowHeight / 2 + textHeight(fm, count) / 4), count);
         const TimelineGraphData::BarPicture &pic = data.stationBarPics[std::size_t(k)];
-        const QImage bar(reinterpret_cast<const uchar *>(pic.pixels.data()), pic.width, pic.height,
-                         pic.width * 4, QImage::Format_ARGB32);
+        const QImage bar(reinterpret_cast<const uchar *>(pic.pixels.data()), pic.width, pic.height, pic.width * 4,
+                         QImage::Format_ARGB32);
         g.drawImage(QRectF(kLabelMargin, y, data.rowWidth, data.rowHeight), bar);
     }
 

@@ -1,15 +1,15 @@
-#include "model/Epoch.h"
 #include "charts/TimelineGraphWindow.h"
+#include "model/Epoch.h"
 
-#include "ui/MainMenuBar.h"
-#include "ui/MenuCommands.h"
-#include "ui/SingleWindow.h"
-#include "ui/UnhandledError.h"
 #include "charts/TimelineGraphPainter.h"
 #include "engine/BeaconCore.h"
 #include "model/DGPSStationsClass.h"
 #include "model/PreferencesRecord.h"
 #include "model/Session.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
+#include "ui/SingleWindow.h"
+#include "ui/UnhandledError.h"
 
 #include <QApplication>
 #include <QDateTime>

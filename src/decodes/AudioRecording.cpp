@@ -1,5 +1,5 @@
-#include "model/Epoch.h"
 #include "decodes/AudioRecording.h"
+#include "model/Epoch.h"
 
 #include "engine/BeaconCore.h"
 #include "model/AudioFileSettingsClass.h"

@@ -24,10 +24,7 @@ constexpr uint32_t kNoEarlierThan = 2147483647u;
 QString statisticsFileName() { return QStringLiteral("count_statistics.txt"); }
 QString savedFolderName() { return QStringLiteral("saved"); }
 
-bool isDecodeFileName(const QString &fileName)
-{
-    return fileName.toUpper().endsWith(QLatin1String(".DEC"));
-}
+bool isDecodeFileName(const QString &fileName) { return fileName.toUpper().endsWith(QLatin1String(".DEC")); }
 
 QString dateText(uint32_t unixSeconds)
 {
@@ -72,8 +69,7 @@ QByteArray linesForRecords(const DecodeFile::ReadResult &read)
     for (const DecodesRecord &r : read.records) {
         const QString line = date + QLatin1Char('\t') + QString::number(r.id) + QLatin1Char('\t')
                              + frequencyText(r.frequency) + QLatin1Char('\t') + QString::number(r.baud)
-                             + QLatin1Char('\t') + QString::number(qulonglong(r.timestamps.size()))
-                             + QLatin1Char('\n');
+                             + QLatin1Char('\t') + QString::number(qulonglong(r.timestamps.size())) + QLatin1Char('\n');
         out += line.toLatin1();
     }
     return out;
@@ -105,8 +101,7 @@ bool CountDecodesForAllFilesInDirectory(const QString &folder, const QString &ou
     QBuffer lines;
     lines.open(QIODevice::WriteOnly);
     // Items by name, so the same folder always gives the same file.
-    const QFileInfoList items =
-        QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    const QFileInfoList items = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo &item : items)
         CountDecodesForFile(item.filePath(), lines);
     return SafeFileWrite::replace(outputFile, lines.data(), why);
@@ -124,7 +119,7 @@ void countDecodesInDirectory(Prompts &prompts)
     QString why;
     if (!CountDecodesForAllFilesInDirectory(saved, output, &why))
         prompts.message(QStringLiteral("Could not save \"%1\": %2. A file already there was left as it was.")
-                                        .arg(QDir::toNativeSeparators(output), why));
+                            .arg(QDir::toNativeSeparators(output), why));
 }
 
 } // namespace CountStatistics

@@ -23,8 +23,8 @@ namespace CountStatistics {
 
 // Name of the output file and of the folder of saved decodes files, both
 // beside the application.
-QString statisticsFileName();   // "count_statistics.txt"
-QString savedFolderName();      // "saved"
+QString statisticsFileName(); // "count_statistics.txt"
+QString savedFolderName();    // "saved"
 
 // True when the name, upper-cased, ends with ".DEC".
 bool isDecodeFileName(const QString &fileName);

@@ -23,8 +23,8 @@ class QIODevice;
 struct DecodesRecord {
     uint32_t id = 0;
     uint32_t baud = 0;
-    double frequency = 0.0;              // kHz
-    std::vector<uint32_t> timestamps;    // Unix seconds; their number is the entry's count
+    double frequency = 0.0;           // kHz
+    std::vector<uint32_t> timestamps; // Unix seconds; their number is the entry's count
 
     bool operator==(const DecodesRecord &o) const
     {

@@ -34,12 +34,11 @@ uint32_t truncatedBaud(double baud)
 
 const QString DecodesController::kDecodesFilter = QStringLiteral("decodes (*.dec)");
 
-DecodesController::DecodesController(DecodesHost &host, PreferencesRecord &settings, BeaconCore &core,
-                                     Prompts &prompts, QString *saveFolderItem)
+DecodesController::DecodesController(DecodesHost &host, PreferencesRecord &settings, BeaconCore &core, Prompts &prompts,
+                                     QString *saveFolderItem)
     : m_host(host), m_settings(settings), m_core(core), m_prompts(prompts),
       m_saveFolderItem(saveFolderItem ? *saveFolderItem : m_ownTarget)
-{
-}
+{}
 
 QString DecodesController::key(const QString &file) { return QDir::cleanPath(QFileInfo(file).absoluteFilePath()); }
 
@@ -90,8 +89,8 @@ bool DecodesController::SaveDecodes(const QString &file, SaveKind kind)
     const QString native = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
     if (kind == SaveKind::Manual)
         m_prompts.message(QStringLiteral("Could not save the decodes to \"%1\": %2. "
-                                                   "A file already there was left as it was.")
-                                        .arg(native, error));
+                                         "A file already there was left as it was.")
+                              .arg(native, error));
     else
         qCWarning(lcDecodes).noquote() << "auto-save to" << native << "failed:" << error;
     return false;
@@ -117,9 +116,8 @@ bool DecodesController::LoadDecodes(const QString &file, QString *problem)
             *problem = QStringLiteral("\"%1\" is not a complete decodes file (%2): %3 of its %4 entries could be "
                                       "read and were loaded. The file was left as it is and is not saved to "
                                       "automatically.")
-                           .arg(native,
-                                read.cutShort ? QStringLiteral("it ends before its entries do")
-                                              : QStringLiteral("other bytes follow its entries"))
+                           .arg(native, read.cutShort ? QStringLiteral("it ends before its entries do")
+                                                      : QStringLiteral("other bytes follow its entries"))
                            .arg(qulonglong(read.records.size()))
                            .arg(read.declared);
     }

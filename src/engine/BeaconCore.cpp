@@ -9,8 +9,7 @@
 FunctionNotFoundException::FunctionNotFoundException(const QString &function, const QString &detail)
     : std::runtime_error(QStringLiteral("Function not found: %1 (%2)").arg(function, detail).toStdString()),
       m_function(function)
-{
-}
+{}
 
 namespace {
 std::unique_ptr<BeaconCore> g_instance;
@@ -51,8 +50,7 @@ void *BeaconCore::resolve(const char *name)
         m_handle = dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);
         if (!m_handle) {
             const char *err = dlerror();
-            throw FunctionNotFoundException(QString::fromLatin1(name),
-                                            err ? QString::fromLocal8Bit(err) : m_path);
+            throw FunctionNotFoundException(QString::fromLatin1(name), err ? QString::fromLocal8Bit(err) : m_path);
         }
     }
     dlerror();
@@ -65,7 +63,7 @@ void *BeaconCore::resolve(const char *name)
 // Each function's type comes from beaconcore.h, so the binding cannot drift
 // from the library's declarations.
 #define BC_CALL(NAME, ...) call<decltype(::NAME)>(#NAME, __VA_ARGS__)
-#define BC_CALL0(NAME) \
+#define BC_CALL0(NAME)                                                                                                 \
     int64_t BeaconCore::NAME() { return call<decltype(::NAME)>(#NAME); }
 
 int64_t BeaconCore::set_max_zcount_error(int32_t v) { return BC_CALL(set_max_zcount_error, v); }
@@ -84,18 +82,9 @@ int64_t BeaconCore::set_timestamps_for_station(int32_t i, uint32_t *t, int32_t n
 {
     return BC_CALL(set_timestamps_for_station, i, t, n);
 }
-int64_t BeaconCore::get_first_timestamp_for_station(int32_t i)
-{
-    return BC_CALL(get_first_timestamp_for_station, i);
-}
-int64_t BeaconCore::get_last_timestamp_for_station(int32_t i)
-{
-    return BC_CALL(get_last_timestamp_for_station, i);
-}
-int64_t BeaconCore::get_unid_stations(void *block, int32_t max)
-{
-    return BC_CALL(get_unid_stations, block, max);
-}
+int64_t BeaconCore::get_first_timestamp_for_station(int32_t i) { return BC_CALL(get_first_timestamp_for_station, i); }
+int64_t BeaconCore::get_last_timestamp_for_station(int32_t i) { return BC_CALL(get_last_timestamp_for_station, i); }
+int64_t BeaconCore::get_unid_stations(void *block, int32_t max) { return BC_CALL(get_unid_stations, block, max); }
 int64_t BeaconCore::setDemodObjects(int32_t half, double centre, double rate)
 {
     return BC_CALL(setDemodObjects, half, centre, rate);
@@ -124,31 +113,16 @@ int64_t BeaconCore::process_audio_demod(int32_t n, int16_t *b, int64_t t)
 {
     return BC_CALL(process_audio_demod, n, b, t);
 }
-int64_t BeaconCore::start_dgps_udp_listening(int32_t port)
-{
-    return BC_CALL(start_dgps_udp_listening, port);
-}
+int64_t BeaconCore::start_dgps_udp_listening(int32_t port) { return BC_CALL(start_dgps_udp_listening, port); }
 BC_CALL0(stop_dgps_udp_listening)
-int64_t BeaconCore::set_udp_sender_address(const char *address)
-{
-    return BC_CALL(set_udp_sender_address, address);
-}
+int64_t BeaconCore::set_udp_sender_address(const char *address) { return BC_CALL(set_udp_sender_address, address); }
 BC_CALL0(readMaxVal)
 int64_t BeaconCore::get_dgps_spectrum(void *b) { return BC_CALL(get_dgps_spectrum, b); }
 int64_t BeaconCore::GetSdrPlayDevice(char *a, char *b) { return BC_CALL(GetSdrPlayDevice, a, b); }
-int64_t BeaconCore::start_dgps_sdrplay_listening(int32_t v)
-{
-    return BC_CALL(start_dgps_sdrplay_listening, v);
-}
+int64_t BeaconCore::start_dgps_sdrplay_listening(int32_t v) { return BC_CALL(start_dgps_sdrplay_listening, v); }
 int64_t BeaconCore::start_sdrplay_receive(int64_t v) { return BC_CALL(start_sdrplay_receive, v); }
-int64_t BeaconCore::SdrPlayReInit(int64_t a, int64_t b, int64_t c)
-{
-    return BC_CALL(SdrPlayReInit, a, b, c);
-}
-int64_t BeaconCore::SdrPlaySetAgc(int64_t a, int64_t b, int64_t c)
-{
-    return BC_CALL(SdrPlaySetAgc, a, b, c);
-}
+int64_t BeaconCore::SdrPlayReInit(int64_t a, int64_t b, int64_t c) { return BC_CALL(SdrPlayReInit, a, b, c); }
+int64_t BeaconCore::SdrPlaySetAgc(int64_t a, int64_t b, int64_t c) { return BC_CALL(SdrPlaySetAgc, a, b, c); }
 BC_CALL0(SdrPlay_get_gRdB)
 BC_CALL0(SdrPlay_get_lnaGRdB)
 BC_CALL0(BuildSoundDeviceList)

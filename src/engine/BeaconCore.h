@@ -98,7 +98,7 @@ private:
     // a wrapper whose arguments are not exactly its parameters, or a header
     // that no longer returns int64_t, fails to compile instead of calling
     // through a wrong pointer type.
-    template <typename Fn, typename... Args>
+    template<typename Fn, typename... Args>
     int64_t call(const char *name, Args... args)
     {
         static_assert(std::is_same_v<Fn, int64_t(Args...)>, "wrapper differs from beaconcore.h");

@@ -1,7 +1,7 @@
 #include "exports/RnaReport.h"
 
-#include "model/Space.h"
 #include "model/Prompts.h"
+#include "model/Space.h"
 #include "model/TextNumber.h"
 
 #include <QDir>
@@ -35,7 +35,7 @@ Civil civil(int64_t secondsSince1904)
     const int64_t era = floorDiv(z, 146097);
     const int64_t doe = z - era * 146097;                                      // [0, 146096]
     const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365; // [0, 399]
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                // [0, 365]
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);               // [0, 365]
     const int64_t mp = (5 * doy + 2) / 153;                                    // [0, 11]
     Civil c;
     c.day = int(doy - (153 * mp + 2) / 5 + 1);
@@ -81,17 +81,17 @@ QString timeText(int64_t secondsSince1904)
 QString headingText()
 {
     const QString end = QString::fromUtf16(SummaryExport::kLineEnd);
-    return kHyphens + end + Space(QStringLiteral("YYYY-MM-DD"), 11) + Space(QStringLiteral("UTC"), 6) +
-           Space(QStringLiteral("kHz"), 8) + Space(QStringLiteral("ID"), 10) + Space(QStringLiteral("km"), 6) +
-           QStringLiteral("Location") + end + kHyphens + end;
+    return kHyphens + end + Space(QStringLiteral("YYYY-MM-DD"), 11) + Space(QStringLiteral("UTC"), 6)
+           + Space(QStringLiteral("kHz"), 8) + Space(QStringLiteral("ID"), 10) + Space(QStringLiteral("km"), 6)
+           + QStringLiteral("Location") + end + kHyphens + end;
 }
 
 QString rowLine(const SummaryCells &cells, int64_t row)
 {
     const int64_t t = lastHeardSeconds(cells, row);
-    return Space(dateText(t), 11) + Space(timeText(t), 6) + Space(cells.cell(row, 4), 8) + QLatin1Char('#') +
-           Space(cells.cell(row, 1), 10) + Space(withoutCommas(cells.cell(row, 10)), 6) + cells.cell(row, 6) +
-           QStringLiteral(", ") + cells.cell(row, 7) + QString::fromUtf16(SummaryExport::kLineEnd);
+    return Space(dateText(t), 11) + Space(timeText(t), 6) + Space(cells.cell(row, 4), 8) + QLatin1Char('#')
+           + Space(cells.cell(row, 1), 10) + Space(withoutCommas(cells.cell(row, 10)), 6) + cells.cell(row, 6)
+           + QStringLiteral(", ") + cells.cell(row, 7) + QString::fromUtf16(SummaryExport::kLineEnd);
 }
 
 QString text(const SummaryCells &cells)
@@ -119,7 +119,7 @@ bool _FileExporttoRNAREURWWFile_Action(const SummaryCells &cells, const QString 
     QString error;
     if (!SummaryExport::writeTextFile(file, text(cells), &error))
         prompts.message(QStringLiteral("Could not save \"%1\": %2. A file already there was left as it was.")
-                                        .arg(QDir::toNativeSeparators(there.absoluteFilePath()), error));
+                            .arg(QDir::toNativeSeparators(there.absoluteFilePath()), error));
     return true;
 }
 

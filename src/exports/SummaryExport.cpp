@@ -1,8 +1,8 @@
 #include "exports/SummaryExport.h"
 
-#include "model/Space.h"
 #include "model/Prompts.h"
 #include "model/SafeFileWrite.h"
+#include "model/Space.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -26,15 +26,16 @@ QString ModelSummaryCells::cell(int64_t row, int column) const
 
 namespace SummaryExport {
 
-const char *const kHeadings[12] = {"Count", "ID",  "ref1", "ref2", "kHz", "Baud",
-                                   "City",  "Country", "Lat", "Lon",  "km",  "Deg"};
+const char *const kHeadings[12] = {"Count", "ID",      "ref1", "ref2", "kHz", "Baud",
+                                   "City",  "Country", "Lat",  "Lon",  "km",  "Deg"};
 const int kWidths[12] = {9, 5, 5, 5, 6, 5, 31, 21, 9, 9, 7, 4};
 
 namespace {
 constexpr int kExportedColumns = 12;
 const QString kUntitled = QStringLiteral("Untitled.txt");
 
-template <typename Field> QString lines(const SummaryCells &cells, Field field)
+template<typename Field>
+QString lines(const SummaryCells &cells, Field field)
 {
     QString text;
     for (int c = 0; c < kExportedColumns; ++c)
@@ -52,9 +53,7 @@ template <typename Field> QString lines(const SummaryCells &cells, Field field)
 
 QString tabDelimitedText(const SummaryCells &cells)
 {
-    return lines(cells, [](int column, const QString &text) {
-        return column == 0 ? text : QLatin1Char('\t') + text;
-    });
+    return lines(cells, [](int column, const QString &text) { return column == 0 ? text : QLatin1Char('\t') + text; });
 }
 
 QString formattedText(const SummaryCells &cells)
@@ -75,7 +74,7 @@ bool _FileSaveTabDelimited_Action(const SummaryCells &cells, const QString &text
     QString error;
     if (!writeTextFile(file, tabDelimitedText(cells), &error))
         prompts.message(QStringLiteral("Could not save \"%1\": %2. A file already there was left as it was.")
-                                        .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()), error));
+                            .arg(QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath()), error));
     return true;
 }
 

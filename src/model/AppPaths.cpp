@@ -25,10 +25,7 @@ QString AppPaths::applicationFolder()
     return QDir::cleanPath(executableFolder() + QStringLiteral("/.."));
 }
 
-QString AppPaths::resourcesFolder()
-{
-    return applicationFolder() + QStringLiteral("/Resources");
-}
+QString AppPaths::resourcesFolder() { return applicationFolder() + QStringLiteral("/Resources"); }
 
 QString AppPaths::libraryPath()
 {

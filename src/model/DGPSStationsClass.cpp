@@ -8,8 +8,8 @@
 namespace {
 constexpr int kHeader = 8;
 constexpr int kRecord = 152;
-constexpr int kFrequency = 0, kId = 4, kRefId1 = 8, kRefId2 = 12, kBaud = 16, kCity = 20, kCountry = 70,
-              kLat = 120, kLon = 124, kCount = 136, kMaxCount = 140, kLastTimestamp = 144;
+constexpr int kFrequency = 0, kId = 4, kRefId1 = 8, kRefId2 = 12, kBaud = 16, kCity = 20, kCountry = 70, kLat = 120,
+              kLon = 124, kCount = 136, kMaxCount = 140, kLastTimestamp = 144;
 
 std::mutex g_pinnedMutex;
 std::vector<std::shared_ptr<StationTableMemory>> &pinned()

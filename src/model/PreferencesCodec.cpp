@@ -24,7 +24,10 @@ public:
         m_pos += 4;
         return v;
     }
-    qint64 int32(qint64 fallback = 0) { return remaining() < 4 ? (m_pos = m_data.size(), fallback) : qint64(qint32(u32())); }
+    qint64 int32(qint64 fallback = 0)
+    {
+        return remaining() < 4 ? (m_pos = m_data.size(), fallback) : qint64(qint32(u32()));
+    }
     qint64 uint32(qint64 fallback = 0) { return remaining() < 4 ? (m_pos = m_data.size(), fallback) : qint64(u32()); }
     double dbl(double fallback = 0.0)
     {

@@ -16,8 +16,7 @@ constexpr qint64 MaxBytesRead = 64 * 1024 * 1024;
 
 PreferencesFileError::PreferencesFileError(const QString &message, int number)
     : std::runtime_error(message.toStdString()), m_number(number)
-{
-}
+{}
 
 const QString &PreferencesFile::fileName()
 {
@@ -45,12 +44,12 @@ std::optional<QByteArray> PreferencesFile::load()
         return std::nullopt;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw PreferencesFileError(
-            QStringLiteral("Can't open \"%1\": %2").arg(path, file.errorString()), int(file.error()));
+        throw PreferencesFileError(QStringLiteral("Can't open \"%1\": %2").arg(path, file.errorString()),
+                                   int(file.error()));
     QByteArray data = file.read(MaxBytesRead);
     if (file.error() != QFileDevice::NoError)
-        throw PreferencesFileError(
-            QStringLiteral("Can't read \"%1\": %2").arg(path, file.errorString()), int(file.error()));
+        throw PreferencesFileError(QStringLiteral("Can't read \"%1\": %2").arg(path, file.errorString()),
+                                   int(file.error()));
     return data;
 }
 

@@ -13,14 +13,14 @@
 #include <QStringList>
 
 struct PreferencesRecord {
-    double ourLat = 0.0;                // listener, degrees north
-    double ourLon = 0.0;                // listener, degrees east
-    qint64 maxZCountError = 0;          // Z-count tolerance, seconds
-    qint64 zCountOffset = 0;            // Z-count offset, seconds
-    qint64 Use500HzSteps = 0;           // 1: half-kHz channels too
+    double ourLat = 0.0;       // listener, degrees north
+    double ourLon = 0.0;       // listener, degrees east
+    qint64 maxZCountError = 0; // Z-count tolerance, seconds
+    qint64 zCountOffset = 0;   // Z-count offset, seconds
+    qint64 Use500HzSteps = 0;  // 1: half-kHz channels too
     bool noUpdateCheck = false;
-    qint64 lastUpdateCheckVersion = 0;  // version (without points) the user skipped
-    bool allMsgTypes = false;           // false: message types 6 and 9 only
+    qint64 lastUpdateCheckVersion = 0;        // version (without points) the user skipped
+    bool allMsgTypes = false;                 // false: message types 6 and 9 only
     AudioFileSettingsClass audioFileSettings; // tunedFreq, bandwidth, deviceNumber persist
     qint64 minimumCountsToDisplay = 0;
     bool useSdrDx = false;
@@ -37,12 +37,12 @@ struct PreferencesRecord {
     qint64 prefsSdrDxUdpPort = 0;
     qint64 prefsTCPSocketSDRPort = 0;
     qint64 prefsUDPSocketPort = 0;
-    qint64 prefsMinusFreq = 0;          // decode step plan, Hz (may be negative)
+    qint64 prefsMinusFreq = 0; // decode step plan, Hz (may be negative)
     qint64 prefsPlusFreq = 0;
     qint64 prefsStepSize = 0;
     qint64 prefsSearchStep = 0;
     QString prefsIqMonitorDirectory;
-    qint64 prefsFileWaitTime = 0;       // seconds a new recording must stop growing
+    qint64 prefsFileWaitTime = 0; // seconds a new recording must stop growing
     QString prefsSdrIpAddress;
     qint64 prefsSdrPort = 0;
     qint64 prefsSdrIfGain = 0;
@@ -51,6 +51,6 @@ struct PreferencesRecord {
     QStringList prefsIgnoreStations;
     QString prefsIqDirectory;
     QString prefsDecodesDirectory;
-    QList<qint64> unidsToHide;          // hide keys, 0 .. 4294967295
+    QList<qint64> unidsToHide; // hide keys, 0 .. 4294967295
     bool prefsSdrWatchdog = false;
 };

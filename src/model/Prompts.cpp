@@ -6,8 +6,7 @@ namespace {
 class LogPrompts : public Prompts {
 public:
     void message(const QString &text) override { qWarning().noquote() << "message:" << text; }
-    Answer ask(const QString &message, const QString &, const QString &, const QString &,
-               const QString &) override
+    Answer ask(const QString &message, const QString &, const QString &, const QString &, const QString &) override
     {
         qWarning().noquote() << "question (cancelled):" << message;
         return Cancel;
@@ -20,7 +19,7 @@ public:
 LogPrompts g_logPrompts;
 Prompts *g_current = nullptr;
 
-template <typename T>
+template<typename T>
 T takeFront(std::deque<T> &q, T fallback)
 {
     if (q.empty())
@@ -69,8 +68,8 @@ Prompts *Prompts::install(Prompts *p)
 
 void ScriptedPrompts::message(const QString &text) { messages << text; }
 
-Prompts::Answer ScriptedPrompts::ask(const QString &message, const QString &, const QString &,
-                                     const QString &, const QString &)
+Prompts::Answer ScriptedPrompts::ask(const QString &message, const QString &, const QString &, const QString &,
+                                     const QString &)
 {
     questions << message;
     return takeFront(answers, Cancel);

@@ -51,10 +51,10 @@ public:
     QString saveFile(const QString &title, const QString &suggestedName, const QString &filter) override;
     QString selectFolder(const QString &title, const QString &startAt = QString()) override;
 
-    QStringList messages;            // every message() text, in order
-    QStringList questions;           // every ask() message, in order
-    QStringList startFolders;        // startAt of every openFiles()/selectFolder(), in order
-    std::deque<Answer> answers;      // next ask() answers
+    QStringList messages;       // every message() text, in order
+    QStringList questions;      // every ask() message, in order
+    QStringList startFolders;   // startAt of every openFiles()/selectFolder(), in order
+    std::deque<Answer> answers; // next ask() answers
     std::deque<QStringList> openAnswers;
     std::deque<QString> saveAnswers;
     std::deque<QString> folderAnswers;

@@ -1,10 +1,10 @@
-#include "model/Epoch.h"
 #include "model/StationSummary.h"
+#include "model/Epoch.h"
 
+#include "model/DGPSStationsClass.h"
 #include "model/GreatCircle.h"
 #include "model/NumberPattern.h"
 #include "model/SummarySort.h"
-#include "model/DGPSStationsClass.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -18,10 +18,7 @@ QString fromField(const QByteArray &raw) { return QString::fromUtf8(raw); }
 
 } // namespace
 
-StationSummary::StationSummary()
-    : lastCount(kListLength, 0), paintRed(kListLength, false)
-{
-}
+StationSummary::StationSummary() : lastCount(kListLength, 0), paintRed(kListLength, false) {}
 
 void StationSummary::ResetLastCounts() { lastCount.fill(0); }
 
@@ -37,9 +34,8 @@ QString StationSummary::lastHeardText(double secondsSince1904)
     const qint64 unixSeconds = qint64(std::floor(secondsSince1904 - double(kSecondsFrom1904To1970)));
     const QDateTime t = QDateTime::fromSecsSinceEpoch(unixSeconds, Qt::UTC);
     const QTime clock = t.time();
-    return QLocale().toString(t.date(), QLocale::ShortFormat) + u' ' +
-           NumberPattern::format(clock.hour(), u"00") + NumberPattern::format(clock.minute(), u"00") +
-           NumberPattern::format(clock.second(), u"00");
+    return QLocale().toString(t.date(), QLocale::ShortFormat) + u' ' + NumberPattern::format(clock.hour(), u"00")
+           + NumberPattern::format(clock.minute(), u"00") + NumberPattern::format(clock.second(), u"00");
 }
 
 void StationSummary::UpdateStationSummary(const DGPSStationsClass &stations, const SummarySettings &settings)

@@ -35,8 +35,8 @@ struct SummaryRow {
 
 class StationSummary {
 public:
-    static constexpr int64_t kListLength = 2001;       // lastCount and paintRed entries
-    static constexpr qsizetype kMaxReceived = 1001;    // receivedStations bound
+    static constexpr int64_t kListLength = 2001;    // lastCount and paintRed entries
+    static constexpr qsizetype kMaxReceived = 1001; // receivedStations bound
 
     StationSummary();
 

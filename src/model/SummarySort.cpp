@@ -1,7 +1,7 @@
 #include "model/SummarySort.h"
 
-#include "model/GreatCircle.h"
 #include "model/DGPSStationsClass.h"
+#include "model/GreatCircle.h"
 #include "model/TextNumber.h"
 
 #include <algorithm>

@@ -18,8 +18,21 @@ namespace SummarySort {
 
 // Columns of the summary list.
 enum Column : int64_t {
-    Count = 0, ID = 1, RefID1 = 2, RefID2 = 3, KHz = 4, Baud = 5, City = 6, Country = 7,
-    Lat = 8, Lon = 9, Km = 10, Deg = 11, Index = 12, Last = 13, LastSeconds = 14
+    Count = 0,
+    ID = 1,
+    RefID1 = 2,
+    RefID2 = 3,
+    KHz = 4,
+    Baud = 5,
+    City = 6,
+    Country = 7,
+    Lat = 8,
+    Lon = 9,
+    Km = 10,
+    Deg = 11,
+    Index = 12,
+    Last = 13,
+    LastSeconds = 14
 };
 
 constexpr int64_t kDescending = -1; // any other direction is ascending

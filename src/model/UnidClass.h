@@ -10,9 +10,9 @@
 
 class UnidClass {
 public:
-    double frequency = 0.0;   // kHz, the library's single-precision value widened exactly
-    qint64 baud = 0;          // 100 or 200
-    qint64 id = 0;            // 10-bit header ID
-    QList<double> timestamp;  // logging times, Unix seconds, in order of arrival, no duplicates
-    bool hide = false;        // the user hid this station
+    double frequency = 0.0;  // kHz, the library's single-precision value widened exactly
+    qint64 baud = 0;         // 100 or 200
+    qint64 id = 0;           // 10-bit header ID
+    QList<double> timestamp; // logging times, Unix seconds, in order of arrival, no duplicates
+    bool hide = false;       // the user hid this station
 };

@@ -8,8 +8,7 @@
 
 namespace NetworkRelayTexts {
 
-namespace {
-}
+namespace {}
 
 QString boundToPort(int64_t port, const QString &localAddress)
 {

@@ -110,24 +110,15 @@ void NetworkWindow::createControls()
 QLabel *NetworkWindow::labelOf(SdrDxRelay::Line line) const
 {
     switch (line) {
-    case SdrDxRelay::Line::UdpSocket:
-        return udpSocketLabel;
-    case SdrDxRelay::Line::Receiver:
-        return receiverLabel;
-    case SdrDxRelay::Line::SdrDx:
-        return sdrDxLabel;
-    case SdrDxRelay::Line::CentreFreq:
-        return centreFreqLabel;
-    case SdrDxRelay::Line::SampleRate:
-        return sampleRateLabel;
-    case SdrDxRelay::Line::Gathered:
-        return gatheredLabel;
-    case SdrDxRelay::Line::Dropped:
-        return droppedLabel;
-    case SdrDxRelay::Line::TcpTraffic:
-        return tcpTrafficLabel;
-    case SdrDxRelay::Line::UdpTraffic:
-        return udpTrafficLabel;
+    case SdrDxRelay::Line::UdpSocket: return udpSocketLabel;
+    case SdrDxRelay::Line::Receiver: return receiverLabel;
+    case SdrDxRelay::Line::SdrDx: return sdrDxLabel;
+    case SdrDxRelay::Line::CentreFreq: return centreFreqLabel;
+    case SdrDxRelay::Line::SampleRate: return sampleRateLabel;
+    case SdrDxRelay::Line::Gathered: return gatheredLabel;
+    case SdrDxRelay::Line::Dropped: return droppedLabel;
+    case SdrDxRelay::Line::TcpTraffic: return tcpTrafficLabel;
+    case SdrDxRelay::Line::UdpTraffic: return udpTrafficLabel;
     }
     return gatheredLabel;
 }

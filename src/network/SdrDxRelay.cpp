@@ -37,9 +37,8 @@ SdrDxRelay::SdrDxRelay(BeaconCore &core, QObject *parent) : QObject(parent), m_c
 
     m_receiver = new QTcpSocket(this);
     connect(m_receiver, &QTcpSocket::connected, this, [this] { receiverConnected(); });
-    connect(m_receiver, &QTcpSocket::errorOccurred, this, [this] {
-        show(Line::Receiver, Texts::sdrTcpError(int64_t(m_receiver->error())));
-    });
+    connect(m_receiver, &QTcpSocket::errorOccurred, this,
+            [this] { show(Line::Receiver, Texts::sdrTcpError(int64_t(m_receiver->error()))); });
     connect(m_receiver, &QTcpSocket::readyRead, this, [this] { receiverDataAvailable(); });
 
     m_server = new QTcpServer(this);
@@ -111,8 +110,7 @@ void SdrDxRelay::ipcDataAvailable()
         if (IqGatherer::rateAccepted(m_rate))
             startStep();
         break;
-    case SdrDxIpc::ReplyKind::Other:
-        break;
+    case SdrDxIpc::ReplyKind::Other: break;
     }
 }
 

@@ -13,14 +13,10 @@ IqFeed::~IqFeed() = default;
 int IqFeed::frameBytes(int64_t bitsPerSample)
 {
     switch (bitsPerSample) {
-    case 16:
-        return 4;
-    case 24:
-        return 6;
-    case 32:
-        return 8;
-    default:
-        return 0;
+    case 16: return 4;
+    case 24: return 6;
+    case 32: return 8;
+    default: return 0;
     }
 }
 
@@ -64,15 +60,9 @@ void IqFeed::feedOneSecond(RecordingFileClass &recording)
                                                   + static_cast<uint64_t>(m_host.secondsIntoFile()));
     BeaconCore &core = m_core;
     switch (frame) {
-    case 4:
-        core.feed_new_data_16_bits(frames, m_block.get(), unixSecond);
-        break;
-    case 6:
-        core.feed_new_data_24_bits(frames, m_block.get(), unixSecond);
-        break;
-    default:
-        core.feed_new_data_32_bits(frames, m_block.get(), unixSecond);
-        break;
+    case 4: core.feed_new_data_16_bits(frames, m_block.get(), unixSecond); break;
+    case 6: core.feed_new_data_24_bits(frames, m_block.get(), unixSecond); break;
+    default: core.feed_new_data_32_bits(frames, m_block.get(), unixSecond); break;
     }
 }
 

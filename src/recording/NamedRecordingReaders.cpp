@@ -2,8 +2,8 @@
 // and baseband recorders and KiwiSDR's browser and KiwiRecorder names.  The
 // start time and centre frequency come from the name, the sample format from
 // fixed places of a RIFF WAVE header.
-#include "recording/RecordingFileClass.h"
 #include "model/DateTimeText.h"
+#include "recording/RecordingFileClass.h"
 
 #include "model/TextNumber.h"
 #include "recording/RecordingSupport.h"
@@ -28,10 +28,7 @@ struct NamedHeader {
     int64_t bits;
 };
 
-NamedHeader readNamedHeader(const QByteArray &h)
-{
-    return {u32At(h, 4), u32At(h, 24), u32At(h, 28), u16At(h, 34)};
-}
+NamedHeader readNamedHeader(const QByteArray &h) { return {u32At(h, 4), u32At(h, 24), u32At(h, 28), u16At(h, 34)}; }
 
 void headerLines(const QByteArray &h, const NamedHeader &v, uint64_t dataLen)
 {
@@ -100,8 +97,7 @@ void RecordingFileClass::OpenSdrSharpFile(const QByteArray &h, const QString &na
     SetTitleInfo(QStringLiteral("SDRSharp"));
 }
 
-void RecordingFileClass::OpenSdrSharpBasebandRecorderFile(const QByteArray &h, const QString &name,
-                                                          const QString &path)
+void RecordingFileClass::OpenSdrSharpBasebandRecorderFile(const QByteArray &h, const QString &name, const QString &path)
 {
     qCDebug(lcRecording).noquote() << QStringLiteral("OpenSdrSharpBasebandRecorderFile");
     const NamedHeader v = readNamedHeader(h);
@@ -120,9 +116,8 @@ void RecordingFileClass::OpenSdrSharpBasebandRecorderFile(const QByteArray &h, c
     CenterFreq = pieceNumber(name, 10, name.size() - 15);
     qCDebug(lcRecording).noquote() << QStringLiteral("freq:") + num(CenterFreq);
 
-    setSpanFromStart(created.isValid()
-                         ? calendarSeconds(created.year(), created.month(), created.day(), hr, mn, sc)
-                         : calendarSeconds(1970, 1, 1, hr, mn, sc));
+    setSpanFromStart(created.isValid() ? calendarSeconds(created.year(), created.month(), created.day(), hr, mn, sc)
+                                       : calendarSeconds(1970, 1, 1, hr, mn, sc));
 
     seekStream(44);
     SetTitleInfo(QStringLiteral("SDRSharpBaseband"));

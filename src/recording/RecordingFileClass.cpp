@@ -71,8 +71,7 @@ void RecordingFileClass::OpenFile(const QString &path)
         return;
     }
     if (!equalsNoCase(textAt(header, 8, 8), QStringLiteral("WAVEfmt "))) {
-        m_prompts.message(QStringLiteral("No WAVEfmt Field: _") + textAt(header, 8, 8)
-                                    + QStringLiteral("_"));
+        m_prompts.message(QStringLiteral("No WAVEfmt Field: _") + textAt(header, 8, 8) + QStringLiteral("_"));
         return;
     }
 
@@ -125,13 +124,11 @@ void RecordingFileClass::dumpUnknownHeader(const QByteArray &header, const QStri
         for (int64_t i = 0; i <= kDumpLastByte; ++i) {
             const uint8_t b = static_cast<uint8_t>(header.at(static_cast<qsizetype>(i)));
             qCDebug(lcRecording).noquote()
-                << QString::number(i) + QLatin1Char(' ') + QString::number(b) + QLatin1Char(' ')
-                       + QChar(b);
+                << QString::number(i) + QLatin1Char(' ') + QString::number(b) + QLatin1Char(' ') + QChar(b);
         }
     }
     qCDebug(lcRecording).noquote() << QStringLiteral("formatID:'") + textAt(header, 0, 4) + QLatin1Char('\'');
-    qCDebug(lcRecording).noquote() << QStringLiteral("waveformatID:'") + textAt(header, 8, 8)
-                                          + QLatin1Char('\'');
+    qCDebug(lcRecording).noquote() << QStringLiteral("waveformatID:'") + textAt(header, 8, 8) + QLatin1Char('\'');
     qCDebug(lcRecording).noquote() << QStringLiteral("Unknown file format:'") + chunkB + QLatin1Char('\'');
 }
 
@@ -176,10 +173,7 @@ int64_t RecordingFileClass::SkipBytes(int64_t count)
     return ReadStream->pos() - from;
 }
 
-bool RecordingFileClass::AtEndofFile() const
-{
-    return !ReadStream || ReadStream->atEnd();
-}
+bool RecordingFileClass::AtEndofFile() const { return !ReadStream || ReadStream->atEnd(); }
 
 void RecordingFileClass::seekStream(int64_t position)
 {
@@ -187,10 +181,7 @@ void RecordingFileClass::seekStream(int64_t position)
         ReadStream->seek(std::max<int64_t>(0, position));
 }
 
-int64_t RecordingFileClass::streamPosition() const
-{
-    return ReadStream ? ReadStream->pos() : 0;
-}
+int64_t RecordingFileClass::streamPosition() const { return ReadStream ? ReadStream->pos() : 0; }
 
 bool RecordingFileClass::acceptRate(int64_t rate)
 {
@@ -235,13 +226,9 @@ QString RecordingFileClass::titleText(const QString &type) const
     const QLocale locale = QLocale::system();
 
     return type + QLatin1Char(' ') + QString::number(lowKHz) + QLatin1Char('-') + QString::number(highKHz)
-           + QLatin1Char(' ') + QString::number(rateKHz) + QStringLiteral("kHz ")
-           + QString::number(bits_per_sample) + QStringLiteral("bits ") + QString::number(streamPosition())
-           + QStringLiteral("pos ") + locale.toString(start.date(), QLocale::ShortFormat) + QLatin1Char(' ')
-           + utcLongTime(start, locale);
+           + QLatin1Char(' ') + QString::number(rateKHz) + QStringLiteral("kHz ") + QString::number(bits_per_sample)
+           + QStringLiteral("bits ") + QString::number(streamPosition()) + QStringLiteral("pos ")
+           + locale.toString(start.date(), QLocale::ShortFormat) + QLatin1Char(' ') + utcLongTime(start, locale);
 }
 
-void RecordingFileClass::SetTitleInfo(const QString &type)
-{
-    setMainWindowTitle(titleText(type));
-}
+void RecordingFileClass::SetTitleInfo(const QString &type) { setMainWindowTitle(titleText(type)); }

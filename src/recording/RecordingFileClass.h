@@ -26,22 +26,22 @@ public:
     // or at 0 or below, the reader refuses the recording.
     static constexpr int64_t kMaxSampleRate = 100000000;
 
-    std::unique_ptr<QFile> ReadStream;   // null until OpenFile opened the file
-    uint64_t filelength = 0;             // RIFF size field as the reader takes it
-    int64_t samples_per_sec = 0;         // I/Q frames per second
+    std::unique_ptr<QFile> ReadStream; // null until OpenFile opened the file
+    uint64_t filelength = 0;           // RIFF size field as the reader takes it
+    int64_t samples_per_sec = 0;       // I/Q frames per second
     int64_t avg_bytes_per_sec = 0;
-    int64_t bits_per_sample = 0;         // bits of one I or Q sample
-    uint64_t data_len = 0;               // 0: no reader accepted the file
-    int64_t CenterFreq = 0;              // Hz
-    int64_t Bandwidth = 0;               // Hz, for the title
-    uint32_t startTimestamp = 0;         // Unix seconds of the first frame
-    uint32_t endTimestamp = 0;          // Unix seconds of the end
+    int64_t bits_per_sample = 0; // bits of one I or Q sample
+    uint64_t data_len = 0;       // 0: no reader accepted the file
+    int64_t CenterFreq = 0;      // Hz
+    int64_t Bandwidth = 0;       // Hz, for the title
+    uint32_t startTimestamp = 0; // Unix seconds of the first frame
+    uint32_t endTimestamp = 0;   // Unix seconds of the end
     int64_t numberSeconds = 0;
-    QDateTime dt1;                       // start (UTC calendar fields)
-    QDateTime dt2;                       // end
-    QByteArray lastBlock;                       // block of the latest ReadBytes
-    int64_t dataStartPosition = 0;        // first sample byte (RIFF-chunk readers)
-    QString theFile;                     // path given to the latest OpenFile
+    QDateTime dt1;                 // start (UTC calendar fields)
+    QDateTime dt2;                 // end
+    QByteArray lastBlock;          // block of the latest ReadBytes
+    int64_t dataStartPosition = 0; // first sample byte (RIFF-chunk readers)
+    QString theFile;               // path given to the latest OpenFile
 
     // Recognises and reads the recording at path; data_len > 0 when accepted.
     void OpenFile(const QString &path);
@@ -76,8 +76,7 @@ public:
     void OpenSdrSharpFile(const QByteArray &header, const QString &name);
     bool OpenKiwiSdrFileBrowser(const QByteArray &header, const QString &name);
     bool OpenKiwiSdrFileKiwiRecorder(const QByteArray &header, const QString &name);
-    void OpenSdrSharpBasebandRecorderFile(const QByteArray &header, const QString &name,
-                                          const QString &path);
+    void OpenSdrSharpBasebandRecorderFile(const QByteArray &header, const QString &name, const QString &path);
 
 private:
     Prompts &m_prompts;

@@ -35,10 +35,8 @@ private:
 } // namespace
 
 RecordingQueue::RecordingQueue(RecordingQueueView &view, const AppContext &context)
-    : m_view(view), m_prefs(context.prefs), m_session(context.session), m_core(context.core),
-      m_prompts(context.prompts)
-{
-}
+    : m_view(view), m_prefs(context.prefs), m_session(context.session), m_core(context.core), m_prompts(context.prompts)
+{}
 
 RecordingQueue::~RecordingQueue() = default;
 
@@ -58,8 +56,7 @@ bool mayOpen(const QString &path)
 
 bool RecordingQueue::FileOpenIQFile()
 {
-    const QStringList chosen =
-        m_prompts.openFiles(QStringLiteral("Select an I/Q recording file"), QString(), true);
+    const QStringList chosen = m_prompts.openFiles(QStringLiteral("Select an I/Q recording file"), QString(), true);
     if (chosen.isEmpty())
         return true;
     m_prefs.prefsIqDirectory = QDir::toNativeSeparators(chosen.first());
@@ -83,8 +80,7 @@ void RecordingQueue::appendChosen(const QStringList &files)
             probe.OpenFile(file);
         noted.emplace_back(probe.startTimestamp, file);
     }
-    std::stable_sort(noted.begin(), noted.end(),
-                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::stable_sort(noted.begin(), noted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     for (const auto &entry : noted)
         filesToOpen << entry.second;
 }
@@ -109,10 +105,7 @@ void RecordingQueue::tick()
     m_view.showProgress(secondsText, fileLengthSeconds, numSecondsIntoFile, timeText(now));
 }
 
-QString RecordingQueue::timeText(int64_t unixSeconds)
-{
-    return DateTimeText::longDateAndTimeSince1970(unixSeconds);
-}
+QString RecordingQueue::timeText(int64_t unixSeconds) { return DateTimeText::longDateAndTimeSince1970(unixSeconds); }
 
 void RecordingQueue::LoadIQFile(const QString &f)
 {
@@ -138,8 +131,7 @@ void RecordingQueue::LoadIQFile(const QString &f)
     // The feed can hand over only these widths; any other would run until
     // stopped and hold up the queue.
     if (IqFeed::frameBytes(rec.bits_per_sample) == 0) {
-        prompts.message(QStringLiteral("bits_per_sample is not 16, 24 or 32: ")
-                        + QString::number(rec.bits_per_sample));
+        prompts.message(QStringLiteral("bits_per_sample is not 16, 24 or 32: ") + QString::number(rec.bits_per_sample));
         return;
     }
 

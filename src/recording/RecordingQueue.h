@@ -35,8 +35,7 @@ public:
     virtual void setProgressVisible(bool visible) = 0;
     virtual void hideCheckingForNewFilesLabel() = 0;
     // LabelSecondsIntoFile text, ProgressBar1 maximum and value, LabelCurrentTimestamp text.
-    virtual void showProgress(const QString &secondsText, int64_t maximum, int64_t value,
-                              const QString &timeText) = 0;
+    virtual void showProgress(const QString &secondsText, int64_t maximum, int64_t value, const QString &timeText) = 0;
     virtual void UpdateStationSummary() = 0;
     virtual void TryToAutoSave() = 0;
 };
@@ -51,12 +50,12 @@ public:
     IqFeed *iqFeed() const { return m_feed; }
 
     // State the window and the feeds share.
-    QStringList filesToOpen;                          // paths, in processing order
+    QStringList filesToOpen;                           // paths, in processing order
     std::unique_ptr<RecordingFileClass> recordingFile; // the I/Q recording being decoded
     int64_t numSecondsIntoFile = 0;
-    int64_t startTimestamp = 0;                       // Unix seconds of the first sample
+    int64_t startTimestamp = 0; // Unix seconds of the first sample
     int64_t fileLengthSeconds = 0;
-    bool audioFeedRunning = false;                    // the audio-file feed's okToRun (Timer4)
+    bool audioFeedRunning = false; // the audio-file feed's okToRun (Timer4)
 
     // "Open I/Q File...": the dialog, then appendChosen.  Returns true.
     bool FileOpenIQFile();

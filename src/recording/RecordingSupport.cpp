@@ -23,7 +23,8 @@ uint32_t u32At(const QByteArray &block, int64_t offset)
     uint32_t v = 0;
     for (int i = 3; i >= 0; --i) {
         const int64_t at = offset + i;
-        const uint8_t b = (at >= 0 && at < block.size()) ? static_cast<uint8_t>(block.at(static_cast<qsizetype>(at))) : 0;
+        const uint8_t b =
+            (at >= 0 && at < block.size()) ? static_cast<uint8_t>(block.at(static_cast<qsizetype>(at))) : 0;
         v = (v << 8) | b;
     }
     return v;
@@ -34,7 +35,8 @@ uint16_t u16At(const QByteArray &block, int64_t offset)
     uint16_t v = 0;
     for (int i = 1; i >= 0; --i) {
         const int64_t at = offset + i;
-        const uint8_t b = (at >= 0 && at < block.size()) ? static_cast<uint8_t>(block.at(static_cast<qsizetype>(at))) : 0;
+        const uint8_t b =
+            (at >= 0 && at < block.size()) ? static_cast<uint8_t>(block.at(static_cast<qsizetype>(at))) : 0;
         v = static_cast<uint16_t>((v << 8) | b);
     }
     return v;
@@ -60,10 +62,7 @@ bool equalRange(const QString &a, qsizetype aFrom, const QString &b)
 }
 } // namespace
 
-bool equalsNoCase(const QString &a, const QString &b)
-{
-    return a.size() == b.size() && equalRange(a, 0, b);
-}
+bool equalsNoCase(const QString &a, const QString &b) { return a.size() == b.size() && equalRange(a, 0, b); }
 
 bool startsWithNoCase(const QString &text, const QString &prefix)
 {
@@ -129,8 +128,7 @@ int64_t daysFromCivil(int64_t y, int64_t m, int64_t d)
 int64_t floorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 } // namespace
 
-int64_t calendarSeconds(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute,
-                        int64_t second)
+int64_t calendarSeconds(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute, int64_t second)
 {
     // Every field arrives from a 16-bit value or a short name piece; clamp
     // anyway so that no product below can overflow.

@@ -47,8 +47,7 @@ int64_t wholeSeconds(double a, double b);
 // the calendar alone (the digits read as UTC).  Fields outside their ranges
 // carry into the next unit (month 13 is January of the next year, day 0 the
 // last day of the month before, hour 24 the next day ...).
-int64_t calendarSeconds(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute,
-                        int64_t second);
+int64_t calendarSeconds(int64_t year, int64_t month, int64_t day, int64_t hour, int64_t minute, int64_t second);
 // A UTC date value holding the given Unix seconds (an invalid value when the
 // seconds lie outside what a date can hold).
 QDateTime dateFromUnix(int64_t unixSeconds);

@@ -65,7 +65,8 @@ void RecordingFileClass::OpenRfSpaceFile(const QByteArray &h, int64_t type)
     if (endTimestamp > startTimestamp)
         numberSeconds = endTimestamp - startTimestamp;
     else
-        numberSeconds = avg_bytes_per_sec > 0 ? static_cast<int64_t>(data_len / static_cast<uint64_t>(avg_bytes_per_sec)) : 0;
+        numberSeconds =
+            avg_bytes_per_sec > 0 ? static_cast<int64_t>(data_len / static_cast<uint64_t>(avg_bytes_per_sec)) : 0;
 
     // The samples are read from a fixed place well past the header; start at
     // the first whole frame at or after it, counted from the data payload, so
@@ -96,11 +97,26 @@ void RecordingFileClass::OpenPerseusFile(const QByteArray &h)
     bits_per_sample = u16At(h, 34);
     CenterFreq = u32At(h, 44);
     switch (u32At(h, 48)) {
-    case 1: samples_per_sec = 250000; Bandwidth = 200000; break;
-    case 2: samples_per_sec = 500000; Bandwidth = 400000; break;
-    case 3: samples_per_sec = 1000000; Bandwidth = 800000; break;
-    case 4: samples_per_sec = 2000000; Bandwidth = 1600000; break;
-    default: samples_per_sec = 125000; Bandwidth = 100000; break;
+    case 1:
+        samples_per_sec = 250000;
+        Bandwidth = 200000;
+        break;
+    case 2:
+        samples_per_sec = 500000;
+        Bandwidth = 400000;
+        break;
+    case 3:
+        samples_per_sec = 1000000;
+        Bandwidth = 800000;
+        break;
+    case 4:
+        samples_per_sec = 2000000;
+        Bandwidth = 1600000;
+        break;
+    default:
+        samples_per_sec = 125000;
+        Bandwidth = 100000;
+        break;
     }
     const int64_t start = u32At(h, 52);
     data_len = u32At(h, 82);
@@ -164,7 +180,8 @@ void RecordingFileClass::OpenStudio1File(const QByteArray &h, int64_t)
     CenterFreq = u32At(h, 44);
     const int64_t start = u32At(h, 52);
     Bandwidth = 0;
-    numberSeconds = avg_bytes_per_sec > 0 ? static_cast<int64_t>(data_len / static_cast<uint64_t>(avg_bytes_per_sec)) : 0;
+    numberSeconds =
+        avg_bytes_per_sec > 0 ? static_cast<int64_t>(data_len / static_cast<uint64_t>(avg_bytes_per_sec)) : 0;
     setStartEnd(start, start + numberSeconds);
 
     seekStream(90);

@@ -11,22 +11,22 @@
 
 class AscpTransmitQueue {
 public:
-  using Writer = std::function<void(const QByteArray &)>;
+    using Writer = std::function<void(const QByteArray &)>;
 
-  explicit AscpTransmitQueue(Writer writer) : m_writer(std::move(writer)) {}
+    explicit AscpTransmitQueue(Writer writer) : m_writer(std::move(writer)) {}
 
-  // Queues a complete message and runs the queue check (SendAscpMsg).
-  void send(const QByteArray &message);
-  // The queue check: marks the link ready and writes the oldest message, if any.
-  void checkIfWeCanSend();
-  void setOkToSend(bool ok) { m_okToSend = ok; }
-  bool okToSend() const { return m_okToSend; }
-  std::size_t pending() const { return m_queue.size(); }
+    // Queues a complete message and runs the queue check (SendAscpMsg).
+    void send(const QByteArray &message);
+    // The queue check: marks the link ready and writes the oldest message, if any.
+    void checkIfWeCanSend();
+    void setOkToSend(bool ok) { m_okToSend = ok; }
+    bool okToSend() const { return m_okToSend; }
+    std::size_t pending() const { return m_queue.size(); }
 
 private:
-  void sendActually();
+    void sendActually();
 
-  Writer m_writer;
-  std::deque<QByteArray> m_queue;
-  bool m_okToSend = false;
+    Writer m_writer;
+    std::deque<QByteArray> m_queue;
+    bool m_okToSend = false;
 };

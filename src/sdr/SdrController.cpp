@@ -107,8 +107,7 @@ bool SdrController::connectToSdr(quint16 port)
 {
     // Only the receiver's own datagrams may reach the decoder. A host name is no address to
     // the library; the connected peer's address replaces it once the link is up.
-    m_senderIsAddress =
-        m_core.set_udp_sender_address(m_fields.address.trimmed().toUtf8().constData()) == 0;
+    m_senderIsAddress = m_core.set_udp_sender_address(m_fields.address.trimmed().toUtf8().constData()) == 0;
     const std::int64_t listening = m_core.start_dgps_udp_listening(std::int32_t(port));
     if (listening == 200) {
         setStatusText(QStringLiteral("setsockopt failed"));
@@ -329,9 +328,7 @@ void SdrController::restartTick()
         runPressed();
         m_restartState = 0;
         break;
-    default:
-        m_restartState = 0;
-        break;
+    default: m_restartState = 0; break;
     }
 }
 

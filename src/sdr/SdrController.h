@@ -44,8 +44,8 @@ public:
     static constexpr std::int64_t kCentreFrequencyHz = 305000;
 
     // autoSave: asks the main window to save its decodes (it decides whether anything is written).
-    SdrController(BeaconCore &core, PreferencesRecord &prefs, std::function<void()> autoSave,
-                  QObject *parent = nullptr, Periods periods = Periods());
+    SdrController(BeaconCore &core, PreferencesRecord &prefs, std::function<void()> autoSave, QObject *parent = nullptr,
+                  Periods periods = Periods());
     ~SdrController() override;
 
     // Entry fields, as the user typed them.
@@ -143,7 +143,7 @@ private:
     QString m_interfaceName;
     bool m_noKeepAlive = false;
     bool m_isSdrPlay = false;
-    bool m_senderIsAddress = false;   // the library took the typed address as the only sender
+    bool m_senderIsAddress = false; // the library took the typed address as the only sender
     int m_restartState = 0;
     SdrWatchdog::Spectrum m_spectrum{};
     SdrWatchdog m_watchdog;

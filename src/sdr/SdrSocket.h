@@ -9,12 +9,12 @@
 #include <QTcpSocket>
 
 class SdrSocket : public QTcpSocket {
-  Q_OBJECT
+    Q_OBJECT
 public:
-  SdrSocket(SdrLinkListener &listener, QObject *parent = nullptr);
+    SdrSocket(SdrLinkListener &listener, QObject *parent = nullptr);
 
-  SdrLink &link() { return m_link; }
+    SdrLink &link() { return m_link; }
 
 private:
-  SdrLink m_link;
+    SdrLink m_link;
 };

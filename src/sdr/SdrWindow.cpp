@@ -85,7 +85,8 @@ void SdrWindow::createControls()
     ifGainPushButton = make.button("ifGainPushButton", QStringLiteral("Set IF Gain"), 121, 180, 113, 20);
     spectrumCanvas = new SpectrumCanvas(*m_controller, content);
     WidgetMaker::place(spectrumCanvas, "spectrumCanvas", 20, 213, SpectrumPainter::kWidth, SpectrumPainter::kHeight);
-    connectSdrPlayPushButton = make.button("connectSdrPlayPushButton", QStringLiteral("Connect SDRPlay"), 809, 15, 128, 20);
+    connectSdrPlayPushButton =
+        make.button("connectSdrPlayPushButton", QStringLiteral("Connect SDRPlay"), 809, 15, 128, 20);
     sdrPlayStatusLabel = make.label("sdrPlayStatusLabel", QStringLiteral("-"), 309, 71, 665, 20);
     sdrPlayReInitPushButton = make.button("sdrPlayReInitPushButton", QStringLiteral("ReInit"), 884, 180, 80, 20);
     make.label("sdrPlayGrModeCaption", QStringLiteral("GR Mode"), 296, 180, 70, 20);

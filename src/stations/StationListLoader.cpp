@@ -9,7 +9,6 @@
 #include <QList>
 #include <QLoggingCategory>
 
-
 Q_LOGGING_CATEGORY(lcStationList, "mdgps.mainwindow.stationlist")
 
 const QString StationListLoader::kUserListFileName = QStringLiteral("dgps_station_list.txt");
@@ -29,15 +28,9 @@ constexpr Layout kListingLayout{0, 1, 2, 3, 4, 5, 6, 7, 8};
 constexpr Layout kUserListLayout{3, 4, 0, 1, 2, 7, 8, 5, 6};
 constexpr int kFieldCount = 9;
 
-double number(const QByteArray &field)
-{
-    return TextNumber::leadingDouble(QString::fromLatin1(field));
-}
+double number(const QByteArray &field) { return TextNumber::leadingDouble(QString::fromLatin1(field)); }
 
-int64_t integer(const QByteArray &field)
-{
-    return TextNumber::leadingInteger(QString::fromLatin1(field));
-}
+int64_t integer(const QByteArray &field) { return TextNumber::leadingInteger(QString::fromLatin1(field)); }
 
 // At most kMaxTextBytes bytes, never ending inside a UTF-8 sequence.
 QByteArray fitText(const QByteArray &text)
@@ -51,8 +44,8 @@ QByteArray fitText(const QByteArray &text)
 }
 
 // Stores one line's fields as the next record, unless ignored or unusable.
-void storeLine(const QByteArray &line, const Layout &layout, const QStringList &ignoreList,
-               DGPSStationsClass &stations, StationListLoader::Report &report)
+void storeLine(const QByteArray &line, const Layout &layout, const QStringList &ignoreList, DGPSStationsClass &stations,
+               StationListLoader::Report &report)
 {
     const QList<QByteArray> fields = line.split(';');
     // A line of nine fields is a station whatever its numbers hold: a field
@@ -71,9 +64,9 @@ void storeLine(const QByteArray &line, const Layout &layout, const QStringList &
         ++report.overflow;
         return;
     }
-    const StationFields f{fields[layout.khz],    fields[layout.baud],   fields[layout.id],
-                          fields[layout.refID1], fields[layout.refID2], city,
-                          fields[layout.country], fields[layout.lat],   fields[layout.lon]};
+    const StationFields f{fields[layout.khz],     fields[layout.baud],   fields[layout.id],
+                          fields[layout.refID1],  fields[layout.refID2], city,
+                          fields[layout.country], fields[layout.lat],    fields[layout.lon]};
     // Each setter writes its own field of the record, so one order serves both layouts.
     stations.SetFrequency(n, number(f.khz));
     stations.SetID(n, integer(f.id));
@@ -91,8 +84,8 @@ void storeLine(const QByteArray &line, const Layout &layout, const QStringList &
 void logReport(const char *what, const StationListLoader::Report &report)
 {
     if (report.overflow > 0)
-        qCWarning(lcStationList) << what << ": the table holds" << StationListLoader::kMaxStations
-                                 << "stations;" << report.overflow << "more were not loaded";
+        qCWarning(lcStationList) << what << ": the table holds" << StationListLoader::kMaxStations << "stations;"
+                                 << report.overflow << "more were not loaded";
     if (report.skipped > 0)
         qCInfo(lcStationList) << what << ":" << report.skipped << "lines of fewer than nine fields skipped";
 }

@@ -32,9 +32,9 @@ public:
         int overflow = 0; // complete stations beyond the table's capacity, not stored
     };
 
-    static constexpr int kMaxStations = 921;      // records in the 140000-byte block
-    static constexpr int kMaxTextBytes = 49;      // city and country, before the NUL byte
-    static const QString kUserListFileName;       // "dgps_station_list.txt"
+    static constexpr int kMaxStations = 921; // records in the 140000-byte block
+    static constexpr int kMaxTextBytes = 49; // city and country, before the NUL byte
+    static const QString kUserListFileName;  // "dgps_station_list.txt"
 
     // A new table over a fresh zero-filled block, numStations 0.  The block
     // stays where it is for the object's life, so its address can be given
@@ -43,12 +43,10 @@ public:
 
     // The shipped listing: only the pieces before the last CR are read, so a
     // text with LF line ends alone yields no station.  Appends to `stations`.
-    static Report loadListing(const QByteArray &text, const QStringList &ignoreList,
-                              DGPSStationsClass &stations);
+    static Report loadListing(const QByteArray &text, const QStringList &ignoreList, DGPSStationsClass &stations);
 
     // The user's list: every line, the last one also without a line end.
-    static Report loadUserList(const QByteArray &text, const QStringList &ignoreList,
-                               DGPSStationsClass &stations);
+    static Report loadUserList(const QByteArray &text, const QStringList &ignoreList, DGPSStationsClass &stations);
 
     // The bytes of "dgps_station_list.txt" in `applicationFolder`; none when
     // there is no such file, or when it cannot be read (logged; the shipped

@@ -1,8 +1,8 @@
 #include "stations/StationsOnFrequency.h"
 
+#include "model/DGPSStationsClass.h"
 #include "model/GreatCircle.h"
 #include "model/NumberPattern.h"
-#include "model/DGPSStationsClass.h"
 #include "model/TextNumber.h"
 
 #include <algorithm>
@@ -40,9 +40,9 @@ double StationsOnFrequency::frequencyOfChoice(const QString &text) { return Text
 
 QStringList StationsOnFrequency::headings()
 {
-    return {QStringLiteral("Count"), QStringLiteral("ID"),      QStringLiteral("RefID1"), QStringLiteral("RefID2"),
-            QStringLiteral("kHz"),   QStringLiteral("Baud"),    QStringLiteral("City"),   QStringLiteral("Country"),
-            QStringLiteral("Lat"),   QStringLiteral("Lon"),     QStringLiteral("km"),     QStringLiteral("Deg")};
+    return {QStringLiteral("Count"), QStringLiteral("ID"),   QStringLiteral("RefID1"), QStringLiteral("RefID2"),
+            QStringLiteral("kHz"),   QStringLiteral("Baud"), QStringLiteral("City"),   QStringLiteral("Country"),
+            QStringLiteral("Lat"),   QStringLiteral("Lon"),  QStringLiteral("km"),     QStringLiteral("Deg")};
 }
 
 StationsOnFrequency::Row StationsOnFrequency::rowCells(const DGPSStationsClass &stations, int64_t i, double ourLat,

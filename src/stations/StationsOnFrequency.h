@@ -27,8 +27,19 @@ public:
     static constexpr int64_t kAscending = 1;
 
     enum Column : int64_t {
-        Count = 0, ID = 1, RefID1 = 2, RefID2 = 3, KHz = 4, Baud = 5, City = 6, Country = 7,
-        Lat = 8, Lon = 9, Km = 10, Deg = 11, Index = 12
+        Count = 0,
+        ID = 1,
+        RefID1 = 2,
+        RefID2 = 3,
+        KHz = 4,
+        Baud = 5,
+        City = 6,
+        Country = 7,
+        Lat = 8,
+        Lon = 9,
+        Km = 10,
+        Deg = 11,
+        Index = 12
     };
 
     using Row = std::array<QString, kColumns>;

@@ -90,8 +90,7 @@ void StationsOnFrequencyWindow::CreateControls()
     header->setSectionsClickable(true);
     header->setSortIndicatorShown(false);
     header->setHighlightSections(false);
-    connect(header, &QHeaderView::sectionClicked, this,
-            [this](int column) { stationsList_SortColumn(column); });
+    connect(header, &QHeaderView::sectionClicked, this, [this](int column) { stationsList_SortColumn(column); });
 
     stationsList->viewport()->installEventFilter(this);
 
@@ -178,7 +177,7 @@ void StationsOnFrequencyWindow::layoutControls()
     // The list follows every edge; the popup stays at the lower left.
     const int w = m_area->width(), h = m_area->height();
     stationsList->setGeometry(kListLeft, kListTop, qMax(0, w - kListLeft - kListRightMargin),
-                                       qMax(0, h - kListTop - kListBottomMargin));
+                              qMax(0, h - kListTop - kListBottomMargin));
     frequencyPopup->setGeometry(kPopupLeft, h - kPopupBottomMargin - kPopupHeight, kPopupWidth, kPopupHeight);
     layoutColumns();
 }

@@ -1,11 +1,11 @@
 #include "stations/TimestampsWindow.h"
 
-#include "ui/MainMenuBar.h"
-#include "ui/MenuCommands.h"
 #include "engine/BeaconCore.h"
 #include "model/DGPSStationsClass.h"
 #include "model/PlainText.h"
 #include "model/Session.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -154,5 +154,5 @@ void TimestampsWindow::layoutControls()
     const int w = m_content->width();
     const int h = m_content->height();
     timesList->setGeometry(kListLeft, kListTop, std::max(0, w - (kWidth - kListWidth)),
-                          std::max(0, h - (kHeight - kListHeight)));
+                           std::max(0, h - (kHeight - kListHeight)));
 }

@@ -80,8 +80,8 @@ void UnidLoggingsWindow::CreateControls()
 
 void UnidLoggingsWindow::Event_Open()
 {
-    unidList->setHeaderLabels({QStringLiteral("Count"), QStringLiteral("ID"), QStringLiteral("kHz"),
-                               QStringLiteral("Baud")});
+    unidList->setHeaderLabels(
+        {QStringLiteral("Count"), QStringLiteral("ID"), QStringLiteral("kHz"), QStringLiteral("Baud")});
     unidList->setSortingEnabled(false);
     unidList->header()->setSectionsClickable(false);
 }
@@ -100,7 +100,10 @@ void UnidLoggingsWindow::refreshTimer_Action()
     });
 }
 
-void UnidLoggingsWindow::GetNewUnids() { m_collector.GetNewUnids(m_ctx.core, m_ctx.session.unids, m_ctx.prefs.unidsToHide); }
+void UnidLoggingsWindow::GetNewUnids()
+{
+    m_collector.GetNewUnids(m_ctx.core, m_ctx.session.unids, m_ctx.prefs.unidsToHide);
+}
 
 void UnidLoggingsWindow::UpdateList()
 {

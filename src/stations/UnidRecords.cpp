@@ -89,9 +89,8 @@ void mergeRecords(const unsigned char *block, qsizetype blockBytes, int64_t coun
 
 void sortByCount(UnidList &unids)
 {
-    std::stable_sort(unids.begin(), unids.end(), [](const auto &a, const auto &b) {
-        return a->timestamp.size() < b->timestamp.size();
-    });
+    std::stable_sort(unids.begin(), unids.end(),
+                     [](const auto &a, const auto &b) { return a->timestamp.size() < b->timestamp.size(); });
 }
 
 QString frequencyText(double kHz) { return QString::number(kHz, 'g', 7); }
@@ -104,8 +103,8 @@ QStringList rowTexts(const UnidClass &unid)
 
 QString formattedText(const QList<QStringList> &rows)
 {
-    QString text = fixedWidthLine({QStringLiteral("Count"), QStringLiteral("ID"), QStringLiteral("kHz"),
-                                   QStringLiteral("Baud")});
+    QString text =
+        fixedWidthLine({QStringLiteral("Count"), QStringLiteral("ID"), QStringLiteral("kHz"), QStringLiteral("Baud")});
     for (const QStringList &row : rows)
         text += fixedWidthLine(row);
     return text;
@@ -130,9 +129,6 @@ QString timestampsTitle(const UnidClass &unid)
            + QStringLiteral("  Count: ") + QString::number(unid.timestamp.size());
 }
 
-QString timestampText(double unixSeconds)
-{
-    return DateTimeText::longDateAndTimeSince1970(int64_t(unixSeconds));
-}
+QString timestampText(double unixSeconds) { return DateTimeText::longDateAndTimeSince1970(int64_t(unixSeconds)); }
 
 } // namespace Unids

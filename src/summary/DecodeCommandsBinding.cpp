@@ -1,12 +1,12 @@
 #include "summary/DecodeCommandsBinding.h"
 
-#include "ui/MainMenuBar.h"
-#include "ui/MenuCommands.h"
 #include "model/PreferencesRecord.h"
 #include "model/Session.h"
 #include "recording/AudioFileSettingsWindow.h"
-#include "summary/MainWindow.h"
 #include "recording/ReadAudioDataTimerClass.h"
+#include "summary/MainWindow.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 
 #include <QAbstractItemModel>
 #include <QItemSelectionModel>
@@ -14,8 +14,8 @@
 
 DecodeCommandsBinding::DecodeCommandsBinding(MainWindow &window, RecordingQueueView &view, const AppContext &ctx)
     : m_window(window), m_view(view), m_ctx(ctx),
-      m_decodes(std::make_unique<DecodesController>(*this, ctx.prefs, ctx.core, ctx.prompts,
-                                                    &window.autoSaveDecodesFile))
+      m_decodes(
+          std::make_unique<DecodesController>(*this, ctx.prefs, ctx.core, ctx.prompts, &window.autoSaveDecodesFile))
 {
     m_audioFeedTimer = new ReadAudioDataTimerClass(*this, ctx.core, &window);
     m_audioFeedTimer->start();
@@ -50,7 +50,10 @@ bool DecodeCommandsBinding::_FileOpenAudioFile_Action()
     return AudioRecording::_FileOpenAudioFile_Action(m_ctx.prefs, *this, m_ctx.core, m_ctx.prompts);
 }
 
-void DecodeCommandsBinding::OpenAudioFile(const QString &file) { AudioRecording::OpenAudioFile(file, m_ctx.prefs, *this, m_ctx.core, m_ctx.prompts); }
+void DecodeCommandsBinding::OpenAudioFile(const QString &file)
+{
+    AudioRecording::OpenAudioFile(file, m_ctx.prefs, *this, m_ctx.core, m_ctx.prompts);
+}
 
 DGPSStationsClass *DecodeCommandsBinding::stationTable() { return m_window.stations(); }
 

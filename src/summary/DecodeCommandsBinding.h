@@ -8,9 +8,9 @@
 // Created by MainWindow with its controls and destroyed with it; UI thread.
 #pragma once
 
-#include "model/AppContext.h"
 #include "decodes/AudioRecording.h"
 #include "decodes/DecodesController.h"
+#include "model/AppContext.h"
 #include "recording/AudioFeed.h"
 
 #include <QFile>

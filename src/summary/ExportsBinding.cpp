@@ -1,10 +1,10 @@
 #include "summary/ExportsBinding.h"
 
+#include "exports/RnaReport.h"
+#include "exports/SummaryExport.h"
 #include "ui/FileTypes.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
-#include "exports/RnaReport.h"
-#include "exports/SummaryExport.h"
 
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
@@ -31,13 +31,13 @@ const QAbstractItemModel &modelOf(const QAbstractItemView *list)
 
 ExportsBinding::ExportsBinding(QWidget *window, QAbstractItemView *list, Prompts &prompts)
     : m_window(window), m_list(list), m_prompts(prompts)
-{
-}
+{}
 
 void ExportsBinding::bindMenus()
 {
     MainMenuBar &bar = MainMenuBar::instance();
-    bar.bindWindowHandler(m_window, MenuCommand::FileSaveTabDelimited, [this] { return _FileSaveTabDelimited_Action(); });
+    bar.bindWindowHandler(m_window, MenuCommand::FileSaveTabDelimited,
+                          [this] { return _FileSaveTabDelimited_Action(); });
     bar.bindWindowHandler(m_window, MenuCommand::EditCopyFormattedText,
                           [this] { return _EditCopyFormattedText_Action(); });
     bar.bindWindowHandler(m_window, MenuCommand::FileExportToRnaReuRwwFile,

@@ -1,25 +1,25 @@
 #include "summary/MainWindow.h"
 
-#include "ui/MainMenuBar.h"
-#include "ui/MenuCommands.h"
 #include "decodes/CountStatistics.h"
-#include "model/ResourceTexts.h"
 #include "engine/BeaconCore.h"
 #include "engine/DecodeSteps.h"
-#include "summary/DecodeCommandsBinding.h"
-#include "summary/ExportsBinding.h"
-#include "stations/StationListLoader.h"
-#include "summary/StationRowBinding.h"
-#include "summary/StationSummaryModel.h"
-#include "summary/WatchFolderBinding.h"
 #include "model/AppPaths.h"
 #include "model/DGPSStationsClass.h"
 #include "model/PlainText.h"
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
+#include "model/ResourceTexts.h"
 #include "model/Session.h"
 #include "recording/ReadDataTimerClass.h"
 #include "recording/RecordingSupport.h"
+#include "stations/StationListLoader.h"
+#include "summary/DecodeCommandsBinding.h"
+#include "summary/ExportsBinding.h"
+#include "summary/StationRowBinding.h"
+#include "summary/StationSummaryModel.h"
+#include "summary/WatchFolderBinding.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -134,10 +134,11 @@ void MainWindow::CreateControls()
     // The station summary: columns, widths, sorting and painting are the
     // list's own; the headings come with the opening.
     summaryList = new StationSummaryView(m_content, m_ctx.session.sharedSummary());
-    summaryList->setSources([this] { return stations(); }, [this] {
-        const PreferencesRecord &prefs = m_ctx.prefs;
-        return SummarySettings{prefs.minimumCountsToDisplay, prefs.ourLat, prefs.ourLon};
-    });
+    summaryList->setSources([this] { return stations(); },
+                            [this] {
+                                const PreferencesRecord &prefs = m_ctx.prefs;
+                                return SummarySettings{prefs.minimumCountsToDisplay, prefs.ourLat, prefs.ourLon};
+                            });
     summaryList->summaryModel()->setHeadingsShown(false);
 
     secondsIntoFileLabel = makeLabel(m_content, "secondsIntoFileLabel", QStringLiteral("-"));
@@ -176,9 +177,8 @@ void MainWindow::CreateControls()
     m_exports = std::make_unique<ExportsBinding>(this, summaryList, m_ctx.prompts);
     m_watchFolder = std::make_unique<WatchFolderBinding>(this, checkingForNewFilesLabel, currentTimestampLabel,
                                                          m_queue.filesToOpen, m_ctx.prefs, m_ctx.prompts);
-    m_watchFolder->setDecodeHooks(
-        [this](const QString &file) { m_decodeCommands->decodes().SaveDecodes(file); },
-        [this](const QString &file) { autoSaveDecodesFile = file; });
+    m_watchFolder->setDecodeHooks([this](const QString &file) { m_decodeCommands->decodes().SaveDecodes(file); },
+                                  [this](const QString &file) { autoSaveDecodesFile = file; });
 
     layoutControls();
 }
@@ -303,7 +303,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
         return;
     }
     event->ignore();
-    QMetaObject::invokeMethod(&bar, [&bar] { bar.quitApplication(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &bar, [&bar] { bar.quitApplication(); }, Qt::QueuedConnection);
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
@@ -332,7 +333,10 @@ void MainWindow::layoutControls()
 }
 
 // Row gestures of the station summary.
-void MainWindow::setStationTimesOpener(StationTimesOpener opener) { m_stationRows->setStationTimesOpener(std::move(opener)); }
+void MainWindow::setStationTimesOpener(StationTimesOpener opener)
+{
+    m_stationRows->setStationTimesOpener(std::move(opener));
+}
 
 bool MainWindow::summaryCellClick(int64_t row, int64_t column, int64_t x, int64_t y)
 {

@@ -17,9 +17,9 @@
 #pragma once
 
 #include "model/AppContext.h"
+#include "recording/ReadAudioDataTimerClass.h"
 #include "recording/RecordingQueue.h"
 #include "summary/StationSummaryView.h"
-#include "recording/ReadAudioDataTimerClass.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -86,8 +86,8 @@ public:
     QLabel *currentTimestampLabel = nullptr;
     ReadDataTimerClass *iqFeedTimer = nullptr;
     ReadAudioDataTimerClass *audioFeedTimer = nullptr; // queue().audioFeedRunning mirrors its okToRun
-    QTimer *rowTooltipTimer = nullptr;                  // ends the tooltip of a clicked row
-    QTimer *newFileCheckTimer = nullptr;                // looks into the watched folder
+    QTimer *rowTooltipTimer = nullptr;                 // ends the tooltip of a clicked row
+    QTimer *newFileCheckTimer = nullptr;               // looks into the watched folder
     QLabel *checkingForNewFilesLabel = nullptr;
 
     // The decode file that auto-save writes to (empty: none chosen).
@@ -119,8 +119,7 @@ private:
     void setTitle(const QString &title) override;
     void setProgressVisible(bool visible) override;
     void hideCheckingForNewFilesLabel() override;
-    void showProgress(const QString &secondsText, int64_t maximum, int64_t value,
-                      const QString &timeText) override;
+    void showProgress(const QString &secondsText, int64_t maximum, int64_t value, const QString &timeText) override;
 
     // Decode files and audio recordings.
     bool stopAudioFeed()

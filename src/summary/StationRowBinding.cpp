@@ -1,8 +1,8 @@
 #include "summary/StationRowBinding.h"
 
-#include "ui/UnhandledError.h"
 #include "engine/BeaconCore.h"
 #include "summary/StationRowCommands.h"
+#include "ui/UnhandledError.h"
 
 #include <QAbstractItemModel>
 #include <QCursor>

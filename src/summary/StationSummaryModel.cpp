@@ -4,18 +4,14 @@
 
 namespace {
 
-const char *const kHeadings[SummaryRow::kColumns] = {"Count", "ID",  "RefID1", "RefID2", "kHz",
-                                                     "Baud",  "City", "Country", "Lat",   "Lon",
-                                                     "km",    "Deg", "",       "Last",   ""};
+const char *const kHeadings[SummaryRow::kColumns] = {
+    "Count", "ID", "RefID1", "RefID2", "kHz", "Baud", "City", "Country", "Lat", "Lon", "km", "Deg", "", "Last", ""};
 
 } // namespace
 
 StationSummaryModel::StationSummaryModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-int StationSummaryModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
+int StationSummaryModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
 
 int StationSummaryModel::columnCount(const QModelIndex &parent) const
 {
@@ -28,18 +24,14 @@ QVariant StationSummaryModel::data(const QModelIndex &index, int role) const
         return QVariant();
     const Row &r = m_rows[std::size_t(index.row())];
     switch (role) {
-    case Qt::DisplayRole:
-        return r.row.cells[std::size_t(index.column())];
+    case Qt::DisplayRole: return r.row.cells[std::size_t(index.column())];
     case Qt::TextAlignmentRole:
         if (index.column() <= 11)
             return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
-    case PaintRedRole:
-        return r.paintRed;
-    case StationIndexRole:
-        return qlonglong(r.row.station);
-    default:
-        return QVariant();
+    case PaintRedRole: return r.paintRed;
+    case StationIndexRole: return qlonglong(r.row.station);
+    default: return QVariant();
     }
 }
 
@@ -80,8 +72,8 @@ void StationSummaryModel::update(const StationSummary &summary)
     for (int i = 0; i < common; ++i) {
         Row &mine = m_rows[std::size_t(i)];
         const bool red = summary.rowRose(i);
-        if (mine.paintRed != red || mine.row.station != rows[std::size_t(i)].station ||
-            mine.row.cells != rows[std::size_t(i)].cells) {
+        if (mine.paintRed != red || mine.row.station != rows[std::size_t(i)].station
+            || mine.row.cells != rows[std::size_t(i)].cells) {
             mine.row = rows[std::size_t(i)];
             mine.paintRed = red;
             if (firstChanged < 0)

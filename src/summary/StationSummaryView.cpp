@@ -1,10 +1,10 @@
-#include "model/Epoch.h"
 #include "summary/StationSummaryView.h"
+#include "model/Epoch.h"
 
+#include "model/DGPSStationsClass.h"
+#include "model/SummarySort.h"
 #include "summary/StationSummaryModel.h"
 #include "summary/SummaryDelegate.h"
-#include "model/SummarySort.h"
-#include "model/DGPSStationsClass.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -110,9 +110,8 @@ void StationSummaryView::sortByColumn(int column)
     m_summary->columnSortDirection =
         SummarySort::directionAfterClick(column, m_summary->columnToSortBy, m_summary->columnSortDirection);
     m_summary->columnToSortBy = column;
-    horizontalHeader()->setSortIndicator(column, m_summary->columnSortDirection == SummarySort::kDescending
-                                                     ? Qt::DescendingOrder
-                                                     : Qt::AscendingOrder);
+    horizontalHeader()->setSortIndicator(
+        column, m_summary->columnSortDirection == SummarySort::kDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
     UpdateStationSummary();
 }
 

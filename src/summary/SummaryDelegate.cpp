@@ -1,8 +1,8 @@
 #include "summary/SummaryDelegate.h"
 
 #include "model/StationSummary.h"
-#include "summary/StationSummaryModel.h"
 #include "model/SummarySort.h"
+#include "summary/StationSummaryModel.h"
 
 #include <QPainter>
 
@@ -12,8 +12,7 @@ QColor colour(SummarySort::Rgb c) { return QColor(c.r, c.g, c.b); }
 
 SummaryDelegate::SummaryDelegate(const StationSummary &summary, QObject *parent)
     : QStyledItemDelegate(parent), m_summary(summary)
-{
-}
+{}
 
 void SummaryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {

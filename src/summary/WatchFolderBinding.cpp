@@ -11,8 +11,8 @@
 
 WatchFolderBinding::WatchFolderBinding(QWidget *window, QLabel *checkingLabel, QLabel *timestampLabel,
                                        QStringList &filesToOpen, PreferencesRecord &settings, Prompts &prompts)
-    : m_window(window), m_checkingLabel(checkingLabel), m_timestampLabel(timestampLabel),
-      m_filesToOpen(filesToOpen), m_watcher(*this, settings, prompts, FileTypes1::decodes().dialogFilter())
+    : m_window(window), m_checkingLabel(checkingLabel), m_timestampLabel(timestampLabel), m_filesToOpen(filesToOpen),
+      m_watcher(*this, settings, prompts, FileTypes1::decodes().dialogFilter())
 {
     // File names and folder paths are shown as they are, never as markup.
     if (m_checkingLabel)

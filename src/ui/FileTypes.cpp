@@ -16,15 +16,30 @@ QString FileType::dialogFilter() const
 
 namespace {
 struct Set1 {
-    FileType decodes{QStringLiteral("decodes"), QStringLiteral(".dec"), QStringLiteral("DCDs"), QString(),
-                     QString(), QString(), true};
+    FileType decodes{QStringLiteral("decodes"),
+                     QStringLiteral(".dec"),
+                     QStringLiteral("DCDs"),
+                     QString(),
+                     QString(),
+                     QString(),
+                     true};
     QList<const FileType *> all{&decodes};
 };
 struct Set2 {
-    FileType text{QStringLiteral("text"), QStringLiteral("txt"), QStringLiteral("TEXT"), QStringLiteral("R*ch"),
-                  QString(), QString(), true};
-    FileType myprefs{QStringLiteral("myprefs"), QString(), QStringLiteral("pref"), QStringLiteral("Mrvd"),
-                     QString(), QString(), true};
+    FileType text{QStringLiteral("text"),
+                  QStringLiteral("txt"),
+                  QStringLiteral("TEXT"),
+                  QStringLiteral("R*ch"),
+                  QString(),
+                  QString(),
+                  true};
+    FileType myprefs{QStringLiteral("myprefs"),
+                     QString(),
+                     QStringLiteral("pref"),
+                     QStringLiteral("Mrvd"),
+                     QString(),
+                     QString(),
+                     true};
     QList<const FileType *> all{&text, &myprefs};
 };
 const Set1 &set1()

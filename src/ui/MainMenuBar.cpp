@@ -155,17 +155,10 @@ void MainMenuBar::build()
             action->setText(QString());
             action->setSeparator(true);
             break;
-        case Role::Quit:
-            action->setMenuRole(QAction::QuitRole);
-            break;
-        case Role::Preferences:
-            action->setMenuRole(QAction::PreferencesRole);
-            break;
-        case Role::About:
-            action->setMenuRole(QAction::AboutRole);
-            break;
-        default:
-            action->setMenuRole(QAction::NoRole);
+        case Role::Quit: action->setMenuRole(QAction::QuitRole); break;
+        case Role::Preferences: action->setMenuRole(QAction::PreferencesRole); break;
+        case Role::About: action->setMenuRole(QAction::AboutRole); break;
+        default: action->setMenuRole(QAction::NoRole);
         }
         if (spec.role != Role::Separator) {
             action->setShortcut(QKeySequence(qtShortcut(spec.shortcut)));
@@ -358,16 +351,12 @@ void MainMenuBar::refresh()
         QAction *a = m_items.value(QString::fromLatin1(spec.name));
         bool enabled = false;
         switch (spec.role) {
-        case Role::Separator:
-            continue;
-        case Role::Quit:
-            enabled = true;
-            break;
+        case Role::Separator: continue;
+        case Role::Quit: enabled = true; break;
         case Role::StandardEdit:
             enabled = windowHandles(front, a->objectName()) || standardEditAvailable(a->objectName());
             break;
-        default:
-            enabled = windowHandles(front, a->objectName()) || m_appHandlers.contains(a->objectName());
+        default: enabled = windowHandles(front, a->objectName()) || m_appHandlers.contains(a->objectName());
         }
         a->setEnabled(enabled);
     }
@@ -437,10 +426,10 @@ bool MainMenuBar::choose(const QString &name)
             return;
         }
         for (const ItemSpec &spec : kItems)
-                if (spec.role == Role::StandardEdit && name == QLatin1String(spec.name)) {
-                    handled = runStandardEdit(name);
-                    return;
-                }
+            if (spec.role == Role::StandardEdit && name == QLatin1String(spec.name)) {
+                handled = runStandardEdit(name);
+                return;
+            }
     });
     return handled;
 }

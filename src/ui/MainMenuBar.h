@@ -50,7 +50,7 @@ public:
         const char *caption;  // "&" marks the access key; "-" a separator
         const char *shortcut; // "Cmd+O" ... or "" (Cmd stands for Ctrl here)
         Role role;
-        int index;            // member of an indexed set, or -1
+        int index; // member of an indexed set, or -1
     };
     struct MenuSpec {
         const char *name;

@@ -21,8 +21,7 @@ QWidget *dialogParent() { return QApplication::activeWindow(); }
 
 void QtPrompts::message(const QString &text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok,
-                    dialogParent());
+    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::Ok, dialogParent());
     box.setWindowModality(Qt::ApplicationModal);
     makePlain(box);
     box.exec();
@@ -37,8 +36,8 @@ Prompts::Answer QtPrompts::ask(const QString &message, const QString &explanatio
     box.setText(message);
     box.setInformativeText(explanation);
     box.setWindowModality(Qt::ApplicationModal);
-    QPushButton *action = box.addButton(actionCaption.isEmpty() ? QStringLiteral("OK") : actionCaption,
-                                        QMessageBox::AcceptRole);
+    QPushButton *action =
+        box.addButton(actionCaption.isEmpty() ? QStringLiteral("OK") : actionCaption, QMessageBox::AcceptRole);
     QPushButton *cancel = cancelCaption.isEmpty() ? nullptr : box.addButton(cancelCaption, QMessageBox::RejectRole);
     QPushButton *alternate =
         alternateCaption.isEmpty() ? nullptr : box.addButton(alternateCaption, QMessageBox::ActionRole);

@@ -7,12 +7,12 @@
 // Each window class keeps one in its source file.  UI thread only.
 #pragma once
 
-template <class W>
+template<class W>
 class SingleWindow {
 public:
     W *existing() const { return m_window; }
 
-    template <class Make>
+    template<class Make>
     W *instance(Make &&make)
     {
         if (!m_window)
@@ -20,7 +20,7 @@ public:
         return m_window;
     }
 
-    template <class Make>
+    template<class Make>
     W *show(Make &&make)
     {
         W *w = instance(make);

@@ -36,7 +36,7 @@ void handleUnhandledException(std::exception_ptr error);
 void setUnhandledErrorHandler(std::function<void(std::exception_ptr)> handler);
 
 // Runs f; an error escaping it is handled as above and not rethrown.
-template <typename F>
+template<typename F>
 void runGuarded(F &&f)
 {
     try {

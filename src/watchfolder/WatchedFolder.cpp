@@ -19,8 +19,7 @@ const QString kCannotOpen = QStringLiteral("Could not open the directory ");
 // name order.
 QStringList listing(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                  QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDir::Name);
 }
 
 QString nativePath(const QString &path)
@@ -29,14 +28,16 @@ QString nativePath(const QString &path)
 }
 
 // The last component of a path, also when it ends with a separator.
-QString itemName(const QString &path) { return QFileInfo(QDir::cleanPath(QDir::fromNativeSeparators(path))).fileName(); }
+QString itemName(const QString &path)
+{
+    return QFileInfo(QDir::cleanPath(QDir::fromNativeSeparators(path))).fileName();
+}
 } // namespace
 
 WatchedFolder::WatchedFolder(WatchedFolderHost &host, PreferencesRecord &settings, Prompts &prompts,
                              QString decodesFilter)
     : m_host(host), m_settings(settings), m_prompts(prompts), m_decodesFilter(std::move(decodesFilter))
-{
-}
+{}
 
 bool WatchedFolder::_FileSetIQFileDirectory_Action()
 {
@@ -88,21 +89,12 @@ bool WatchedFolder::BuildInitialCheckFilesArray()
     const QString setting = m_settings.prefsIqMonitorDirectory;
     QString problem;
     switch (checkFolder(setting)) {
-    case Folder::Usable:
-        break;
-    case Folder::NotSet:
-        problem = kNotSet;
-        break;
-    case Folder::Missing:
-        problem = kMissing;
-        break;
-    case Folder::NotFolder:
-        problem = kNotFolder;
-        break;
+    case Folder::Usable: break;
+    case Folder::NotSet: problem = kNotSet; break;
+    case Folder::Missing: problem = kMissing; break;
+    case Folder::NotFolder: problem = kNotFolder; break;
     case Folder::Malformed:
-    case Folder::Unreadable:
-        problem = kCannotOpen;
-        break;
+    case Folder::Unreadable: problem = kCannotOpen; break;
     }
     if (!problem.isEmpty()) {
         m_prompts.message(problem + setting);
@@ -126,14 +118,10 @@ void WatchedFolder::CheckForNewFileTimer_Action()
 
     const QString setting = m_settings.prefsIqMonitorDirectory;
     switch (checkFolder(setting)) {
-    case Folder::NotSet:
-        label(kNotSet + setting);
-        return;
+    case Folder::NotSet: label(kNotSet + setting); return;
     case Folder::Missing:
     case Folder::NotFolder:
-    case Folder::Malformed:
-        label(kNotFolder + itemName(setting));
-        return;
+    case Folder::Malformed: label(kNotFolder + itemName(setting)); return;
     case Folder::Usable:
     case Folder::Unreadable: // lists nothing; reported as checking
         break;
@@ -162,8 +150,8 @@ void WatchedFolder::watchWatchedFile()
         currentNewFileLength = size;
         newFileFinishedCounter = 0;
         const double megabytes = std::floor(0.5 + double(size) / 1024.0 / 1024.0);
-        label(QStringLiteral("Watching new file: ") + name + QLatin1Char(' ') + QString::number(megabytes, 'f', 0) +
-              QStringLiteral(" MB"));
+        label(QStringLiteral("Watching new file: ") + name + QLatin1Char(' ') + QString::number(megabytes, 'f', 0)
+              + QStringLiteral(" MB"));
         return;
     }
     const double elapsed = double(kTimerPeriodMs) * double(newFileFinishedCounter) / 1000.0;
@@ -173,8 +161,8 @@ void WatchedFolder::watchWatchedFile()
         forgetWatchedFile();
         return;
     }
-    label(QStringLiteral("Verifying new file is finished: ") + name + QLatin1Char(' ') +
-          QString::number(std::floor(elapsed), 'f', 0) + QStringLiteral(" seconds"));
+    label(QStringLiteral("Verifying new file is finished: ") + name + QLatin1Char(' ')
+          + QString::number(std::floor(elapsed), 'f', 0) + QStringLiteral(" seconds"));
     ++newFileFinishedCounter;
 }
 

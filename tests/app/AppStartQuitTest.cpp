@@ -4,13 +4,13 @@
 
 #include "app/AppObject.h"
 #include "app/ProcessActivity.h"
-#include "summary/MainWindow.h"
 #include "model/AudioFileSettingsClass.h"
 #include "model/PreferencesCodec.h"
+#include "summary/MainWindow.h"
 
 #include <QCloseEvent>
-#include <QTimer>
 #include <QDateTime>
+#include <QTimer>
 #include <QtEndian>
 
 namespace {

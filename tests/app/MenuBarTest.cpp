@@ -1,10 +1,10 @@
 #include "AppFixture.h"
 
-#include "ui/MainMenuBar.h"
 #include "charts/StationMapWindow.h"
-#include "ui/UnhandledError.h"
-#include "summary/MainWindow.h"
 #include "model/PreferencesFile.h"
+#include "summary/MainWindow.h"
+#include "ui/MainMenuBar.h"
+#include "ui/UnhandledError.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -224,8 +224,9 @@ TEST_F(AppRun, TheFrontWindowsHandlerRunsElseTheApplications)
 TEST_F(AppRun, EachWindowOpenedTwiceFromItsItemExistsOnce)
 {
     start();
-    const char *items[] = {"EditPreferences", "HelpShowHelp", "FileStationMap", "FileNetworkInterface",
-                           "FileSDRInterface", "FileStationsOnAFrequency", "EditStationsToIgnore"};
+    const char *items[] = {"EditPreferences",      "HelpShowHelp",     "FileStationMap",
+                           "FileNetworkInterface", "FileSDRInterface", "FileStationsOnAFrequency",
+                           "EditStationsToIgnore"};
     for (const char *name : items) {
         SCOPED_TRACE(name);
         const int before = visibleWindows();
@@ -242,13 +243,13 @@ TEST_F(AppRun, AHandlerThatThrowsIsReportedAndTheProgramGoesOn)
     start();
     MainMenuBar &bar = MainMenuBar::instance();
     QMainWindow *w = makeFrontWindow();
-    bar.bindWindowHandler(w, QStringLiteral("EditClearCounts"), []() -> bool {
-        throw std::runtime_error("counts gone");
-    });
+    bar.bindWindowHandler(w, QStringLiteral("EditClearCounts"),
+                          []() -> bool { throw std::runtime_error("counts gone"); });
     bar.item(QStringLiteral("EditClearCounts"))->trigger();
     ASSERT_EQ(prompts.messages.size(), 1);
     const QString text = prompts.messages[0];
-    EXPECT_TRUE(text.startsWith(QStringLiteral("Exception 0  counts gone  std::runtime_error\n\n"))) << text.toStdString();
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Exception 0  counts gone  std::runtime_error\n\n")))
+        << text.toStdString();
     const QStringList stack = text.section(QStringLiteral("\n\n"), 1).split(QLatin1Char('\n'));
     EXPECT_GE(stack.size(), 2);
     EXPECT_FALSE(stack.last().isEmpty()); // no line break after the last entry

@@ -1,6 +1,6 @@
-#include "ui/FileTypes.h"
 #include "model/ResourceTexts.h"
 #include "model/AppPaths.h"
+#include "ui/FileTypes.h"
 
 #include <gtest/gtest.h>
 

@@ -14,10 +14,7 @@ namespace {
 
 class Feed : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(dir.isValid());
-    }
+    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
 
     // Binds the recording probe; done before the feed is made, since the feed
     // keeps the binding it is given.

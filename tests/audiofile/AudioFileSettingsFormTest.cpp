@@ -1,6 +1,6 @@
 // What the audio-file settings dialog shows when it opens and stores on OK.
-#include "model/AudioFileSettingsClass.h"
 #include "recording/AudioFileSettingsForm.h"
+#include "model/AudioFileSettingsClass.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ TEST(AudioFileSettingsForm, OkStoresTodaysHourWithTheTypedMinuteAndSecond)
         {"12", "30", "300", "4", 3792147150.0, 300, 4},
         {"12.9", "0", "289.5", "2.5kHz", kHour + 12 * 60, 289.5, 2.5},
         {"", "", "", "", kHour, 0, 0},
-        {"abc", " 5", "x", "-3", kHour, 0, -3}, // no leading number gives 0
+        {"abc", " 5", "x", "-3", kHour, 0, -3},                // no leading number gives 0
         {"75", "-10", "-1", "0", kHour + 75 * 60 - 10, -1, 0}, // carried past the hour
     };
     for (const Case &c : cases) {

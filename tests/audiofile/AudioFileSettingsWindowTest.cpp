@@ -2,13 +2,12 @@
 // as the only way out.
 #include "ControlLayout.h"
 
-#include "recording/AudioFileSettingsWindow.h"
 #include "model/AudioFileSettingsClass.h"
+#include "recording/AudioFileSettingsWindow.h"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
-
 
 #include <gtest/gtest.h>
 

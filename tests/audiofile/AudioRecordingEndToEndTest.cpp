@@ -2,11 +2,11 @@
 // opened the way "Open Audio File..." does with the dialog answered, fed
 // second by second into the real libbeaconcore: both stations decode, with
 // logging times from the start the dialog gave.
-#include "model/Epoch.h"
 #include "AudioTestHost.h"
+#include "model/Epoch.h"
 
-#include "engine/BeaconCore.h"
 #include "decodes/DecodesController.h"
+#include "engine/BeaconCore.h"
 #include "model/DGPSStationsClass.h"
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
@@ -51,18 +51,16 @@ TEST(AudioRecordingEndToEnd, TwoStationsDecodeWithTheDialogsTimes)
     // The dialog answered at one moment: minute 7, second 30 of this hour.
     const double now = AudioFileSettingsClass::nowLocalSecondsSince1904();
     PreferencesRecord settings;
-    AudioFileSettingsForm::accept({QStringLiteral("7"), QStringLiteral("30"), QStringLiteral("300"),
-                                   QStringLiteral("3")},
-                                  now, settings.audioFileSettings);
-    const auto start = static_cast<int64_t>(settings.audioFileSettings.startTimesecs
-                                            - double(kSecondsFrom1904To1970));
+    AudioFileSettingsForm::accept(
+        {QStringLiteral("7"), QStringLiteral("30"), QStringLiteral("300"), QStringLiteral("3")}, now,
+        settings.audioFileSettings);
+    const auto start = static_cast<int64_t>(settings.audioFileSettings.startTimesecs - double(kSecondsFrom1904To1970));
 
     const QString file = dir.filePath(QStringLiteral("usb.raw"));
     QProcess gen;
-    gen.start(QStringLiteral(DGPSGEN),
-              {"--out", file, "--format", "audio", "--tuned", "300", "--seconds", QString::number(kSeconds),
-               "--start", QString::number(start), "--gps-utc", "24", "--station", "301:100:201:14",
-               "--station", "302:200:302:14", "--seed", "7"});
+    gen.start(QStringLiteral(DGPSGEN), {"--out", file, "--format", "audio", "--tuned", "300", "--seconds",
+                                        QString::number(kSeconds), "--start", QString::number(start), "--gps-utc", "24",
+                                        "--station", "301:100:201:14", "--station", "302:200:302:14", "--seed", "7"});
     ASSERT_TRUE(gen.waitForFinished(60000));
     ASSERT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
 

@@ -5,16 +5,16 @@
 #include "ProbeApp.h"
 
 #include "app/AppObject.h"
-#include "ui/MainMenuBar.h"
 #include "engine/BeaconCore.h"
-#include "recording/AudioFileSettingsWindow.h"
-#include "summary/MainWindow.h"
-#include "summary/DecodeCommandsBinding.h"
 #include "model/AppPaths.h"
 #include "model/PreferencesCodec.h"
 #include "model/Prompts.h"
+#include "recording/AudioFileSettingsWindow.h"
 #include "recording/ReadAudioDataTimerClass.h"
 #include "recording/ReadDataTimerClass.h"
+#include "summary/DecodeCommandsBinding.h"
+#include "summary/MainWindow.h"
+#include "ui/MainMenuBar.h"
 
 #include <QAction>
 #include <QApplication>

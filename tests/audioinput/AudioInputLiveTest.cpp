@@ -5,18 +5,18 @@
 // capture; the station's count rises in the main window's summary and the
 // level bar moves.  With MDGPS_AUDIOINPUT_SHOT set to a file name, the window
 // is also saved there as a PNG during the run.
-#include "alsa_test_device.h"
 #include "HeadlessMain.h"
 #include "ProbeApp.h"
 #include "ScopedPrompts.h"
+#include "alsa_test_device.h"
 
-#include "ui/MainMenuBar.h"
-#include "ui/MenuCommands.h"
 #include "app/MerivaneApplication.h"
 #include "audioinput/AudioInputWindow.h"
-#include "summary/StationSummaryView.h"
 #include "model/AppPaths.h"
 #include "model/DGPSStationsClass.h"
+#include "summary/StationSummaryView.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -54,9 +54,9 @@ TEST(AudioInputLive, AStationInTheSoundInputCountsInTheMainWindow)
     const int64_t start = int64_t(std::time(nullptr)) + 3;
     const QString file = folders.filePath(QStringLiteral("usb.raw"));
     QProcess gen;
-    gen.start(QStringLiteral(DGPSGEN), {"--out", file, "--format", "audio", "--tuned", "283.5", "--seconds", "60",
-                                        "--start", QString::number(start), "--gps-utc", "24", "--station",
-                                        "285:100:201:20", "--seed", "5"});
+    gen.start(QStringLiteral(DGPSGEN),
+              {"--out", file, "--format", "audio", "--tuned", "283.5", "--seconds", "60", "--start",
+               QString::number(start), "--gps-utc", "24", "--station", "285:100:201:20", "--seed", "5"});
     ASSERT_TRUE(gen.waitForFinished(60000));
     ASSERT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
     const QByteArray bytes = testsupport::readFile(file);

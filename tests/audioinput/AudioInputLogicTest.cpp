@@ -84,8 +84,7 @@ TEST(SdrDxTuningMessage, FieldsKeysAndValues)
         {"freq:abc", {{V::TunedFrequency, 0}}},
         {"freq:7100000", {{V::TunedFrequency, 7100}}},
         {"mode:usb|lowd:100||x:freq:1", {}},
-        {"|highd:2700|freq:283500|highd:3000",
-         {{V::Bandwidth, 2.7}, {V::TunedFrequency, 283.5}, {V::Bandwidth, 3}}},
+        {"|highd:2700|freq:283500|highd:3000", {{V::Bandwidth, 2.7}, {V::TunedFrequency, 283.5}, {V::Bandwidth, 3}}},
     };
     for (const auto &c : cases) {
         const auto got = SdrDxTuningMessage::parse(QByteArray(c.payload));
@@ -102,9 +101,9 @@ TEST(SdrDxTuningMessage, OnlyLoopbackSendersCount)
     const struct {
         const char *address;
         bool local;
-    } cases[] = {{"127.0.0.1", true},     {"127.4.5.6", true},     {"::1", true},          {"::ffff:127.0.0.1", true},
-                 {"192.168.1.20", false}, {"10.0.0.1", false},     {"::ffff:10.0.0.1", false}, {"2001:db8::1", false},
-                 {"0.0.0.0", false}};
+    } cases[] = {{"127.0.0.1", true},        {"127.4.5.6", true},     {"::1", true},
+                 {"::ffff:127.0.0.1", true}, {"192.168.1.20", false}, {"10.0.0.1", false},
+                 {"::ffff:10.0.0.1", false}, {"2001:db8::1", false},  {"0.0.0.0", false}};
     for (const auto &c : cases)
         EXPECT_EQ(SdrDxTuningMessage::isLocalSender(QHostAddress(QString::fromLatin1(c.address))), c.local)
             << c.address;
@@ -159,11 +158,11 @@ protected:
     {
         results["BuildSoundDeviceList"] = {3};
         results["readMaxVal"] = {++m_scripts}; // a new script: the probe counts calls afresh
-        session->setScript(results, {{"GetSoundDeviceInfo[0]",
-                                      {infoHex({7, 0, 2, 0, 7, 0}), infoHex({8, 2, 0, 8, 0, 0xFFFFFFFFu}),
-                                       infoHex({9, 1, 0, 9, 0, 0})}},
-                                     {"GetSoundDeviceInfo[1]",
-                                      {nameHex("Speakers"), nameHex("USB Audio CODEC"), nameHex("mdgps_test")}}});
+        session->setScript(
+            results,
+            {{"GetSoundDeviceInfo[0]",
+              {infoHex({7, 0, 2, 0, 7, 0}), infoHex({8, 2, 0, 8, 0, 0xFFFFFFFFu}), infoHex({9, 1, 0, 9, 0, 0})}},
+             {"GetSoundDeviceInfo[1]", {nameHex("Speakers"), nameHex("USB Audio CODEC"), nameHex("mdgps_test")}}});
     }
 
     std::unique_ptr<AudioInputController> open(const QString &defaultName = QString())
@@ -219,12 +218,11 @@ TEST_F(AudioInputControllerTest, StartLaysOutTheChannelsAndCapturesStopReportsCl
     ctl->start();
     EXPECT_TRUE(ctl->isRunning());
     EXPECT_EQ(ctl->rows(), QStringList({"284", "285", "286"}));
-    EXPECT_EQ(session->lines(),
-              (std::vector<std::string>{
-                  "clear_audio_demods()", "set_up_audio_demod(100,283.5,284)", "set_up_audio_demod(200,283.5,284)",
-                  "set_up_audio_demod(100,283.5,285)", "set_up_audio_demod(200,283.5,285)",
-                  "set_up_audio_demod(100,283.5,286)", "set_up_audio_demod(200,283.5,286)", "StopSoundInput()",
-                  "StartSoundInput(1)"}));
+    EXPECT_EQ(session->lines(), (std::vector<std::string>{
+                                    "clear_audio_demods()", "set_up_audio_demod(100,283.5,284)",
+                                    "set_up_audio_demod(200,283.5,284)", "set_up_audio_demod(100,283.5,285)",
+                                    "set_up_audio_demod(200,283.5,285)", "set_up_audio_demod(100,283.5,286)",
+                                    "set_up_audio_demod(200,283.5,286)", "StopSoundInput()", "StartSoundInput(1)"}));
     EXPECT_EQ(prefs.audioFileSettings.deviceNumber, 1);
 
     session->clearLog();
@@ -237,8 +235,8 @@ TEST_F(AudioInputControllerTest, StartLaysOutTheChannelsAndCapturesStopReportsCl
     ctl->setPortText(QStringLiteral("58090abc"));
     session->clearLog();
     ctl->close();
-    EXPECT_EQ(session->lines(), (std::vector<std::string>{"StopSoundInput()", "QuitDgpsStuff()",
-                                                          "set_decodeSteps(-3,5,1,2)"}));
+    EXPECT_EQ(session->lines(),
+              (std::vector<std::string>{"StopSoundInput()", "QuitDgpsStuff()", "set_decodeSteps(-3,5,1,2)"}));
     EXPECT_EQ(prefs.prefsStepSize, 1);
     EXPECT_EQ(prefs.audioFileSettings.tunedFreq, 290.5);
     EXPECT_EQ(prefs.audioFileSettings.bandwidth, 0.0);

@@ -5,10 +5,10 @@
 #include "ProbeApp.h"
 #include "ScopedPrompts.h"
 
-#include "ui/MainMenuBar.h"
-#include "ui/MenuCommands.h"
 #include "audioinput/AudioInputController.h"
 #include "audioinput/AudioInputWindow.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -132,8 +132,8 @@ TEST_F(AudioInputWindowTest, StartListsTheChannelsStopReportsClosingHandsBackThe
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(AudioInputWindow::existing(), nullptr);
-    EXPECT_EQ(probe->lines(), (std::vector<std::string>{"StopSoundInput()", "QuitDgpsStuff()",
-                                                        "set_decodeSteps(-2,2,1,1)"}));
+    EXPECT_EQ(probe->lines(),
+              (std::vector<std::string>{"StopSoundInput()", "QuitDgpsStuff()", "set_decodeSteps(-2,2,1,1)"}));
 
     // A new opening lists the devices and starts the thread again.
     probe->clearLog();

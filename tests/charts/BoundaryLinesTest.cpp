@@ -35,7 +35,8 @@ struct ParseCase {
 TEST(BoundaryLinesText, ReadsPolylinesAsTheFormatSays)
 {
     const std::vector<ParseCase> cases = {
-        {"two polylines", "START\r-150.25 61.5\r-150.5 61.75\rEND\rSTART\r10 -20\rEND\r",
+        {"two polylines",
+         "START\r-150.25 61.5\r-150.5 61.75\rEND\rSTART\r10 -20\rEND\r",
          {{{-150.25, 61.5}, {-150.5, 61.75}}, {{10, -20}}}},
         {"last END without a carriage return is lost", "START\r1 2\rEND\rSTART\r3 4\rEND", {{{1, 2}}}},
         {"piece after the last carriage return is not read", "START\r1 2\rEND\rSTART\r3 4\r5 6", {{{1, 2}}}},
@@ -175,8 +176,9 @@ struct Segment {
 std::vector<Segment> drawn(const std::vector<MapLineObject> &lines, MapProjection &p)
 {
     std::vector<Segment> out;
-    BoundaryLines::DrawMapLines(lines, p, 640, 480,
-                                [&](double x1, double y1, double x2, double y2) { out.push_back({x1, y1, x2, y2}); });
+    BoundaryLines::DrawMapLines(lines, p, 640, 480, [&](double x1, double y1, double x2, double y2) {
+        out.push_back({x1, y1, x2, y2});
+    });
     return out;
 }
 
@@ -196,12 +198,12 @@ TEST(BoundaryLinesDrawing, CullsByBoxWithinOneDegreeAndDrawsPassersWhole)
     p.centerLon = -77;
     // Visible: lon -115..-39, lat 15..58 (above).
     const std::vector<MapLineObject> lines = {
-        polyline({{-116.5, 40}, {-116.2, 41}}),              // maxLon 1.2 degrees west: skipped
-        polyline({{-115.8, 40}, {-130, 41}}),               // maxLon 0.8 degrees west: drawn whole
-        polyline({{-77, 13.9}, {-76, 13.5}}),               // maxLat 1.1 below south: skipped
-        polyline({{-77, 59.5}, {-76, 60}}),                 // minLat 1.5 above north: skipped
-        MapLineObject(),                                    // no points: never drawn
-        polyline({{-77, 40}}),                              // one point
+        polyline({{-116.5, 40}, {-116.2, 41}}), // maxLon 1.2 degrees west: skipped
+        polyline({{-115.8, 40}, {-130, 41}}),   // maxLon 0.8 degrees west: drawn whole
+        polyline({{-77, 13.9}, {-76, 13.5}}),   // maxLat 1.1 below south: skipped
+        polyline({{-77, 59.5}, {-76, 60}}),     // minLat 1.5 above north: skipped
+        MapLineObject(),                        // no points: never drawn
+        polyline({{-77, 40}}),                  // one point
     };
     const std::vector<Segment> segs = drawn(lines, p);
     EXPECT_NEAR(p.centerX, 538.3333333333334, 1e-9) << "offsets are computed for the picture";

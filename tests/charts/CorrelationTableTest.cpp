@@ -61,11 +61,11 @@ TEST_F(CorrelationTableTest, StationFileFieldsNamesAndSkippedLines)
     const QByteArray stations = "# ID,kHz,baud,name\n"
                                 "\n"
                                 "764,305.0,200,Alpha\n"
-                                "765,287.5,100, Beta with blank \r\n"   // CR LF: the blanks stay, the CR goes
-                                "766,300,100,Comma, in name\n"          // five fields: skipped
-                                "767,300,100\n"                         // three fields: skipped
-                                "abc,x,200,Zero\r"                      // CR alone ends a line too
-                                "768,,,\n";                             // empty fields are numbers 0
+                                "765,287.5,100, Beta with blank \r\n" // CR LF: the blanks stay, the CR goes
+                                "766,300,100,Comma, in name\n"        // five fields: skipped
+                                "767,300,100\n"                       // three fields: skipped
+                                "abc,x,200,Zero\r"                    // CR alone ends a line too
+                                "768,,,\n";                           // empty fields are numbers 0
     ASSERT_EQ(run(stations, ""), CorrelationTable::Outcome::Done);
     EXPECT_EQ(table.headings(), QStringList({"Date", "Alpha", " Beta with blank ", "Zero", ""}));
     ASSERT_EQ(table.stations.size(), 4u);
@@ -91,32 +91,31 @@ TEST_F(CorrelationTableTest, RowsOpenAtEveryDateChangeAndEndInDateOrder)
                              "2021-03-02\t999\t300\t100\t7\n"
                              "2021-03-01\t999\t300\t100\t5\n"
                              "\n"
-                             "2021/03/04\t764\t305\t200\t1000\n"   // not three parts at "-": no row
+                             "2021/03/04\t764\t305\t200\t1000\n" // not three parts at "-": no row
                              "20210305\t764\t305\t200\t1000\n"
-                             "2021-03-06\t764\t305\t200\n"          // four fields
-                             "2021-03-06\t764\t305\t200\t1\t2\n"    // six fields
+                             "2021-03-06\t764\t305\t200\n"       // four fields
+                             "2021-03-06\t764\t305\t200\t1\t2\n" // six fields
                              "2021-03-02\t764\t305\t200\t3\n"
                              "2021-03-02\t765\t287.5\t100\t0\n";
     ASSERT_EQ(run("764,305,200,Alpha\n765,287.5,100,Beta\n", stats), CorrelationTable::Outcome::Done);
     EXPECT_EQ(rows(), QStringList({"2021-03-01|0|0", "2021-03-02|40|0", "2021-03-02|3|0"}));
-    EXPECT_EQ(table.timestamps,
-              std::vector<double>({CorrelationDates::secondsSince1904(2021, 3, 1),
-                                   CorrelationDates::secondsSince1904(2021, 3, 2),
-                                   CorrelationDates::secondsSince1904(2021, 3, 2)}));
+    EXPECT_EQ(table.timestamps, std::vector<double>({CorrelationDates::secondsSince1904(2021, 3, 1),
+                                                     CorrelationDates::secondsSince1904(2021, 3, 2),
+                                                     CorrelationDates::secondsSince1904(2021, 3, 2)}));
 }
 
 TEST_F(CorrelationTableTest, CountGoesOnlyOnAllThreeKeysAndTheLaterLineStands)
 {
     const QByteArray stations = "764,305.00,200,A\n"
-                                "764,305,200,A twin\n"     // same keys: receives the same counts
-                                "764,305,100,A at 100\n"   // differs only in baud
-                                "764,304.99,200,Near\n"    // differs only in frequency
+                                "764,305,200,A twin\n"   // same keys: receives the same counts
+                                "764,305,100,A at 100\n" // differs only in baud
+                                "764,304.99,200,Near\n"  // differs only in frequency
                                 "800,287.5,100,B\n";
     const QByteArray stats = "2021-05-01\t764\t305\t200\t12\n"
-                             "2021-05-01\t764\t305\t200\t20\n"     // same row, same station: replaces
+                             "2021-05-01\t764\t305\t200\t20\n" // same row, same station: replaces
                              "2021-05-01\t800\t287.5\t100\t1\n"
-                             "2021-05-03\t764\t305.0\t200\t0\n"    // a count of 0 reads "0"
-                             "2021-05-03\t800\t287.5\t100\t9x\n";  // lenient: 9
+                             "2021-05-03\t764\t305.0\t200\t0\n"   // a count of 0 reads "0"
+                             "2021-05-03\t800\t287.5\t100\t9x\n"; // lenient: 9
     ASSERT_EQ(run(stations, stats), CorrelationTable::Outcome::Done);
     EXPECT_EQ(rows(), QStringList({"2021-05-01|20|20|0|0|1", "2021-05-03|0|0|0|0|9"}));
     for (const CorrelationStationClass &s : table.stations)
@@ -125,8 +124,7 @@ TEST_F(CorrelationTableTest, CountGoesOnlyOnAllThreeKeysAndTheLaterLineStands)
 
 TEST_F(CorrelationTableTest, OnlyCommentsGiveTheDateColumnAlone)
 {
-    ASSERT_EQ(run("# nothing chosen\n#764,305,200,A\n",
-                  "2021-03-02\t764\t305\t200\t4\n2021-03-01\t764\t305\t200\t4\n"),
+    ASSERT_EQ(run("# nothing chosen\n#764,305,200,A\n", "2021-03-02\t764\t305\t200\t4\n2021-03-01\t764\t305\t200\t4\n"),
               CorrelationTable::Outcome::Done);
     EXPECT_EQ(table.headings(), QStringList({"Date"}));
     EXPECT_EQ(rows(), QStringList({"2021-03-01", "2021-03-02"}));

@@ -1,8 +1,8 @@
 // The correlation chart from the table and the correlation window run by
 // the "Correlate From Decodes" command (offscreen).
+#include "charts/CorrelationWindow.h"
 #include "charts/CorrelationChart.h"
 #include "charts/CorrelationTable.h"
-#include "charts/CorrelationWindow.h"
 
 #include "ControlLayout.h"
 #include "TempAppFolders.h"
@@ -13,8 +13,8 @@
 #include <QCategoryAxis>
 #include <QChart>
 #include <QDir>
-#include <QGraphicsSimpleTextItem>
 #include <QGraphicsLayout>
+#include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QLegendMarker>
@@ -150,9 +150,8 @@ TEST(CorrelationChartTest, OneLinePerStationOfLnCountsAtMidnightOfEachRow)
     // The x labels: month/day/two-digit year over 00:00:00, whatever the time zone.
     auto *x = qobject_cast<QCategoryAxis *>(chart->axes(Qt::Horizontal).value(0));
     ASSERT_NE(x, nullptr);
-    EXPECT_EQ(x->categoriesLabels(),
-              QStringList({"03/01/21<br>00:00:00", "03/02/21<br>00:00:00", "03/03/21<br>00:00:00",
-                           "03/04/21<br>00:00:00"}));
+    EXPECT_EQ(x->categoriesLabels(), QStringList({"03/01/21<br>00:00:00", "03/02/21<br>00:00:00",
+                                                  "03/03/21<br>00:00:00", "03/04/21<br>00:00:00"}));
     EXPECT_EQ(x->titleText(), "Date");
     EXPECT_EQ(chart->axes(Qt::Vertical).value(0)->titleText(), "Ln(counts)");
 }

@@ -2,9 +2,9 @@
 // decodes file, the line format byte for byte, and the command's refusals.
 #include "decodes/CountStatistics.h"
 
-#include "decodes/DecodeFile.h"
 #include "ScopedPrompts.h"
 #include "TempAppFolders.h"
+#include "decodes/DecodeFile.h"
 
 #include <gtest/gtest.h>
 
@@ -81,10 +81,9 @@ TEST(CountStatisticsText, FileDateIsTheEarliestTimeOfTheWholeFile)
         rec(7, 100, 287.5, {k20210301 + kDay - 1, k20210301 + 5 * kDay}),
         rec(9, 200, double(287.3f), {}),
     });
-    EXPECT_EQ(CountStatistics::linesForDecodes(spread),
-              QByteArray("2021-03-01\t12\t305\t200\t2\n"
-                         "2021-03-01\t7\t287.5\t100\t2\n"
-                         "2021-03-01\t9\t287.3\t200\t0\n"));
+    EXPECT_EQ(CountStatistics::linesForDecodes(spread), QByteArray("2021-03-01\t12\t305\t200\t2\n"
+                                                                   "2021-03-01\t7\t287.5\t100\t2\n"
+                                                                   "2021-03-01\t9\t287.3\t200\t0\n"));
 
     // Unix time 0 is 1970-01-01; times at or after 2^31 - 1 never lower the
     // date, so a file of only such times (or none at all) is dated 2038-01-19.

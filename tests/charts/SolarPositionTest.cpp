@@ -51,14 +51,12 @@ TEST(SolarPosition, DayCountFromTheEpoch)
         int64_t days;
     };
     const Case cases[] = {
-        {at(1990, 1, 1), 1},        {at(1990, 1, 1, 23, 59, 59), 1}, {at(1992, 1, 1), 731},
-        {at(2023, 1, 1), 12054},    {at(2024, 1, 1), 12419},         {at(2024, 3, 1), 12479},
-        {at(1985, 7, 4, 6), 185},   {at(1990, 12, 31), 365},
+        {at(1990, 1, 1), 1},     {at(1990, 1, 1, 23, 59, 59), 1}, {at(1992, 1, 1), 731},    {at(2023, 1, 1), 12054},
+        {at(2024, 1, 1), 12419}, {at(2024, 3, 1), 12479},         {at(1985, 7, 4, 6), 185}, {at(1990, 12, 31), 365},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(Solar::DayCount(c.t), c.days) << QDateTime::fromSecsSinceEpoch(qint64(c.t - 2082844800.0), Qt::UTC)
-                                                       .toString(Qt::ISODate)
-                                                       .toStdString();
+        EXPECT_EQ(Solar::DayCount(c.t), c.days)
+            << QDateTime::fromSecsSinceEpoch(qint64(c.t - 2082844800.0), Qt::UTC).toString(Qt::ISODate).toStdString();
 }
 
 TEST(SolarPosition, SubSolarPointAtSolsticesAndEquinox)

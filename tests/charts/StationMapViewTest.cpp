@@ -32,11 +32,11 @@ TEST(StationMapViewTest, OpeningTakesStoredCentreAndScaleOnlyWhenUsable)
         double lat, lon, scale;
     };
     const Case cases[] = {
-        {52.5, 13.25, 4500, 52.5, 13.25, 4500},  // stored view
-        {0.0, 13.25, 4500, 40.0, -77.0, 4500},   // on the equator: listener
-        {52.5, 0.0, 1, 40.0, -77.0, 1},          // on the prime meridian: listener; scale 1 taken
-        {52.5, 13.25, 0, 52.5, 13.25, 3000},     // no scale
-        {52.5, 13.25, -7, 52.5, 13.25, 3000},    // negative scale
+        {52.5, 13.25, 4500, 52.5, 13.25, 4500},         // stored view
+        {0.0, 13.25, 4500, 40.0, -77.0, 4500},          // on the equator: listener
+        {52.5, 0.0, 1, 40.0, -77.0, 1},                 // on the prime meridian: listener; scale 1 taken
+        {52.5, 13.25, 0, 52.5, 13.25, 3000},            // no scale
+        {52.5, 13.25, -7, 52.5, 13.25, 3000},           // negative scale
         {std::nan(""), 13.25, 4500, 40.0, -77.0, 4500}, // damaged centre: listener
     };
     for (const Case &c : cases) {

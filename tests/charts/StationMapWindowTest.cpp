@@ -8,12 +8,12 @@
 #include "ScopedPrompts.h"
 
 #include "app/AppObject.h"
-#include "ui/MainMenuBar.h"
 #include "charts/StationMapWindow.h"
-#include "summary/MainWindow.h"
 #include "model/DGPSStationsClass.h"
 #include "model/Prompts.h"
 #include "recording/ReadDataTimerClass.h"
+#include "summary/MainWindow.h"
+#include "ui/MainMenuBar.h"
 
 #include <gtest/gtest.h>
 

@@ -59,7 +59,8 @@ protected:
         in.stations = &table;
         in.timestamps = [this](int32_t i, uint32_t *buf, int32_t capacity) -> int64_t {
             ++reads;
-            const std::vector<uint32_t> &t = (reads > table.numStations() && secondRead.count(i)) ? secondRead[i] : times[i];
+            const std::vector<uint32_t> &t =
+                (reads > table.numStations() && secondRead.count(i)) ? secondRead[i] : times[i];
             for (int32_t k = 0; k < capacity && k < int32_t(t.size()); ++k)
                 buf[k] = t[std::size_t(k)];
             return answer.count(i) ? answer[i] : int64_t(std::min<std::size_t>(t.size(), std::size_t(capacity)));
@@ -99,10 +100,14 @@ TEST_F(GraphData, SpanRoundsToWholeHoursAndTitlesIt)
     };
     const Case cases[] = {
         {{unixAt(2023, 6, 21, 12, 34, 56)}, unixAt(2023, 6, 21, 12), unixAt(2023, 6, 21, 13), 60},
-        {{unixAt(2023, 6, 21, 12, 34, 56), unixAt(2023, 6, 21, 13)}, unixAt(2023, 6, 21, 12),
-         unixAt(2023, 6, 21, 14), 120},
-        {{unixAt(2023, 6, 21, 23, 59, 59), unixAt(2023, 6, 21, 22, 0, 1)}, unixAt(2023, 6, 21, 22),
-         unixAt(2023, 6, 22, 0), 120},
+        {{unixAt(2023, 6, 21, 12, 34, 56), unixAt(2023, 6, 21, 13)},
+         unixAt(2023, 6, 21, 12),
+         unixAt(2023, 6, 21, 14),
+         120},
+        {{unixAt(2023, 6, 21, 23, 59, 59), unixAt(2023, 6, 21, 22, 0, 1)},
+         unixAt(2023, 6, 21, 22),
+         unixAt(2023, 6, 22, 0),
+         120},
     };
     for (const Case &c : cases) {
         table.setNumStations(0);
@@ -207,12 +212,12 @@ TEST_F(GraphData, ListenerAndStationDaylightPerMinuteSlot)
 TEST_F(GraphData, CountsAndReturnedTimesThatDisagree)
 {
     const uint32_t t = unixAt(2023, 6, 21, 12, 5);
-    add(50, 0, 5, {t, t + 60});               // count above the times: both marked
+    add(50, 0, 5, {t, t + 60});                  // count above the times: both marked
     add(50, 0, 1, {t + 120, t + 180, t + 7300}); // count below: the first one marked, all three widen the span
     add(50, 0, 4, {t + 240, t + 300}, 0);        // capacity 0: nothing read
-    answer[3] = 99;                               // an answer beyond the buffer is cut to it
+    answer[3] = 99;                              // an answer beyond the buffer is cut to it
     add(50, 0, 3, {t + 360, t + 420, t + 480});
-    answer[4] = -5;                               // a negative answer reads nothing
+    answer[4] = -5; // a negative answer reads nothing
     add(50, 0, 3, {t + 540});
     const TimelineGraphData d = build();
     ASSERT_TRUE(d.dataReady);

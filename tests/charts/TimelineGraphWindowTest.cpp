@@ -2,19 +2,19 @@
 // the main window's "Graphing Window" command opens one window, the first
 // paint builds the graph once from scripted logging times, and a render at
 // the initial size shows rows, marks, the daylight band and the time axis.
-#include "model/Epoch.h"
 #include "charts/TimelineGraphWindow.h"
+#include "model/Epoch.h"
 
 #include "ProbeApp.h"
 #include "Settle.h"
 
 #include "app/AppObject.h"
-#include "ui/MainMenuBar.h"
-#include "summary/MainWindow.h"
 #include "model/DGPSStationsClass.h"
 #include "model/Prompts.h"
 #include "recording/ReadDataTimerClass.h"
 #include "stations/StationLoggingTimes.h"
+#include "summary/MainWindow.h"
+#include "ui/MainMenuBar.h"
 
 #include <gtest/gtest.h>
 
@@ -167,7 +167,7 @@ TEST_F(TimelineGraphWindowTest, FirstPaintBuildsTheGraphOnceAndRendersIt)
     EXPECT_EQ(again, picture);
 
     const QString png = qEnvironmentVariableIsSet("MDGPS_GRAPH_PNG") ? qEnvironmentVariable("MDGPS_GRAPH_PNG")
-                                                                      : tmp.filePath(QStringLiteral("graph.png"));
+                                                                     : tmp.filePath(QStringLiteral("graph.png"));
     EXPECT_TRUE(picture.save(png));
 
     const double scale = 1238.0 / (last - first);

@@ -34,13 +34,17 @@ struct Journal {
     std::condition_variable cv;
     bool open = true;
     bool inProcess = false;
-    bool holdConfigure = false; // configure() waits at the gate too
+    bool holdConfigure = false;               // configure() waits at the gate too
     std::chrono::microseconds processCost{0}; // time each process() takes
     std::vector<std::string> events;
     std::vector<double> t0s;
     std::vector<std::vector<std::complex<float>>> blocks;
 
-    void close() { std::lock_guard<std::mutex> l(m); open = false; }
+    void close()
+    {
+        std::lock_guard<std::mutex> l(m);
+        open = false;
+    }
     void release()
     {
         {
@@ -74,8 +78,8 @@ struct FakeWideband : bc::WidebandDecoder {
                 j.inProcess = false;
             }
         }
-        j.add("configure " + std::to_string(int(b.centreHz)) + " " + std::to_string(int(b.rateHz)) + " " +
-              (b.halfKHz ? "half" : "whole") + " steps " + std::to_string(s.offsetsHz.size()));
+        j.add("configure " + std::to_string(int(b.centreHz)) + " " + std::to_string(int(b.rateHz)) + " "
+              + (b.halfKHz ? "half" : "whole") + " steps " + std::to_string(s.offsetsHz.size()));
     }
     void process(const std::complex<float> *x, std::size_t n, double t0) override
     {
@@ -99,8 +103,8 @@ struct FakeAudio : bc::AudioDecoder {
     void clearChannels() override { j.add("clear"); }
     void addChannel(int baud, double tuned, double channel) override
     {
-        j.add("add " + std::to_string(baud) + " " + std::to_string(int(tuned * 10)) + " " +
-              std::to_string(int(channel * 10)));
+        j.add("add " + std::to_string(baud) + " " + std::to_string(int(tuned * 10)) + " "
+              + std::to_string(int(channel * 10)));
     }
     void process(const int16_t *x, std::size_t n, double t0) override
     {
@@ -205,10 +209,14 @@ TEST(StepPlan, Offsets)
         std::size_t size;
         int first, last;
     } cases[] = {
-        {-3, 5, 1, 9, -3, 5},          {0, 0, 1, 1, 0, 0},
-        {5, -3, 1, 1, 0, 0},           {-10, 10, 0, 21, -10, 10},
-        {-10, 10, -7, 21, -10, 10},    {-100, 100, 30, 7, -100, 80},
-        {-1000, 1000, 1, 201, -1000, -800}, {INT_MIN, INT_MAX, INT_MAX, 3, INT_MIN, INT_MAX - 1},
+        {-3, 5, 1, 9, -3, 5},
+        {0, 0, 1, 1, 0, 0},
+        {5, -3, 1, 1, 0, 0},
+        {-10, 10, 0, 21, -10, 10},
+        {-10, 10, -7, 21, -10, 10},
+        {-100, 100, 30, 7, -100, 80},
+        {-1000, 1000, 1, 201, -1000, -800},
+        {INT_MIN, INT_MAX, INT_MAX, 3, INT_MIN, INT_MAX - 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.minus << "," << c.plus << "," << c.step);

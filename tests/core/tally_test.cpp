@@ -1,11 +1,11 @@
 // What happens to a decoded message: the checks, duplicate suppression,
 // matching to the station table, counting and unidentified events.  Messages
 // enter where the demodulators deliver them (the MessageSink seam).
-#include "model/Epoch.h"
 #include "beaconcore.h"
 #include "core/engine.h"
 #include "core/tally.h"
 #include "model/DGPSStationsClass.h"
+#include "model/Epoch.h"
 
 #include <gtest/gtest.h>
 
@@ -90,8 +90,8 @@ TEST_F(TallyTest, ZcountMustAgreeWithTheDecodeTime)
         {30, 0, kT0, 0.0, true},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(::testing::Message() << "tolerance " << c.tolerance << " offset " << c.offset
-                                          << " error " << c.errorSec);
+        SCOPED_TRACE(::testing::Message()
+                     << "tolerance " << c.tolerance << " offset " << c.offset << " error " << c.errorSec);
         settings.maxZcountError = c.tolerance;
         settings.zcountOffset = c.offset;
         const auto m = message(305.0, 100, 700, 9, c.time, c.errorSec);
@@ -171,9 +171,9 @@ TEST_F(TallyTest, MatchingByFrequencyBaudAndAnyOfTheThreeIds)
         int id;
         int station; // -1: no station
     } cases[] = {
-        {"transmitting ID", 305.0, 100, 700, 0}, {"reference ID 1", 305.0, 100, 701, 0},
-        {"reference ID 2", 305.0, 100, 702, 0},  {"0.25 kHz off", 305.25, 100, 700, 0},
-        {"0.5 kHz off", 305.5, 100, 700, -1},    {"other baud", 305.0, 200, 700, -1},
+        {"transmitting ID", 305.0, 100, 700, 0},  {"reference ID 1", 305.0, 100, 701, 0},
+        {"reference ID 2", 305.0, 100, 702, 0},   {"0.25 kHz off", 305.25, 100, 700, 0},
+        {"0.5 kHz off", 305.5, 100, 700, -1},     {"other baud", 305.0, 200, 700, -1},
         {"200 baud station", 305.0, 200, 710, 1}, {"first in table order", 310.5, 100, 720, 2},
         {"unknown ID", 305.0, 100, 999, -1},
     };

@@ -1,7 +1,7 @@
 // The ".dec" codec on its own: the layout byte for byte, and reading files
 // that are short, cut off or not decodes files at all.
-#include "AllocationProbe.h"
 #include "decodes/DecodeFile.h"
+#include "AllocationProbe.h"
 
 #include <QBuffer>
 
@@ -72,8 +72,7 @@ std::vector<Hostile> hostileFiles()
         {"count of records FFFFFFFF, nothing after", hex("FFFFFFFF"), 0, true},
         {"count of records FFFFFFFF, one good entry", hex("FFFFFFFF") + good, 1, true},
         {"timestamp count FFFFFFFF", hex("00000001") + entryHeader(7, 0xFFFFFFFFu) + hex("6553F100"), 0, true},
-        {"good entry then timestamps cut", hex("00000002") + good + entryHeader(7, 3) + hex("6553F1006553F1"), 1,
-         true},
+        {"good entry then timestamps cut", hex("00000002") + good + entryHeader(7, 3) + hex("6553F1006553F1"), 1, true},
         {"entry header cut", hex("00000001") + entryHeader(7, 0).left(11), 0, true},
         {"foreign text", QByteArray("<?xml version=\"1.0\"?><plist>not decodes</plist>"), 0, true},
         {"bytes after the last entry", kExample + hex("DEAD"), 1, false},

@@ -146,8 +146,13 @@ TEST_F(Decodes, SaveWritesTheTableByteForByte)
 
     log(0, {1700000000u, 1700000060u});
     ASSERT_TRUE(decodes.SaveDecodes(path("one.dec")));
-    EXPECT_EQ(readAll(path("one.dec")).toHex(),
-              QByteArray("00000001" "0000007b" "000000c8" "4073080000000000" "00000002" "6553f100" "6553f13c"));
+    EXPECT_EQ(readAll(path("one.dec")).toHex(), QByteArray("00000001"
+                                                           "0000007b"
+                                                           "000000c8"
+                                                           "4073080000000000"
+                                                           "00000002"
+                                                           "6553f100"
+                                                           "6553f13c"));
 
     // 287.3 kHz is stored as the table's single-precision value.
     log(1, {1700000100u});
@@ -455,7 +460,8 @@ TEST_F(Decodes, SaveThatRunsOutOfSpaceKeepsTheOldFile)
 
     rlimit before{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    struct sigaction ignore {}, previous{};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &previous);
     rlimit small = before;

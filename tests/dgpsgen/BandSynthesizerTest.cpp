@@ -43,12 +43,14 @@ std::vector<cf> run(const BandConfig &c, size_t n, BandSynthesizer **keep = null
 
 double wrap(double a)
 {
-    while (a > M_PI) a -= 2 * M_PI;
-    while (a < -M_PI) a += 2 * M_PI;
+    while (a > M_PI)
+        a -= 2 * M_PI;
+    while (a < -M_PI)
+        a += 2 * M_PI;
     return a;
 }
 
-}  // namespace
+} // namespace
 
 TEST(BandSynthesizer, NoiseMeetsTheRequestedEbN0)
 {
@@ -71,10 +73,12 @@ TEST(BandSynthesizer, NoiseMeetsTheRequestedEbN0)
         sb.generate(b.data(), n);
         const double ampA = sa.stationAmplitude(0), ampB = sb.stationAmplitude(0);
         // The clean signal has a constant envelope at the stated amplitude.
-        for (size_t i = 0; i < n; i += 97) ASSERT_NEAR(std::abs(b[i]), ampB, ampB * 1e-4);
+        for (size_t i = 0; i < n; i += 97)
+            ASSERT_NEAR(std::abs(b[i]), ampB, ampB * 1e-4);
         double noise = 0;
         const float ratio = static_cast<float>(ampA / ampB);
-        for (size_t i = 0; i < n; ++i) noise += std::norm(a[i] - ratio * b[i]);
+        for (size_t i = 0; i < n; ++i)
+            noise += std::norm(a[i] - ratio * b[i]);
         noise /= n;
         EXPECT_NEAR(noise / sa.noiseVariance(), 1.0, 0.02);
         const double trueRate = k.rate * (1 + k.ppm * 1e-6);
@@ -82,14 +86,15 @@ TEST(BandSynthesizer, NoiseMeetsTheRequestedEbN0)
         EXPECT_NEAR(measured, k.ebn0, 0.2);
         // Output level: -20 dBFS RMS per component by default.
         double power = 0;
-        for (const cf &v : a) power += std::norm(v);
+        for (const cf &v : a)
+            power += std::norm(v);
         EXPECT_NEAR(std::sqrt(power / n / 2), 0.1, 0.003);
     }
 }
 
 TEST(BandSynthesizer, AudioNoiseMeetsTheRequestedEbN0)
 {
-    BandConfig noisy = oneStation(44100, 100, 8.0, 1500);  // USB: station 1500 Hz above the dial
+    BandConfig noisy = oneStation(44100, 100, 8.0, 1500); // USB: station 1500 Hz above the dial
     noisy.realOutput = true;
     BandConfig clean = noisy;
     clean.noise = false;
@@ -112,13 +117,14 @@ TEST(BandSynthesizer, AudioNoiseMeetsTheRequestedEbN0)
     EXPECT_NEAR(10 * std::log10(sig / 100 / n0), 8.0, 0.2);
     // A tone at 1500 Hz: zero crossings about 2 * 1500 per second.
     int crossings = 0;
-    for (size_t i = 1; i < 44100; ++i) crossings += (b[i] >= 0) != (b[i - 1] >= 0);
+    for (size_t i = 1; i < 44100; ++i)
+        crossings += (b[i] >= 0) != (b[i - 1] >= 0);
     EXPECT_NEAR(crossings, 3000, 60);
 }
 
 TEST(BandSynthesizer, AudioLeavesOutStationsBelowTheDial)
 {
-    BandConfig c = oneStation(44100, 100, 20.0, -500);  // station 500 Hz below the dial
+    BandConfig c = oneStation(44100, 100, 20.0, -500); // station 500 Hz below the dial
     c.realOutput = true;
     BandSynthesizer s(c);
     std::vector<float> out(44100 * 3);
@@ -128,14 +134,15 @@ TEST(BandSynthesizer, AudioLeavesOutStationsBelowTheDial)
 
 TEST(BandSynthesizer, TruthMatchesTheTransmittedBitsWithClockError)
 {
-    BandConfig c = oneStation(2000, 100, 30.0, 0);  // carrier at 0 Hz: phase turn gives the bit
+    BandConfig c = oneStation(2000, 100, 30.0, 0); // carrier at 0 Hz: phase turn gives the bit
     c.noise = false;
     c.clockPpm = 100;
     c.gpsUtcOffsetS = 24;
     BandSynthesizer s(c);
     const size_t n = 2000 * 120;
     std::vector<cf> x(n);
-    for (size_t pos = 0; pos < n; pos += 7919) s.generate(x.data() + pos, std::min<size_t>(7919, n - pos));
+    for (size_t pos = 0; pos < n; pos += 7919)
+        s.generate(x.data() + pos, std::min<size_t>(7919, n - pos));
     s.finish();
     const double rate = 2000 * (1 + 100e-6), spb = rate / 100;
     int checked = 0;
@@ -175,12 +182,13 @@ TEST(BandSynthesizer, ScheduleOverAnHourIsAReferenceStations)
     c.noise = false;
     BandSynthesizer s(c);
     std::vector<cf> x(500 * 60);
-    for (int i = 0; i < 60; ++i) s.generate(x.data(), x.size());
+    for (int i = 0; i < 60; ++i)
+        s.generate(x.data(), x.size());
     s.finish();
     std::map<int, int> count;
     std::map<int, std::set<int>> lengths;
-    std::set<int> nullRuns;      // lengths of runs of back-to-back null frames
-    std::set<int> satsPerGroup;  // satellites in each run of type 9 frames
+    std::set<int> nullRuns;     // lengths of runs of back-to-back null frames
+    std::set<int> satsPerGroup; // satellites in each run of type 9 frames
     int nulls = 0, sats = 0;
     for (const TruthMessage &m : s.truth()) {
         ++count[m.type];
@@ -286,7 +294,8 @@ TEST(BandSynthesizer, FadingKeepsTheMeanPowerAndFadesDeep)
     for (int i = 0; i < seconds; ++i) {
         s.generate(x.data(), x.size());
         double p = 0;
-        for (const cf &v : x) p += std::norm(v);
+        for (const cf &v : x)
+            p += std::norm(v);
         p /= x.size();
         sum += p;
         lo = std::min(lo, p);

@@ -52,7 +52,7 @@ std::vector<Decoded> runGpsdecode(const std::vector<uint8_t> &bytes)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 TEST(GpsdecodeCheck, ScheduledStreamOfEveryTypeDecodesAlike)
 {
@@ -69,7 +69,7 @@ TEST(GpsdecodeCheck, ScheduledStreamOfEveryTypeDecodesAlike)
     s.channelKHz = 300;
     s.baud = 200;
     s.stationId = 687;
-    s.schedule.satellites = 12;  // frames of 1..3 satellites: lengths 2, 4, 5
+    s.schedule.satellites = 12; // frames of 1..3 satellites: lengths 2, 4, 5
     s.schedule.type3PeriodS = 40;
     s.schedule.type7PeriodS = 70;
     s.schedule.type16PeriodS = 100;
@@ -79,7 +79,8 @@ TEST(GpsdecodeCheck, ScheduledStreamOfEveryTypeDecodesAlike)
     cfg.stations.push_back(s);
     BandSynthesizer band(cfg);
     std::vector<std::complex<float>> buf(1000);
-    for (int i = 0; i < 300; ++i) band.generate(buf.data(), buf.size());
+    for (int i = 0; i < 300; ++i)
+        band.generate(buf.data(), buf.size());
     band.finish();
 
     std::vector<uint32_t> words;

@@ -14,8 +14,10 @@ namespace {
 
 double wrap(double a)
 {
-    while (a > M_PI) a -= 2 * M_PI;
-    while (a < -M_PI) a += 2 * M_PI;
+    while (a > M_PI)
+        a -= 2 * M_PI;
+    while (a < -M_PI)
+        a += 2 * M_PI;
     return a;
 }
 
@@ -30,7 +32,7 @@ std::vector<uint8_t> pattern(size_t n)
     return b;
 }
 
-}  // namespace
+} // namespace
 
 TEST(MskModulator, EachBitTurnsThePhaseByAQuarterCycle)
 {
@@ -38,8 +40,8 @@ TEST(MskModulator, EachBitTurnsThePhaseByAQuarterCycle)
     struct Case {
         double rate, baud, offset, bitPhase;
     };
-    const Case cases[] = {{8000, 100, 500, 0.0}, {2000, 200, -310.5, 0.25}, {1234.5, 100, 47.0, 0.7},
-                          {44100, 200, 1500, 0.5}};
+    const Case cases[] = {
+        {8000, 100, 500, 0.0}, {2000, 200, -310.5, 0.25}, {1234.5, 100, 47.0, 0.7}, {44100, 200, 1500, 0.5}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.rate);
         std::vector<uint8_t> bits = pattern(60);
@@ -83,7 +85,8 @@ TEST(MskModulator, ToneFrequenciesAreCarrierPlusMinusQuarterBaud)
         std::vector<cf> s(static_cast<size_t>(rate / baud * 40));
         m.modulate(s.data(), s.size());
         double total = 0;
-        for (size_t k = 0; k + 1 < s.size(); ++k) total += std::arg(s[k + 1] / s[k]);
+        for (size_t k = 0; k + 1 < s.size(); ++k)
+            total += std::arg(s[k + 1] / s[k]);
         double hz = total / (s.size() - 1) * rate / (2 * M_PI);
         EXPECT_NEAR(hz, offset + (bit ? 25.0 : -25.0), 0.01);
     }
@@ -104,7 +107,8 @@ TEST(MskModulator, ChunkedOutputEqualsOneShot)
         chunked.modulateAdd(b.data() + pos, n, 1.0f);
         pos += n;
     }
-    for (size_t k = 0; k < a.size(); ++k) ASSERT_EQ(a[k], b[k]) << k;
+    for (size_t k = 0; k < a.size(); ++k)
+        ASSERT_EQ(a[k], b[k]) << k;
     EXPECT_EQ(one.bitsStarted(), chunked.bitsStarted());
 }
 

@@ -19,7 +19,8 @@ namespace {
 uint32_t u32(const QByteArray &b, int at)
 {
     uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(b[at + i]);
+    for (int i = 3; i >= 0; --i)
+        v = (v << 8) | static_cast<uint8_t>(b[at + i]);
     return v;
 }
 uint16_t u16(const QByteArray &b, int at)
@@ -49,12 +50,12 @@ QByteArray writeFile(const QString &path, const RecordingOptions &o, size_t fram
     return f.readAll();
 }
 
-}  // namespace
+} // namespace
 
 TEST(RecordingWriter, FileNamesSelectTheirReaders)
 {
     RecordingOptions o;
-    o.startUnix = 1709331305;  // 2024-03-01 22:15:05 UTC
+    o.startUnix = 1709331305; // 2024-03-01 22:15:05 UTC
     o.centreHz = 297500;
     struct Case {
         RecordingLayout layout;
@@ -72,7 +73,7 @@ TEST(RecordingWriter, FileNamesSelectTheirReaders)
         EXPECT_EQ(recordingFileName(o), c.name);
     }
     o.layout = RecordingLayout::KiwiBrowser;
-    o.centreHz = 1005;  // 1.005 kHz must still read back as 1005 Hz
+    o.centreHz = 1005; // 1.005 kHz must still read back as 1005 Hz
     std::string name = recordingFileName(o);
     std::string khz = name.substr(name.find("Z_") + 2);
     EXPECT_EQ(static_cast<long long>(std::strtod(khz.c_str(), nullptr) * 1000.0), 1005) << name;
@@ -111,7 +112,9 @@ TEST(RecordingWriter, SampleFormatsAndClipping)
         SampleFormat f;
         int bytes, tag;
     };
-    const Case cases[] = {{SampleFormat::Int16, 2, 1}, {SampleFormat::Int24, 3, 1}, {SampleFormat::Int32, 4, 1},
+    const Case cases[] = {{SampleFormat::Int16, 2, 1},
+                          {SampleFormat::Int24, 3, 1},
+                          {SampleFormat::Int32, 4, 1},
                           {SampleFormat::Float32, 4, 3}};
     for (const Case &c : cases) {
         RecordingOptions o;
@@ -129,7 +132,7 @@ TEST(RecordingWriter, SampleFormatsAndClipping)
         EXPECT_EQ(u16(b, 34), 8 * c.bytes);
         EXPECT_EQ(u32(b, 28), 1000u * 2 * c.bytes);
         EXPECT_EQ(u32(b, 42), 6u * c.bytes);
-        EXPECT_GE(b.size(), 3000);  // short files are padded for the readers
+        EXPECT_GE(b.size(), 3000); // short files are padded for the readers
         auto sample = [&](int i) -> double {
             const char *p = b.constData() + 46 + i * c.bytes;
             if (c.f == SampleFormat::Float32) {
@@ -138,7 +141,8 @@ TEST(RecordingWriter, SampleFormatsAndClipping)
                 return x;
             }
             int64_t x = 0;
-            for (int k = c.bytes - 1; k >= 0; --k) x = (x << 8) | static_cast<uint8_t>(p[k]);
+            for (int k = c.bytes - 1; k >= 0; --k)
+                x = (x << 8) | static_cast<uint8_t>(p[k]);
             int64_t sign = int64_t(1) << (8 * c.bytes - 1);
             x = (x ^ sign) - sign;
             return static_cast<double>(x) / static_cast<double>(sign - 1);
@@ -147,7 +151,7 @@ TEST(RecordingWriter, SampleFormatsAndClipping)
         EXPECT_NEAR(sample(0), 0.5, tol);
         EXPECT_NEAR(sample(1), -0.25, tol);
         if (c.f != SampleFormat::Float32) {
-            EXPECT_NEAR(sample(2), 1.0, tol);   // clipped
+            EXPECT_NEAR(sample(2), 1.0, tol); // clipped
             EXPECT_NEAR(sample(3), -1.0, tol);
         }
     }
@@ -185,9 +189,9 @@ TEST(RecordingWriter, EveryLayoutIsReadBackByTheApplicationReader)
         o.format = c.format;
         o.sampleRate = c.rate;
         o.centreHz = 305500;
-        o.startUnix = 1547619000;  // 2019-01-16 06:10:00 UTC
+        o.startUnix = 1547619000; // 2019-01-16 06:10:00 UTC
         const QString path = dir.filePath(QString::fromStdString(recordingFileName(o)));
-        const size_t frames = c.rate * 2 + 17;  // two seconds and a bit
+        const size_t frames = c.rate * 2 + 17; // two seconds and a bit
         SCOPED_TRACE(path.toStdString());
         writeFile(path, o, frames);
 
@@ -197,7 +201,7 @@ TEST(RecordingWriter, EveryLayoutIsReadBackByTheApplicationReader)
         EXPECT_EQ(r.samples_per_sec, c.rate);
         EXPECT_EQ(r.CenterFreq, 305500);
         EXPECT_EQ(r.bits_per_sample, 8 * bytesPerComponent(c.format));
-        if (c.layout != RecordingLayout::SdrSharpBaseband) {  // the date there is the file's creation day
+        if (c.layout != RecordingLayout::SdrSharpBaseband) { // the date there is the file's creation day
             EXPECT_EQ(r.startTimestamp, 1547619000u);
         }
         EXPECT_EQ(r.numberSeconds, 2);
@@ -210,8 +214,8 @@ TEST(RecordingWriter, EveryLayoutIsReadBackByTheApplicationReader)
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray all = f.readAll();
         EXPECT_EQ(got, all.mid(recordingSampleOffset(o), 2 * frameBytes));
-        EXPECT_EQ(all.size(), recordingSampleOffset(o) + static_cast<qint64>(frames) * frameBytes +
-                                  ((recordingSampleOffset(o) + frames * frameBytes) & 1));
+        EXPECT_EQ(all.size(), recordingSampleOffset(o) + static_cast<qint64>(frames) * frameBytes
+                                  + ((recordingSampleOffset(o) + frames * frameBytes) & 1));
     }
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(" | ").toStdString();
     Prompts::install(old);

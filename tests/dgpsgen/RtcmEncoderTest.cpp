@@ -9,17 +9,16 @@ TEST(RtcmParity, KnownWords)
 {
     struct Case {
         uint32_t data;
-        uint32_t prev;  // previous word: bit 1 = D29*, bit 0 = D30*
+        uint32_t prev; // previous word: bit 1 = D29*, bit 0 = D30*
         uint32_t word;
     };
     // Worked out by hand from the parity equations (D25..D30).
     const Case cases[] = {
-        {0x662400, 0b00, 0x1989002d},  // header word 1 of a type 9 from station 0
-        {0x662400, 0b11, 0x2676ffd2},  // same data after a word ending in 1,1: inverted
-        {0x123456, 0b01, 0x3b72ea57},
-        {0xabcdef, 0b10, 0x2af37bcf},
-        {0x000000, 0b10, 0x00000029},  // only D29* feeds: D25, D27, D30
-        {0x000000, 0b01, 0x3fffffd6},  // only D30* feeds: data inverted, D26, D28, D29
+        {0x662400, 0b00, 0x1989002d}, // header word 1 of a type 9 from station 0
+        {0x662400, 0b11, 0x2676ffd2}, // same data after a word ending in 1,1: inverted
+        {0x123456, 0b01, 0x3b72ea57}, {0xabcdef, 0b10, 0x2af37bcf},
+        {0x000000, 0b10, 0x00000029}, // only D29* feeds: D25, D27, D30
+        {0x000000, 0b01, 0x3fffffd6}, // only D30* feeds: data inverted, D26, D28, D29
     };
     for (const Case &c : cases) {
         EXPECT_EQ(rtcmEncodeWord(c.data, c.prev), c.word) << std::hex << c.data;
@@ -50,7 +49,7 @@ TEST(RtcmEncoder, HeaderFieldsAndChainedParity)
     m.health = 5;
     ASSERT_EQ(m.lengthWords(), 5);
 
-    RtcmWordEncoder enc(0x3);  // previous word ended in D29* = D30* = 1
+    RtcmWordEncoder enc(0x3); // previous word ended in D29* = D30* = 1
     std::vector<uint32_t> words = enc.encode(m);
     std::vector<uint32_t> more = enc.encode(rtcmType6());
     words.insert(words.end(), more.begin(), more.end());
@@ -83,7 +82,8 @@ TEST(RtcmEncoder, BitsGoOutMostSignificantFirst)
     rtcmWordsToBits({0x20000001u, 0x1u}, bits);
     ASSERT_EQ(bits.size(), 60u);
     EXPECT_EQ(bits[0], 1);
-    for (int i = 1; i < 29; ++i) EXPECT_EQ(bits[i], 0) << i;
+    for (int i = 1; i < 29; ++i)
+        EXPECT_EQ(bits[i], 0) << i;
     EXPECT_EQ(bits[29], 1);
     EXPECT_EQ(bits[59], 1);
 }
@@ -106,14 +106,13 @@ TEST(RtcmZCount, SecondsIntoTheGpsHourInTenthsOfAMinute)
         int z;
     };
     const Case cases[] = {
-        {1700000000.0, 18, 1363},  // 800 s into the UTC hour, 818 s into the GPS hour
-        {1700000000.0, 0, 1333},
-        {1699999200.0 + 1.8, 0, 3},   // an exact multiple of 0.6 s stays on its count
-        {1699999200.0 + 3599.9, 0, 5999},
-        {1699999200.0 + 3590.0, 24, 23},  // the offset carries into the next hour
+        {1700000000.0, 18, 1363}, // 800 s into the UTC hour, 818 s into the GPS hour
+        {1700000000.0, 0, 1333},          {1699999200.0 + 1.8, 0, 3}, // an exact multiple of 0.6 s stays on its count
+        {1699999200.0 + 3599.9, 0, 5999}, {1699999200.0 + 3590.0, 24, 23}, // the offset carries into the next hour
         {1699999200.0 + 0.59, 0, 0},
     };
-    for (const Case &c : cases) EXPECT_EQ(rtcmModifiedZCount(c.unix, c.offset), c.z) << c.unix;
+    for (const Case &c : cases)
+        EXPECT_EQ(rtcmModifiedZCount(c.unix, c.offset), c.z) << c.unix;
 }
 
 TEST(RtcmBuilders, LengthsOfEachType)
@@ -130,5 +129,5 @@ TEST(RtcmBuilders, LengthsOfEachType)
     // Type 3: X in 0.01 m as a 32-bit two's complement over words 1 and 2.
     RtcmMessage t3 = rtcmType3(-1.0, 0, 0);
     EXPECT_EQ(t3.data[0], 0xFFFFFFu);
-    EXPECT_EQ(t3.data[1] >> 16, 0x9Cu);  // -100 = 0xFFFFFF9C
+    EXPECT_EQ(t3.data[1] >> 16, 0x9Cu); // -100 = 0xFFFFFF9C
 }

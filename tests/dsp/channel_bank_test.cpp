@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <complex>
+#include <cstdint>
 #include <functional>
 #include <random>
 #include <thread>
@@ -23,7 +23,7 @@ using Outputs = std::vector<std::vector<cf>>;
 namespace {
 
 struct Tone {
-    double hz;   // relative to the stream's DC
+    double hz; // relative to the stream's DC
     double amp;
     double phase;
 };
@@ -53,8 +53,8 @@ Outputs runChunked(ChannelBank &bank, const std::vector<cf> &x, std::size_t chun
 }
 
 // Worst |out - ideal| / amp over outputs that stand for samples well inside x.
-double worstError(const ChannelBank &bank, const Outputs &out, std::size_t c, const Tone &t,
-                  double channelHz, double rate, std::size_t n)
+double worstError(const ChannelBank &bank, const Outputs &out, std::size_t c, const Tone &t, double channelHz,
+                  double rate, std::size_t n)
 {
     double worst = 0.0;
     for (std::size_t m = 0; m < out[c].size(); ++m) {
@@ -154,8 +154,7 @@ TEST(ChannelBank, EveryChannelMatchesTheIdealSignalAtAnyChunking)
         EXPECT_GT(ref[0].size(), static_cast<std::size_t>(0.3 * whole.outputRateHz()));
         std::size_t t = 0;
         for (std::size_t c = 0; c < ref.size(); c += 2, ++t)
-            EXPECT_LT(worstError(whole, ref, c, tones[t], cfg.channelHz[c], k.rate, n), 2e-3)
-                << "channel " << c;
+            EXPECT_LT(worstError(whole, ref, c, tones[t], cfg.channelHz[c], k.rate, n), 2e-3) << "channel " << c;
 
         for (std::size_t chunk : {std::size_t(1), std::size_t(3), std::size_t(13), std::size_t(62720)}) {
             if (chunk == 1 && k.rate > 300000)
@@ -186,7 +185,8 @@ TEST(ChannelBank, RejectsNeighboursAndFarSignals)
         const std::vector<cf> x = synth(rate, 100000, {{5000.0 + row.away, 1.0, 0.0}});
         Outputs out;
         bank.process(x.data(), x.size(), out);
-        const double db = 10 * std::log10(meanPower(out[0], static_cast<std::size_t>(0.1 * bank.outputRateHz())) + 1e-30);
+        const double db =
+            10 * std::log10(meanPower(out[0], static_cast<std::size_t>(0.1 * bank.outputRateHz())) + 1e-30);
         EXPECT_LT(db, row.maxDb) << row.away << " Hz away";
     }
 }
@@ -209,7 +209,8 @@ TEST(ChannelBank, TailBringsOutTheLastSample)
     const double lastIdx = static_cast<double>(out[0].size() - 1) * bank.decimation() - bank.delaySamples();
     EXPECT_GE(lastIdx, static_cast<double>(n - 1));
     // Just before the end the tone is still there at full strength.
-    const std::size_t m = static_cast<std::size_t>((n - 1 - 3 * bank.decimation() + bank.delaySamples()) / bank.decimation());
+    const std::size_t m =
+        static_cast<std::size_t>((n - 1 - 3 * bank.decimation() + bank.delaySamples()) / bank.decimation());
     EXPECT_NEAR(std::abs(out[0][m - 40]), 1.0, 1e-2);
 }
 
@@ -230,7 +231,8 @@ TEST(ChannelBank, SixteenBitInputMatchesTheConvertedStream)
         std::vector<cf> asFloat(n);
         for (std::size_t i = 0; i < n; ++i) {
             raw[2 * i] = static_cast<std::int16_t>(std::clamp(std::lround(tones[i].real() * 32767.0), -32768L, 32767L));
-            raw[2 * i + 1] = static_cast<std::int16_t>(std::clamp(std::lround(tones[i].imag() * 32767.0), -32768L, 32767L));
+            raw[2 * i + 1] =
+                static_cast<std::int16_t>(std::clamp(std::lround(tones[i].imag() * 32767.0), -32768L, 32767L));
             asFloat[i] = cf(raw[2 * i] / 32768.0f, raw[2 * i + 1] / 32768.0f);
         }
         ChannelBank ref(cfg);

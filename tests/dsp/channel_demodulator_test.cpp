@@ -52,10 +52,11 @@ void expectAllDecoded(const bctest::SourceConfig &cfg, const bctest::Source &src
     int missed = 0;
     for (const auto &m : src.messages) {
         auto it = std::find_if(got.begin(), got.end(), [&](const DecodedMessage &d) {
-            return std::fabs(d.time - m.time) < tol && d.type == m.type && d.zcount == m.zcount &&
-                   d.stationId == m.stationId;
+            return std::fabs(d.time - m.time) < tol && d.type == m.type && d.zcount == m.zcount
+                   && d.stationId == m.stationId;
         });
-        if (it == got.end() && m.time >= cfg.startUnix + warmup) ++missed;
+        if (it == got.end() && m.time >= cfg.startUnix + warmup)
+            ++missed;
     }
     EXPECT_EQ(missed, 0) << what;
     for (const auto &d : got) {
@@ -88,8 +89,8 @@ TEST(ChannelDemodulator, CleanSignalsOverBaudOffsetRateAndChunks)
                 auto src = bctest::makeSource(cfg);
                 auto got = demodulate(cfg, src, chunkings[static_cast<std::size_t>(run) % chunkings.size()]);
                 expectAllDecoded(cfg, src, got, 2.0,
-                                 "baud " + std::to_string(baud) + " offset " + std::to_string(offset) + " rate " +
-                                     std::to_string(rate));
+                                 "baud " + std::to_string(baud) + " offset " + std::to_string(offset) + " rate "
+                                     + std::to_string(rate));
                 ++run;
             }
 }
@@ -102,7 +103,7 @@ TEST(ChannelDemodulator, ClockErrorPolarityAndRates)
         bool invert;
     } cases[] = {
         {100, 2000, 100, 10, false}, {100, 2000, -100, -20, true}, {200, 2500, 100, 25, true},
-        {200, 2000, -100, 0, false}, {100, 1000, 0, 5, false},      {200, 8000, 50, -30, false},
+        {200, 2000, -100, 0, false}, {100, 1000, 0, 5, false},     {200, 8000, 50, -30, false},
         {100, 8000, 0, 30, true},    {200, 1000, 0, 12, false},
     };
     int i = 0;
@@ -131,7 +132,8 @@ TEST(ChannelDemodulator, SearchOffsetShiftsTheListeningFrequency)
     auto src = bctest::makeSource(cfg);
     auto got = demodulate(cfg, src, {500}, 150.0);
     expectAllDecoded(cfg, src, got, 2.0, "offset 150");
-    for (auto &m : got) EXPECT_EQ(m.offsetHz, 150.0);
+    for (auto &m : got)
+        EXPECT_EQ(m.offsetHz, 150.0);
     EXPECT_TRUE(demodulate(cfg, src, {500}, 0.0).empty());
 }
 

@@ -17,14 +17,14 @@
 namespace bctest {
 
 struct SourceConfig {
-    double rate = 2000.0;       // nominal complex samples per second
+    double rate = 2000.0; // nominal complex samples per second
     int baud = 100;
     double seconds = 30.0;
-    double offsetHz = 0.0;      // carrier offset from the channel
+    double offsetHz = 0.0; // carrier offset from the channel
     double phaseRad = 0.3;
-    double clockPpm = 0.0;      // true rate = rate * (1 + ppm 1e-6)
-    double bitPhase = 0.37;     // fraction of a bit before the first bit edge
-    bool invert = false;        // transmit every bit inverted
+    double clockPpm = 0.0;  // true rate = rate * (1 + ppm 1e-6)
+    double bitPhase = 0.37; // fraction of a bit before the first bit edge
+    bool invert = false;    // transmit every bit inverted
     bool noise = false;
     double ebn0Db = 100.0;
     double amplitude = 1.0;
@@ -54,7 +54,8 @@ inline std::vector<uint8_t> makeBits(const SourceConfig &c, int nbits, std::mt19
 {
     std::vector<uint8_t> bits;
     auto pushWord = [&](uint32_t w) {
-        for (int i = 29; i >= 0; --i) bits.push_back(static_cast<uint8_t>((w >> i) & 1));
+        for (int i = 29; i >= 0; --i)
+            bits.push_back(static_cast<uint8_t>((w >> i) & 1));
     };
     // Words are encoded by the synthesiser's own parity code, not the
     // library's, so that a parity fault in the decoder cannot be hidden by
@@ -65,7 +66,8 @@ inline std::vector<uint8_t> makeBits(const SourceConfig &c, int nbits, std::mt19
         pushWord(prev);
     };
     // Lead-in: two arbitrary words.
-    for (int i = 0; i < 2; ++i) sendWord(static_cast<uint32_t>(rng()) & 0xFFFFFF);
+    for (int i = 0; i < 2; ++i)
+        sendWord(static_cast<uint32_t>(rng()) & 0xFFFFFF);
     int seq = 0, n = 0;
     while (static_cast<int>(bits.size()) < nbits) {
         SentMessage m;
@@ -77,22 +79,25 @@ inline std::vector<uint8_t> makeBits(const SourceConfig &c, int nbits, std::mt19
         m.zcount = static_cast<int>(std::fmod(t + 18.0, 3600.0) / 0.6);
         std::vector<uint32_t> data;
         data.push_back((0x66u << 16) | (static_cast<uint32_t>(m.type) << 10) | static_cast<uint32_t>(m.stationId));
-        data.push_back((static_cast<uint32_t>(m.zcount) << 11) | (static_cast<uint32_t>(seq) << 8) |
-                       (static_cast<uint32_t>(m.length) << 3));
-        for (int i = 0; i < m.length; ++i) data.push_back(static_cast<uint32_t>(rng()) & 0xFFFFFF);
-        for (uint32_t d : data) sendWord(d);
+        data.push_back((static_cast<uint32_t>(m.zcount) << 11) | (static_cast<uint32_t>(seq) << 8)
+                       | (static_cast<uint32_t>(m.length) << 3));
+        for (int i = 0; i < m.length; ++i)
+            data.push_back(static_cast<uint32_t>(rng()) & 0xFFFFFF);
+        for (uint32_t d : data)
+            sendWord(d);
         sent.push_back({startBit, m});
         seq = (seq + 1) & 7;
         ++n;
     }
     if (c.invert)
-        for (auto &b : bits) b ^= 1;
+        for (auto &b : bits)
+            b ^= 1;
     return bits;
 }
 
 // Adds an MSK signal of the bits to out (sample n at true time n / trueRate).
-inline void addMsk(std::vector<std::complex<float>> &out, const std::vector<uint8_t> &bits, double trueRate,
-                   int baud, double bitPhase, double offsetHz, double phase, double amp)
+inline void addMsk(std::vector<std::complex<float>> &out, const std::vector<uint8_t> &bits, double trueRate, int baud,
+                   double bitPhase, double offsetHz, double phase, double amp)
 {
     const double T = 1.0 / baud;
     double phaseAtBit = phase; // modulation phase at the start of bit k
@@ -137,14 +142,16 @@ inline Source makeSource(const SourceConfig &c)
     if (c.noise) {
         const double sigma2 = c.amplitude * c.amplitude * (trueRate / c.baud) / std::pow(10.0, c.ebn0Db / 10.0);
         std::normal_distribution<float> g(0.0f, static_cast<float>(std::sqrt(sigma2 / 2)));
-        for (auto &x : s.samples) x += std::complex<float>(g(rng), g(rng));
+        for (auto &x : s.samples)
+            x += std::complex<float>(g(rng), g(rng));
     }
     // Messages wholly inside the stream; times in stream time (nominal rate).
     for (auto &p : sent) {
         SentMessage m = p.second;
-        const double tTrue = (c.bitPhase + p.first) / c.baud;   // true seconds
+        const double tTrue = (c.bitPhase + p.first) / c.baud; // true seconds
         const double endTrue = tTrue + (2 + m.length) * 30.0 / c.baud;
-        if (endTrue * trueRate + 16 >= static_cast<double>(n)) continue;
+        if (endTrue * trueRate + 16 >= static_cast<double>(n))
+            continue;
         m.time = c.startUnix + tTrue * trueRate / c.rate;
         s.messages.push_back(m);
     }
@@ -157,7 +164,8 @@ inline std::vector<std::complex<float>> makeNoise(std::size_t n, uint64_t seed)
     std::mt19937_64 rng(seed);
     std::normal_distribution<float> g(0.0f, static_cast<float>(std::sqrt(0.5)));
     std::vector<std::complex<float>> v(n);
-    for (auto &x : v) x = {g(rng), g(rng)};
+    for (auto &x : v)
+        x = {g(rng), g(rng)};
     return v;
 }
 

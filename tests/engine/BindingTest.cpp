@@ -81,8 +81,7 @@ TEST_F(ProbeTest, FedBytesAreFingerprinted)
 {
     std::vector<int16_t> block = {1, -1, 2, -2, 3, -3};
     lib.feed_new_data_16_bits(3, block.data(), 4294967295u);
-    const std::string expected =
-        "feed_new_data_16_bits(3,ptr,4294967295) fnv1a=" + probe::fnv1aText(block.data(), 12);
+    const std::string expected = "feed_new_data_16_bits(3,ptr,4294967295) fnv1a=" + probe::fnv1aText(block.data(), 12);
     EXPECT_EQ(session.calls("feed_new_data_16_bits"), std::vector<std::string>{expected});
 }
 
@@ -93,9 +92,9 @@ TEST_F(ProbeTest, ScriptedResultsAndBlocks)
     EXPECT_EQ(lib.readMaxVal(), 0);
 
     UnidRecord record{305, 305.5f, 200, 1700000000u};
-    session.setScript({{"ready_for_more_data", {0, 1}}, {"start_dgps_udp_listening", {201}},
-                       {"get_unid_stations", {1, 0}}},
-                      {{"get_unid_stations[0]", {probe::hex(&record, sizeof record)}}});
+    session.setScript(
+        {{"ready_for_more_data", {0, 1}}, {"start_dgps_udp_listening", {201}}, {"get_unid_stations", {1, 0}}},
+        {{"get_unid_stations[0]", {probe::hex(&record, sizeof record)}}});
     EXPECT_EQ(lib.ready_for_more_data(), 0);
     EXPECT_EQ(lib.ready_for_more_data(), 1);
     EXPECT_EQ(lib.ready_for_more_data(), 1) << "the last value repeats";

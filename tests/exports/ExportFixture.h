@@ -5,10 +5,10 @@
 
 #include "StationRows.h"
 
-#include "model/StationSummary.h"
 #include "exports/SummaryExport.h"
-#include "model/SummarySort.h"
 #include "model/DGPSStationsClass.h"
+#include "model/StationSummary.h"
+#include "model/SummarySort.h"
 
 #include <QByteArray>
 #include <QString>
@@ -36,7 +36,7 @@ inline const std::vector<ExportStation> &exportStations()
     static const std::vector<ExportStation> s = {
         {305.0, 7, 14, 15, 200, "Sandy Hook", "USA", 10, 10, 12, 1700000000},
         {287.5, 1023, 0, 1, 100, kLongCity, "Norge", 0, -120, 123456789, 0},
-        {300.0, 5, 5, 6, 100, "", "", 0, 0, 3, 1700000039},  // 22:13:59 UTC
+        {300.0, 5, 5, 6, 100, "", "", 0, 0, 3, 1700000039},   // 22:13:59 UTC
         {310.0, 9, 9, 9, 100, "Never", "Listed", 1, 1, 0, 0}, // below the minimum count
     };
     return s;

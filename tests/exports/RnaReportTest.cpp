@@ -20,10 +20,10 @@ const QByteArray kHyphens(98, '-');
 
 QByteArray expectedReportByKHz()
 {
-    return kHyphens + "\n" + "YYYY-MM-DD UTC   kHz     ID        km    Location\n" + kHyphens + "\n" +
-           "19040101   00:00 287.5   #1023      13344 \xc3\x85lesund Skarb\xc3\xb8vik Fyrstasjon Vest, Norge\n"
-           "20231114   22:13 300.0   #005       0     , \n"
-           "20231114   22:13 305.0   #007       1569  Sandy Hook, USA\n";
+    return kHyphens + "\n" + "YYYY-MM-DD UTC   kHz     ID        km    Location\n" + kHyphens + "\n"
+           + "19040101   00:00 287.5   #1023      13344 \xc3\x85lesund Skarb\xc3\xb8vik Fyrstasjon Vest, Norge\n"
+             "20231114   22:13 300.0   #005       0     , \n"
+             "20231114   22:13 305.0   #007       1569  Sandy Hook, USA\n";
 }
 
 using PromptsScope = testsupport::ScopedPrompts<>;
@@ -86,9 +86,8 @@ TEST(RnaReport, FieldsAreCutAndCommasRemoved)
     cells.rows.push_back(row("12345678901", "123456789.5", "12,345", longPlace.toUtf8().constData(), "Far", "0"));
     cells.rows.push_back(row("7", "305.0", "1,234", "", "", "3782844800"));
     cells.rows.push_back(row("7", "305.0", "1,234,567", "x", "y", "not a number"));
-    EXPECT_EQ(RnaReport::rowLine(cells, 0),
-              QStringLiteral("19040101   00:00 12345678#1234567890") + QStringLiteral("12345 ") + longPlace +
-                  QStringLiteral(", Far\n"));
+    EXPECT_EQ(RnaReport::rowLine(cells, 0), QStringLiteral("19040101   00:00 12345678#1234567890")
+                                                + QStringLiteral("12345 ") + longPlace + QStringLiteral(", Far\n"));
     EXPECT_EQ(RnaReport::rowLine(cells, 1), QStringLiteral("20231114   22:13 305.0   #7         1234  , \n"));
     EXPECT_EQ(RnaReport::rowLine(cells, 2), QStringLiteral("19040101   00:00 305.0   #7         123456x, y\n"));
 

@@ -17,7 +17,7 @@ struct Case {
 TEST(Space, PadsAndCutsByCharacters)
 {
     const QString city40 = QStringLiteral("Abcdefghij Klmnopqrst Uvwxyzabcd Efghijkl");
-    const QString accented = QStringLiteral("Ålesund Skarbøvik");           // 17 characters, 19 bytes in UTF-8
+    const QString accented = QStringLiteral("Ålesund Skarbøvik"); // 17 characters, 19 bytes in UTF-8
     const QString astral = QStringLiteral("ab") + QString::fromUcs4(U"\U0001D11E") + QStringLiteral("cd");
     const Case cases[] = {
         {"heading", QStringLiteral("Count"), 9, QStringLiteral("Count    ")},

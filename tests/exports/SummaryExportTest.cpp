@@ -21,21 +21,64 @@ using SummarySort::City;
 using SummarySort::Count;
 using SummarySort::KHz;
 
-const char kTabByKHz[] =
-    "Count\tID\tref1\tref2\tkHz\tBaud\tCity\tCountry\tLat\tLon\tkm\tDeg\n"
-    "123456789\t1023\t000\t001\t287.5\t100\t\xc3\x85lesund Skarb\xc3\xb8vik Fyrstasjon Vest\tNorge\t0\t-120\t13,344\t270\n"
-    "3\t005\t005\t006\t300.0\t100\t\t\t0\t0\t0\t270\n"
-    "12\t007\t014\t015\t305.0\t200\tSandy Hook\tUSA\t10\t10\t1,569\t45\n";
+const char kTabByKHz[] = "Count\tID\tref1\tref2\tkHz\tBaud\tCity\tCountry\tLat\tLon\tkm\tDeg\n"
+                         "123456789\t1023\t000\t001\t287.5\t100\t\xc3\x85lesund Skarb\xc3\xb8vik Fyrstasjon "
+                         "Vest\tNorge\t0\t-120\t13,344\t270\n"
+                         "3\t005\t005\t006\t300.0\t100\t\t\t0\t0\t0\t270\n"
+                         "12\t007\t014\t015\t305.0\t200\tSandy Hook\tUSA\t10\t10\t1,569\t45\n";
 
-const char kHeadingLine[] = "Count    " "ID   " "ref1 " "ref2 " "kHz   " "Baud " "City                           "
-                            "Country              " "Lat      " "Lon      " "km     " "Deg " "\n";
-const char kRowNorge[] = "123456789" "1023 " "000  " "001  " "287.5 " "100  "
-                         "\xc3\x85lesund Skarb\xc3\xb8vik Fyrstasjon Ve" "Norge                " "0        "
-                         "-120     " "13,344 " "270 " "\n";
-const char kRowEmptyPlace[] = "3        " "005  " "005  " "006  " "300.0 " "100  " "                               "
-                              "                     " "0        " "0        " "0      " "270 " "\n";
-const char kRowSandyHook[] = "12       " "007  " "014  " "015  " "305.0 " "200  " "Sandy Hook                     "
-                             "USA                  " "10       " "10       " "1,569  " "45  " "\n";
+const char kHeadingLine[] = "Count    "
+                            "ID   "
+                            "ref1 "
+                            "ref2 "
+                            "kHz   "
+                            "Baud "
+                            "City                           "
+                            "Country              "
+                            "Lat      "
+                            "Lon      "
+                            "km     "
+                            "Deg "
+                            "\n";
+const char kRowNorge[] = "123456789"
+                         "1023 "
+                         "000  "
+                         "001  "
+                         "287.5 "
+                         "100  "
+                         "\xc3\x85lesund Skarb\xc3\xb8vik Fyrstasjon Ve"
+                         "Norge                "
+                         "0        "
+                         "-120     "
+                         "13,344 "
+                         "270 "
+                         "\n";
+const char kRowEmptyPlace[] = "3        "
+                              "005  "
+                              "005  "
+                              "006  "
+                              "300.0 "
+                              "100  "
+                              "                               "
+                              "                     "
+                              "0        "
+                              "0        "
+                              "0      "
+                              "270 "
+                              "\n";
+const char kRowSandyHook[] = "12       "
+                             "007  "
+                             "014  "
+                             "015  "
+                             "305.0 "
+                             "200  "
+                             "Sandy Hook                     "
+                             "USA                  "
+                             "10       "
+                             "10       "
+                             "1,569  "
+                             "45  "
+                             "\n";
 
 QString utf8(const char *s) { return QString::fromUtf8(s); }
 
@@ -86,8 +129,18 @@ TEST(SummaryExport, EmptyListAndCellsWrittenAsTheyAre)
     // No quoting, no trimming; empty first and last fields; a 40-character
     // city cut to 31 touches the country, and a 10-digit count touches the ID.
     const QString city40 = QStringLiteral("Abcdefghij Klmnopqrst Uvwxyzabcd Efghijk");
-    cells.rows.push_back({QString(), QStringLiteral("\"7\""), QStringLiteral(" 014 "), {}, {}, {}, city40,
-                          QStringLiteral("X"), {}, {}, {}, QString()});
+    cells.rows.push_back({QString(),
+                          QStringLiteral("\"7\""),
+                          QStringLiteral(" 014 "),
+                          {},
+                          {},
+                          {},
+                          city40,
+                          QStringLiteral("X"),
+                          {},
+                          {},
+                          {},
+                          QString()});
     cells.rows.push_back({QStringLiteral("1234567890"), QStringLiteral("007")});
     EXPECT_EQ(SummaryExport::tabDelimitedText(cells).section(QLatin1Char('\n'), 1, 1),
               QStringLiteral("\t\"7\"\t 014 \t\t\t\t") + city40 + QStringLiteral("\tX\t\t\t\t"));

@@ -31,10 +31,7 @@ bool waitUntil(const std::function<bool()> &done, int ms = 3000)
     return done();
 }
 
-QByteArray bytes(const char *hexText)
-{
-    return QByteArray::fromHex(hexText);
-}
+QByteArray bytes(const char *hexText) { return QByteArray::fromHex(hexText); }
 
 // A client of the fake: collects every read separately.
 struct Client {
@@ -46,7 +43,10 @@ struct Client {
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] { reads.append(socket.readAll()); });
         socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
     }
-    bool connected() { return waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }); }
+    bool connected()
+    {
+        return waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; });
+    }
     void send(const char *hexText)
     {
         socket.write(bytes(hexText));
@@ -59,7 +59,10 @@ struct Client {
             all += r;
         return all;
     }
-    bool receivedAtLeast(int n) { return waitUntil([&] { return received().size() >= n; }); }
+    bool receivedAtLeast(int n)
+    {
+        return waitUntil([&] { return received().size() >= n; });
+    }
 };
 
 // The UDP side: datagrams arriving on a port of 127.0.0.1.
@@ -116,9 +119,16 @@ TEST(FakeAscpReceiver, ANetSdrSessionIsAnsweredLoggedAndStreamedAtTheSetRate)
 
     // The window's Run for a NetSDR: filter, RF gain, centre, rate, run; a keep-alive between.
     client.reads.clear();
-    client.send("060044000000" "0600380000F6" "036000" "0A0020000068A7040000" "0900B8000024F40000");
+    client.send("060044000000"
+                "0600380000F6"
+                "036000"
+                "0A0020000068A7040000"
+                "0900B8000024F40000");
     client.send("0800180081020000");
-    const QByteArray echoes = bytes("060044000000" "0600380000F6" "0A0020000068A7040000" "0900B8000024F40000"
+    const QByteArray echoes = bytes("060044000000"
+                                    "0600380000F6"
+                                    "0A0020000068A7040000"
+                                    "0900B8000024F40000"
                                     "0800180081020000");
     ASSERT_TRUE(client.receivedAtLeast(int(echoes.size())));
     EXPECT_EQ(client.received(), echoes) << "set items echoed, the keep-alive unanswered";
@@ -182,9 +192,11 @@ TEST(FakeAscpReceiver, AnSdr14TakesTheAd6620LoadAndItsCentreFrequencyForm)
     Client client(fake.port());
     ASSERT_TRUE(client.connected());
     // Decimations 8 x 30 x 5 (the registers hold each minus one), then reset released.
-    client.send("09A00003090000000009A00603070000000009A00803" "1D0000000009A00A03040000000009A000030800000000");
+    client.send("09A00003090000000009A00603070000000009A00803"
+                "1D0000000009A00A03040000000009A000030800000000");
     client.send("0A0020000068A7040001");
-    const QByteArray expected = bytes("036000036000036000036000036000" "0A0020000068A7040001");
+    const QByteArray expected = bytes("036000036000036000036000036000"
+                                      "0A0020000068A7040001");
     ASSERT_TRUE(client.receivedAtLeast(int(expected.size())));
     EXPECT_EQ(client.received(), expected);
     EXPECT_NEAR(fake.sampleRateHz(), 55555.56, 0.01);
@@ -196,7 +208,7 @@ TEST(FakeAscpReceiver, AnSdr14TakesTheAd6620LoadAndItsCentreFrequencyForm)
 TEST(FakeAscpReceiver, RepliesComeSplitBunchedOrBehindABurstAsAsked)
 {
     const QByteArray name = bytes("0F0001004146454452492D53445200"); // "AFEDRI-SDR"
-    const QByteArray clock = bytes("0900B0000000B4C404");             // 80 MHz
+    const QByteArray clock = bytes("0900B0000000B4C404");            // 80 MHz
     struct Case {
         const char *what;
         std::function<void(FakeAscpReceiver &)> knob;
@@ -280,7 +292,4 @@ TEST(FakeAscpReceiver, AFrozenStreamSendsNothingAndARefusingReceiverClosesAtOnce
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    return testsupport::runHeadless<QCoreApplication>(argc, argv);
-}
+int main(int argc, char **argv) { return testsupport::runHeadless<QCoreApplication>(argc, argv); }

@@ -5,9 +5,9 @@
 #include "app/AppWindows.h"
 #include "app/HelpText.h"
 #include "app/HelpWindow.h"
-#include "ui/MainMenuBar.h"
-#include "stations/StationListLoader.h"
 #include "model/DGPSStationsClass.h"
+#include "stations/StationListLoader.h"
+#include "ui/MainMenuBar.h"
 
 #include <QApplication>
 #include <QFile>
@@ -112,14 +112,32 @@ TEST(HelpText, ManualCoversItsSections)
 {
     const QString text = HelpText::manual();
     EXPECT_TRUE(text.startsWith(QLatin1Char('\n'))); // empty first line
-    const char *expected[] = {"Merivane DGPS 1.4.0b1", "Open I/Q File...", "Stop Processing File",
-                              "Save Decodes...", "Load Decodes...", "Save Tab Delimited...",
-                              "Graphing Window", "Open Audio File...", "Audio Input Decoding",
-                              "SDR Interface", "Station Map", "UNID WIndow", "Stations To Ignore",
-                              "Set I/Q File DIrectory...", "Monitor I/Q File Directory", "Just message types 6 and 9",
-                              "Step Minus Limit", "File wait time", "dgps_station_list.txt", "Ctrl+",
-                              "Audio Input Configuration", "Use SrdDx", "Connect SDRPlay", "SDRplay (simulated)",
-                              "Network Interface", "Dropped: N s"};
+    const char *expected[] = {"Merivane DGPS 1.4.0b1",
+                              "Open I/Q File...",
+                              "Stop Processing File",
+                              "Save Decodes...",
+                              "Load Decodes...",
+                              "Save Tab Delimited...",
+                              "Graphing Window",
+                              "Open Audio File...",
+                              "Audio Input Decoding",
+                              "SDR Interface",
+                              "Station Map",
+                              "UNID WIndow",
+                              "Stations To Ignore",
+                              "Set I/Q File DIrectory...",
+                              "Monitor I/Q File Directory",
+                              "Just message types 6 and 9",
+                              "Step Minus Limit",
+                              "File wait time",
+                              "dgps_station_list.txt",
+                              "Ctrl+",
+                              "Audio Input Configuration",
+                              "Use SrdDx",
+                              "Connect SDRPlay",
+                              "SDRplay (simulated)",
+                              "Network Interface",
+                              "Dropped: N s"};
     for (const char *e : expected)
         EXPECT_TRUE(text.contains(QString::fromUtf8(e))) << e;
     EXPECT_FALSE(text.contains(QStringLiteral("Cmd+")));

@@ -36,7 +36,7 @@ struct Station {
 const Station kStations[] = {{295.0, 100, 123}, {310.0, 200, 456}};
 
 // Polls `done` until it holds or `limit` passes; what it returns at the end.
-template <class Done>
+template<class Done>
 bool waitUntil(Done done, std::chrono::milliseconds limit = 10s)
 {
     const auto deadline = Clock::now() + limit;

@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
-#include <mutex>
-#include <algorithm>
-#include <array>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -192,9 +192,9 @@ TEST(UdpListenerSender, AddressTextIsDottedIpv4OrIpv6)
         const char *text;
         bool ok;
     };
-    const Case cases[] = {{"127.0.0.1", true},  {"192.168.1.20", true}, {"::1", true},
-                          {"fe80::1", true},    {"::ffff:10.0.0.1", true}, {"1.2.3", false},
-                          {"256.1.1.1", false}, {" 10.0.0.1", false}, {"receiver.local", false},
+    const Case cases[] = {{"127.0.0.1", true},       {"192.168.1.20", true},    {"::1", true},
+                          {"fe80::1", true},         {"::ffff:10.0.0.1", true}, {"1.2.3", false},
+                          {"256.1.1.1", false},      {" 10.0.0.1", false},      {"receiver.local", false},
                           {"10.0.0.1:50000", false}, {"fe80::1%eth0", false}};
     std::array<unsigned char, 16> bytes;
     for (const Case &c : cases)

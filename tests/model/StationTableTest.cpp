@@ -31,7 +31,7 @@ struct Range {
 
 struct Case {
     const char *name;
-    std::function<void(unsigned char *)> prepare;  // raw writes, as the library would make them
+    std::function<void(unsigned char *)> prepare; // raw writes, as the library would make them
     std::function<void(DGPSStationsClass &)> act;
     std::vector<Range> mayChange;
     std::function<void(DGPSStationsClass &, const unsigned char *)> check;
@@ -74,7 +74,8 @@ const QByteArray k60 = QByteArray(49, 'b') + QByteArray(11, 'X');
 std::vector<Case> cases()
 {
     return {
-        {"frequency and baud become the nearest float", nullptr,
+        {"frequency and baud become the nearest float",
+         nullptr,
          [](DGPSStationsClass &s) {
              s.SetFrequency(3, 289.3);
              s.SetFrequency(4, 304.5);
@@ -87,23 +88,25 @@ std::vector<Case> cases()
              EXPECT_EQ(s.GetBaud(4), 200.0);
          }},
         {"never-decoded station reads 1970 in the 1904 date form",
-         [](unsigned char *b) { putRaw32(b, rec(5, 144), 0); }, nullptr, {},
-         [](DGPSStationsClass &s, const unsigned char *) {
-             EXPECT_EQ(s.GetLastTimestamp(5), 2082844800.0);
-         }},
+         [](unsigned char *b) { putRaw32(b, rec(5, 144), 0); },
+         nullptr,
+         {},
+         [](DGPSStationsClass &s, const unsigned char *) { EXPECT_EQ(s.GetLastTimestamp(5), 2082844800.0); }},
         {"library fields are unsigned",
          [](unsigned char *b) {
              putRaw32(b, rec(6, 136), 0xFFFFFFFFu);
              putRaw32(b, rec(6, 140), 0xFFFFFFFFu);
              putRaw32(b, rec(6, 144), 0xFFFFFFFFu);
          },
-         nullptr, {},
+         nullptr,
+         {},
          [](DGPSStationsClass &s, const unsigned char *) {
              EXPECT_EQ(s.GetCount(6), 4294967295LL);
              EXPECT_EQ(s.GetMaxCount(6), 4294967295LL);
              EXPECT_EQ(s.GetLastTimestamp(6), 6377812095.0);
          }},
-        {"IDs are signed and keep their low 32 bits", nullptr,
+        {"IDs are signed and keep their low 32 bits",
+         nullptr,
          [](DGPSStationsClass &s) {
              s.SetID(2, -1);
              s.SetRefID1(2, 0x100000007LL);
@@ -115,7 +118,8 @@ std::vector<Case> cases()
              EXPECT_EQ(s.GetRefID1(2), 7);
              EXPECT_EQ(s.GetRefID2(2), 1023);
          }},
-        {"record 920 is the last, its reserved word ends the block", nullptr,
+        {"record 920 is the last, its reserved word ends the block",
+         nullptr,
          [](DGPSStationsClass &s) {
              s.SetFrequency(920, 325.0);
              s.SetCountry(920, k49);
@@ -133,48 +137,67 @@ std::vector<Case> cases()
              EXPECT_EQ(rec(920, 152), 140000u);
          }},
         {"record 920 lastTimestamp sits at 139992",
-         [](unsigned char *b) { putRaw32(b, 139992, 1700000000u); }, nullptr, {},
+         [](unsigned char *b) { putRaw32(b, 139992, 1700000000u); },
+         nullptr,
+         {},
          [](DGPSStationsClass &s, const unsigned char *) {
              EXPECT_EQ(s.GetLastTimestamp(920), 1700000000.0 + 2082844800.0);
          }},
         {"a 60-byte city is cut and never touches country",
          [](unsigned char *b) { std::memcpy(b + rec(7, 70), "Norway", 7); },
-         [](DGPSStationsClass &s) { s.SetCity(7, k60); }, {{rec(7, 20), rec(7, 70)}},
+         [](DGPSStationsClass &s) { s.SetCity(7, k60); },
+         {{rec(7, 20), rec(7, 70)}},
          [](DGPSStationsClass &s, const unsigned char *b) {
              EXPECT_EQ(s.GetCity(7), k60.left(49));
              EXPECT_EQ(b[rec(7, 69)], 0);
              EXPECT_EQ(s.GetCountry(7), QByteArray("Norway"));
          }},
-        {"an over-long text is cut on a character boundary", nullptr,
+        {"an over-long text is cut on a character boundary",
+         nullptr,
          [](DGPSStationsClass &s) { s.SetCountry(8, QByteArray(48, 'c') + "\xc3\xa9\xc3\xa9"); },
          {{rec(8, 70), rec(8, 120)}},
          [](DGPSStationsClass &s, const unsigned char *) { EXPECT_EQ(s.GetCountry(8), QByteArray(48, 'c')); }},
-        {"empty city is one NUL", nullptr, [](DGPSStationsClass &s) { s.SetCity(9, QByteArray()); },
+        {"empty city is one NUL",
+         nullptr,
+         [](DGPSStationsClass &s) { s.SetCity(9, QByteArray()); },
          {{rec(9, 20), rec(9, 21)}},
          [](DGPSStationsClass &s, const unsigned char *b) {
              EXPECT_EQ(b[rec(9, 20)], 0);
              EXPECT_TRUE(s.GetCity(9).isEmpty());
          }},
         {"a field without NUL reads at most its 50 bytes",
-         [](unsigned char *b) { std::memset(b + rec(10, 20), 'z', 100); }, nullptr, {},
+         [](unsigned char *b) { std::memset(b + rec(10, 20), 'z', 100); },
+         nullptr,
+         {},
          [](DGPSStationsClass &s, const unsigned char *) {
              EXPECT_EQ(s.GetCity(10), QByteArray(50, 'z'));
              EXPECT_EQ(s.GetCountry(10), QByteArray(50, 'z'));
          }},
-        {"index -1 touches nothing", nullptr, [](DGPSStationsClass &s) { everySetter(s, -1); }, {},
+        {"index -1 touches nothing",
+         nullptr,
+         [](DGPSStationsClass &s) { everySetter(s, -1); },
+         {},
          [](DGPSStationsClass &s, const unsigned char *) { everyGetterIsZero(s, -1); }},
-        {"index 921 touches nothing", nullptr, [](DGPSStationsClass &s) { everySetter(s, 921); }, {},
+        {"index 921 touches nothing",
+         nullptr,
+         [](DGPSStationsClass &s) { everySetter(s, 921); },
+         {},
          [](DGPSStationsClass &s, const unsigned char *) { everyGetterIsZero(s, 921); }},
-        {"huge index touches nothing", nullptr,
-         [](DGPSStationsClass &s) { everySetter(s, int64_t(1) << 40); }, {},
+        {"huge index touches nothing",
+         nullptr,
+         [](DGPSStationsClass &s) { everySetter(s, int64_t(1) << 40); },
+         {},
          [](DGPSStationsClass &s, const unsigned char *) { everyGetterIsZero(s, int64_t(1) << 40); }},
-        {"numStations is the signed header word", nullptr,
-         [](DGPSStationsClass &s) { s.setNumStations(-2); }, {{0, 4}},
+        {"numStations is the signed header word",
+         nullptr,
+         [](DGPSStationsClass &s) { s.setNumStations(-2); },
+         {{0, 4}},
          [](DGPSStationsClass &s, const unsigned char *b) {
              EXPECT_EQ(s.numStations(), -2);
              EXPECT_EQ(raw32(b, 0), 0xFFFFFFFEu);
          }},
-        {"lat and lon round trip as floats", nullptr,
+        {"lat and lon round trip as floats",
+         nullptr,
          [](DGPSStationsClass &s) {
              s.SetLat(11, -33.85);
              s.SetLon(11, 151.2);

@@ -32,15 +32,15 @@ const Case kCases[] = {
     {"-.5e1x", -5.0, -5},
     {"1e3", 1000.0, 1000},
     {"2E-1", 0.2, 0},
-    {"7e", 7.0, 7},       // an exponent without digits is not part of the number
-    {"1,5", 1.0, 1},      // a comma never continues a number
+    {"7e", 7.0, 7},  // an exponent without digits is not part of the number
+    {"1,5", 1.0, 1}, // a comma never continues a number
     {"12abc", 12.0, 12},
     {"-2.9", -2.9, -2},
     {"abc", 0.0, 0},
     {"", 0.0, 0},
     {"-", 0.0, 0},
     {".", 0.0, 0},
-    {" 5", 0.0, 0},       // no leading blanks
+    {" 5", 0.0, 0}, // no leading blanks
     {"1e999", kMax, kI64Max},
     {"-1e999", -kMax, kI64Min},
     {"0.0001e-400", 0.0, 0},

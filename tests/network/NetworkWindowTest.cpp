@@ -9,9 +9,9 @@
 #include "Settle.h"
 
 #include "app/AppObject.h"
-#include "summary/MainWindow.h"
 #include "model/Prompts.h"
 #include "network/NetworkWindow.h"
+#include "summary/MainWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -206,11 +206,17 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
     const QByteArray toReceiver("\x01\0\x02sdrdx\0", 9), toSdrDx("\0\0receiver\xff", 11);
     sdrDxTcp.write(toReceiver);
     QByteArray atReceiver, atSdrDx;
-    ASSERT_TRUE(waitFor([&] { atReceiver += receiver->readAll(); return atReceiver.size() >= 9; }));
+    ASSERT_TRUE(waitFor([&] {
+        atReceiver += receiver->readAll();
+        return atReceiver.size() >= 9;
+    }));
     EXPECT_EQ(atReceiver, toReceiver);
     EXPECT_TRUE(isBold(w->tcpTrafficLabel));
     receiver->write(toSdrDx);
-    ASSERT_TRUE(waitFor([&] { atSdrDx += sdrDxTcp.readAll(); return atSdrDx.size() >= 11; }));
+    ASSERT_TRUE(waitFor([&] {
+        atSdrDx += sdrDxTcp.readAll();
+        return atSdrDx.size() >= 11;
+    }));
     EXPECT_EQ(atSdrDx, toSdrDx);
     EXPECT_EQ(w->tcpTrafficLabel->text(), "TCP Traffic");
 
@@ -280,8 +286,7 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
     // SdrDx leaving shows its socket's error code.
     sdrDxTcp.disconnectFromHost();
     ASSERT_TRUE(waitFor([&] { return w->sdrDxLabel->text().startsWith("SdrDx TCP Error "); }));
-    EXPECT_EQ(w->sdrDxLabel->text(),
-              "SdrDx TCP Error " + QString::number(int(QAbstractSocket::RemoteHostClosedError)));
+    EXPECT_EQ(w->sdrDxLabel->text(), "SdrDx TCP Error " + QString::number(int(QAbstractSocket::RemoteHostClosedError)));
 }
 
 TEST_F(NetworkWindowTest, OnlyARateReplyStartsTheRelayAndALaterOneStartsItAgain)

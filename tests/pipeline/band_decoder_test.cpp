@@ -29,8 +29,7 @@ class RecordingKernel : public ChannelKernel {
 public:
     RecordingKernel(Record &r, double rate, int baud, double kHz, double off)
         : m_r(r), m_rate(rate), m_baud(baud), m_kHz(kHz), m_off(off)
-    {
-    }
+    {}
     void process(const cf *x, std::size_t n, double t0, MessageSink &sink) override
     {
         m_r.calls.push_back({m_r.samples.size(), t0});
@@ -46,7 +45,11 @@ public:
             }
         }
     }
-    void reset() override { ++m_r.resets; m_seen = 0; }
+    void reset() override
+    {
+        ++m_r.resets;
+        m_seen = 0;
+    }
 
 private:
     Record &m_r;
@@ -115,7 +118,7 @@ TEST(BandPlan, ChannelsInsideTheBand)
         {true, 300000, 250000, 85, 283.0, 325.0},
         {false, 305000, 12000, 11, 300.0, 310.0}, // 299..311 kHz, 1 kHz room each side
         {true, 305000, 12000, 21, 300.0, 310.0},
-        {false, 100000, 48000, 0, 0, 0},          // below the beacon band
+        {false, 100000, 48000, 0, 0, 0}, // below the beacon band
         {false, 300000, 0, 0, 0, 0},
         {false, 300000, -5, 0, 0, 0},
     };

@@ -11,12 +11,12 @@
 // the truth counts exactly once, over a table of seeds.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -28,7 +28,7 @@
 
 namespace {
 
-const QStringList kStations = {"287:100:101:14", "289.5:200:102:14", "292:200:103:14", "295.5:100:104:14",
+const QStringList kStations = {"287:100:101:14", "289.5:200:102:14", "292:200:103:14",   "295.5:100:104:14",
                                "298:100:105:14", "301:200:106:14",   "304.5:200:107:14", "310:100:108:14",
                                "316:200:109:14", "320:100:555:14"};
 
@@ -144,8 +144,8 @@ protected:
     {
         const QString folder = dir->filePath(format) + "/";
         QDir().mkpath(folder);
-        QStringList args = {"--out", folder, "--format", format, "--rate", "250000", "--centre", "300000",
-                            "--seconds", "60", "--truth", dir->filePath(format + ".json")};
+        QStringList args = {"--out",    folder,   "--format",  format, "--rate",  "250000",
+                            "--centre", "300000", "--seconds", "60",   "--truth", dir->filePath(format + ".json")};
         for (const QString &s : kStations)
             args << "--station" << s;
         run(DGPSGEN_PATH, args);
@@ -252,8 +252,12 @@ TEST_F(E2eDecode, ReferenceStationScheduleCountsEveryFrameOnceForEverySeed)
         SCOPED_TRACE(name.toStdString());
         const QString folder = dir->filePath(name) + "/";
         QDir().mkpath(folder);
-        QStringList args = {"--out", folder, "--rate", "250000", "--centre", "300000", "--seconds", "30",
-                            "--seed", QString::number(row.seed), "--truth", dir->filePath(name + ".json")};
+        QStringList args = {"--out",     folder,
+                            "--rate",    "250000",
+                            "--centre",  "300000",
+                            "--seconds", "30",
+                            "--seed",    QString::number(row.seed),
+                            "--truth",   dir->filePath(name + ".json")};
         args << row.extra;
         for (int i = 0; i < stations.size(); ++i) {
             // Transmitters up to 20 Hz off their channels.

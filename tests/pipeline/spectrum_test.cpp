@@ -40,7 +40,7 @@ TEST(Spectrum, ToneAtItsBinAndNothingOutsideTheBand)
         EXPECT_GT(out[peak], 250u); // -6 dBFS
         EXPECT_LE(out[peak], static_cast<uint32_t>(kSpectrumHeight));
         if (row.rate == 12000) {
-            EXPECT_EQ(out[0], 0u);     // 280 kHz, far outside 299..311 kHz
+            EXPECT_EQ(out[0], 0u); // 280 kHz, far outside 299..311 kHz
             EXPECT_EQ(out[1023], 0u);
         }
     }

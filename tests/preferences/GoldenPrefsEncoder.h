@@ -48,56 +48,56 @@ inline QByteArray encode(const PreferencesRecord &r)
     Bytes b;
     for (int i = 0; i < 100; ++i) // 1: header
         b.int32(0);
-    b.text(QString());                     // 2 @400
-    b.text(QString());                     // 3 @401
-    b.dbl(r.ourLat);                       // 4 @402
-    b.dbl(r.ourLon);                       // 5 @410
-    b.int32(r.maxZCountError);             // 6 @418
-    b.int32(r.zCountOffset);               // 7 @422
-    b.int32(r.Use500HzSteps);              // 8 @426
-    b.boolean(r.noUpdateCheck);            // 9 @430
-    b.uint32(r.lastUpdateCheckVersion);    // 10 @431
-    b.boolean(r.allMsgTypes);              // 11 @435
-    b.dbl(r.audioFileSettings.tunedFreq);  // 12 @436
-    b.dbl(r.audioFileSettings.bandwidth);  // 13 @444
+    b.text(QString());                          // 2 @400
+    b.text(QString());                          // 3 @401
+    b.dbl(r.ourLat);                            // 4 @402
+    b.dbl(r.ourLon);                            // 5 @410
+    b.int32(r.maxZCountError);                  // 6 @418
+    b.int32(r.zCountOffset);                    // 7 @422
+    b.int32(r.Use500HzSteps);                   // 8 @426
+    b.boolean(r.noUpdateCheck);                 // 9 @430
+    b.uint32(r.lastUpdateCheckVersion);         // 10 @431
+    b.boolean(r.allMsgTypes);                   // 11 @435
+    b.dbl(r.audioFileSettings.tunedFreq);       // 12 @436
+    b.dbl(r.audioFileSettings.bandwidth);       // 13 @444
     b.uint32(r.audioFileSettings.deviceNumber); // 14 @452
-    b.uint32(r.minimumCountsToDisplay);    // 15 @456
-    b.boolean(r.useSdrDx);                 // 16 @460
-    b.uint32(r.sdrDxPort);                 // 17 @461
-    b.boolean(r.autoSave);                 // 18 @465
-    b.uint32(r.prefsAMZoom);               // 19 @466
-    b.uint32(r.prefsMapHeight);            // 20 @470
-    b.uint32(r.prefsMapWidth);             // 21 @474
-    b.dbl(r.prefsMapLatCenter);            // 22 @478
-    b.dbl(r.prefsMapLonCenter);            // 23 @486
-    b.boolean(r.prefsShowCountsInMap);     // 24 @494
-    b.boolean(r.prefsShowAllStationsInMap); // 25 @495
-    b.text(r.prefsTCPSocketSDRAddress);    // 26 @496
-    b.uint32(r.prefsSdrDxUdpPort);         // 27
-    b.uint32(r.prefsTCPSocketSDRPort);     // 28
-    b.uint32(r.prefsUDPSocketPort);        // 29
-    b.int32(r.prefsMinusFreq);             // 30
-    b.uint32(r.prefsPlusFreq);             // 31
-    b.uint32(r.prefsStepSize);             // 32
-    b.uint32(r.prefsSearchStep);           // 33
-    b.text(r.prefsIqMonitorDirectory);     // 34
-    b.uint32(r.prefsFileWaitTime);         // 35
-    b.text(r.prefsSdrIpAddress);           // 36
-    b.uint32(r.prefsSdrPort);              // 37
-    b.uint32(r.prefsSdrIfGain);            // 38
-    b.uint32(r.prefsSdrRfGain);            // 39
-    b.uint32(r.prefsSdrSampleRateIndex);   // 40
-    b.uint32(r.prefsIgnoreStations.size()); // 41
+    b.uint32(r.minimumCountsToDisplay);         // 15 @456
+    b.boolean(r.useSdrDx);                      // 16 @460
+    b.uint32(r.sdrDxPort);                      // 17 @461
+    b.boolean(r.autoSave);                      // 18 @465
+    b.uint32(r.prefsAMZoom);                    // 19 @466
+    b.uint32(r.prefsMapHeight);                 // 20 @470
+    b.uint32(r.prefsMapWidth);                  // 21 @474
+    b.dbl(r.prefsMapLatCenter);                 // 22 @478
+    b.dbl(r.prefsMapLonCenter);                 // 23 @486
+    b.boolean(r.prefsShowCountsInMap);          // 24 @494
+    b.boolean(r.prefsShowAllStationsInMap);     // 25 @495
+    b.text(r.prefsTCPSocketSDRAddress);         // 26 @496
+    b.uint32(r.prefsSdrDxUdpPort);              // 27
+    b.uint32(r.prefsTCPSocketSDRPort);          // 28
+    b.uint32(r.prefsUDPSocketPort);             // 29
+    b.int32(r.prefsMinusFreq);                  // 30
+    b.uint32(r.prefsPlusFreq);                  // 31
+    b.uint32(r.prefsStepSize);                  // 32
+    b.uint32(r.prefsSearchStep);                // 33
+    b.text(r.prefsIqMonitorDirectory);          // 34
+    b.uint32(r.prefsFileWaitTime);              // 35
+    b.text(r.prefsSdrIpAddress);                // 36
+    b.uint32(r.prefsSdrPort);                   // 37
+    b.uint32(r.prefsSdrIfGain);                 // 38
+    b.uint32(r.prefsSdrRfGain);                 // 39
+    b.uint32(r.prefsSdrSampleRateIndex);        // 40
+    b.uint32(r.prefsIgnoreStations.size());     // 41
     for (const QString &s : r.prefsIgnoreStations)
         b.text(s);
-    b.text(r.prefsIqDirectory);            // 42
-    b.text(r.prefsDecodesDirectory);       // 43
-    b.int32(0);                            // 44
-    b.uint32(r.unidsToHide.size());        // 45
+    b.text(r.prefsIqDirectory);      // 42
+    b.text(r.prefsDecodesDirectory); // 43
+    b.int32(0);                      // 44
+    b.uint32(r.unidsToHide.size());  // 45
     for (int64_t k : r.unidsToHide)
         b.uint32(k);
-    b.boolean(r.prefsSdrWatchdog);         // 46
-    for (int i = 0; i < 10000; ++i)        // 47: trailer
+    b.boolean(r.prefsSdrWatchdog);  // 46
+    for (int i = 0; i < 10000; ++i) // 47: trailer
         b.int32(0);
     return b.data;
 }
@@ -123,7 +123,7 @@ inline PreferencesRecord startupDefaults()
 
 // Lists element by element: QList's own == hands the data pointers of two
 // empty lists (one of them null) to a memory comparison, which UBSan flags.
-template <class List>
+template<class List>
 void expectSameList(const List &a, const List &b, const char *name)
 {
     ASSERT_EQ(a.size(), b.size()) << name;

@@ -1,5 +1,5 @@
-#include "GoldenPrefsEncoder.h"
 #include "model/PreferencesCodec.h"
+#include "GoldenPrefsEncoder.h"
 
 #include <gtest/gtest.h>
 
@@ -113,24 +113,42 @@ TEST(PreferencesCodec, StoredValuesComeBackAsTheirFieldsKeepThem)
         qint64 expected;
     };
     const Case cases[] = {
-        {"wait 0", [](PreferencesRecord &r) { r.prefsFileWaitTime = 0; }, [](const PreferencesRecord &r) { return r.prefsFileWaitTime; }, 3},
-        {"wait 1", [](PreferencesRecord &r) { r.prefsFileWaitTime = 1; }, [](const PreferencesRecord &r) { return r.prefsFileWaitTime; }, 3},
-        {"wait 2", [](PreferencesRecord &r) { r.prefsFileWaitTime = 2; }, [](const PreferencesRecord &r) { return r.prefsFileWaitTime; }, 3},
-        {"wait 3", [](PreferencesRecord &r) { r.prefsFileWaitTime = 3; }, [](const PreferencesRecord &r) { return r.prefsFileWaitTime; }, 3},
-        {"wait 40", [](PreferencesRecord &r) { r.prefsFileWaitTime = 40; }, [](const PreferencesRecord &r) { return r.prefsFileWaitTime; }, 40},
-        {"wait -1", [](PreferencesRecord &r) { r.prefsFileWaitTime = -1; }, [](const PreferencesRecord &r) { return r.prefsFileWaitTime; }, 3},
-        {"RF gain -10", [](PreferencesRecord &r) { r.prefsSdrRfGain = -10; }, [](const PreferencesRecord &r) { return r.prefsSdrRfGain; }, 4294967286LL},
-        {"beyond 32 bits", [](PreferencesRecord &r) { r.prefsAMZoom = 0x100000005LL; }, [](const PreferencesRecord &r) { return r.prefsAMZoom; }, 5},
-        {"Int32 keeps sign", [](PreferencesRecord &r) { r.prefsMinusFreq = -300; }, [](const PreferencesRecord &r) { return r.prefsMinusFreq; }, -300},
-        {"Int32 low bits", [](PreferencesRecord &r) { r.zCountOffset = 0x1FFFFFFFFLL; }, [](const PreferencesRecord &r) { return r.zCountOffset; }, -1},
-        {"step -5 stays large", [](PreferencesRecord &r) { r.prefsStepSize = -5; }, [](const PreferencesRecord &r) { return r.prefsStepSize; }, 4294967291LL},
-        {"step 0", [](PreferencesRecord &r) { r.prefsStepSize = 0; }, [](const PreferencesRecord &r) { return r.prefsStepSize; }, 1},
-        {"min counts 0", [](PreferencesRecord &r) { r.minimumCountsToDisplay = 0; }, [](const PreferencesRecord &r) { return r.minimumCountsToDisplay; }, 1},
-        {"SdrDx port 0", [](PreferencesRecord &r) { r.sdrDxPort = 0; }, [](const PreferencesRecord &r) { return r.sdrDxPort; }, 58083},
-        {"SDR port 0", [](PreferencesRecord &r) { r.prefsSdrPort = 0; }, [](const PreferencesRecord &r) { return r.prefsSdrPort; }, 50000},
-        {"no sound input stays none", [](PreferencesRecord &r) { r.audioFileSettings.deviceNumber = -1; }, [](const PreferencesRecord &r) { return r.audioFileSettings.deviceNumber; }, -1},
-        {"sound input row 2", [](PreferencesRecord &r) { r.audioFileSettings.deviceNumber = 2; }, [](const PreferencesRecord &r) { return r.audioFileSettings.deviceNumber; }, 2},
-        {"SdrDx port -1 not a port", [](PreferencesRecord &r) { r.sdrDxPort = -1; }, [](const PreferencesRecord &r) { return r.sdrDxPort; }, 4294967295LL},
+        {"wait 0", [](PreferencesRecord &r) { r.prefsFileWaitTime = 0; },
+         [](const PreferencesRecord &r) { return r.prefsFileWaitTime; }, 3},
+        {"wait 1", [](PreferencesRecord &r) { r.prefsFileWaitTime = 1; },
+         [](const PreferencesRecord &r) { return r.prefsFileWaitTime; }, 3},
+        {"wait 2", [](PreferencesRecord &r) { r.prefsFileWaitTime = 2; },
+         [](const PreferencesRecord &r) { return r.prefsFileWaitTime; }, 3},
+        {"wait 3", [](PreferencesRecord &r) { r.prefsFileWaitTime = 3; },
+         [](const PreferencesRecord &r) { return r.prefsFileWaitTime; }, 3},
+        {"wait 40", [](PreferencesRecord &r) { r.prefsFileWaitTime = 40; },
+         [](const PreferencesRecord &r) { return r.prefsFileWaitTime; }, 40},
+        {"wait -1", [](PreferencesRecord &r) { r.prefsFileWaitTime = -1; },
+         [](const PreferencesRecord &r) { return r.prefsFileWaitTime; }, 3},
+        {"RF gain -10", [](PreferencesRecord &r) { r.prefsSdrRfGain = -10; },
+         [](const PreferencesRecord &r) { return r.prefsSdrRfGain; }, 4294967286LL},
+        {"beyond 32 bits", [](PreferencesRecord &r) { r.prefsAMZoom = 0x100000005LL; },
+         [](const PreferencesRecord &r) { return r.prefsAMZoom; }, 5},
+        {"Int32 keeps sign", [](PreferencesRecord &r) { r.prefsMinusFreq = -300; },
+         [](const PreferencesRecord &r) { return r.prefsMinusFreq; }, -300},
+        {"Int32 low bits", [](PreferencesRecord &r) { r.zCountOffset = 0x1FFFFFFFFLL; },
+         [](const PreferencesRecord &r) { return r.zCountOffset; }, -1},
+        {"step -5 stays large", [](PreferencesRecord &r) { r.prefsStepSize = -5; },
+         [](const PreferencesRecord &r) { return r.prefsStepSize; }, 4294967291LL},
+        {"step 0", [](PreferencesRecord &r) { r.prefsStepSize = 0; },
+         [](const PreferencesRecord &r) { return r.prefsStepSize; }, 1},
+        {"min counts 0", [](PreferencesRecord &r) { r.minimumCountsToDisplay = 0; },
+         [](const PreferencesRecord &r) { return r.minimumCountsToDisplay; }, 1},
+        {"SdrDx port 0", [](PreferencesRecord &r) { r.sdrDxPort = 0; },
+         [](const PreferencesRecord &r) { return r.sdrDxPort; }, 58083},
+        {"SDR port 0", [](PreferencesRecord &r) { r.prefsSdrPort = 0; },
+         [](const PreferencesRecord &r) { return r.prefsSdrPort; }, 50000},
+        {"no sound input stays none", [](PreferencesRecord &r) { r.audioFileSettings.deviceNumber = -1; },
+         [](const PreferencesRecord &r) { return r.audioFileSettings.deviceNumber; }, -1},
+        {"sound input row 2", [](PreferencesRecord &r) { r.audioFileSettings.deviceNumber = 2; },
+         [](const PreferencesRecord &r) { return r.audioFileSettings.deviceNumber; }, 2},
+        {"SdrDx port -1 not a port", [](PreferencesRecord &r) { r.sdrDxPort = -1; },
+         [](const PreferencesRecord &r) { return r.sdrDxPort; }, 4294967295LL},
     };
     for (const Case &c : cases) {
         PreferencesRecord r = everyFieldChanged();
@@ -147,7 +165,11 @@ TEST(PreferencesCodec, ReservedPartsAreIgnoredWhateverTheyHold)
     const QByteArray clean = golden::encode(original);
     // Header full of bytes, two reserved texts with content, reserved Int32 set.
     QByteArray dirty(400, '\xAB');
-    dirty.append("\x03" "abc" "\x02" "de", 7);
+    dirty.append("\x03"
+                 "abc"
+                 "\x02"
+                 "de",
+                 7);
     dirty.append(clean.mid(402));
     const int reservedInt = dirty.size() - 40000 - 1 - 4 * 3 - 4 - 4;
     qToBigEndian<quint32>(0xDEADBEEF, dirty.data() + reservedInt);
@@ -224,7 +246,7 @@ TEST(PreferencesCodec, ListCountsAreBoundedByTheBytesLeft)
 TEST(PreferencesCodec, LongTextsAreCutAtACharacterAndKeepTheLayout)
 {
     PreferencesRecord r = everyFieldChanged();
-    r.prefsIqMonitorDirectory = QString(300, QChar(0x00E9)); // 600 bytes of UTF-8
+    r.prefsIqMonitorDirectory = QString(300, QChar(0x00E9));                                // 600 bytes of UTF-8
     r.prefsIgnoreStations = {QString(100, QLatin1Char('x')) + QString(100, QChar(0x20AC))}; // 400 bytes
     const QByteArray bytes = PreferencesCodec::write(r);
     PreferencesRecord back;

@@ -1,17 +1,17 @@
 // The preferences window: what it shows, what closing stores, the library
 // calls in their order, the menu item it disables, and its closing at quit.
+#include "app/PreferencesWindow.h"
 #include "ControlLayout.h"
 #include "ProbeApp.h"
 #include "Settle.h"
 #include "app/AppObject.h"
-#include "ui/MainMenuBar.h"
-#include "ui/MenuCommands.h"
-#include "app/PreferencesWindow.h"
 #include "engine/BeaconCore.h"
-#include "summary/MainWindow.h"
 #include "model/AppPaths.h"
 #include "model/PreferencesCodec.h"
 #include "model/Prompts.h"
+#include "summary/MainWindow.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,7 +62,7 @@ protected:
     }
 
     // Opens the window, lets edit() change its fields, closes it.
-    template <typename F>
+    template<typename F>
     void openEditClose(F edit)
     {
         PreferencesWindow *w = showPreferences();

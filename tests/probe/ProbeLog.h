@@ -55,8 +55,7 @@ inline std::string hex(const void *data, std::size_t n)
 class ProbeSession {
 public:
     // folder: a temporary folder owned by the test.  Starts with an empty log and script.
-    explicit ProbeSession(const std::string &folder)
-        : m_log(folder + "/probe.log"), m_script(folder + "/probe.script")
+    explicit ProbeSession(const std::string &folder) : m_log(folder + "/probe.log"), m_script(folder + "/probe.script")
     {
         ::setenv("BEACONCORE_PROBE_LOG", m_log.c_str(), 1);
         ::setenv("BEACONCORE_PROBE_SCRIPT", m_script.c_str(), 1);

@@ -21,8 +21,8 @@
 // Calls may come from any thread; one lock serialises them.
 #include "beaconcore.h"
 
-#include <cinttypes>
 #include <charconv>
+#include <cinttypes>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -196,10 +196,7 @@ std::string hashSuffix(const void *block, int64_t bytes)
     return fmt(" fnv1a=%08x", fnv1a(block, std::size_t(bytes)));
 }
 
-std::size_t capacityOf(int64_t n, std::size_t each)
-{
-    return n > 0 ? std::size_t(n) * each : 0;
-}
+std::size_t capacityOf(int64_t n, std::size_t each) { return n > 0 ? std::size_t(n) * each : 0; }
 
 } // namespace
 
@@ -270,8 +267,14 @@ PROBE_API int64_t GetSdrPlayDevice(char *info, char *name)
 }
 PROBE_API int64_t start_dgps_sdrplay_listening(int32_t v) { return call(__func__, i(v)); }
 PROBE_API int64_t start_sdrplay_receive(int64_t v) { return call(__func__, i(v)); }
-PROBE_API int64_t SdrPlayReInit(int64_t a, int64_t b, int64_t c) { return call(__func__, i(a) + "," + i(b) + "," + i(c)); }
-PROBE_API int64_t SdrPlaySetAgc(int64_t a, int64_t b, int64_t c) { return call(__func__, i(a) + "," + i(b) + "," + i(c)); }
+PROBE_API int64_t SdrPlayReInit(int64_t a, int64_t b, int64_t c)
+{
+    return call(__func__, i(a) + "," + i(b) + "," + i(c));
+}
+PROBE_API int64_t SdrPlaySetAgc(int64_t a, int64_t b, int64_t c)
+{
+    return call(__func__, i(a) + "," + i(b) + "," + i(c));
+}
 PROBE_API int64_t SdrPlay_get_gRdB(void) { return call(__func__, ""); }
 PROBE_API int64_t SdrPlay_get_lnaGRdB(void) { return call(__func__, ""); }
 PROBE_API int64_t BuildSoundDeviceList(void) { return call(__func__, ""); }

@@ -29,7 +29,12 @@ TEST_F(HostileHeaders, AbsurdSampleRatesAreRefused)
         {"RFSpace rate 0", "a.wav", rfWithRate(0), "Bad sample rate: 0"},
         {"RFSpace rate 100000001", "a.wav", rfWithRate(100000001), "Bad sample rate: 100000001"},
         {"RFSpace rate 100000000", "a.wav", rfWithRate(100000000), ""},
-        {"Studio1 rate 0", "a.wav", [] { QByteArray b = studio1("rcvr"); poke32(b, 24, 0); return b; }(),
+        {"Studio1 rate 0", "a.wav",
+         [] {
+             QByteArray b = studio1("rcvr");
+             poke32(b, 24, 0);
+             return b;
+         }(),
          "Bad sample rate: 0"},
         {"SDR-Radio negative rate", "a.wav", sdrRadio(1414, sdrRadioText(false, -5)), "Bad sample rate: -5"},
         {"SDR-Radio rate 1e30", "a.wav",
@@ -125,8 +130,13 @@ TEST_F(HostileHeaders, RandomHeaders)
         "rx1_2021-03-14T05_07_09Z_285.50_iq.wav",
         "20210314T050709Z_285500_iq.wav",
     };
-    const QByteArray templates[] = {rfSpace1(), rfSpace2(), perseus(2), elad(48, 20), studio1("rcvr"),
-                                    studio1Format2(), sdrRadio(1500, sdrRadioText(true))};
+    const QByteArray templates[] = {rfSpace1(),
+                                    rfSpace2(),
+                                    perseus(2),
+                                    elad(48, 20),
+                                    studio1("rcvr"),
+                                    studio1Format2(),
+                                    sdrRadio(1500, sdrRadioText(true))};
     for (int round = 0; round < 300; ++round) {
         QByteArray bytes = templates[round % std::size(templates)];
         // Scramble a few of the first 100 bytes, sometimes whole words.

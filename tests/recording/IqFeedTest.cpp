@@ -105,8 +105,8 @@ protected:
 
     static std::string fed(const char *fn, int64_t frames, uint32_t t, const QByteArray &bytes)
     {
-        return std::string(fn) + "(" + std::to_string(frames) + ",ptr," + std::to_string(t) + ") fnv1a="
-               + probe::fnv1aText(bytes.constData(), size_t(bytes.size()));
+        return std::string(fn) + "(" + std::to_string(frames) + ",ptr," + std::to_string(t)
+               + ") fnv1a=" + probe::fnv1aText(bytes.constData(), size_t(bytes.size()));
     }
 
     QTemporaryDir tmp;
@@ -124,9 +124,8 @@ TEST_F(IqFeedTest, FeedsWholeSecondsThenRemainderThenEndsInOrder)
         int frame;
         const char *fn;
     };
-    const Width widths[] = {{16, 4, "feed_new_data_16_bits"},
-                            {24, 6, "feed_new_data_24_bits"},
-                            {32, 8, "feed_new_data_32_bits"}};
+    const Width widths[] = {
+        {16, 4, "feed_new_data_16_bits"}, {24, 6, "feed_new_data_24_bits"}, {32, 8, "feed_new_data_32_bits"}};
     const uint32_t t0 = 1700000000;
     for (const Width &w : widths) {
         SCOPED_TRACE(w.bits);

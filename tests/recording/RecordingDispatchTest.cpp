@@ -65,7 +65,8 @@ TEST_F(RecordingDispatch, RecognitionOrder)
     } cases[] = {
         {"auxi@38 1414", "a.wav", sdrRadio(1414, sdrRadioText(false)), "SDR-Radio", "Open file of type sdr radio"},
         {"auxi@38 1500", "a.wav", sdrRadio(1500, sdrRadioText(true)), "SDR-Radio", "Open file of type sdr radio"},
-        {"auxi@38 1413", "a.wav", sdrRadio(1413, sdrRadioText(false)), "", QStringLiteral("Unknown file format:'") + QChar(0) + QChar(0) + "au'"},
+        {"auxi@38 1413", "a.wav", sdrRadio(1413, sdrRadioText(false)), "",
+         QStringLiteral("Unknown file format:'") + QChar(0) + QChar(0) + "au'"},
         {"auxi@38 72", "a.wav", rfSpace2({}, 72), "RFSpace", "Open file of type rf space 2"},
         {"auxi@38 68", "a.wav", rfSpace2({}, 68), "RFSpace", "Open file of type rf space 2"},
         {"data@36", "a.wav", rfSpace1(), "RFSpace", "Open file of type rf space 1"},
@@ -74,7 +75,13 @@ TEST_F(RecordingDispatch, RecognitionOrder)
         {"rcvr 38", "a.wav", studio1("rcvr"), "Studio1", "Open file of type studio 1"},
         {"auxi 38", "a.wav", studio1("auxi"), "Studio1", "Open file of type studio 1"},
         {"auxi 164", "a.wav", studio1Format2(), "Studio1-Format2", "Open file of type studio 1 format 2"},
-        {"lower-case ids", "a.wav", [] { QByteArray b = rfSpace1(); poke(b, 0, "riff"); poke(b, 36, "DATA"); return b; }(),
+        {"lower-case ids", "a.wav",
+         [] {
+             QByteArray b = rfSpace1();
+             poke(b, 0, "riff");
+             poke(b, 36, "DATA");
+             return b;
+         }(),
          "RFSpace", "Open file of type rf space 1"},
         {"x_iq.wav by header", "x_iq.wav", rfSpace1(), "RFSpace", "Open file of type rf space 1"},
         {"sdrsharp_ lower case", "sdrsharp_20240301_221505Z_297500Hz_IQ.wav", QByteArray(4000, 'z'), "SDRSharp", ""},

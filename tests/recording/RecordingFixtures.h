@@ -74,8 +74,7 @@ inline QByteArray fmtPayload(uint32_t rate, uint16_t bits, int size = 16)
 struct Chunk {
     Chunk(const QByteArray &id, const QByteArray &payload, std::optional<uint32_t> length = std::nullopt)
         : id(id), payload(payload), length(length)
-    {
-    }
+    {}
     QByteArray id;
     QByteArray payload;
     std::optional<uint32_t> length; // stated length, when not the payload's
@@ -175,8 +174,7 @@ inline QByteArray rfSpace2(const IqParams &p = {}, uint32_t auxiLength = 72)
     QByteArray auxi = p.start + p.end + le32(p.centre);
     poke32(auxi, 44, p.bandwidth);
     auxi.resize(auxiLength, '\0');
-    return makeWav({{"fmt ", fmtPayload(p.rate, p.bits, 18)}, {"auxi", auxi}, {"data", {}, p.dataLen}},
-                   p.totalSize);
+    return makeWav({{"fmt ", fmtPayload(p.rate, p.bits, 18)}, {"auxi", auxi}, {"data", {}, p.dataLen}}, p.totalSize);
 }
 
 // A plain WAV: 16-byte format chunk then "data"; the auxi-like fields at
@@ -194,8 +192,7 @@ inline QByteArray rfSpace1(const IqParams &p = {})
 inline QByteArray perseus(uint32_t rateIndex, const IqParams &p = {}, const QByteArray &dataId = "data")
 {
     const QByteArray rcvr = le32(p.centre) + le32(rateIndex) + le32(p.unixStart) + QByteArray(22, '\0');
-    return makeWav({{"fmt ", fmtPayload(p.rate, p.bits)}, {"rcvr", rcvr}, {dataId, {}, p.dataLen}},
-                   p.totalSize);
+    return makeWav({{"fmt ", fmtPayload(p.rate, p.bits)}, {"rcvr", rcvr}, {dataId, {}, p.dataLen}}, p.totalSize);
 }
 
 // "auxi" of n bytes then "elad" of m bytes then "data".
@@ -204,9 +201,9 @@ inline QByteArray elad(uint32_t n, uint32_t m, const IqParams &p = {})
     QByteArray auxi = p.start + p.end + le32(p.centre);
     poke32(auxi, 44, p.bandwidth);
     auxi.resize(n, '\0');
-    return makeWav({{"fmt ", fmtPayload(p.rate, p.bits)}, {"auxi", auxi}, {"elad", QByteArray(m, '\0')},
-                    {"data", {}, p.dataLen}},
-                   p.totalSize);
+    return makeWav(
+        {{"fmt ", fmtPayload(p.rate, p.bits)}, {"auxi", auxi}, {"elad", QByteArray(m, '\0')}, {"data", {}, p.dataLen}},
+        p.totalSize);
 }
 
 // rcvr chunk of chunkLength bytes (not 34) or "auxi" of 38, then "data" at 82.
@@ -214,16 +211,14 @@ inline QByteArray studio1(const QByteArray &id, const IqParams &p = {})
 {
     QByteArray payload = le32(p.centre) + le32(0) + le32(p.unixStart);
     payload.resize(38, '\0');
-    return makeWav({{"fmt ", fmtPayload(p.rate, p.bits)}, {id, payload}, {"data", {}, p.dataLen}},
-                   p.totalSize);
+    return makeWav({{"fmt ", fmtPayload(p.rate, p.bits)}, {id, payload}, {"data", {}, p.dataLen}}, p.totalSize);
 }
 
 inline QByteArray studio1Format2(const IqParams &p = {}, const QByteArray &dataId = "data")
 {
     QByteArray auxi = p.start + p.end + le32(p.centre);
     auxi.resize(164, '\0');
-    return makeWav({{"fmt ", fmtPayload(p.rate, p.bits)}, {"auxi", auxi}, {dataId, {}, p.dataLen}},
-                   p.totalSize);
+    return makeWav({{"fmt ", fmtPayload(p.rate, p.bits)}, {"auxi", auxi}, {dataId, {}, p.dataLen}}, p.totalSize);
 }
 
 // 18-byte format chunk, an "auxi" chunk of n bytes holding text as UTF-16LE,

@@ -7,10 +7,10 @@
 
 #include "app/AppObject.h"
 #include "engine/BeaconCore.h"
-#include "recording/RecordingQueue.h"
 #include "model/Prompts.h"
 #include "recording/IqFeed.h"
 #include "recording/RecordingFileClass.h"
+#include "recording/RecordingQueue.h"
 
 #include <gtest/gtest.h>
 

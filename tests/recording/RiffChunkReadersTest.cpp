@@ -10,7 +10,11 @@ class RiffReaders : public RecordingHarness {};
 
 TEST_F(RiffReaders, RfSpace)
 {
-    auto withBits = [](uint16_t bits) { IqParams p; p.bits = bits; return p; };
+    auto withBits = [](uint16_t bits) {
+        IqParams p;
+        p.bits = bits;
+        return p;
+    };
     IqParams sameTimes;
     sameTimes.end = sameTimes.start;
     sameTimes.dataLen = 60000000; // 60 s at 1000000 bytes/s

@@ -13,13 +13,11 @@ TEST(RtcmWord, ParityOfHandWorkedWords)
         unsigned d29s, d30s;
         uint32_t parity;
     } cases[] = {
-        {0x000000, 0, 0, 0x00},
-        {0x000000, 1, 0, 0x29}, // D25, D27, D30 carry D29*
-        {0x000000, 0, 1, 0x16}, // D26, D28, D29 carry D30*
-        {0x000000, 1, 1, 0x3F},
-        {0x800000, 0, 0, 0x2A}, // d1 enters D25, D27, D29
-        {0x000001, 0, 0, 0x13}, // d24 enters D26, D29, D30
-        {0x400000, 0, 0, 0x34}, // d2 enters D25, D26, D28
+        {0x000000, 0, 0, 0x00}, {0x000000, 1, 0, 0x29}, // D25, D27, D30 carry D29*
+        {0x000000, 0, 1, 0x16},                         // D26, D28, D29 carry D30*
+        {0x000000, 1, 1, 0x3F}, {0x800000, 0, 0, 0x2A}, // d1 enters D25, D27, D29
+        {0x000001, 0, 0, 0x13},                         // d24 enters D26, D29, D30
+        {0x400000, 0, 0, 0x34},                         // d2 enters D25, D26, D28
     };
     for (const auto &c : cases) {
         EXPECT_EQ(parity(c.data, c.d29s, c.d30s), c.parity) << std::hex << c.data << " " << c.d29s << c.d30s;
@@ -58,7 +56,8 @@ TEST(RtcmWord, CheckUndoesInversionAndCatchesErrors)
             // Every single and every double bit error is caught (distance 4).
             for (int i = 0; i < 30; ++i) {
                 EXPECT_FALSE(checkWord(w ^ (1u << i), d29, d30, nullptr)) << i;
-                for (int j = i + 1; j < 30; ++j) EXPECT_FALSE(checkWord(w ^ (1u << i) ^ (1u << j), d29, d30, nullptr));
+                for (int j = i + 1; j < 30; ++j)
+                    EXPECT_FALSE(checkWord(w ^ (1u << i) ^ (1u << j), d29, d30, nullptr));
             }
             // A word sent with all bits inverted, read with inverted D29*/D30*,
             // still passes: the polarity of the whole stream does not matter.

@@ -28,10 +28,12 @@ SymbolStream symbolsFor(const bctest::SourceConfig &cfg, int nbits, int leadSymb
     SymbolStream s;
     auto bits = bctest::makeBits(cfg, nbits, rng, s.sent);
     s.c.push_back(1.0f);
-    for (int i = 0; i < leadSymbols; ++i) s.c.push_back((rng() & 1) ? 1.0f : -1.0f);
+    for (int i = 0; i < leadSymbols; ++i)
+        s.c.push_back((rng() & 1) ? 1.0f : -1.0f);
     float c = s.c.back();
     for (uint8_t b : bits) {
-        if (b) c = -c;
+        if (b)
+            c = -c;
         s.c.push_back(c);
     }
     return s;
@@ -41,7 +43,8 @@ std::vector<Frame> run(const std::vector<float> &c, const WordSyncOptions &opt =
 {
     WordSync ws(opt);
     Collect out;
-    for (std::size_t k = 0; k < c.size(); ++k) ws.push(c[k], static_cast<double>(k), out);
+    for (std::size_t k = 0; k < c.size(); ++k)
+        ws.push(c[k], static_cast<double>(k), out);
     return out.frames;
 }
 
@@ -59,7 +62,8 @@ TEST(WordSync, FindsEveryMessageAtAnyOffsetAndPolarity)
             // Messages that end before the stream does.
             std::size_t expected = 0;
             for (auto &p : s.sent)
-                if (lead + p.first + (2 + p.second.length) * 30 + 1 <= static_cast<int>(s.c.size())) ++expected;
+                if (lead + p.first + (2 + p.second.length) * 30 + 1 <= static_cast<int>(s.c.size()))
+                    ++expected;
             ASSERT_EQ(frames.size(), expected) << "lead " << lead << " invert " << invert;
             for (std::size_t i = 0; i < frames.size(); ++i) {
                 const auto &m = s.sent[i].second;
@@ -89,7 +93,8 @@ TEST(WordSync, BadDataWordDropsMessageAndNextIsFound)
     auto frames = run(bad);
     ASSERT_EQ(frames.size(), clean.size() - 2);
     std::vector<double> times;
-    for (auto &f : frames) times.push_back(f.time);
+    for (auto &f : frames)
+        times.push_back(f.time);
     EXPECT_EQ(std::count(times.begin(), times.end(), static_cast<double>(s.sent[2].first)), 0);
     EXPECT_EQ(std::count(times.begin(), times.end(), static_cast<double>(s.sent[3].first)), 1);
     EXPECT_EQ(std::count(times.begin(), times.end(), static_cast<double>(s.sent[4].first)), 0);
@@ -133,7 +138,8 @@ TEST(WordSync, RandomSymbolsGiveNoMessages)
     std::mt19937_64 rng(99);
     std::normal_distribution<float> g(0.0f, 1.0f);
     std::vector<float> c(200000);
-    for (auto &v : c) v = g(rng);
+    for (auto &v : c)
+        v = g(rng);
     // A header passes on about 2^-20 of positions (2^-17 with repair) and
     // each data word needs 6 (4) more parity bits: at most a stray one here.
     EXPECT_LE(run(c).size(), 1u);
@@ -155,7 +161,8 @@ Frames symbolsOf(const std::vector<std::vector<uint32_t>> &frames)
     unsigned d29 = 0, d30 = 0;
     auto send = [&](uint32_t data) {
         const uint32_t w = encodeWord(data, d29, d30);
-        for (int i = 29; i >= 0; --i) bits.push_back(static_cast<uint8_t>((w >> i) & 1));
+        for (int i = 29; i >= 0; --i)
+            bits.push_back(static_cast<uint8_t>((w >> i) & 1));
         d29 = (w >> 1) & 1;
         d30 = w & 1;
     };
@@ -163,25 +170,31 @@ Frames symbolsOf(const std::vector<std::vector<uint32_t>> &frames)
     Frames f;
     for (const auto &words : frames) {
         f.starts.push_back(static_cast<int>(bits.size()));
-        for (uint32_t d : words) send(d);
+        for (uint32_t d : words)
+            send(d);
     }
     send(0xABCDEF); // a word after the last frame
     float c = 1.0f;
     f.c.push_back(c);
     for (uint8_t b : bits) {
-        if (b) c = -c;
+        if (b)
+            c = -c;
         f.c.push_back(c);
     }
     return f;
 }
 
 uint32_t header1(int type, int id) { return (0x66u << 16) | (uint32_t(type) << 10) | uint32_t(id); }
-uint32_t header2(int zcount, int seq, int length) { return (uint32_t(zcount) << 11) | (uint32_t(seq) << 8) | (uint32_t(length) << 3); }
+uint32_t header2(int zcount, int seq, int length)
+{
+    return (uint32_t(zcount) << 11) | (uint32_t(seq) << 8) | (uint32_t(length) << 3);
+}
 
 std::vector<uint32_t> frame(int type, int id, int seq, int length)
 {
     std::vector<uint32_t> w = {header1(type, id), header2(1000, seq, length)};
-    for (int i = 0; i < length; ++i) w.push_back((0x5A5A5Au * uint32_t(i + 1 + seq)) & 0xFFFFFF);
+    for (int i = 0; i < length; ++i)
+        w.push_back((0x5A5A5Au * uint32_t(i + 1 + seq)) & 0xFFFFFF);
     return w;
 }
 
@@ -198,7 +211,8 @@ TEST(WordSync, AHeaderPatternInsideAFrameBeingReceivedIsNotAFrame)
 
     auto ids = [](const std::vector<Frame> &frames) {
         std::vector<int> out;
-        for (const Frame &x : frames) out.push_back(x.header.stationId);
+        for (const Frame &x : frames)
+            out.push_back(x.header.stationId);
         return out;
     };
     // Received whole: only the three real frames.
@@ -206,7 +220,8 @@ TEST(WordSync, AHeaderPatternInsideAFrameBeingReceivedIsNotAFrame)
     // The carrier's last word fails: its words stopped checking, so the
     // pattern inside it can no longer be ruled out and is handed out.
     auto broken = f.c;
-    for (int k = 12; k < 16; ++k) broken[static_cast<std::size_t>(f.starts[1] + 5 * 30 + k)] *= -1.0f;
+    for (int k = 12; k < 16; ++k)
+        broken[static_cast<std::size_t>(f.starts[1] + 5 * 30 + k)] *= -1.0f;
     EXPECT_EQ(ids(run(broken)), (std::vector<int>{511, 123, 511}));
 }
 
@@ -232,7 +247,8 @@ TEST(WordSync, ARepairedHeaderNeedsTheNextWordUnrepaired)
         for (auto [frameIndex, word] : row.weak)
             c[static_cast<std::size_t>(f.starts[static_cast<std::size_t>(frameIndex)] + word * 30 + 14)] *= -0.1f;
         std::vector<int> got;
-        for (const Frame &x : run(c)) got.push_back(x.header.sequence);
+        for (const Frame &x : run(c))
+            got.push_back(x.header.sequence);
         EXPECT_EQ(got, row.sequences);
     }
 }

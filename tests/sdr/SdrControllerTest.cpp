@@ -46,8 +46,8 @@ std::string spectrumHex(std::uint32_t first, std::uint32_t value)
 
 QList<QByteArray> runItems(std::int64_t rf, std::int64_t rate)
 {
-    return {ascp::setFilterMode(0), ascp::setRfGain(rf), ascp::setCenterFrequency(305000),
-            ascp::setSampleRate(rate), ascp::startRunMode()};
+    return {ascp::setFilterMode(0), ascp::setRfGain(rf), ascp::setCenterFrequency(305000), ascp::setSampleRate(rate),
+            ascp::startRunMode()};
 }
 
 // Periods that keep the timers out of the way unless a test drives them.
@@ -71,7 +71,8 @@ protected:
     void make(SdrController::Periods periods)
     {
         c.reset();
-        c = std::make_unique<SdrController>(core, prefs, [this] { ++autoSaves; }, nullptr, periods);
+        c = std::make_unique<SdrController>(
+            core, prefs, [this] { ++autoSaves; }, nullptr, periods);
     }
 
     // Runs `connect` (a press that connects) and waits until `peer` has a new
@@ -87,8 +88,8 @@ protected:
         const QMetaObject::Connection counting =
             QObject::connect(c.get(), &SdrController::ratesChanged, [&listsBuilt] { ++listsBuilt; });
         connect();
-        const bool named = waitFor(
-            [&] { return peer.connections.size() > before && listsBuilt > 0 && !c->rateRows().isEmpty(); });
+        const bool named =
+            waitFor([&] { return peer.connections.size() > before && listsBuilt > 0 && !c->rateRows().isEmpty(); });
         QObject::disconnect(counting);
         return named;
     }
@@ -125,8 +126,9 @@ TEST_F(SdrControllerTest, NetSdrConnectsRunsAndStops)
     connectTo(peer);
 
     // The listener takes datagrams from the receiver's address only.
-    EXPECT_EQ(probe->lines(), (std::vector<std::string>{"set_udp_sender_address(\"127.0.0.1\")",
-                                                        "start_dgps_udp_listening(" + std::to_string(peer.port()) + ")"}));
+    EXPECT_EQ(probe->lines(),
+              (std::vector<std::string>{"set_udp_sender_address(\"127.0.0.1\")",
+                                        "start_dgps_udp_listening(" + std::to_string(peer.port()) + ")"}));
     EXPECT_EQ(c->statusText(), "Connected");
     EXPECT_EQ(c->interfaceText(), "Interface: NetSDR");
     EXPECT_EQ(c->rateRows(), QStringList({"62500", "125000", "250000", "625000", "2000000", "55555.555555583334"}));
@@ -177,17 +179,19 @@ TEST_F(SdrControllerTest, RunSendsTheItemsOfEachModel)
         std::int64_t savedRow;
         const char *interfaceText;
         int rows;
-        QList<QByteArray> items;   // after the name (and clock) request
+        QList<QByteArray> items; // after the name (and clock) request
         const char *demod;
     };
     const Case cases[] = {
         {"SDR-14", 1, "Interface: SDR-14", 2,
-         ad6620 + QList<QByteArray>{ascp::setRfGain(7), ascp::setIfGain(-6), ascp::setCenterFrequencySdr14(305000),
-                                    ascp::startRunMode()},
+         ad6620
+             + QList<QByteArray>{ascp::setRfGain(7), ascp::setIfGain(-6), ascp::setCenterFrequencySdr14(305000),
+                                 ascp::startRunMode()},
          "setDemodObjects(0,305000,55555)"},
         {"SDR-IQ", 0, "Interface: SDR-IQ", 2,
-         ad6620 + QList<QByteArray>{ascp::setRfGain(7), ascp::setIfGain(-6), ascp::setCenterFrequencySdr14(305000),
-                                    ascp::startRunMode()},
+         ad6620
+             + QList<QByteArray>{ascp::setRfGain(7), ascp::setIfGain(-6), ascp::setCenterFrequencySdr14(305000),
+                                 ascp::startRunMode()},
          "setDemodObjects(0,305000,55555)"},
         {"SDR-IP", 3, "Interface: SDR-IP", 6, runItems(7, 615384), "setDemodObjects(0,305000,615384)"},
         {"AFEDRI-SDR", 0, "Interface: AFEDRI-SDR 80 MHz", 6,
@@ -254,9 +258,9 @@ TEST_F(SdrControllerTest, AReceiverNamedByHostGetsItsPeerAddressAsTheSender)
     c->setPortText(QString::number(peer.port()));
     c->connectPressed();
     ASSERT_TRUE(waitFor([&] { return c->statusText() == "Connected"; }));
-    EXPECT_EQ(probe->calls("set_udp_sender_address"),
-              (std::vector<std::string>{"set_udp_sender_address(\"localhost\")",
-                                        "set_udp_sender_address(\"127.0.0.1\")"}));
+    EXPECT_EQ(
+        probe->calls("set_udp_sender_address"),
+        (std::vector<std::string>{"set_udp_sender_address(\"localhost\")", "set_udp_sender_address(\"127.0.0.1\")"}));
 }
 
 TEST_F(SdrControllerTest, PortsOutsideTheTcpRangeAreRefused)
@@ -313,7 +317,7 @@ TEST_F(SdrControllerTest, ARefusingReceiverShowsTheErrorAndConnectTriesAgain)
 
 TEST_F(SdrControllerTest, KeepAliveOnlyWhileConnectedAndNotSending)
 {
-    c->keepAliveTick();   // not connected: nothing to send, nothing breaks
+    c->keepAliveTick(); // not connected: nothing to send, nothing breaks
     AscpPeer peer;
     connectTo(peer);
     c->keepAliveTick();
@@ -323,7 +327,7 @@ TEST_F(SdrControllerTest, KeepAliveOnlyWhileConnectedAndNotSending)
     c->connectSdrPlayPressed();
     c->runPressed();
     EXPECT_TRUE(c->keepAliveSuppressed());
-    waitMessages(peer, 6);   // the SDRplay Run's items reach the connected receiver too
+    waitMessages(peer, 6); // the SDRplay Run's items reach the connected receiver too
     const auto sent = peer.connections.last().size();
     c->keepAliveTick();
     QApplication::processEvents();
@@ -337,10 +341,10 @@ TEST_F(SdrControllerTest, KeepAliveOnlyWhileConnectedAndNotSending)
 TEST_F(SdrControllerTest, SdrPlayConnectRunAndGains)
 {
     const QByteArray name("SDRplay (simulated)");
-    probe->setScript({{"SdrPlay_get_gRdB", {40}}, {"SdrPlay_get_lnaGRdB", {24}}, {"SdrPlayReInit", {-3}},
-                      {"SdrPlaySetAgc", {7}}},
-                     {{"GetSdrPlayDevice[1]", {probe::hex(name.constData(), name.size() + 1)}}});
-    prefs.prefsSdrSampleRateIndex = 4;   // out of range for the one row
+    probe->setScript(
+        {{"SdrPlay_get_gRdB", {40}}, {"SdrPlay_get_lnaGRdB", {24}}, {"SdrPlayReInit", {-3}}, {"SdrPlaySetAgc", {7}}},
+        {{"GetSdrPlayDevice[1]", {probe::hex(name.constData(), name.size() + 1)}}});
+    prefs.prefsSdrSampleRateIndex = 4; // out of range for the one row
     c->readoutTick();
     EXPECT_EQ(c->sdrPlayStatusText(), "");
 
@@ -348,12 +352,14 @@ TEST_F(SdrControllerTest, SdrPlayConnectRunAndGains)
     EXPECT_EQ(c->interfaceText(), "Interface: SDRplay (simulated)");
     EXPECT_EQ(c->rateRows(), QStringList{"62500"});
     EXPECT_EQ(c->selectedRow(), 0);
-    EXPECT_EQ(probe->calls("start_dgps_sdrplay_listening"), std::vector<std::string>{"start_dgps_sdrplay_listening(1)"});
+    EXPECT_EQ(probe->calls("start_dgps_sdrplay_listening"),
+              std::vector<std::string>{"start_dgps_sdrplay_listening(1)"});
     EXPECT_TRUE(c->buttonEnabled(SdrButton::Run));
 
     probe->clearLog();
     c->runPressed();
-    EXPECT_EQ(probe->lines(), (std::vector<std::string>{"setDemodObjects(0,305000,62500)", "start_sdrplay_receive(0)"}));
+    EXPECT_EQ(probe->lines(),
+              (std::vector<std::string>{"setDemodObjects(0,305000,62500)", "start_sdrplay_receive(0)"}));
     c->readoutTick();
     EXPECT_EQ(c->sdrPlayStatusText(), "SDRPlay gRdB: 40   lnaGRdB: 24");
 
@@ -361,8 +367,8 @@ TEST_F(SdrControllerTest, SdrPlayConnectRunAndGains)
     c->sdrPlayReInitPressed(QString(), QString(), QString());
     c->sdrPlaySetAgcPressed(QStringLiteral("1"), QStringLiteral("-30"), QStringLiteral("0"));
     c->sdrPlaySetAgcPressed(QStringLiteral("2.9"), QStringLiteral("-2.9"), QStringLiteral("x"));
-    EXPECT_EQ(probe->lines(), (std::vector<std::string>{"SdrPlayReInit(0,0,0)", "SdrPlaySetAgc(1,-30,0)",
-                                                        "SdrPlaySetAgc(2,-2,0)"}));
+    EXPECT_EQ(probe->lines(),
+              (std::vector<std::string>{"SdrPlayReInit(0,0,0)", "SdrPlaySetAgc(1,-30,0)", "SdrPlaySetAgc(2,-2,0)"}));
     EXPECT_EQ(c->reInitText(), "-3");
     EXPECT_EQ(c->agcText(), "7");
 }
@@ -395,13 +401,13 @@ TEST_F(SdrControllerTest, ReadoutFetchesTheSpectrumForTheWatchdog)
     EXPECT_EQ(c->maxValueText(), "Maximum I/Q Value: 1234");
     EXPECT_EQ(c->spectrum()[0], 5u);
     EXPECT_EQ(c->spectrum()[1023], 100u);
-    c->watchdogTick();   // against the zeros of the opening: changed
-    c->readoutTick();    // a single bin differs
+    c->watchdogTick(); // against the zeros of the opening: changed
+    c->readoutTick();  // a single bin differs
     c->watchdogTick();
     EXPECT_EQ(c->restartState(), 0);
     EXPECT_EQ(c->watchdogText(), "Untitled");
 
-    c->readoutTick();    // frozen
+    c->readoutTick(); // frozen
     c->watchdogTick();
     EXPECT_EQ(c->watchdogText(), "Watchdog tripped");
     EXPECT_EQ(c->restartState(), 1);
@@ -436,15 +442,15 @@ TEST_F(SdrControllerTest, RestartSequenceStopsReconnectsAndRunsRowZero)
     ASSERT_TRUE(connectAndAwaitName(peer, [this] { c->restartTick(); }));
     c->restartTick();
     c->restartTick();
-    ASSERT_TRUE(waitFor([&] { return c->restartState() == 0 && peer.connections.size() == 2
-                                     && peer.connections.last().size() == 6; }));
+    ASSERT_TRUE(waitFor(
+        [&] { return c->restartState() == 0 && peer.connections.size() == 2 && peer.connections.last().size() == 6; }));
     EXPECT_EQ(labels, QStringList({"Stop SDR", "Disconnect SDR", "Connect SDR", "Set Sample Rate", "Run SDR"}));
     EXPECT_EQ(peer.connections[0].last(), ascp::stopRunMode());
     EXPECT_EQ(peer.closedConnections, 1);
     EXPECT_EQ(peer.connections[1], QList<QByteArray>{ascp::requestInterfaceName()} + runItems(0, 62500));
-    EXPECT_EQ(probe->names(), (std::vector<std::string>{"stop_demod_tasks", "stop_dgps_udp_listening",
-                                                        "set_udp_sender_address", "start_dgps_udp_listening",
-                                                        "setDemodObjects"}));
+    EXPECT_EQ(probe->names(),
+              (std::vector<std::string>{"stop_demod_tasks", "stop_dgps_udp_listening", "set_udp_sender_address",
+                                        "start_dgps_udp_listening", "setDemodObjects"}));
     EXPECT_EQ(c->selectedRow(), 0);
     EXPECT_EQ(c->watchdogText(), "Run SDR");
 }

@@ -12,17 +12,17 @@
 
 #include "FakeAscpReceiver.h"
 #include "app/AppObject.h"
-#include "ui/MainMenuBar.h"
-#include "ui/MenuCommands.h"
-#include "engine/BeaconCore.h"
 #include "decodes/DecodesController.h"
-#include "summary/StationSummaryView.h"
-#include "summary/MainWindow.h"
-#include "summary/DecodeCommandsBinding.h"
+#include "engine/BeaconCore.h"
 #include "model/PreferencesCodec.h"
 #include "model/Prompts.h"
 #include "sdr/SdrController.h"
 #include "sdr/SdrWindow.h"
+#include "summary/DecodeCommandsBinding.h"
+#include "summary/MainWindow.h"
+#include "summary/StationSummaryView.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -115,10 +115,13 @@ protected:
 
     SdrWindow *open(const SdrController::Periods &periods = SdrController::Periods())
     {
-        SdrWindow *w = SdrWindow::showWindow(App().context(), [] {
-            if (MainWindow *main = MainWindow::existing())
-                main->TryToAutoSave();
-        }, periods);
+        SdrWindow *w = SdrWindow::showWindow(
+            App().context(),
+            [] {
+                if (MainWindow *main = MainWindow::existing())
+                    main->TryToAutoSave();
+            },
+            periods);
         w->addressTextField->setText(QStringLiteral("127.0.0.1"));
         w->portTextField->setText(QString::number(fake.port()));
         return w;
@@ -177,7 +180,7 @@ TEST_F(SdrEndToEnd, NetSdrRunsDecodesKeepsAliveAutoSavesAndStops)
     EXPECT_EQ(w->sampleRateComboBox->itemText(0), "62500");
     EXPECT_EQ(w->sampleRateComboBox->itemText(5), "55555.555555583334");
 
-    App().Use500HzSteps = 1;   // the half-kHz channel of 283.5 kHz
+    App().Use500HzSteps = 1; // the half-kHz channel of 283.5 kHz
     fake.clearLog();
     w->runPushButton->click();
     ASSERT_TRUE(waitFor([&] { return fake.isRunning(); }, 5000));
@@ -194,7 +197,7 @@ TEST_F(SdrEndToEnd, NetSdrRunsDecodesKeepsAliveAutoSavesAndStops)
     EXPECT_GT(maxValueShown(w), 0);
 
     if (const QByteArray shot = qgetenv("MDGPS_SDR_SCREENSHOT"); !shot.isEmpty()) {
-        waitFor([] { return false; }, 1500);   // a few more spectra
+        waitFor([] { return false; }, 1500); // a few more spectra
         w->grab().save(QString::fromLocal8Bit(shot));
     }
 
@@ -211,12 +214,14 @@ TEST_F(SdrEndToEnd, NetSdrRunsDecodesKeepsAliveAutoSavesAndStops)
     const qint64 autoSaveMs = sinceWritten.elapsed();
     EXPECT_GT(autoSaveMs, 5000);
     EXPECT_LT(autoSaveMs, 7500);
-    waitFor([&] {
-        int n = 0;
-        for (const auto &e : fake.log())
-            n += isKeepAlive(e);
-        return n >= 3;
-    }, 12000);
+    waitFor(
+        [&] {
+            int n = 0;
+            for (const auto &e : fake.log())
+                n += isKeepAlive(e);
+            return n >= 3;
+        },
+        12000);
     QList<qint64> acks;
     for (const auto &e : fake.log())
         if (isKeepAlive(e))
@@ -246,12 +251,15 @@ TEST_F(SdrEndToEnd, EachModelGetsItsOwnRunItems)
         const char *name;
         int rows;
         const char *interfaceText;
-        QStringList afterName;   // what follows the name request, up to the run item
+        QStringList afterName; // what follows the name request, up to the run item
         int ad6620Writes;
     };
     const Case cases[] = {
-        {"AFEDRI-SDR", 6, "Interface: AFEDRI-SDR 80 MHz",
-         {"req 00b0", "set 0044", "set 0038", "set 0020", "set 00b8", "set 0038", "set 0018"}, 0},
+        {"AFEDRI-SDR",
+         6,
+         "Interface: AFEDRI-SDR 80 MHz",
+         {"req 00b0", "set 0044", "set 0038", "set 0020", "set 00b8", "set 0038", "set 0018"},
+         0},
         {"SDR-14", 2, "Interface: SDR-14", {"set 0038", "set 0040", "set 0020", "set 0018"}, 271},
     };
     for (const Case &k : cases) {
@@ -312,9 +320,8 @@ TEST_F(SdrEndToEnd, WatchdogRestartsAFrozenStreamButNotAHiddenHealthyOne)
     ASSERT_TRUE(waitFor([&] { return w->watchdogLabel->text() == "Run SDR" && fake.isRunning(); },
                         6 * periods.restartStepMs + 5000));
     EXPECT_EQ(fake.connectionsAccepted(), 2);
-    EXPECT_EQ(itemsSent(fake.log(), true),
-              QStringList({"set 0018", "disconnected", "connected", "req 0001", "set 0044", "set 0038", "set 0020",
-                           "set 00b8", "set 0018"}));
+    EXPECT_EQ(itemsSent(fake.log(), true), QStringList({"set 0018", "disconnected", "connected", "req 0001", "set 0044",
+                                                        "set 0038", "set 0020", "set 00b8", "set 0018"}));
     EXPECT_EQ(w->sampleRateComboBox->currentIndex(), 0);
     const int before = summaryCount(QStringLiteral("Blavandshulk"));
     EXPECT_TRUE(waitFor([&] { return summaryCount(QStringLiteral("Blavandshulk")) > before; }, 30000))
@@ -355,7 +362,7 @@ TEST_F(SdrEndToEnd, FailuresTheUserMeets)
     datagram[1] = char(0x84);
     for (int k = 4; k < datagram.size(); k += 2) {
         datagram[k] = char(0x30);
-        datagram[k + 1] = char(0x75);   // 30000
+        datagram[k + 1] = char(0x75); // 30000
     }
     for (int k = 0; k < 600; ++k)
         intruder.writeDatagram(datagram, QHostAddress(QStringLiteral("127.0.0.1")), fake.port());
@@ -392,12 +399,14 @@ TEST_F(SdrEndToEnd, SdrPlayDecodesThenANetworkReceiverRunsItsOwnMode)
     EXPECT_EQ(w->sdrPlayReInitErrorLabel->text(), "0");
     fake.clearLog();
     w->runPushButton->click();
-    EXPECT_TRUE(waitFor([&] { return w->sdrPlayStatusLabel->text().startsWith("SDRPlay gRdB: 45   lnaGRdB: "); },
-                        5000))
+    EXPECT_TRUE(waitFor([&] { return w->sdrPlayStatusLabel->text().startsWith("SDRPlay gRdB: 45   lnaGRdB: "); }, 5000))
         << w->sdrPlayStatusLabel->text().toStdString();
-    EXPECT_TRUE(waitFor([] { return summaryCount(QStringLiteral("Blavandshulk")) > 0
-                                    || summaryCount(QStringLiteral("Partridge Island")) > 0; },
-                        30000));
+    EXPECT_TRUE(waitFor(
+        [] {
+            return summaryCount(QStringLiteral("Blavandshulk")) > 0
+                   || summaryCount(QStringLiteral("Partridge Island")) > 0;
+        },
+        30000));
     waitFor([] { return false; }, 7000);
     for (const auto &e : fake.log())
         EXPECT_FALSE(isKeepAlive(e)) << "keep-alive at " << e.msecsSinceStart << " ms during the SDRplay run";

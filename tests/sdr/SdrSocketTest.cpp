@@ -1,5 +1,5 @@
-#include "AscpTestUtil.h"
 #include "sdr/SdrSocket.h"
+#include "AscpTestUtil.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -11,53 +11,59 @@
 
 namespace {
 struct Window : SdrLinkListener {
-  SdrSocket *socket = nullptr;
-  QStringList names;
-  bool connectEnabled = false;
-  QString status;
-  void didConnect() override { socket->link().requestInterfaceName(); }
-  void setInterfaceName(const QString &n) override { names << n; }
-  void setAfeDriClockFrequency(std::uint32_t) override {}
-  void setButtonEnabled(SdrButton b, bool on) override {
-    if (b == SdrButton::Connect) connectEnabled = on;
-  }
-  void setStatusText(const QString &t) override { status = t; }
+    SdrSocket *socket = nullptr;
+    QStringList names;
+    bool connectEnabled = false;
+    QString status;
+    void didConnect() override { socket->link().requestInterfaceName(); }
+    void setInterfaceName(const QString &n) override { names << n; }
+    void setAfeDriClockFrequency(std::uint32_t) override {}
+    void setButtonEnabled(SdrButton b, bool on) override
+    {
+        if (b == SdrButton::Connect)
+            connectEnabled = on;
+    }
+    void setStatusText(const QString &t) override { status = t; }
 };
 
-bool waitFor(const std::function<bool()> &done) {
-  QDeadlineTimer deadline(5000);
-  while (!done() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
+bool waitFor(const std::function<bool()> &done)
+{
+    QDeadlineTimer deadline(5000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
 }
 } // namespace
 
-TEST(SdrSocket, AsksForTheNameOnConnectAndReportsTheReply) {
-  QTcpServer peer;
-  ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
-  Window window;
-  SdrSocket socket(window);
-  window.socket = &socket;
-  socket.connectToHost(QHostAddress::LocalHost, peer.serverPort());
-  ASSERT_TRUE(waitFor([&] { return peer.hasPendingConnections(); }));
-  QTcpSocket *receiver = peer.nextPendingConnection();
-  ASSERT_TRUE(waitFor([&] { return receiver->bytesAvailable() >= 4; }));
-  EXPECT_EQ(receiver->readAll(), hexBytes("04 20 01 00"));
-  // The reply in two pieces.
-  receiver->write(hexBytes("0B 00 01 00 4E 65"));
-  receiver->flush();
-  QCoreApplication::processEvents();
-  receiver->write(hexBytes("74 53 44 52 00"));
-  ASSERT_TRUE(waitFor([&] { return !window.names.isEmpty(); }));
-  EXPECT_EQ(window.names, QStringList{"NetSDR"});
-  // The receiver going away is reported with the socket's error code.
-  receiver->close();
-  ASSERT_TRUE(waitFor([&] { return !window.status.isEmpty(); }));
-  EXPECT_EQ(window.status, "Error: " + QString::number(int(QAbstractSocket::RemoteHostClosedError)));
-  EXPECT_TRUE(window.connectEnabled);
+TEST(SdrSocket, AsksForTheNameOnConnectAndReportsTheReply)
+{
+    QTcpServer peer;
+    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+    Window window;
+    SdrSocket socket(window);
+    window.socket = &socket;
+    socket.connectToHost(QHostAddress::LocalHost, peer.serverPort());
+    ASSERT_TRUE(waitFor([&] { return peer.hasPendingConnections(); }));
+    QTcpSocket *receiver = peer.nextPendingConnection();
+    ASSERT_TRUE(waitFor([&] { return receiver->bytesAvailable() >= 4; }));
+    EXPECT_EQ(receiver->readAll(), hexBytes("04 20 01 00"));
+    // The reply in two pieces.
+    receiver->write(hexBytes("0B 00 01 00 4E 65"));
+    receiver->flush();
+    QCoreApplication::processEvents();
+    receiver->write(hexBytes("74 53 44 52 00"));
+    ASSERT_TRUE(waitFor([&] { return !window.names.isEmpty(); }));
+    EXPECT_EQ(window.names, QStringList{"NetSDR"});
+    // The receiver going away is reported with the socket's error code.
+    receiver->close();
+    ASSERT_TRUE(waitFor([&] { return !window.status.isEmpty(); }));
+    EXPECT_EQ(window.status, "Error: " + QString::number(int(QAbstractSocket::RemoteHostClosedError)));
+    EXPECT_TRUE(window.connectEnabled);
 }
 
-int main(int argc, char **argv) {
-  QCoreApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }

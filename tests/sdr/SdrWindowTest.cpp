@@ -4,12 +4,12 @@
 #include "../app/AppFixture.h"
 #include "Settle.h"
 
-#include "ui/MainMenuBar.h"
-#include "ui/MenuCommands.h"
 #include "model/PreferencesCodec.h"
 #include "sdr/SdrController.h"
 #include "sdr/SdrWindow.h"
 #include "sdr/SpectrumPainter.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -193,7 +193,7 @@ TEST(SpectrumPainter, BinsHangFromTheTopAndAreClampedToTheView)
     std::vector<std::uint32_t> bins(1024, 0);
     bins[3] = 146;
     bins[5] = 292;
-    bins[7] = 0xFFFFFFFFu;   // top bit set: a huge row, not a negative one
+    bins[7] = 0xFFFFFFFFu; // top bit set: a huge row, not a negative one
     bins[9] = 1;
     const QImage image = drawn(bins);
     const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0), green = qRgb(0, 255, 0);

@@ -35,11 +35,9 @@ struct Row {
 // Table order matters: the device transmits the first stations on the
 // whole-kHz grid, one per frequency, up to three.
 const Row kRows[] = {
-    {283.5, 100, 481, 741, false}, // half-kHz channel: not decoded with this plan
-    {284.0, 200, 320, 440, true},
-    {284.0, 100, 367, 534, false}, // its frequency is taken
-    {285.0, 100, 350, 500, true},
-    {286.0, 200, 918, 310, true},
+    {283.5, 100, 481, 741, false},                                // half-kHz channel: not decoded with this plan
+    {284.0, 200, 320, 440, true},  {284.0, 100, 367, 534, false}, // its frequency is taken
+    {285.0, 100, 350, 500, true},  {286.0, 200, 918, 310, true},
     {290.0, 100, 452, 705, false}, // fourth: not on the air
 };
 constexpr int kRowCount = int(sizeof kRows / sizeof kRows[0]);
@@ -100,20 +98,20 @@ TEST_F(SimulatedSdrPlay, OneDeviceIsReportedAndItsGainsFollowTheCalls)
     EXPECT_EQ(lib.SdrPlay_get_lnaGRdB(), 0);
 
     struct Call {
-        bool agc;          // SdrPlaySetAgc, else SdrPlayReInit
-        int64_t a, b, c;   // the three arguments in the window's order
+        bool agc;        // SdrPlaySetAgc, else SdrPlayReInit
+        int64_t a, b, c; // the three arguments in the window's order
         int64_t result, gRdB, lnaGRdB;
     };
     const Call calls[] = {
-        {false, 1, 2, 30, 0, 30, 12},  // manual: LNA state 2, 30 dB
-        {false, 1, 7, 30, 3, 30, 12},  // no LNA state 7: nothing changes
-        {false, 1, 0, 19, 3, 30, 12},  // below the range of gain reduction
-        {false, 1, 0, 60, 3, 30, 12},  // above it
-        {false, 0, 0, 0, 3, 30, 12},   // empty fields read as 0
-        {true, 1, -30, 0, 0, 50, 0},   // AGC to -30 dBFS settles at 50 dB
-        {true, 1, -30, 4, 0, 20, 37},  // a deeper LNA state needs less reduction (clamped at 20)
-        {true, 1, -80, 0, 3, 20, 37},  // set point out of range
-        {true, 0, 0, 3, 0, 20, 18},    // AGC off keeps the reduction, takes the LNA state
+        {false, 1, 2, 30, 0, 30, 12}, // manual: LNA state 2, 30 dB
+        {false, 1, 7, 30, 3, 30, 12}, // no LNA state 7: nothing changes
+        {false, 1, 0, 19, 3, 30, 12}, // below the range of gain reduction
+        {false, 1, 0, 60, 3, 30, 12}, // above it
+        {false, 0, 0, 0, 3, 30, 12},  // empty fields read as 0
+        {true, 1, -30, 0, 0, 50, 0},  // AGC to -30 dBFS settles at 50 dB
+        {true, 1, -30, 4, 0, 20, 37}, // a deeper LNA state needs less reduction (clamped at 20)
+        {true, 1, -80, 0, 3, 20, 37}, // set point out of range
+        {true, 0, 0, 3, 0, 20, 18},   // AGC off keeps the reduction, takes the LNA state
         {false, 0, 6, 59, 0, 59, 61},
     };
     for (const Call &c : calls) {

@@ -19,10 +19,7 @@ using bc::SimulatedStation;
 constexpr double kStart = 1765700000.3; // a UTC time with a fraction
 constexpr int kGpsUtc = 18;
 
-int zcountAt(double unix)
-{
-    return int(std::floor(std::fmod(unix + kGpsUtc, 3600.0) / 0.6 + 1e-6));
-}
+int zcountAt(double unix) { return int(std::floor(std::fmod(unix + kGpsUtc, 3600.0) / 0.6 + 1e-6)); }
 
 TEST(BeaconTransmitter, FramesAreValidRtcmWithTheStationAndTheZcountOfTheirFirstBit)
 {

@@ -54,13 +54,16 @@ public:
         m_fd = ::open(QFile::encodeName(m_fifo).constData(), O_RDWR | O_NONBLOCK);
         if (m_fd < 0)
             return false;
-        const QByteArray rc = QByteArray("pcm.") + kName + " {\n"
-                              "    type file\n"
-                              "    slave.pcm \"null\"\n"
-                              "    file \"/dev/null\"\n"
-                              "    infile \"" + QFile::encodeName(m_fifo) + "\"\n"
-                              "    format \"raw\"\n"
-                              "}\n";
+        const QByteArray rc = QByteArray("pcm.") + kName
+                              + " {\n"
+                                "    type file\n"
+                                "    slave.pcm \"null\"\n"
+                                "    file \"/dev/null\"\n"
+                                "    infile \""
+                              + QFile::encodeName(m_fifo)
+                              + "\"\n"
+                                "    format \"raw\"\n"
+                                "}\n";
         QFile f(m_dir.filePath(QStringLiteral(".asoundrc")));
         if (!f.open(QIODevice::WriteOnly) || f.write(rc) != rc.size())
             return false;
@@ -123,8 +126,7 @@ private:
                     const int64_t first = std::llround((t - double(m_startUnix)) * kRate);
                     for (int i = 0; i < kChunk; ++i) {
                         const int64_t k = first + i;
-                        chunk[std::size_t(i)] =
-                            k >= 0 && k < int64_t(m_samples.size()) ? m_samples[std::size_t(k)] : 0;
+                        chunk[std::size_t(i)] = k >= 0 && k < int64_t(m_samples.size()) ? m_samples[std::size_t(k)] : 0;
                     }
                 }
                 // Full pipe: nobody captures; the period is lost.

@@ -26,7 +26,7 @@ namespace {
 using testsupport::AlsaTestDevice;
 using Clock = std::chrono::steady_clock;
 
-template <typename Pred>
+template<typename Pred>
 bool waitFor(Pred pred, int ms)
 {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -57,10 +57,7 @@ int64_t testDeviceRow()
     return -1;
 }
 
-int64_t nextWholeSecond(int lead)
-{
-    return int64_t(std::time(nullptr)) + lead;
-}
+int64_t nextWholeSecond(int lead) { return int64_t(std::time(nullptr)) + lead; }
 
 std::vector<int16_t> tone(double hz, double amplitude, double seconds)
 {
@@ -144,9 +141,9 @@ TEST_F(SoundInput, DecodesAStationInTheCapturedAudio)
     const int64_t start = nextWholeSecond(2);
     const QString file = dir.filePath(QStringLiteral("usb.raw"));
     QProcess gen;
-    gen.start(QStringLiteral(DGPSGEN), {"--out", file, "--format", "audio", "--tuned", "283.5", "--seconds", "40",
-                                        "--start", QString::number(start), "--gps-utc", "24", "--station",
-                                        "285:100:201:20", "--seed", "3"});
+    gen.start(QStringLiteral(DGPSGEN),
+              {"--out", file, "--format", "audio", "--tuned", "283.5", "--seconds", "40", "--start",
+               QString::number(start), "--gps-utc", "24", "--station", "285:100:201:20", "--seed", "3"});
     ASSERT_TRUE(gen.waitForFinished(60000));
     ASSERT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
     QFile raw(file);

@@ -3,8 +3,8 @@
 // into polylines (the county lines on US territory, the map's lines around
 // the listed stations worldwide), and the sample user list holds listed
 // stations in the user's format.
-#include "stations/StationListLoader.h"
 #include "model/DGPSStationsClass.h"
+#include "stations/StationListLoader.h"
 
 #include <QFile>
 #include <QString>
@@ -147,8 +147,9 @@ TEST(ShippedResources, StateLinesCoverTheStatesAndTheListedStationsWorldwide)
 
     const auto kmBetween = [](double lat1, double lon1, double lat2, double lon2) {
         constexpr double kRad = 3.14159265358979 / 180.0;
-        const double a = std::pow(std::sin((lat2 - lat1) * kRad / 2), 2)
-                         + std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * std::pow(std::sin((lon2 - lon1) * kRad / 2), 2);
+        const double a =
+            std::pow(std::sin((lat2 - lat1) * kRad / 2), 2)
+            + std::cos(lat1 * kRad) * std::cos(lat2 * kRad) * std::pow(std::sin((lon2 - lon1) * kRad / 2), 2);
         return 2 * 6371.0 * std::asin(std::min(1.0, std::sqrt(a)));
     };
     const QByteArray listing = resource("DGPSSTATIONLISTING.TXT");
@@ -201,9 +202,9 @@ TEST(ShippedResources, SampleStationListHoldsListedStationsInTheUsersFormat)
         for (int64_t j = 0; j < listed->numStations() && !found; ++j)
             found = listed->GetCity(j) == mine->GetCity(i) && listed->GetCountry(j) == mine->GetCountry(i)
                     && listed->GetID(j) == mine->GetID(i) && listed->GetRefID1(j) == mine->GetRefID1(i)
-                    && listed->GetRefID2(j) == mine->GetRefID2(i)
-                    && listed->GetFrequency(j) == mine->GetFrequency(i) && listed->GetBaud(j) == mine->GetBaud(i)
-                    && listed->GetLat(j) == mine->GetLat(i) && listed->GetLon(j) == mine->GetLon(i);
+                    && listed->GetRefID2(j) == mine->GetRefID2(i) && listed->GetFrequency(j) == mine->GetFrequency(i)
+                    && listed->GetBaud(j) == mine->GetBaud(i) && listed->GetLat(j) == mine->GetLat(i)
+                    && listed->GetLon(j) == mine->GetLon(i);
         EXPECT_TRUE(found);
     }
 }

@@ -65,23 +65,45 @@ TEST(StationListLoader, LinesIgnoreListAndSkippedLines)
         {"listing empty", Kind::Listing, "", {}, {}},
         // A heading of nine fields is a line like any other: its frequency
         // reads as 0 and it is stored.
-        {"listing heading and short lines", Kind::Listing,
-         "kHz;Baud;ID;RefID1;RefID2;City;Country;Lat;Lon\r\n" + a + "\r\n\r\n304;200;1\r\n" + b + "\r\n", {},
-         {"City", "Alpha", "Bravo"}, 2},
+        {"listing heading and short lines",
+         Kind::Listing,
+         "kHz;Baud;ID;RefID1;RefID2;City;Country;Lat;Lon\r\n" + a + "\r\n\r\n304;200;1\r\n" + b + "\r\n",
+         {},
+         {"City", "Alpha", "Bravo"},
+         2},
         {"listing extra fields dropped", Kind::Listing, a + ";extra;fields\r\n", {}, {"Alpha"}},
-        {"user list CR, LF and CR LF, last line unended", Kind::UserList,
-         ua + "\r" + ub + "\n" + uc + "\r\n" + userLine("Delta"), {}, {"Alpha", "Bravo", "Charlie", "Delta"}},
-        {"user list blank lines and heading", Kind::UserList,
-         "ID;RefID1;RefID2;kHz;Baud;Lat;Lon;City;Country\n\n" + ua + "\r\n\r\n", {}, {"City", "Alpha"}, 2},
+        {"user list CR, LF and CR LF, last line unended",
+         Kind::UserList,
+         ua + "\r" + ub + "\n" + uc + "\r\n" + userLine("Delta"),
+         {},
+         {"Alpha", "Bravo", "Charlie", "Delta"}},
+        {"user list blank lines and heading",
+         Kind::UserList,
+         "ID;RefID1;RefID2;kHz;Baud;Lat;Lon;City;Country\n\n" + ua + "\r\n\r\n",
+         {},
+         {"City", "Alpha"},
+         2},
         {"user list nothing usable", Kind::UserList, "just a note\n", {}, {}, 1},
-        {"ignore is a case-blind substring of the city", Kind::Listing,
-         listingLine("Portsmouth") + "\r\n" + listingLine("NEWPORT") + "\r\n" + listingLine("Cape Race") +
-             "\r\n" + listingLine("Port Angeles") + "\r\n" + listingLine("Sandy Hook") + "\r\n",
-         {"port"}, {"Cape Race", "Sandy Hook"}, 0, 3},
-        {"ignore entry with trailing blank", Kind::UserList,
-         userLine("Portsmouth") + "\n" + userLine("Port Angeles") + "\n", {"PORT "}, {"Portsmouth"}, 0, 1},
-        {"empty ignore entry matches nothing; only the city is tested", Kind::Listing,
-         listingLine("Alpha") + "\r\n", {"", "canada", "304"}, {"Alpha"}},
+        {"ignore is a case-blind substring of the city",
+         Kind::Listing,
+         listingLine("Portsmouth") + "\r\n" + listingLine("NEWPORT") + "\r\n" + listingLine("Cape Race") + "\r\n"
+             + listingLine("Port Angeles") + "\r\n" + listingLine("Sandy Hook") + "\r\n",
+         {"port"},
+         {"Cape Race", "Sandy Hook"},
+         0,
+         3},
+        {"ignore entry with trailing blank",
+         Kind::UserList,
+         userLine("Portsmouth") + "\n" + userLine("Port Angeles") + "\n",
+         {"PORT "},
+         {"Portsmouth"},
+         0,
+         1},
+        {"empty ignore entry matches nothing; only the city is tested",
+         Kind::Listing,
+         listingLine("Alpha") + "\r\n",
+         {"", "canada", "304"},
+         {"Alpha"}},
     };
 
     for (const Case &c : cases) {
@@ -144,7 +166,7 @@ TEST(StationListLoader, NeverWritesBeyondTheTable)
 
     // Over-long texts are cut to 49 bytes, never inside a UTF-8 character,
     // and leave the neighbouring fields alone.
-    const QByteArray city = QByteArray(48, 'c') + "\xc3\xb6" + "tail";   // ö across byte 49
+    const QByteArray city = QByteArray(48, 'c') + "\xc3\xb6" + "tail"; // ö across byte 49
     const QByteArray country = QByteArray(49, 'k') + "more";
     auto longTexts = StationListLoader::createTable();
     StationListLoader::loadUserList("7;12;13;304.5;200;44.5;-63.25;" + city + ";" + country, {}, *longTexts);
@@ -172,8 +194,7 @@ TEST(StationListLoader, UserListFileAndMessage)
     EXPECT_EQ(*text, userLine("Alpha"));
 
     EXPECT_EQ(StationListLoader::userListLoadedMessage(0), QString("loaded custom station list with 0 entries."));
-    EXPECT_EQ(StationListLoader::userListLoadedMessage(312),
-              QString("loaded custom station list with 312 entries."));
+    EXPECT_EQ(StationListLoader::userListLoadedMessage(312), QString("loaded custom station list with 312 entries."));
     EXPECT_EQ(StationListLoader::userListLoadedMessage(921, 79),
               QString("loaded custom station list with 921 entries. 79 more stations were left out: the table holds "
                       "at most 921."));

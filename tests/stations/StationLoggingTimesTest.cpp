@@ -6,9 +6,9 @@
 #include "TempAppFolders.h"
 
 #include "engine/BeaconCore.h"
-#include "summary/StationRowCommands.h"
 #include "model/DGPSStationsClass.h"
 #include "stations/StationLoggingTimes.h"
+#include "summary/StationRowCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -76,8 +76,7 @@ TEST_F(StationLoggingTimesTest, ListsTheLibrarysTimesInItsOrderAsUtcDates)
     StationLoggingTimes t;
     t.stationNum = 2;
     table.SetMaxCount(2, 5);
-    session->setScript({{"get_timestamps_for_station", {3}}},
-                       {{"get_timestamps_for_station[0]", {hexTimes(kTimes)}}});
+    session->setScript({{"get_timestamps_for_station", {3}}}, {{"get_timestamps_for_station[0]", {hexTimes(kTimes)}}});
     t.reload(table, *core);
 
     EXPECT_EQ(session->lines(), std::vector<std::string>{"get_timestamps_for_station(2,ptr,5)"});
@@ -149,8 +148,8 @@ TEST_F(StationLoggingTimesTest, CopyTextEndsEveryRowWithALineEnd)
     EXPECT_EQ(StationLoggingTimes::copyText({}), QString());
     const StationLoggingTimes t = loaded(0, kTimes, 3);
     const QStringList rows = t.rows();
-    const QString expected = expectedTime(kTimes[0]) + u'\n' + expectedTime(kTimes[1]) + u'\n'
-                             + expectedTime(kTimes[2]) + u'\n';
+    const QString expected =
+        expectedTime(kTimes[0]) + u'\n' + expectedTime(kTimes[1]) + u'\n' + expectedTime(kTimes[2]) + u'\n';
     EXPECT_EQ(StationLoggingTimes::copyText(rows).toUtf8(), expected.toUtf8());
 }
 
@@ -172,11 +171,11 @@ TEST_F(StationLoggingTimesTest, AMissingLibraryLeavesAnEmptyList)
 
 TEST_F(StationLoggingTimesTest, RowTooltipAsksForFirstThenLastAndShowsBothAsUtc)
 {
-    session->setScript({{"get_first_timestamp_for_station", {946684800}},
-                        {"get_last_timestamp_for_station", {1615733999}}});
+    session->setScript(
+        {{"get_first_timestamp_for_station", {946684800}}, {"get_last_timestamp_for_station", {1615733999}}});
     const QString text = StationRowCommands::rowTooltip(*core, 2);
-    EXPECT_EQ(session->lines(), (std::vector<std::string>{"get_first_timestamp_for_station(2)",
-                                                          "get_last_timestamp_for_station(2)"}));
+    EXPECT_EQ(session->lines(),
+              (std::vector<std::string>{"get_first_timestamp_for_station(2)", "get_last_timestamp_for_station(2)"}));
     EXPECT_EQ(text, expectedTime(946684800) + QStringLiteral("   ") + expectedTime(1615733999));
 }
 

@@ -32,9 +32,9 @@ TEST(StationsOnFrequency, ListsEveryStationStoredAtExactlyTheChosenFrequency)
     StationTable t;
     for (double kHz : {283.0, 283.5, 284.0, 284.5})
         t.add({kHz});
-    const int64_t a = t.add({300.0, 1, 1, 1, 100, "A", "", 0, 0, 0});   // never heard
-    const int64_t off = t.add({300.25});                                 // between the steps
-    const int64_t b = t.add({300.0, 2, 1, 1, 200, "B", "", 0, 0, 12});  // same channel, 200 baud
+    const int64_t a = t.add({300.0, 1, 1, 1, 100, "A", "", 0, 0, 0});  // never heard
+    const int64_t off = t.add({300.25});                               // between the steps
+    const int64_t b = t.add({300.0, 2, 1, 1, 200, "B", "", 0, 0, 12}); // same channel, 200 baud
     const int64_t top = t.add({325.0});
     t.add({325.5});
     (void)off;
@@ -92,9 +92,8 @@ TEST(StationsOnFrequency, CellTextsAndNumberForms)
     EXPECT_EQ(s[StationsOnFrequency::Count], "0");
     EXPECT_EQ(s[StationsOnFrequency::Index], "0");
 
-    EXPECT_EQ(StationsOnFrequency::headings(),
-              QStringList({"Count", "ID", "RefID1", "RefID2", "kHz", "Baud", "City", "Country", "Lat", "Lon", "km",
-                           "Deg"}));
+    EXPECT_EQ(StationsOnFrequency::headings(), QStringList({"Count", "ID", "RefID1", "RefID2", "kHz", "Baud", "City",
+                                                            "Country", "Lat", "Lon", "km", "Deg"}));
 }
 
 // Four stations on 300 kHz around one on another frequency, with ties in
@@ -133,21 +132,21 @@ TEST_F(SortTest, EveryColumnAscendingAndItsExactMirror)
         V ascending; // rows with equal keys keep table order
     };
     const Case cases[] = {
-        {0, {4, 1, 0, 3}},   // Count: 0 and 3 tie at 5
-        {1, {1, 3, 0, 4}},   // ID
-        {2, {3, 0, 1, 4}},   // RefID1: 0 and 1 tie
-        {3, {1, 4, 3, 0}},   // RefID2: 1 and 4 tie
-        {4, {0, 1, 3, 4}},   // kHz: all equal
-        {5, {0, 3, 1, 4}},   // Baud: two ties
-        {6, {1, 0, 3, 4}},   // City, without regard to case: Beta and beta tie
-        {7, {4, 1, 0, 3}},   // Country: Norway twice
-        {8, {1, 4, 0, 3}},   // Lat: -5 twice
-        {9, {3, 0, 1, 4}},   // Lon: 20 twice
-        {10, {0, 1, 4, 3}},  // km: 1 and 4 at the same place
-        {11, {1, 4, 3, 0}},  // Deg: due north is 360, the largest
-        {12, {0, 1, 3, 4}},  // hidden index column
-        {13, {0, 1, 3, 4}},  // beyond the columns: index
-        {-2, {0, 1, 3, 4}},  // any other value: index
+        {0, {4, 1, 0, 3}},  // Count: 0 and 3 tie at 5
+        {1, {1, 3, 0, 4}},  // ID
+        {2, {3, 0, 1, 4}},  // RefID1: 0 and 1 tie
+        {3, {1, 4, 3, 0}},  // RefID2: 1 and 4 tie
+        {4, {0, 1, 3, 4}},  // kHz: all equal
+        {5, {0, 3, 1, 4}},  // Baud: two ties
+        {6, {1, 0, 3, 4}},  // City, without regard to case: Beta and beta tie
+        {7, {4, 1, 0, 3}},  // Country: Norway twice
+        {8, {1, 4, 0, 3}},  // Lat: -5 twice
+        {9, {3, 0, 1, 4}},  // Lon: 20 twice
+        {10, {0, 1, 4, 3}}, // km: 1 and 4 at the same place
+        {11, {1, 4, 3, 0}}, // Deg: due north is 360, the largest
+        {12, {0, 1, 3, 4}}, // hidden index column
+        {13, {0, 1, 3, 4}}, // beyond the columns: index
+        {-2, {0, 1, 3, 4}}, // any other value: index
     };
     for (const Case &c : cases) {
         EXPECT_EQ(sorted(c.column, 0), c.ascending) << "column " << c.column;

@@ -6,14 +6,14 @@
 #include "ProbeApp.h"
 
 #include "app/AppObject.h"
-#include "ui/MainMenuBar.h"
-#include "summary/StationSummaryView.h"
-#include "summary/MainWindow.h"
 #include "model/DGPSStationsClass.h"
 #include "model/Prompts.h"
 #include "recording/ReadDataTimerClass.h"
 #include "recording/RecordingSupport.h"
 #include "stations/TimestampsWindow.h"
+#include "summary/MainWindow.h"
+#include "summary/StationSummaryView.h"
+#include "ui/MainMenuBar.h"
 
 #include <gtest/gtest.h>
 
@@ -24,8 +24,8 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QListWidget>
-#include <QPointer>
 #include <QLocale>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
@@ -183,8 +183,8 @@ TEST_F(TimestampsWindowTest, CopyPutsEveryRowWithItsLineEndOnTheClipboard)
     bringToFront(w);
     QApplication::clipboard()->setText(QStringLiteral("something else"));
     EXPECT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditCopyFormattedText")));
-    const QByteArray expected = (expectedTime(kTimes[0]) + u'\n' + expectedTime(kTimes[1]) + u'\n'
-                                 + expectedTime(kTimes[2]) + u'\n').toUtf8();
+    const QByteArray expected =
+        (expectedTime(kTimes[0]) + u'\n' + expectedTime(kTimes[1]) + u'\n' + expectedTime(kTimes[2]) + u'\n').toUtf8();
     EXPECT_EQ(QApplication::clipboard()->text().toUtf8(), expected);
 
     // An empty list copies an empty text.
@@ -221,9 +221,9 @@ TEST_F(TimestampsWindowTest, DeleteTimestampRemovesTheSelectedTimeAndReloads)
     EXPECT_EQ(item->text(), QStringLiteral("Delete Timestamp"));
     EXPECT_TRUE(bar.choose(QStringLiteral("EditDeleteTimestamps")));
 
-    EXPECT_EQ(probe->lines(), (std::vector<std::string>{
-                                  "set_timestamps_for_station(1,ptr,2) times=946684800:1719876605",
-                                  "get_timestamps_for_station(1,ptr,4)"}));
+    EXPECT_EQ(probe->lines(),
+              (std::vector<std::string>{"set_timestamps_for_station(1,ptr,2) times=946684800:1719876605",
+                                        "get_timestamps_for_station(1,ptr,4)"}));
     ASSERT_EQ(w->timesList->count(), 2);
     EXPECT_EQ(w->timesList->item(0)->text(), expectedTime(kTimes[1]));
     EXPECT_EQ(w->timesList->item(1)->text(), expectedTime(kTimes[2]));
@@ -284,8 +284,8 @@ TEST_F(TimestampsWindowTest, EveryDoubleClickOnARowOpensOneMoreWindowOfThatRowsS
 TEST_F(TimestampsWindowTest, ClickOnARowShowsItsStationsFirstAndLastTimesForFiveSeconds)
 {
     listStations();
-    probe->setScript({{"get_first_timestamp_for_station", {946684800}},
-                      {"get_last_timestamp_for_station", {1615733999}}});
+    probe->setScript(
+        {{"get_first_timestamp_for_station", {946684800}}, {"get_last_timestamp_for_station", {1615733999}}});
     const QString tip = expectedTime(946684800) + QStringLiteral("   ") + expectedTime(1615733999);
     const int row = rowOf(1);
     ASSERT_GE(row, 0);
@@ -301,8 +301,8 @@ TEST_F(TimestampsWindowTest, ClickOnARowShowsItsStationsFirstAndLastTimesForFive
     for (int column : {0, 6, 13}) {
         probe->clearLog();
         QTest::mouseClick(viewport, Qt::LeftButton, {}, cellCentre(row, column));
-        EXPECT_EQ(probe->lines(), (std::vector<std::string>{"get_first_timestamp_for_station(1)",
-                                                            "get_last_timestamp_for_station(1)"}))
+        EXPECT_EQ(probe->lines(),
+                  (std::vector<std::string>{"get_first_timestamp_for_station(1)", "get_last_timestamp_for_station(1)"}))
             << column;
         EXPECT_EQ(QToolTip::text(), tip) << column;
         EXPECT_TRUE(main->rowTooltipTimer->isActive());
@@ -336,8 +336,8 @@ TEST_F(TimestampsWindowTest, ClickOnARowShowsItsStationsFirstAndLastTimesForFive
 TEST_F(TimestampsWindowTest, RowTipStaysFiveSecondsAfterAnOrdinaryClick)
 {
     listStations();
-    probe->setScript({{"get_first_timestamp_for_station", {946684800}},
-                      {"get_last_timestamp_for_station", {1615733999}}});
+    probe->setScript(
+        {{"get_first_timestamp_for_station", {946684800}}, {"get_last_timestamp_for_station", {1615733999}}});
     const QString tip = expectedTime(946684800) + QStringLiteral("   ") + expectedTime(1615733999);
     bringToFront(main);
     const int row = rowOf(1);

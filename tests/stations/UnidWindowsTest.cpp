@@ -10,10 +10,10 @@
 #include "TempAppFolders.h"
 
 #include "app/AppObject.h"
-#include "ui/MainMenuBar.h"
 #include "engine/BeaconCore.h"
 #include "model/AppPaths.h"
 #include "model/PreferencesCodec.h"
+#include "ui/MainMenuBar.h"
 
 #include <gtest/gtest.h>
 
@@ -118,8 +118,12 @@ TEST_F(UnidWindow, OneInstanceWithItsListAndNoTimerWorkBeforeTheFirstTick)
 TEST_F(UnidWindow, TicksMergeAndListTheMostHeardFirst)
 {
     script({{{11, 305.5f, 200, 100}, {11, 305.5f, 200, 101}, {11, 305.5f, 200, 102}},
-            {{22, 287.0f, 100, 100}, {22, 287.0f, 100, 101}, {22, 287.0f, 100, 102}, {22, 287.0f, 100, 103},
-             {22, 287.0f, 100, 104}, {11, 305.5f, 200, 100}}});
+            {{22, 287.0f, 100, 100},
+             {22, 287.0f, 100, 101},
+             {22, 287.0f, 100, 102},
+             {22, 287.0f, 100, 103},
+             {22, 287.0f, 100, 104},
+             {11, 305.5f, 200, 100}}});
     UnidLoggingsWindow *w = open();
 
     w->refreshTimer_Action();
@@ -147,8 +151,8 @@ TEST_F(UnidWindow, TicksMergeAndListTheMostHeardFirst)
 
 TEST_F(UnidWindow, SelectionStaysOnItsRowAndDoubleClickOpensThatRowsEntry)
 {
-    script({{{1, 300.0f, 100, 1}, {1, 300.0f, 100, 2}, {2, 301.0f, 100, 1}},
-            {{2, 301.0f, 100, 2}, {2, 301.0f, 100, 3}}});
+    script(
+        {{{1, 300.0f, 100, 1}, {1, 300.0f, 100, 2}, {2, 301.0f, 100, 1}}, {{2, 301.0f, 100, 2}, {2, 301.0f, 100, 3}}});
     UnidLoggingsWindow *w = open();
     EXPECT_EQ(w->unidList_DoubleClick(), nullptr); // nothing selected
 
@@ -222,10 +226,9 @@ TEST_F(UnidWindow, CopyFormattedTextPutsTheListOnTheClipboard)
     // The shared menu item runs the window's handler while it is in front.
     ASSERT_EQ(MainMenuBar::instance().frontWindow(), w);
     EXPECT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditCopyFormattedText")));
-    EXPECT_EQ(QGuiApplication::clipboard()->text(),
-              QStringLiteral("Count     ID       kHz      Baud     \n"
-                             "2         429496729305.1    200      \n"
-                             "1         7        287.5    100      \n"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("Count     ID       kHz      Baud     \n"
+                                                                   "2         429496729305.1    200      \n"
+                                                                   "1         7        287.5    100      \n"));
 }
 
 TEST_F(UnidWindow, MissingLibraryIsReportedAndLeavesTheListAlone)
@@ -241,7 +244,8 @@ TEST_F(UnidWindow, MissingLibraryIsReportedAndLeavesTheListAlone)
     w->refreshTimer_Action();
     EXPECT_EQ(w->unidList->topLevelItemCount(), 1); // not refreshed in that tick
     ASSERT_EQ(prompts.prompts.messages.size(), 1);
-    EXPECT_TRUE(prompts.prompts.messages[0].startsWith(QStringLiteral("Exception "))) << prompts.prompts.messages[0].toStdString();
+    EXPECT_TRUE(prompts.prompts.messages[0].startsWith(QStringLiteral("Exception ")))
+        << prompts.prompts.messages[0].toStdString();
 }
 
 TEST_F(UnidWindow, LoggingTimesWindowFollowsItsEntry)

@@ -8,14 +8,14 @@
 #include "StationTable.h"
 
 #include "app/AppObject.h"
-#include "ui/MainMenuBar.h"
-#include "ui/MenuCommands.h"
-#include "summary/MainWindow.h"
 #include "model/DGPSStationsClass.h"
 #include "model/PreferencesCodec.h"
 #include "model/Prompts.h"
 #include "stations/IgnoreWindow.h"
 #include "stations/StationsOnFrequencyWindow.h"
+#include "summary/MainWindow.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 
 #include <gtest/gtest.h>
 

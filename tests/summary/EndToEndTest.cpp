@@ -9,15 +9,15 @@
 #include "TempAppFolders.h"
 
 #include "app/AppObject.h"
-#include "ui/MainMenuBar.h"
 #include "engine/BeaconCore.h"
-#include "summary/MainWindow.h"
 #include "model/AppPaths.h"
 #include "model/DGPSStationsClass.h"
 #include "model/PreferencesCodec.h"
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
 #include "recording/ReadDataTimerClass.h"
+#include "summary/MainWindow.h"
+#include "ui/MainMenuBar.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +29,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <complex>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <vector>
@@ -101,8 +101,8 @@ TEST(EndToEnd, RecordingThroughTheQueueLeavesTheGroundTruthCounts)
         const ListedStation &s = listed[i];
         const int id = s.ref1;
         const bool baudWanted = chosen.empty() ? s.baud == 100 : chosen.size() == 1 ? s.baud == 200 : true;
-        const bool farFromOthers = std::all_of(usedKHz.begin(), usedKHz.end(),
-                                               [&s](double k) { return std::fabs(k - s.khz) >= 3.0; });
+        const bool farFromOthers =
+            std::all_of(usedKHz.begin(), usedKHz.end(), [&s](double k) { return std::fabs(k - s.khz) >= 3.0; });
         if (!baudWanted || !farFromOthers || id < 0 || id > 1023 || s.khz < 286 || s.khz > 322
             || shadowed(listed, i, id))
             continue;

@@ -5,36 +5,36 @@
 #include "TestRecordings.h"
 
 #include "app/AppObject.h"
-#include "ui/MainMenuBar.h"
 #include "engine/BeaconCore.h"
-#include "recording/AudioFileSettingsWindow.h"
-#include "summary/MainWindow.h"
 #include "model/AppPaths.h"
 #include "model/DGPSStationsClass.h"
 #include "model/PreferencesCodec.h"
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
+#include "recording/AudioFileSettingsWindow.h"
 #include "recording/ReadAudioDataTimerClass.h"
 #include "recording/ReadDataTimerClass.h"
 #include "recording/RecordingFileClass.h"
 #include "stations/UnidLoggingsWindow.h"
+#include "summary/MainWindow.h"
+#include "ui/MainMenuBar.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QDir>
-#include <QPushButton>
-#include <QLineEdit>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
-#include <functional>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,8 +157,8 @@ TEST_F(MainWindowTest, OpeningLoadsTheShippedListingAndSetsUpTheWindow)
     QAbstractItemModel *model = w->summaryList->model();
     ASSERT_EQ(model->columnCount(), 15);
     EXPECT_EQ(model->rowCount(), 0);
-    const char *headings[] = {"Count", "ID", "RefID1", "RefID2", "kHz", "Baud", "City", "Country",
-                              "Lat",   "Lon", "km",   "Deg"};
+    const char *headings[] = {"Count", "ID",      "RefID1", "RefID2", "kHz", "Baud",
+                              "City",  "Country", "Lat",    "Lon",    "km",  "Deg"};
     for (int c = 0; c < 12; ++c) {
         EXPECT_EQ(model->headerData(c, Qt::Horizontal).toString(), QString::fromLatin1(headings[c]));
         const auto shown = model->headerData(c, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
@@ -178,10 +178,9 @@ TEST_F(MainWindowTest, OpeningLoadsTheShippedListingAndSetsUpTheWindow)
 
 TEST_F(MainWindowTest, UserStationListIsAnnouncedAndHandedToTheLibrary)
 {
-    put(tmp.filePath(QStringLiteral("app/dgps_station_list.txt")),
-        "1;2;3;287.3;100;10.5;20.25;Userville;Nowhere\n"
-        "9;8;7;300;200;1;2;Newport;UK\r\n"
-        "5;6;7;310;100;3;4;Lastline;X");
+    put(tmp.filePath(QStringLiteral("app/dgps_station_list.txt")), "1;2;3;287.3;100;10.5;20.25;Userville;Nowhere\n"
+                                                                   "9;8;7;300;200;1;2;Newport;UK\r\n"
+                                                                   "5;6;7;310;100;3;4;Lastline;X");
     MainWindow *w = start();
     ASSERT_TRUE(w);
 
@@ -191,9 +190,8 @@ TEST_F(MainWindowTest, UserStationListIsAnnouncedAndHandedToTheLibrary)
         if (line.rfind("set_decodeSteps", 0) == 0 || line.rfind("message(", 0) == 0
             || line.rfind("set_station_list", 0) == 0)
             opening.push_back(line);
-    const std::vector<std::string> expected = {"set_decodeSteps(-3,5,2,1)",
-                                               "message(loaded custom station list with 2 entries.)",
-                                               "set_station_list(ptr)"};
+    const std::vector<std::string> expected = {
+        "set_decodeSteps(-3,5,2,1)", "message(loaded custom station list with 2 entries.)", "set_station_list(ptr)"};
     EXPECT_EQ(opening, expected);
 
     DGPSStationsClass *stations = w->stations();
@@ -232,9 +230,7 @@ TEST_F(MainWindowTest, RecordingFromTheMenuIsFedSecondBySecondThenStoppedAndSave
     for (int tick = 0; tick < 3; ++tick)
         w->iqFeedTimer->Event_Action();
 
-    const auto hashOf = [&samples](int from, int n) {
-        return probe::fnv1aText(samples.constData() + from, size_t(n));
-    };
+    const auto hashOf = [&samples](int from, int n) { return probe::fnv1aText(samples.constData() + from, size_t(n)); };
     std::vector<std::string> work;
     for (const std::string &l : probe->lines())
         if (l != "ready_for_more_data()")
@@ -314,8 +310,7 @@ TEST_F(MainWindowTest, UnidWindowFromTheMenuOpensOnce)
 // beside it once a file is chosen.
 class DialogTickPrompts : public LoggedPrompts {
 public:
-    QStringList openFiles(const QString &title, const QString &filter, bool multiple,
-                          const QString &startAt) override
+    QStringList openFiles(const QString &title, const QString &filter, bool multiple, const QString &startAt) override
     {
         if (whileOpen)
             whileOpen();

@@ -67,8 +67,20 @@ TEST(StationSummary, CellsOfARow)
     const auto &c = s.rows()[1].cells; // the higher count comes last
     const QStringList got(c.begin(), c.end());
     const QString date = QLocale().toString(QDate(2023, 3, 5), QLocale::ShortFormat);
-    const QStringList want{"42", "007", "012", "345", "305.1", "200", "Sandy Hook", "United States",
-                           "40.467", "-74.012", "259", "77", "0", date + " 071502",
+    const QStringList want{"42",
+                           "007",
+                           "012",
+                           "345",
+                           "305.1",
+                           "200",
+                           "Sandy Hook",
+                           "United States",
+                           "40.467",
+                           "-74.012",
+                           "259",
+                           "77",
+                           "0",
+                           date + " 071502",
                            QString::number(qint64(heard) + 2082844800LL)};
     EXPECT_EQ(got, want);
 
@@ -172,7 +184,10 @@ TEST(StationSummary, FullTableAndADamagedStationCount)
 {
     TestTable t;
     for (int i = 0; i < 921; ++i)
-        t.add({.kHz = 283.5 + (i % 84) * 0.5, .id = i, .lat = -60.0 + i % 120, .lon = -170.0 + i % 340,
+        t.add({.kHz = 283.5 + (i % 84) * 0.5,
+               .id = i,
+               .lat = -60.0 + i % 120,
+               .lon = -170.0 + i % 340,
                .count = 1 + i % 50});
     StationSummary s;
     s.UpdateStationSummary(t.table, {1, 10, 10});

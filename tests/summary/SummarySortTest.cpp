@@ -47,22 +47,16 @@ TEST_F(SummarySortTest, EveryColumnBothDirections)
         V ascending;
     };
     const Case cases[] = {
-        {SummarySort::Count, {3, 1, 0, 2}},   // tie 0/2 keeps table order
-        {SummarySort::ID, {2, 0, 1, 3}},      // tie 0/1
-        {SummarySort::RefID1, {3, 0, 1, 2}},
-        {SummarySort::RefID2, {3, 0, 2, 1}},
-        {SummarySort::KHz, {0, 2, 1, 3}},     // equal frequencies 0/2
-        {SummarySort::Baud, {0, 2, 3, 1}},
-        {SummarySort::City, {1, 2, 0, 3}},    // empty first, case ignored
-        {SummarySort::Country, {0, 1, 2, 3}},
-        {SummarySort::Lat, {0, 3, 2, 1}},     // negatives as numbers
-        {SummarySort::Lon, {1, 3, 2, 0}},
-        {SummarySort::Km, {2, 3, 1, 0}},
-        {SummarySort::Deg, {0, 3, 2, 1}},     // 144, 243, 270 (at the listener), 311
-        {SummarySort::Index, {0, 1, 2, 3}},
-        {SummarySort::Last, {1, 2, 0, 3}},    // never heard first
-        {SummarySort::LastSeconds, {0, 1, 2, 3}},
-        {42, {0, 1, 2, 3}},
+        {SummarySort::Count, {3, 1, 0, 2}}, // tie 0/2 keeps table order
+        {SummarySort::ID, {2, 0, 1, 3}},    // tie 0/1
+        {SummarySort::RefID1, {3, 0, 1, 2}},      {SummarySort::RefID2, {3, 0, 2, 1}},
+        {SummarySort::KHz, {0, 2, 1, 3}},                                            // equal frequencies 0/2
+        {SummarySort::Baud, {0, 2, 3, 1}},        {SummarySort::City, {1, 2, 0, 3}}, // empty first, case ignored
+        {SummarySort::Country, {0, 1, 2, 3}},     {SummarySort::Lat, {0, 3, 2, 1}},  // negatives as numbers
+        {SummarySort::Lon, {1, 3, 2, 0}},         {SummarySort::Km, {2, 3, 1, 0}},
+        {SummarySort::Deg, {0, 3, 2, 1}}, // 144, 243, 270 (at the listener), 311
+        {SummarySort::Index, {0, 1, 2, 3}},       {SummarySort::Last, {1, 2, 0, 3}}, // never heard first
+        {SummarySort::LastSeconds, {0, 1, 2, 3}}, {42, {0, 1, 2, 3}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.column);

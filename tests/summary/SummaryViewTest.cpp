@@ -31,16 +31,10 @@ protected:
         view.resize(960, 434);
     }
 
-    QString cell(int row, int column) const
-    {
-        return view.model()->index(row, column).data().toString();
-    }
+    QString cell(int row, int column) const { return view.model()->index(row, column).data().toString(); }
 
     // The most common colour in a cell, ignoring the text's own pixels.
-    static QColor background(const QImage &img, const QRect &r)
-    {
-        return img.pixelColor(r.left() + 2, r.top() + 2);
-    }
+    static QColor background(const QImage &img, const QRect &r) { return img.pixelColor(r.left() + 2, r.top() + 2); }
 
     QRect cellRect(int row, int column) const
     {
@@ -147,10 +141,10 @@ TEST_F(SummaryViewTest, BandsAndTextColours)
     t.add({.kHz = 287.25, .city = "WWWWWWWW", .count = 2});
     t.add({.kHz = 293.0, .city = "WWWWWWWW", .count = 2});
     view.show();
-    view.UpdateStationSummary();      // all rose: default text colour
-    view.sortByColumn(4);   // a refresh without a rise: all blue
+    view.UpdateStationSummary(); // all rose: default text colour
+    view.sortByColumn(4);        // a refresh without a rise: all blue
     t.table.SetCount(1, 3);
-    view.UpdateStationSummary();      // station 1 rose
+    view.UpdateStationSummary(); // station 1 rose
     ASSERT_EQ(view.summary().stationDisplayArray, (V{0, 2, 3, 1, 4}));
 
     const QImage img = view.grab().toImage();

@@ -22,9 +22,10 @@ namespace testsupport {
 inline std::string describeControl(const QWidget *w)
 {
     const QRect r = w->geometry();
-    const QString name = w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
-    return name.toStdString() + " at (" + std::to_string(r.x()) + ", " + std::to_string(r.y()) + ") " +
-           std::to_string(r.width()) + " x " + std::to_string(r.height());
+    const QString name =
+        w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    return name.toStdString() + " at (" + std::to_string(r.x()) + ", " + std::to_string(r.y()) + ") "
+           + std::to_string(r.width()) + " x " + std::to_string(r.height());
 }
 
 inline ::testing::AssertionResult controlsFitWithoutOverlap(const QWidget *container)
@@ -42,8 +43,8 @@ inline ::testing::AssertionResult controlsFitWithoutOverlap(const QWidget *conta
     std::string faults;
     for (qsizetype i = 0; i < controls.size(); ++i) {
         if (!area.contains(controls[i]->geometry()))
-            faults += "\n  " + describeControl(controls[i]) + " reaches outside its " + std::to_string(area.width()) +
-                      " x " + std::to_string(area.height()) + " container";
+            faults += "\n  " + describeControl(controls[i]) + " reaches outside its " + std::to_string(area.width())
+                      + " x " + std::to_string(area.height()) + " container";
         for (qsizetype j = i + 1; j < controls.size(); ++j)
             if (controls[i]->geometry().intersects(controls[j]->geometry()))
                 faults += "\n  " + describeControl(controls[i]) + " overlaps " + describeControl(controls[j]);

@@ -10,7 +10,7 @@
 
 namespace testsupport {
 
-template <class Application>
+template<class Application>
 int runHeadless(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

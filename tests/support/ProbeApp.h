@@ -12,8 +12,8 @@
 
 #include "app/AppObject.h"
 #include "engine/BeaconCore.h"
-#include "summary/MainWindow.h"
 #include "recording/ReadDataTimerClass.h"
+#include "summary/MainWindow.h"
 
 #include <QApplication>
 
@@ -32,7 +32,7 @@ inline std::unique_ptr<probe::ProbeSession> bindProbe(const TempAppFolders &fold
 // application and returns its main window with the one-second and I/Q feed
 // timers stopped, so that the test drives them itself.
 inline MainWindow *startQuietMainWindow(const TempAppFolders &folders, const QByteArray &listing,
-                                     std::unique_ptr<AppObject> &app)
+                                        std::unique_ptr<AppObject> &app)
 {
     folders.writeListing(listing);
     folders.writePreferences(quietPreferences());

@@ -6,7 +6,7 @@
 
 namespace testsupport {
 
-template <class Scripted = ScriptedPrompts>
+template<class Scripted = ScriptedPrompts>
 class ScopedPrompts {
 public:
     ScopedPrompts() { m_previous = Prompts::install(&prompts); }

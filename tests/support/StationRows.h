@@ -19,17 +19,17 @@ namespace testsupport {
 // Sets the library's field of row `i`: Unix seconds of the latest decode.
 // The place comes from the library's own structs, so that a change of the
 // table's layout moves the test's writes with it instead of passing silently.
-template <class Table>
+template<class Table>
 void setLastHeard(Table &table, int64_t i, uint32_t unixSeconds)
 {
-    const size_t at = offsetof(StationTableBlock, records) + size_t(i) * sizeof(StationRecord) +
-                      offsetof(StationRecord, lastTimestamp);
+    const size_t at = offsetof(StationTableBlock, records) + size_t(i) * sizeof(StationRecord)
+                      + offsetof(StationRecord, lastTimestamp);
     static_assert(sizeof(unixSeconds) == sizeof(StationRecord::lastTimestamp), "field width");
     std::memcpy(table.memoryBlock->data() + at, &unixSeconds, sizeof(unixSeconds));
 }
 
 // Appends `s` (its lastUnix too) as the table's next row and returns its index.
-template <class Table, class Station>
+template<class Table, class Station>
 int64_t appendStationRow(Table &table, const Station &s)
 {
     const int64_t i = table.numStations();

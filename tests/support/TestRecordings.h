@@ -28,14 +28,14 @@ struct SdrSharpSpec {
     int64_t centreHz = 304250;
     uint32_t rate = 48000;
     uint16_t bits = 16;
-    int64_t byteRate = -1;          // -1: rate * 2 * bits / 8
+    int64_t byteRate = -1; // -1: rate * 2 * bits / 8
 };
 
 inline QString sdrSharpName(const SdrSharpSpec &s)
 {
     const QDateTime t = QDateTime::fromSecsSinceEpoch(s.startUnix, Qt::UTC);
-    return QStringLiteral("SDRSharp_") + t.toString(QStringLiteral("yyyyMMdd_HHmmss"))
-           + QStringLiteral("Z_") + QString::number(s.centreHz) + QStringLiteral("Hz_IQ.wav");
+    return QStringLiteral("SDRSharp_") + t.toString(QStringLiteral("yyyyMMdd_HHmmss")) + QStringLiteral("Z_")
+           + QString::number(s.centreHz) + QStringLiteral("Hz_IQ.wav");
 }
 
 inline QByteArray sdrSharpHeader(const SdrSharpSpec &s, uint32_t dataBytes)

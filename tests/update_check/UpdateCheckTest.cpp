@@ -36,7 +36,7 @@ public:
                     const QByteArray requestLine = m_pending[s].left(m_pending[s].indexOf("\r\n"));
                     paths << QString::fromLatin1(requestLine.split(' ').value(1));
                     QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: "
-                        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+                                       + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
                     s->write(reply);
                     s->disconnectFromHost();
                 });
@@ -152,9 +152,9 @@ TEST_F(Fixture, RepliesThatOfferNothing)
         QByteArray body;
     };
     const Case cases[] = {
-        {200, "LATEST"},       {200, "latest"},          {200, "LATEST more"},  {200, "LATEST\n"},
-        {200, "LATEST\r\n"},   {200, "Latest\tx"},       {200, ""},             {404, "1.4.1"},
-        {500, "2.0.0"},        {200, "<html>error</html>"}, {200, "\n1.4.1"},   {301, "1.4.1"},
+        {200, "LATEST"},    {200, "latest"}, {200, "LATEST more"}, {200, "LATEST\n"}, {200, "LATEST\r\n"},
+        {200, "Latest\tx"}, {200, ""},       {404, "1.4.1"},       {500, "2.0.0"},    {200, "<html>error</html>"},
+        {200, "\n1.4.1"},   {301, "1.4.1"},
     };
     FakeUpdateServer server;
     for (const Case &c : cases) {

@@ -7,34 +7,34 @@
 #include "TempAppFolders.h"
 
 #include "app/AppObject.h"
-#include "ui/MainMenuBar.h"
-#include "engine/BeaconCore.h"
 #include "decodes/DecodeFile.h"
-#include "summary/WatchFolderBinding.h"
+#include "engine/BeaconCore.h"
 #include "exports/RnaReport.h"
 #include "exports/SummaryExport.h"
-#include "summary/MainWindow.h"
 #include "model/AppPaths.h"
 #include "model/DGPSStationsClass.h"
 #include "model/PreferencesCodec.h"
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
+#include "summary/MainWindow.h"
+#include "summary/WatchFolderBinding.h"
+#include "ui/MainMenuBar.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QTableView>
 
 #include <cmath>
-#include <cstdio>
 #include <complex>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <vector>

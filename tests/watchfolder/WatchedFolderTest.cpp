@@ -179,10 +179,10 @@ TEST_F(WatchedFolderTest, SeveralNewFilesOneAtATimeInListingOrder)
     EXPECT_EQ(host.label, QStringLiteral("Found new file: a.wav"));
     tick(2); // 0 seconds, then ready: b.wav is found in the same tick
     EXPECT_EQ(host.queued, QStringList{path(QStringLiteral("a.wav"))});
-    EXPECT_EQ(host.labels.mid(host.labels.size() - 3),
-              (QStringList{QStringLiteral("Checking for new I/Q files in ") + QDir::toNativeSeparators(dir.path()),
-                           QStringLiteral("Ready to process new file: a.wav"),
-                           QStringLiteral("Found new file: b.wav")}));
+    EXPECT_EQ(
+        host.labels.mid(host.labels.size() - 3),
+        (QStringList{QStringLiteral("Checking for new I/Q files in ") + QDir::toNativeSeparators(dir.path()),
+                     QStringLiteral("Ready to process new file: a.wav"), QStringLiteral("Found new file: b.wav")}));
     tick(2);
     tick(2); // a sub-folder is watched and queued like a file
     EXPECT_EQ(host.queued, (QStringList{path(QStringLiteral("a.wav")), path(QStringLiteral("b.wav")),
@@ -258,7 +258,8 @@ TEST_F(WatchedFolderTest, UnusableSettingsRefuseToStart)
     const Case cases[] = {
         {QString(), QStringLiteral("Cannot check for new I/Q files, directory not set ")},
         {path(QStringLiteral("gone")),
-         QStringLiteral("Cannot check for new I/Q files, specified location does not exist ") + path(QStringLiteral("gone"))},
+         QStringLiteral("Cannot check for new I/Q files, specified location does not exist ")
+             + path(QStringLiteral("gone"))},
         {file, QStringLiteral("Cannot check for new I/Q files, specified location is not a directory ") + file},
         {QStringLiteral("/tmp/a") + QChar(u'\0') + QStringLiteral("b"),
          QStringLiteral("Could not open the directory /tmp/a") + QChar(u'\0') + QStringLiteral("b")},
@@ -290,7 +291,8 @@ TEST_F(WatchedFolderTest, AFolderThatGoesAwayIsReportedAndWatchingResumes)
 
     ASSERT_TRUE(QDir(sub).removeRecursively());
     tick(3);
-    EXPECT_EQ(host.label, QStringLiteral("Cannot check for new I/Q files, specified location is not a directory incoming"));
+    EXPECT_EQ(host.label,
+              QStringLiteral("Cannot check for new I/Q files, specified location is not a directory incoming"));
     settings.prefsIqMonitorDirectory.clear();
     tick();
     EXPECT_EQ(host.label, QStringLiteral("Cannot check for new I/Q files, directory not set "));

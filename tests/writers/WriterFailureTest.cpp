@@ -75,7 +75,9 @@ QString joined(const QStringList &messages) { return messages.join(QLatin1Char('
 std::vector<Writer> writers()
 {
     return {
-        {"decodes file", QStringLiteral("log.dec"), nullptr,
+        {"decodes file",
+         QStringLiteral("log.dec"),
+         nullptr,
          [](const QString &path) {
              testsupport::ScopedPrompts<> prompts;
              NoTableHost host;
@@ -85,7 +87,9 @@ std::vector<Writer> writers()
              return joined(prompts.prompts.messages);
          },
          {}},
-        {"preferences", QStringLiteral("MerivaneDGPS Prefs"), nullptr,
+        {"preferences",
+         QStringLiteral("MerivaneDGPS Prefs"),
+         nullptr,
          [](const QString &path) {
              AppPaths::setConfigFolder(QFileInfo(path).absolutePath());
              AppPaths::setApplicationFolder(QFileInfo(path).absolutePath() + QStringLiteral("/no app here"));
@@ -97,7 +101,9 @@ std::vector<Writer> writers()
              return QStringLiteral("<no error>");
          },
          {}},
-        {"tab-delimited export", QStringLiteral("summary.txt"), nullptr,
+        {"tab-delimited export",
+         QStringLiteral("summary.txt"),
+         nullptr,
          [](const QString &path) {
              testsupport::ScopedPrompts<> prompts;
              prompts.prompts.saveAnswers.push_back(path);
@@ -113,7 +119,8 @@ std::vector<Writer> writers()
              return joined(prompts.prompts.messages);
          },
          QStringLiteral("File exists, delete it and try again")},
-        {"count statistics", CountStatistics::statisticsFileName(),
+        {"count statistics",
+         CountStatistics::statisticsFileName(),
          [](const QString &folder) {
              QDir(folder).mkdir(CountStatistics::savedFolderName());
              std::vector<DecodesRecord> records(20);

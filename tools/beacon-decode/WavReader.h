@@ -9,8 +9,8 @@
 #include <cstdint>
 
 struct WavInfo {
-    int64_t rate = 0;      // frames per second
-    int bits = 0;          // 16, 24 or 32
+    int64_t rate = 0; // frames per second
+    int bits = 0;     // 16, 24 or 32
     bool isFloat = false;
     int channels = 0;
     int64_t dataStart = 0; // byte offset of the first frame

@@ -60,11 +60,10 @@ struct Options {
 
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: beacon-decode [--half] [--all-types] [--steps MINUS,PLUS,STEP]\n"
-                 "                     [--blocks FRAMES [--no-wait [--pace X]]]\n"
-                 "                     [--stations FILE] [--lib PATH] [--centre HZ] [--start UNIX] [--times]\n"
-                 "                     [--audio TUNED_KHZ,BANDWIDTH_KHZ] FILE\n");
+    std::fprintf(stderr, "usage: beacon-decode [--half] [--all-types] [--steps MINUS,PLUS,STEP]\n"
+                         "                     [--blocks FRAMES [--no-wait [--pace X]]]\n"
+                         "                     [--stations FILE] [--lib PATH] [--centre HZ] [--start UNIX] [--times]\n"
+                         "                     [--audio TUNED_KHZ,BANDWIDTH_KHZ] FILE\n");
     return 2;
 }
 
@@ -209,8 +208,8 @@ int main(int argc, char **argv)
                 if (f.atEnd())
                     break;
                 QByteArray mb = f.read(88200);
-                core.process_audio_demod(static_cast<int32_t>(mb.size() / 2),
-                                         reinterpret_cast<int16_t *>(mb.data()), start + second);
+                core.process_audio_demod(static_cast<int32_t>(mb.size() / 2), reinterpret_cast<int16_t *>(mb.data()),
+                                         start + second);
                 ++second;
             }
             // Ends the audio decoding only after everything fed has been decoded.
@@ -268,8 +267,7 @@ int main(int argc, char **argv)
                 if (!o.noWait)
                     waitReady(core, false);
                 else if (o.pace > 0.0)
-                    std::this_thread::sleep_until(
-                        began + std::chrono::duration<double>(framesDone / (o.pace * rate)));
+                    std::this_thread::sleep_until(began + std::chrono::duration<double>(framesDone / (o.pace * rate)));
                 const int64_t want = std::min<int64_t>(framesPerFeed * frameBytes, dataLeft);
                 const int64_t got = stream->read(block.data(), want - want % frameBytes);
                 if (got < frameBytes)

@@ -23,10 +23,9 @@ constexpr double kAd6620ClockHz = 66666667.0;
 constexpr int kAd6620First = 0x300, kAd6620Last = 0x30D;
 constexpr int kAd6620Cic2 = 0x306, kAd6620Cic5 = 0x308, kAd6620Rcf = 0x30A;
 
-constexpr quint16 kItemName = 0x0001, kItemSerial = 0x0002, kItemRunMode = 0x0018,
-                  kItemCentre = 0x0020, kItemRfGain = 0x0038, kItemIfGain = 0x0040,
-                  kItemFilter = 0x0044, kItemClock = 0x00B0, kItemRate = 0x00B8,
-                  kItemUdpInterface = 0x00C5;
+constexpr quint16 kItemName = 0x0001, kItemSerial = 0x0002, kItemRunMode = 0x0018, kItemCentre = 0x0020,
+                  kItemRfGain = 0x0038, kItemIfGain = 0x0040, kItemFilter = 0x0044, kItemClock = 0x00B0,
+                  kItemRate = 0x00B8, kItemUdpInterface = 0x00C5;
 
 quint64 readLe(const QByteArray &m, int offset, int width)
 {
@@ -61,10 +60,7 @@ int messageLength(const QByteArray &bytes)
     return std::max(length, 2);
 }
 
-QString hex(const QByteArray &b)
-{
-    return QString::fromLatin1(b.toHex(' ')).toUpper();
-}
+QString hex(const QByteArray &b) { return QString::fromLatin1(b.toHex(' ')).toUpper(); }
 
 QString itemName(quint16 item)
 {
@@ -86,12 +82,8 @@ QString itemName(quint16 item)
 } // namespace
 
 FakeAscpReceiver::FakeAscpReceiver(QObject *parent)
-    : QObject(parent),
-      m_server(new QTcpServer(this)),
-      m_udp(new QUdpSocket(this)),
-      m_streamTimer(new QTimer(this)),
-      m_trickleTimer(new QTimer(this)),
-      m_stations({{290.0, 100, 705, 20.0}, {295.0, 200, 326, 20.0}}),
+    : QObject(parent), m_server(new QTcpServer(this)), m_udp(new QUdpSocket(this)), m_streamTimer(new QTimer(this)),
+      m_trickleTimer(new QTimer(this)), m_stations({{290.0, 100, 705, 20.0}, {295.0, 200, 326, 20.0}}),
       m_ad6620(std::size_t(kAd6620Last - kAd6620First + 1), 0)
 {
     m_sinceStart.start();
@@ -103,20 +95,11 @@ FakeAscpReceiver::FakeAscpReceiver(QObject *parent)
     connect(m_trickleTimer, &QTimer::timeout, this, &FakeAscpReceiver::writeTrickle);
 }
 
-FakeAscpReceiver::~FakeAscpReceiver()
-{
-    close();
-}
+FakeAscpReceiver::~FakeAscpReceiver() { close(); }
 
-bool FakeAscpReceiver::listen(quint16 port, const QHostAddress &address)
-{
-    return m_server->listen(address, port);
-}
+bool FakeAscpReceiver::listen(quint16 port, const QHostAddress &address) { return m_server->listen(address, port); }
 
-quint16 FakeAscpReceiver::port() const
-{
-    return m_server->serverPort();
-}
+quint16 FakeAscpReceiver::port() const { return m_server->serverPort(); }
 
 void FakeAscpReceiver::close()
 {
@@ -133,10 +116,7 @@ void FakeAscpReceiver::close()
     setRunning(false);
 }
 
-void FakeAscpReceiver::setInterfaceName(const QByteArray &name)
-{
-    m_name = name;
-}
+void FakeAscpReceiver::setInterfaceName(const QByteArray &name) { m_name = name; }
 
 void FakeAscpReceiver::setFrozen(bool frozen)
 {
@@ -147,10 +127,7 @@ void FakeAscpReceiver::setFrozen(bool frozen)
         startStream(); // resume at the clock's present, not with a backlog
 }
 
-bool FakeAscpReceiver::hasClient() const
-{
-    return m_client && m_client->state() == QAbstractSocket::ConnectedState;
-}
+bool FakeAscpReceiver::hasClient() const { return m_client && m_client->state() == QAbstractSocket::ConnectedState; }
 
 quint16 FakeAscpReceiver::udpDestinationPort() const
 {
@@ -256,28 +233,19 @@ void FakeAscpReceiver::handle(const QByteArray &message)
 
     if (entry.type == 0x00) { // set control item: act on it, echo it as the acknowledgement
         switch (entry.item) {
-        case kItemRunMode:
-            setRunning(quint8(readLe(message, 5, 1)) == 2);
-            break;
-        case kItemCentre:
-            m_centreHz = qint64(readLe(message, 5, isSdr14Family() ? 4 : 5));
-            break;
+        case kItemRunMode: setRunning(quint8(readLe(message, 5, 1)) == 2); break;
+        case kItemCentre: m_centreHz = qint64(readLe(message, 5, isSdr14Family() ? 4 : 5)); break;
         case kItemRate:
             if (readLe(message, 5, 4) > 0)
                 m_rateHz = double(readLe(message, 5, 4));
             break;
-        case kItemRfGain:
-            m_rfGain = qint8(readLe(message, 5, 1));
-            break;
-        case kItemIfGain:
-            m_ifGain = qint8(readLe(message, 5, 1));
-            break;
+        case kItemRfGain: m_rfGain = qint8(readLe(message, 5, 1)); break;
+        case kItemIfGain: m_ifGain = qint8(readLe(message, 5, 1)); break;
         case kItemUdpInterface:
             // IP address (4 bytes) then port, after the channel byte.
             m_udpPortFromClient = quint16(readLe(message, message.size() - 2, 2));
             break;
-        default:
-            break;
+        default: break;
         }
         reply(message);
         return;
@@ -410,20 +378,16 @@ QString FakeAscpReceiver::describe(const QByteArray &m) const
                 if (m.size() >= 10 && isSdr14Family())
                     text += QStringLiteral(" (SDR-14 form)");
                 break;
-            case kItemRate:
-                text += QStringLiteral(" %1 Hz").arg(readLe(m, 5, 4));
-                break;
+            case kItemRate: text += QStringLiteral(" %1 Hz").arg(readLe(m, 5, 4)); break;
             case kItemRfGain:
-            case kItemIfGain:
-                text += QStringLiteral(" %1").arg(qint8(readLe(m, 5, 1)));
-                break;
-            default:
-                break;
+            case kItemIfGain: text += QStringLiteral(" %1").arg(qint8(readLe(m, 5, 1))); break;
+            default: break;
             }
         }
         return text + QStringLiteral(" [") + hex(m) + QLatin1Char(']');
     }
-    return QStringLiteral("message [") + hex(m.left(16)) + (m.size() > 16 ? QStringLiteral(" ...]") : QStringLiteral("]"));
+    return QStringLiteral("message [") + hex(m.left(16))
+           + (m.size() > 16 ? QStringLiteral(" ...]") : QStringLiteral("]"));
 }
 
 void FakeAscpReceiver::setRunning(bool running)

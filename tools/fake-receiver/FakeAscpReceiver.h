@@ -43,10 +43,10 @@ class FakeAscpReceiver : public QObject {
 public:
     // One station of the streamed band.
     struct Station {
-        double kHz = 300.0;    // carrier, absolute; placed relative to the set centre frequency
-        int baud = 100;        // 100 or 200
-        int stationId = 0;     // 10-bit header station ID
-        double ebn0Db = 20.0;  // against the noise (dgpsgen's definition)
+        double kHz = 300.0;   // carrier, absolute; placed relative to the set centre frequency
+        int baud = 100;       // 100 or 200
+        int stationId = 0;    // 10-bit header station ID
+        double ebn0Db = 20.0; // against the noise (dgpsgen's definition)
     };
 
     // One message received from the client, or a connection event.
@@ -114,7 +114,7 @@ public:
     bool hasClient() const;
     int connectionsAccepted() const { return m_accepted; }
     bool isRunning() const { return m_running; }
-    qint64 centreFrequencyHz() const { return m_centreHz; }  // last set (default 305000)
+    qint64 centreFrequencyHz() const { return m_centreHz; } // last set (default 305000)
     double sampleRateHz() const { return m_rateHz; }        // last set or AD6620 load (default 62500)
     int rfGain() const { return m_rfGain; }
     int ifGain() const { return m_ifGain; }
@@ -163,8 +163,8 @@ private:
     bool m_noise = true;
     int m_gpsUtc = 18;
 
-    QByteArray m_inbox;    // bytes of a message not yet complete
-    QByteArray m_trickle;  // split replies still to write
+    QByteArray m_inbox;   // bytes of a message not yet complete
+    QByteArray m_trickle; // split replies still to write
     QList<LogEntry> m_log;
     int m_accepted = 0;
     bool m_running = false;

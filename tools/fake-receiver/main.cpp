@@ -29,8 +29,8 @@ bool parseStation(const QString &text, FakeAscpReceiver::Station &station)
     station.stationId = c.toInt(parts[2], &ok3);
     if (parts.size() == 4)
         station.ebn0Db = c.toDouble(parts[3], &ok4);
-    return ok1 && ok2 && ok3 && ok4 && (station.baud == 100 || station.baud == 200)
-           && station.stationId >= 0 && station.stationId < 1024;
+    return ok1 && ok2 && ok3 && ok4 && (station.baud == 100 || station.baud == 200) && station.stationId >= 0
+           && station.stationId < 1024;
 }
 
 } // namespace
@@ -41,40 +41,48 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("fake-receiver"));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "A network ASCP receiver in software on loopback: answers the SDR Interface window and, "
-        "in run mode, streams a band of DGPS stations as UDP I/Q datagrams to it."));
+    parser.setApplicationDescription(
+        QStringLiteral("A network ASCP receiver in software on loopback: answers the SDR Interface window and, "
+                       "in run mode, streams a band of DGPS stations as UDP I/Q datagrams to it."));
     parser.addHelpOption();
-    const QCommandLineOption portOpt(QStringLiteral("port"), QStringLiteral("TCP port (0: any free port; default 50000)."),
+    const QCommandLineOption portOpt(QStringLiteral("port"),
+                                     QStringLiteral("TCP port (0: any free port; default 50000)."),
                                      QStringLiteral("port"), QStringLiteral("50000"));
-    const QCommandLineOption addressOpt(QStringLiteral("address"), QStringLiteral("Loopback address to listen on (default 127.0.0.1)."),
+    const QCommandLineOption addressOpt(QStringLiteral("address"),
+                                        QStringLiteral("Loopback address to listen on (default 127.0.0.1)."),
                                         QStringLiteral("address"), QStringLiteral("127.0.0.1"));
     const QCommandLineOption nameOpt(QStringLiteral("name"),
-                                     QStringLiteral("Interface name reply: NetSDR, SDR-IP, SDR-14, SDR-IQ, AFEDRI-SDR, AFE822x-SDR or any text (default NetSDR)."),
+                                     QStringLiteral("Interface name reply: NetSDR, SDR-IP, SDR-14, SDR-IQ, AFEDRI-SDR, "
+                                                    "AFE822x-SDR or any text (default NetSDR)."),
                                      QStringLiteral("text"), QStringLiteral("NetSDR"));
-    const QCommandLineOption clockOpt(QStringLiteral("clock"), QStringLiteral("Sample clock reply in Hz (default 80000000)."),
+    const QCommandLineOption clockOpt(QStringLiteral("clock"),
+                                      QStringLiteral("Sample clock reply in Hz (default 80000000)."),
                                       QStringLiteral("hz"), QStringLiteral("80000000"));
-    const QCommandLineOption udpPortOpt(QStringLiteral("udp-port"),
-                                        QStringLiteral("Destination port of the I/Q datagrams (default: the TCP port)."),
-                                        QStringLiteral("port"), QStringLiteral("0"));
+    const QCommandLineOption udpPortOpt(
+        QStringLiteral("udp-port"), QStringLiteral("Destination port of the I/Q datagrams (default: the TCP port)."),
+        QStringLiteral("port"), QStringLiteral("0"));
     const QCommandLineOption stationOpt(QStringLiteral("station"),
                                         QStringLiteral("A station of the band, kHz:baud:id[:EbN0 dB]; repeat for more "
                                                        "(default 290:100:705 and 295:200:326)."),
                                         QStringLiteral("spec"));
     const QCommandLineOption noNoiseOpt(QStringLiteral("no-noise"), QStringLiteral("Stations without noise."));
-    const QCommandLineOption gpsUtcOpt(QStringLiteral("gps-utc"), QStringLiteral("GPS - UTC seconds in the Z-counts (default 18)."),
+    const QCommandLineOption gpsUtcOpt(QStringLiteral("gps-utc"),
+                                       QStringLiteral("GPS - UTC seconds in the Z-counts (default 18)."),
                                        QStringLiteral("seconds"), QStringLiteral("18"));
     const QCommandLineOption splitOpt(QStringLiteral("split"), QStringLiteral("Write every reply one byte at a time."));
     const QCommandLineOption nameClockOpt(QStringLiteral("name-and-clock"),
                                           QStringLiteral("Send the clock reply with the name reply, in one write."));
-    const QCommandLineOption burstOpt(QStringLiteral("burst"),
-                                      QStringLiteral("Send this many bytes of data items just before the name reply, in one write."),
-                                      QStringLiteral("bytes"), QStringLiteral("0"));
-    const QCommandLineOption frozenOpt(QStringLiteral("frozen"), QStringLiteral("Accept run mode but send no datagrams."));
-    const QCommandLineOption refuseOpt(QStringLiteral("refuse"), QStringLiteral("Close every connection as soon as it is accepted."));
+    const QCommandLineOption burstOpt(
+        QStringLiteral("burst"),
+        QStringLiteral("Send this many bytes of data items just before the name reply, in one write."),
+        QStringLiteral("bytes"), QStringLiteral("0"));
+    const QCommandLineOption frozenOpt(QStringLiteral("frozen"),
+                                       QStringLiteral("Accept run mode but send no datagrams."));
+    const QCommandLineOption refuseOpt(QStringLiteral("refuse"),
+                                       QStringLiteral("Close every connection as soon as it is accepted."));
     const QCommandLineOption quietOpt(QStringLiteral("quiet"), QStringLiteral("Do not print the messages received."));
-    parser.addOptions({portOpt, addressOpt, nameOpt, clockOpt, udpPortOpt, stationOpt, noNoiseOpt, gpsUtcOpt,
-                       splitOpt, nameClockOpt, burstOpt, frozenOpt, refuseOpt, quietOpt});
+    parser.addOptions({portOpt, addressOpt, nameOpt, clockOpt, udpPortOpt, stationOpt, noNoiseOpt, gpsUtcOpt, splitOpt,
+                       nameClockOpt, burstOpt, frozenOpt, refuseOpt, quietOpt});
     parser.process(app);
 
     const QLocale c = QLocale::c();
@@ -123,8 +131,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    out() << "fake-receiver: " << fake.interfaceName() << " listening on " << address.toString() << ":"
-          << fake.port() << Qt::endl;
+    out() << "fake-receiver: " << fake.interfaceName() << " listening on " << address.toString() << ":" << fake.port()
+          << Qt::endl;
     QObject::connect(&fake, &FakeAscpReceiver::runningChanged, [&fake, c](bool running) {
         if (running)
             out() << "streaming " << c.toString(fake.sampleRateHz(), 'f', 3) << " samples/s centred on "

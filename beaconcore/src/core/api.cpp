@@ -14,7 +14,7 @@
 using bc::Engine;
 
 namespace {
-template <typename F>
+template<typename F>
 int64_t guarded(F &&f) noexcept
 {
     try {
@@ -29,17 +29,26 @@ int64_t guarded(F &&f) noexcept
 
 int64_t set_max_zcount_error(int32_t seconds)
 {
-    return guarded([&] { Engine::instance().settings().maxZcountError.store(seconds); return int64_t(0); });
+    return guarded([&] {
+        Engine::instance().settings().maxZcountError.store(seconds);
+        return int64_t(0);
+    });
 }
 
 int64_t set_zcount_offset(int32_t seconds)
 {
-    return guarded([&] { Engine::instance().settings().zcountOffset.store(seconds); return int64_t(0); });
+    return guarded([&] {
+        Engine::instance().settings().zcountOffset.store(seconds);
+        return int64_t(0);
+    });
 }
 
 int64_t set_decodeAllMsgTypes(int32_t all)
 {
-    return guarded([&] { Engine::instance().settings().decodeAll.store(all != 0 ? 1 : 0); return int64_t(0); });
+    return guarded([&] {
+        Engine::instance().settings().decodeAll.store(all != 0 ? 1 : 0);
+        return int64_t(0);
+    });
 }
 
 int64_t set_decodeSteps(int32_t minusHz, int32_t plusHz, int32_t stepHz, int32_t searchStep)
@@ -54,7 +63,10 @@ int64_t set_decodeSteps(int32_t minusHz, int32_t plusHz, int32_t stepHz, int32_t
 
 int64_t set_station_list(void *stationTableBlock)
 {
-    return guarded([&] { Engine::instance().tally().setTable(stationTableBlock); return int64_t(0); });
+    return guarded([&] {
+        Engine::instance().tally().setTable(stationTableBlock);
+        return int64_t(0);
+    });
 }
 
 int64_t get_timestamps_for_station(int32_t index, uint32_t *times, int32_t capacity)
@@ -99,17 +111,26 @@ int64_t ready_for_more_data(void)
 
 int64_t feed_new_data_16_bits(int32_t frames, void *block, uint32_t unixSecond)
 {
-    return guarded([&] { Engine::instance().feedIq(16, frames, block, unixSecond); return int64_t(0); });
+    return guarded([&] {
+        Engine::instance().feedIq(16, frames, block, unixSecond);
+        return int64_t(0);
+    });
 }
 
 int64_t feed_new_data_24_bits(int32_t frames, void *block, uint32_t unixSecond)
 {
-    return guarded([&] { Engine::instance().feedIq(24, frames, block, unixSecond); return int64_t(0); });
+    return guarded([&] {
+        Engine::instance().feedIq(24, frames, block, unixSecond);
+        return int64_t(0);
+    });
 }
 
 int64_t feed_new_data_32_bits(int32_t frames, void *block, uint32_t unixSecond)
 {
-    return guarded([&] { Engine::instance().feedIq(32, frames, block, unixSecond); return int64_t(0); });
+    return guarded([&] {
+        Engine::instance().feedIq(32, frames, block, unixSecond);
+        return int64_t(0);
+    });
 }
 
 int64_t stop_demod_tasks(void)
@@ -127,12 +148,18 @@ int64_t stop_demod_tasks(void)
 
 int64_t clear_audio_demods(void)
 {
-    return guarded([] { Engine::instance().audio().clearChannels(); return int64_t(0); });
+    return guarded([] {
+        Engine::instance().audio().clearChannels();
+        return int64_t(0);
+    });
 }
 
 int64_t set_up_audio_demod(int32_t baud, double tunedKHz, double channelKHz)
 {
-    return guarded([&] { Engine::instance().audio().addChannel(baud, tunedKHz, channelKHz); return int64_t(0); });
+    return guarded([&] {
+        Engine::instance().audio().addChannel(baud, tunedKHz, channelKHz);
+        return int64_t(0);
+    });
 }
 
 int64_t ready_for_more_data_audio_tasks(void)
@@ -142,7 +169,10 @@ int64_t ready_for_more_data_audio_tasks(void)
 
 int64_t process_audio_demod(int32_t samples, int16_t *block, int64_t unixSecond)
 {
-    return guarded([&] { Engine::instance().audio().feed(samples, block, unixSecond); return int64_t(0); });
+    return guarded([&] {
+        Engine::instance().audio().feed(samples, block, unixSecond);
+        return int64_t(0);
+    });
 }
 
 /* ---- Network receiver ---- */
@@ -154,7 +184,10 @@ int64_t start_dgps_udp_listening(int32_t port)
 
 int64_t stop_dgps_udp_listening(void)
 {
-    return guarded([] { Engine::instance().udp().stop(); return int64_t(0); });
+    return guarded([] {
+        Engine::instance().udp().stop();
+        return int64_t(0);
+    });
 }
 
 int64_t set_udp_sender_address(const char *address)
@@ -256,12 +289,18 @@ int64_t BuildSoundDeviceList(void)
 
 int64_t GetSoundDeviceInfo(int64_t index, void *infoBlock, char *nameBlock)
 {
-    return guarded([&] { Engine::instance().sound().deviceInfo(index, infoBlock, nameBlock); return int64_t(0); });
+    return guarded([&] {
+        Engine::instance().sound().deviceInfo(index, infoBlock, nameBlock);
+        return int64_t(0);
+    });
 }
 
 int64_t CreateDgpsBackgroundThread(void)
 {
-    return guarded([] { Engine::instance().sound().createThread(); return int64_t(0); });
+    return guarded([] {
+        Engine::instance().sound().createThread();
+        return int64_t(0);
+    });
 }
 
 int64_t StartSoundInput(int64_t inputPosition)

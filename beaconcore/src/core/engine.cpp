@@ -8,8 +8,7 @@
 namespace bc {
 
 Engine::Engine()
-    : m_tally(m_settings),
-      m_iq(m_tally, [](MessageSink &sink) { return makeWidebandDecoder(sink); }),
+    : m_tally(m_settings), m_iq(m_tally, [](MessageSink &sink) { return makeWidebandDecoder(sink); }),
       m_audio(m_tally, [](MessageSink &sink) { return makeAudioDecoder(sink); }),
       m_udp([this](const unsigned char *frames, int32_t count, uint32_t unixSecond) {
           feedIq(16, count, frames, unixSecond);
@@ -18,7 +17,9 @@ Engine::Engine()
               [this] { return m_audio.pendingSeconds(); })
 {
     SimulatedSky sky;
-    sky.stations = [this](double centreHz, double rateHz, bool halfKHz) { return stationsOnAir(centreHz, rateHz, halfKHz); };
+    sky.stations = [this](double centreHz, double rateHz, bool halfKHz) {
+        return stationsOnAir(centreHz, rateHz, halfKHz);
+    };
     sky.gpsUtcOffsetS = [this] { return int(m_settings.zcountOffset.load()); };
     m_sdrplay = makeSdrPlayDevice(std::move(sky));
 }
@@ -44,7 +45,8 @@ std::vector<SimulatedStation> Engine::stationsOnAir(double centreHz, double rate
             continue;
         if (std::abs(kHz * 1000.0 - centreHz) > 0.4 * rateHz)
             continue;
-        if (std::any_of(out.begin(), out.end(), [&](const SimulatedStation &s) { return std::abs(s.kHz - kHz) < 0.25; }))
+        if (std::any_of(out.begin(), out.end(),
+                        [&](const SimulatedStation &s) { return std::abs(s.kHz - kHz) < 0.25; }))
             continue;
         out.push_back({kHz, baud, headerId});
     }
@@ -61,9 +63,9 @@ int64_t Engine::startSdrPlay()
         rate = m_liveRate;
         half = m_liveHalfKHz;
     }
-    return m_sdrplay->startStreaming(centre, rate, half, [this](const int16_t *frames, int32_t count, uint32_t unixSecond) {
-        feedIq(16, count, frames, unixSecond);
-    });
+    return m_sdrplay->startStreaming(
+        centre, rate, half,
+        [this](const int16_t *frames, int32_t count, uint32_t unixSecond) { feedIq(16, count, frames, unixSecond); });
 }
 
 Engine &Engine::instance()

@@ -64,15 +64,15 @@ private:
     AudioPipeline m_audio;
     SpectrumMonitor m_spectrum;
 
-    std::mutex m_liveMutex; // guards the members below, down to m_liveSamples
+    std::mutex m_liveMutex;  // guards the members below, down to m_liveSamples
     double m_liveRate = 0.0; // 0: no valid plan, nothing shown
     double m_liveCentre = 0.0;
     bool m_liveHalfKHz = false;
     RecordingFormat m_liveFormat;
     std::vector<std::complex<float>> m_liveSamples;
 
-    UdpListener m_udp; // its thread feeds the members above
-    SoundInput m_sound; // its background thread feeds the audio pipeline
+    UdpListener m_udp;                        // its thread feeds the members above
+    SoundInput m_sound;                       // its background thread feeds the audio pipeline
     std::unique_ptr<SdrPlayDevice> m_sdrplay; // last: its stream thread feeds the members above
 };
 

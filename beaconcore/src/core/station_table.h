@@ -19,10 +19,7 @@ inline uint32_t load32(const void *field)
     return __atomic_load_n(static_cast<const uint32_t *>(field), __ATOMIC_RELAXED);
 }
 
-inline void store32(void *field, uint32_t v)
-{
-    __atomic_store_n(static_cast<uint32_t *>(field), v, __ATOMIC_RELAXED);
-}
+inline void store32(void *field, uint32_t v) { __atomic_store_n(static_cast<uint32_t *>(field), v, __ATOMIC_RELAXED); }
 
 inline float loadFloat(const void *field)
 {
@@ -48,8 +45,7 @@ inline int numStations(const StationTableBlock *t)
 // Compare-and-swap on `count`: expected is updated with the current value on failure.
 inline bool casCount(StationRecord *r, uint32_t &expected, uint32_t desired)
 {
-    return __atomic_compare_exchange_n(&r->count, &expected, desired, false, __ATOMIC_RELAXED,
-                                       __ATOMIC_RELAXED);
+    return __atomic_compare_exchange_n(&r->count, &expected, desired, false, __ATOMIC_RELAXED, __ATOMIC_RELAXED);
 }
 
 } // namespace bc::table

@@ -34,8 +34,7 @@ bool Tally::zcountAccepted(int zcount, double time) const
     if (zcount < 0 || zcount >= 6000 || !std::isfinite(time))
         return false;
     const double zSeconds = zcount * 0.6;
-    double expected =
-        std::fmod(time + double(m_settings.zcountOffset.load(std::memory_order_relaxed)), 3600.0);
+    double expected = std::fmod(time + double(m_settings.zcountOffset.load(std::memory_order_relaxed)), 3600.0);
     if (expected < 0)
         expected += 3600.0;
     double d = std::fabs(zSeconds - expected);
@@ -53,16 +52,16 @@ bool Tally::isDuplicate(const DecodedMessage &msg)
     const double frameSec = 30.0 * (2 + std::max(0, msg.length)) / std::max(1, msg.baud);
     const double window = kDuplicateFrameFraction * frameSec;
     for (const Recent &r : m_recent) {
-        if (r.stationId == msg.stationId && r.type == msg.type && r.zcount == msg.zcount &&
-            r.sequence == msg.sequence && r.length == msg.length && r.baud == msg.baud &&
-            std::fabs(r.channelKHz - msg.channelKHz) <= kDuplicateChannelKHz + 1e-6 &&
-            std::fabs(r.time - msg.time) < window)
+        if (r.stationId == msg.stationId && r.type == msg.type && r.zcount == msg.zcount && r.sequence == msg.sequence
+            && r.length == msg.length && r.baud == msg.baud
+            && std::fabs(r.channelKHz - msg.channelKHz) <= kDuplicateChannelKHz + 1e-6
+            && std::fabs(r.time - msg.time) < window)
             return true;
     }
     // Entries far from this message in stream time can no longer match anything
     // near it; entries arrive roughly in stream order, so prune from the front.
-    while (!m_recent.empty() &&
-           (m_recent.size() >= kRecentKept || std::fabs(m_recent.front().time - msg.time) > kRecentSpanSec))
+    while (!m_recent.empty()
+           && (m_recent.size() >= kRecentKept || std::fabs(m_recent.front().time - msg.time) > kRecentSpanSec))
         m_recent.pop_front();
     m_recent.push_back(
         {msg.channelKHz, msg.time, msg.baud, msg.stationId, msg.type, msg.zcount, msg.sequence, msg.length});
@@ -79,8 +78,8 @@ int Tally::matchStation(const StationTableBlock *t, const DecodedMessage &msg) c
             continue;
         if (!(std::fabs(double(table::loadFloat(&r.baud)) - double(msg.baud)) < 0.5))
             continue;
-        if (table::loadInt(&r.refID1) == msg.stationId || table::loadInt(&r.refID2) == msg.stationId ||
-            table::loadInt(&r.id) == msg.stationId)
+        if (table::loadInt(&r.refID1) == msg.stationId || table::loadInt(&r.refID2) == msg.stationId
+            || table::loadInt(&r.id) == msg.stationId)
             return i;
     }
     return -1;

@@ -29,10 +29,10 @@ namespace bc {
 
 class Tally : public MessageSink {
 public:
-    static constexpr std::size_t kMaxUnidEvents = 100000;   // undelivered events kept
-    static constexpr double kDuplicateFrameFraction = 0.5;   // start times closer than this many frames
-    static constexpr double kDuplicateChannelKHz = 0.5;      // neighbouring channels
-    static constexpr double kMatchToleranceKHz = 0.25;       // station frequency vs channel
+    static constexpr std::size_t kMaxUnidEvents = 100000;  // undelivered events kept
+    static constexpr double kDuplicateFrameFraction = 0.5; // start times closer than this many frames
+    static constexpr double kDuplicateChannelKHz = 0.5;    // neighbouring channels
+    static constexpr double kMatchToleranceKHz = 0.25;     // station frequency vs channel
 
     explicit Tally(const Settings &settings);
 
@@ -63,9 +63,9 @@ private:
         double time;
         int baud, stationId, type, zcount, sequence, length;
     };
-    bool isDuplicate(const DecodedMessage &msg);      // records msg when new; caller holds m_mutex
+    bool isDuplicate(const DecodedMessage &msg); // records msg when new; caller holds m_mutex
     int matchStation(const StationTableBlock *t, const DecodedMessage &msg) const;
-    void countFor(StationTableBlock *t, int index, uint32_t when); // caller holds m_mutex
+    void countFor(StationTableBlock *t, int index, uint32_t when);   // caller holds m_mutex
     void trimToCount(StationRecord *r, std::vector<uint32_t> &list); // caller holds m_mutex
     // A station's decode times trimmed to its count; null without a record.  Caller holds m_mutex.
     std::vector<uint32_t> *trimmedTimes(int32_t index);

@@ -40,21 +40,22 @@ long floorMod(long long a, long long m)
 
 // Leaves new elements uninitialised on resize(): the front end's sample
 // buffer grows by a chunk that the mixer writes at once.
-template <class T>
+template<class T>
 struct NoInitAllocator : std::allocator<T> {
-    template <class U>
+    template<class U>
     struct rebind {
         using other = NoInitAllocator<U>;
     };
     NoInitAllocator() = default;
-    template <class U>
-    NoInitAllocator(const NoInitAllocator<U> &) noexcept {}
-    template <class U>
+    template<class U>
+    NoInitAllocator(const NoInitAllocator<U> &) noexcept
+    {}
+    template<class U>
     void construct(U *p) noexcept
     {
         ::new (static_cast<void *>(p)) U;
     }
-    template <class U, class... Args>
+    template<class U, class... Args>
     void construct(U *p, Args &&...args)
     {
         ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
@@ -76,22 +77,19 @@ FftwBuf fftwBuffer(std::size_t n)
 
 // The front end's mixer (its filter is dsp::dotRealTaps); an AVX2/FMA twin
 // is picked at run time on processors that have it.
-#define BANK_MIX_BODY                                                                              \
-    for (std::size_t i = 0; i < n; ++i) {                                                          \
-        const float xr = x[2 * i], xi = x[2 * i + 1];                                              \
-        pr[i] = xr * mr[i] - xi * mi[i];                                                           \
-        pi[i] = xr * mi[i] + xi * mr[i];                                                           \
+#define BANK_MIX_BODY                                                                                                  \
+    for (std::size_t i = 0; i < n; ++i) {                                                                              \
+        const float xr = x[2 * i], xi = x[2 * i + 1];                                                                  \
+        pr[i] = xr * mr[i] - xi * mi[i];                                                                               \
+        pi[i] = xr * mi[i] + xi * mr[i];                                                                               \
     }
 
 // (pr, pi) = x * (mr, mi), x interleaved complex.
-void mixIntoDefault(const float *x, const float *mr, const float *mi, float *pr, float *pi, std::size_t n)
-{
-    BANK_MIX_BODY
-}
+void mixIntoDefault(const float *x, const float *mr, const float *mi, float *pr, float *pi,
+                    std::size_t n){BANK_MIX_BODY}
 
 #ifdef BC_CAN_BUILD_AVX2
-BC_TARGET_AVX2 void mixIntoAvx2(const float *x, const float *mr, const float *mi, float *pr, float *pi,
-                                std::size_t n)
+BC_TARGET_AVX2 void mixIntoAvx2(const float *x, const float *mr, const float *mi, float *pr, float *pi, std::size_t n)
 {
     BANK_MIX_BODY
 }
@@ -105,11 +103,11 @@ using MixFn = void (*)(const float *, const float *, const float *, float *, flo
 // folded into the table: a power of two, so the products round as those of
 // the converted samples do.  Saves writing and re-reading a float copy of a
 // wideband stream.
-#define BANK_MIX16_BODY                                                                            \
-    for (std::size_t i = 0; i < n; ++i) {                                                          \
-        const float xr = static_cast<float>(x[2 * i]), xi = static_cast<float>(x[2 * i + 1]);      \
-        pr[i] = xr * mr[i] - xi * mi[i];                                                           \
-        pi[i] = xr * mi[i] + xi * mr[i];                                                           \
+#define BANK_MIX16_BODY                                                                                                \
+    for (std::size_t i = 0; i < n; ++i) {                                                                              \
+        const float xr = static_cast<float>(x[2 * i]), xi = static_cast<float>(x[2 * i + 1]);                          \
+        pr[i] = xr * mr[i] - xi * mi[i];                                                                               \
+        pi[i] = xr * mi[i] + xi * mr[i];                                                                               \
     }
 
 void bankMixInt16Generic(const int16_t *x, const float *mr, const float *mi, float *pr, float *pi, std::size_t n)
@@ -149,22 +147,22 @@ struct ChannelBank::Impl {
     dsp::DotRealTaps2Fn dotComplex2 = dsp::dotRealTaps2();
     MixFn mixInto = mixIntoDefault;
     BankMixInt16Fn mixInt16 = bankMixInt16Generic;
-    std::vector<float> mixRe, mixIm; // exp(-j 2 pi mixBin k / kMixTableSize)
+    std::vector<float> mixRe, mixIm;     // exp(-j 2 pi mixBin k / kMixTableSize)
     std::vector<float> mix16Re, mix16Im; // the same over 32768, for 16-bit input
     double frontShiftHz = 0.0;
-    std::uint64_t inCount = 0;    // wideband samples fed
-    SampleVector are, aim;        // mixed samples from index abase on
-    long long abase = 0;          // mixed-sample index of are[0]
-    long long anext = 0;          // index of the newest sample of the next front output
+    std::uint64_t inCount = 0; // wideband samples fed
+    SampleVector are, aim;     // mixed samples from index abase on
+    long long abase = 0;       // mixed-sample index of are[0]
+    long long anext = 0;       // index of the newest sample of the next front output
 
     // Bank: overlap-save over the front end's output at rate1.
     double rate1 = 0.0;
-    int D = 1;        // decimation of the bank
-    int M = 1;        // channel filter taps at rate1
-    int N = 0;        // forward FFT size
-    int Ns = 0;       // inverse FFT size
-    int O = 0;        // overlap (samples of rate1), multiple of D
-    int L = 0;        // new samples per block
+    int D = 1;          // decimation of the bank
+    int M = 1;          // channel filter taps at rate1
+    int N = 0;          // forward FFT size
+    int Ns = 0;         // inverse FFT size
+    int O = 0;          // overlap (samples of rate1), multiple of D
+    int L = 0;          // new samples per block
     int firstValid = 0; // O / D
     FftwBuf block, spectrum, narrowIn, narrowOut;
     fftwf_plan forward = nullptr, inverse = nullptr;
@@ -175,13 +173,13 @@ struct ChannelBank::Impl {
     // Time slices of the front end (setParallel).
     ParallelFor parallel;
     int slices = 1;
-    std::vector<cf> sliceOut;                  // front outputs of one chunk, in order
+    std::vector<cf> sliceOut;                   // front outputs of one chunk, in order
     std::vector<SampleVector> sliceRe, sliceIm; // each slice's mixed input
 
     struct Chan {
-        long bin = 0;        // k0 in [0, N)
-        double rho = 0.0;    // residual, cycles per output sample
-        double lag = 0.0;    // phase owed to the front end's delay, radians
+        long bin = 0;     // k0 in [0, N)
+        double rho = 0.0; // residual, cycles per output sample
+        double lag = 0.0; // phase owed to the front end's delay, radians
     };
     std::vector<Chan> chans;
 
@@ -229,7 +227,9 @@ struct ChannelBank::Impl {
             mixRe.resize(kMixTableSize);
             mixIm.resize(kMixTableSize);
             for (int k = 0; k < kMixTableSize; ++k) {
-                const double ph = -2.0 * M_PI * static_cast<double>(floorMod(static_cast<long long>(mixBin) * k, kMixTableSize)) / kMixTableSize;
+                const double ph = -2.0 * M_PI
+                                  * static_cast<double>(floorMod(static_cast<long long>(mixBin) * k, kMixTableSize))
+                                  / kMixTableSize;
                 mixRe[k] = static_cast<float>(std::cos(ph));
                 mixIm[k] = static_cast<float>(std::sin(ph));
             }
@@ -422,7 +422,7 @@ struct ChannelBank::Impl {
     // Input samples [g, g + len) of the stream, mixed, into (pr, pi): those
     // before the chunk (first = stream index of its sample 0) from the kept
     // history, the others mixed from the chunk.
-    template <class Mix>
+    template<class Mix>
     void mixedRange(long long g, std::size_t len, long long first, float *pr, float *pi, Mix &mix) const
     {
         std::size_t i = 0;
@@ -444,7 +444,7 @@ struct ChannelBank::Impl {
 
     // The front end over one chunk, in time slices when a parallel-for was
     // lent and the chunk is long enough to be worth cutting.
-    template <class Mix>
+    template<class Mix>
     void frontEndAny(std::size_t n, std::vector<std::vector<cf>> &out, Mix &&mix)
     {
         const long long T = static_cast<long long>(dotTaps.size());
@@ -480,8 +480,8 @@ struct ChannelBank::Impl {
                 for (; k + 1 < ke; k += 2) {
                     const std::size_t at = static_cast<std::size_t>((k - kk) * R);
                     float yr, yi, zr, zi;
-                    dotComplex2(dotTaps.data(), re.data() + at, im.data() + at, re.data() + at + R,
-                                im.data() + at + R, static_cast<int>(T), yr, yi, zr, zi);
+                    dotComplex2(dotTaps.data(), re.data() + at, im.data() + at, re.data() + at + R, im.data() + at + R,
+                                static_cast<int>(T), yr, yi, zr, zi);
                     sliceOut[static_cast<std::size_t>(k)] = cf(yr, yi);
                     sliceOut[static_cast<std::size_t>(k + 1)] = cf(zr, zi);
                 }
@@ -511,7 +511,7 @@ struct ChannelBank::Impl {
 
     // mix(at, idx, pr, pi, run): input samples at..at+run-1 times the mixer
     // table from idx on into (pr, pi).
-    template <class Mix>
+    template<class Mix>
     void frontEnd(std::size_t n, std::vector<std::vector<cf>> &out, Mix &&mix)
     {
         const int T = static_cast<int>(dotTaps.size());
@@ -571,8 +571,8 @@ double ChannelBank::delaySamples() const { return d->delay(); }
 std::size_t ChannelBank::tailSamples() const
 {
     // The filters' delays and one whole block.
-    return static_cast<std::size_t>(d->frontTaps.size()) +
-           static_cast<std::size_t>(d->R) * static_cast<std::size_t>(d->N + d->M);
+    return static_cast<std::size_t>(d->frontTaps.size())
+           + static_cast<std::size_t>(d->R) * static_cast<std::size_t>(d->N + d->M);
 }
 std::uint64_t ChannelBank::outputCount() const
 {
@@ -583,8 +583,7 @@ void ChannelBank::process(const std::complex<float> *x, std::size_t n,
 {
     d->process(x, n, out);
 }
-void ChannelBank::processInt16(const std::int16_t *x, std::size_t n,
-                               std::vector<std::vector<std::complex<float>>> &out)
+void ChannelBank::processInt16(const std::int16_t *x, std::size_t n, std::vector<std::vector<std::complex<float>>> &out)
 {
     d->processInt16(x, n, out);
 }

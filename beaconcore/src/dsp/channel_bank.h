@@ -27,10 +27,10 @@
 namespace bc {
 
 struct ChannelBankConfig {
-    double inputRateHz = 0.0;        // complex samples per second of the wideband stream
-    std::vector<double> channelHz;   // channel centres relative to the stream's DC, Hz
-    double passHz = 300.0;           // channel filter flat to +/-passHz
-    double stopHz = 500.0;           // and down by stopDb from +/-stopHz on
+    double inputRateHz = 0.0;      // complex samples per second of the wideband stream
+    std::vector<double> channelHz; // channel centres relative to the stream's DC, Hz
+    double passHz = 300.0;         // channel filter flat to +/-passHz
+    double stopHz = 500.0;         // and down by stopDb from +/-stopHz on
     double stopDb = 74.0;
     double targetOutputRateHz = 2500.0; // wished channel rate; the bank picks 1000..4000 S/s
 };
@@ -58,13 +58,11 @@ public:
 
     // Appends each channel's new output samples to out[c]; out is resized to
     // channelCount() when needed.  All channels grow by the same count.
-    void process(const std::complex<float> *x, std::size_t n,
-                 std::vector<std::vector<std::complex<float>>> &out);
+    void process(const std::complex<float> *x, std::size_t n, std::vector<std::vector<std::complex<float>>> &out);
     // The same from interleaved 16-bit I/Q (full scale 32768), without a
     // float copy of the stream; outputs equal those of process() on the
     // samples divided by 32768.
-    void processInt16(const std::int16_t *x, std::size_t n,
-                      std::vector<std::vector<std::complex<float>>> &out);
+    void processInt16(const std::int16_t *x, std::size_t n, std::vector<std::vector<std::complex<float>>> &out);
     // Back to the state of a new bank (history zero, counters 0).
     void reset();
 
@@ -76,10 +74,10 @@ public:
     void setParallel(ParallelFor run, int slices);
 
     // Design figures, for tests and the benchmark.
-    int frontDecimation() const;   // R of the front end (1 = no front end)
+    int frontDecimation() const; // R of the front end (1 = no front end)
     int frontTaps() const;
-    int fftSize() const;           // N of the bank's forward FFT
-    int narrowSize() const;        // size of each channel's inverse FFT
+    int fftSize() const;    // N of the bank's forward FFT
+    int narrowSize() const; // size of each channel's inverse FFT
 
 private:
     struct Impl;
@@ -91,8 +89,7 @@ private:
 // supported), for tests that hold them against each other.
 using BankMixInt16Fn = void (*)(const std::int16_t *x, const float *mr, const float *mi, float *pr, float *pi,
                                 std::size_t n);
-void bankMixInt16Generic(const std::int16_t *x, const float *mr, const float *mi, float *pr, float *pi,
-                         std::size_t n);
+void bankMixInt16Generic(const std::int16_t *x, const float *mr, const float *mi, float *pr, float *pi, std::size_t n);
 BankMixInt16Fn bankMixInt16Avx2();
 
 } // namespace bc

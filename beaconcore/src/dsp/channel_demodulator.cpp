@@ -51,11 +51,10 @@ static double transitionHz(int baud) { return baud == 200 ? 160.0 : 170.0; }
 struct ChannelDemodulator::Impl {
     Impl(double rate, int b, double ch, double off)
         : fsIn(std::clamp(rate, 100.0, 1e6)), baud(b == 200 ? 200 : 100), channelKHz(ch), offsetHz(off),
-          fsInt(dsp::MskDemodulator::kSamplesPerBit * baud),
-          resampler(fsIn, fsInt, cutoffHz(baud), transitionHz(baud)), demod(baud), sync(makeOptions(kDefaultRepairFlips)),
-          tab(dsp::sinCosTable()), mixStep(dsp::cyclesToPhase(-offsetHz / fsIn))
-    {
-    }
+          fsInt(dsp::MskDemodulator::kSamplesPerBit * baud), resampler(fsIn, fsInt, cutoffHz(baud), transitionHz(baud)),
+          demod(baud), sync(makeOptions(kDefaultRepairFlips)), tab(dsp::sinCosTable()),
+          mixStep(dsp::cyclesToPhase(-offsetHz / fsIn))
+    {}
     static rtcm::WordSyncOptions makeOptions(int flips)
     {
         rtcm::WordSyncOptions o;
@@ -76,15 +75,14 @@ struct ChannelDemodulator::Impl {
     int64_t refIndex = 0;
     double refTime = 0.0;
     double streamEnd = std::numeric_limits<double>::infinity(); // endStream(), + half a bit, input samples
-    bool ended = false;                                          // the word sync was told
+    bool ended = false;                                         // the word sync was told
     SymbolTap *tap = nullptr;
     std::vector<std::complex<float>> mixed, resampled; // scratch of process()
 };
 
 ChannelDemodulator::ChannelDemodulator(double inputRateHz, int baud, double channelKHz, double offsetHz)
     : d(std::make_unique<Impl>(inputRateHz, baud, channelKHz, offsetHz))
-{
-}
+{}
 ChannelDemodulator::~ChannelDemodulator() = default;
 ChannelDemodulator::ChannelDemodulator(ChannelDemodulator &&) noexcept = default;
 ChannelDemodulator &ChannelDemodulator::operator=(ChannelDemodulator &&) noexcept = default;
@@ -96,10 +94,7 @@ double ChannelDemodulator::trackedCarrierHz() const { return d->demod.carrierHz(
 
 void ChannelDemodulator::setSymbolTap(SymbolTap *tap) { d->tap = tap; }
 
-void ChannelDemodulator::setSoftRepair(int maxFlipsPerWord)
-{
-    d->sync.setOptions(Impl::makeOptions(maxFlipsPerWord));
-}
+void ChannelDemodulator::setSoftRepair(int maxFlipsPerWord) { d->sync.setOptions(Impl::makeOptions(maxFlipsPerWord)); }
 
 void ChannelDemodulator::reset()
 {
@@ -123,7 +118,8 @@ void ChannelDemodulator::endStream(double endSample)
 
 void ChannelDemodulator::process(const std::complex<float> *x, std::size_t n, double t0, MessageSink &sink)
 {
-    if (!x || n == 0) return;
+    if (!x || n == 0)
+        return;
     Impl &s = *d;
     s.refIndex = s.resampler.inputCount();
     s.refTime = t0;
@@ -133,12 +129,14 @@ void ChannelDemodulator::process(const std::complex<float> *x, std::size_t n, do
         const double u = tk * ratio; // input sample position
         const double t = s.refTime + (u - static_cast<double>(s.refIndex)) / s.fsIn;
         if (u > s.streamEnd) {
-            if (!s.ended) s.sync.endStream(frames);
+            if (!s.ended)
+                s.sync.endStream(frames);
             s.ended = true;
             return;
         }
         s.sync.push(c, t, frames);
-        if (s.tap) s.tap->onSymbol(c, t);
+        if (s.tap)
+            s.tap->onSymbol(c, t);
     };
     // Resample the whole chunk first, then run the loops over it: the
     // resampler's outputs are independent of each other and pipeline well,
@@ -155,7 +153,8 @@ void ChannelDemodulator::process(const std::complex<float> *x, std::size_t n, do
         }
         s.resampler.process(s.mixed.data(), n, r);
     }
-    for (const std::complex<float> &y : r) s.demod.push(y, onSymbol);
+    for (const std::complex<float> &y : r)
+        s.demod.push(y, onSymbol);
 }
 
 } // namespace bc

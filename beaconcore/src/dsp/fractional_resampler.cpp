@@ -7,8 +7,7 @@
 
 namespace bc::dsp {
 
-FractionalResampler::FractionalResampler(double inRateHz, double outRateHz, double cutoffHz,
-                                         double transitionHz)
+FractionalResampler::FractionalResampler(double inRateHz, double outRateHz, double cutoffHz, double transitionHz)
     : ratio_(inRateHz / outRateHz), dot_(dotRealTaps())
 {
     // Hamming window: transition about 3.3 / N of the input rate.
@@ -76,8 +75,10 @@ void FractionalResampler::process(const std::complex<float> *x, std::size_t n, s
     if (first > base_) {
         const std::size_t drop = static_cast<std::size_t>(std::min(first, nIn_) - base_);
         const std::size_t keep = static_cast<std::size_t>(nIn_ - base_) - drop;
-        std::copy(re_.begin() + static_cast<std::ptrdiff_t>(drop), re_.begin() + static_cast<std::ptrdiff_t>(drop + keep), re_.begin());
-        std::copy(im_.begin() + static_cast<std::ptrdiff_t>(drop), im_.begin() + static_cast<std::ptrdiff_t>(drop + keep), im_.begin());
+        std::copy(re_.begin() + static_cast<std::ptrdiff_t>(drop),
+                  re_.begin() + static_cast<std::ptrdiff_t>(drop + keep), re_.begin());
+        std::copy(im_.begin() + static_cast<std::ptrdiff_t>(drop),
+                  im_.begin() + static_cast<std::ptrdiff_t>(drop + keep), im_.begin());
         re_.resize(keep);
         im_.resize(keep);
         base_ += static_cast<int64_t>(drop);

@@ -31,10 +31,10 @@ public:
 
 private:
     double ratio_;
-    int half_;      // taps on each side
-    int stride_;    // 2 * half_ rounded up to a multiple of 8 (zeros after)
+    int half_;   // taps on each side
+    int stride_; // 2 * half_ rounded up to a multiple of 8 (zeros after)
     static constexpr int kPhases = 64;
-    std::vector<float> coef_;                // [phase][stride_]
+    std::vector<float> coef_; // [phase][stride_]
     void (*dot_)(const float *, const float *, const float *, int, float &, float &);
     // Inputs base_ .. nIn_ - 1 side by side (then stride_ zeros): each
     // output's taps are one contiguous run.

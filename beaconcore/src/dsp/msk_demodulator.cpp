@@ -56,8 +56,7 @@ MskDemodulator::MskDemodulator(double baud, double maxOffsetHz)
         for (int i = 0; i < kMfTaps; ++i) {
             const double off = (i - (kSamplesPerBit - 1)) - f; // sample minus boundary, samples
             mfw_[static_cast<std::size_t>(p * kMfTaps + i)] =
-                std::fabs(off) >= kSamplesPerBit ? 0.0f
-                                                 : static_cast<float>(std::cos(M_PI * off / kMfTaps));
+                std::fabs(off) >= kSamplesPerBit ? 0.0f : static_cast<float>(std::cos(M_PI * off / kMfTaps));
         }
     }
     acqBuf_.assign(kFft, {0, 0});
@@ -77,7 +76,8 @@ void MskDemodulator::reset()
     wt_ = 1.0 / kSamplesPerBit;
     k_ = 0;
     amp_ = pow_ = 0.0f;
-    for (auto &z : z_) z = {0, 0};
+    for (auto &z : z_)
+        z = {0, 0};
     n_ = 0;
     wideUntil_ = 200 * kSamplesPerBit; // settle fast after a reset
     npend_ = 0;
@@ -110,7 +110,8 @@ void MskDemodulator::loopStep(std::complex<float> y)
     // carrier's sample-to-sample chain (the slow, 128-sample averages hardly
     // move in one step).
     float a = amp_ > 0.1f * pow_ ? amp_ : 0.1f * pow_;
-    if (!(a > 1e-30f)) a = 1e-30f;
+    if (!(a > 1e-30f))
+        a = 1e-30f;
     const float inv = 1.0f / a;
     amp_ += avg * (0.5f * (epr + emr) - amp_);
     pow_ += avg * (yr * yr + yi * yi - pow_);
@@ -142,7 +143,8 @@ float MskDemodulator::matchedFilter(double tk, int64_t k) const
     const int p = static_cast<int>(std::lround((tk - fl) * 64.0));
     const float *w = &mfw_[static_cast<std::size_t>(p * kMfTaps)];
     std::complex<float> acc = {0, 0};
-    for (int i = 0; i < kMfTaps; ++i) acc += w[i] * z_[(n0 - (kSamplesPerBit - 1) + i) & (kRing - 1)];
+    for (int i = 0; i < kMfTaps; ++i)
+        acc += w[i] * z_[(n0 - (kSamplesPerBit - 1) + i) & (kRing - 1)];
     // Undo j^k: the symbol lies on the real axis (k even) or imaginary (odd).
     switch (k & 3) {
     case 0: return acc.real();
@@ -162,7 +164,8 @@ void MskDemodulator::acquisition()
     x.assign(kFft, {0, 0});
     const int step = kFft / fill;
     for (int i = 0; i < fill; ++i)
-        x[static_cast<std::size_t>(i)] = acqBuf_[static_cast<std::size_t>(i)] * hann_[static_cast<std::size_t>(i * step)];
+        x[static_cast<std::size_t>(i)] =
+            acqBuf_[static_cast<std::size_t>(i)] * hann_[static_cast<std::size_t>(i * step)];
     auto *fx = reinterpret_cast<fftwf_complex *>(x.data());
     fftwf_execute_dft(static_cast<fftwf_plan>(plan_), fx, fx);
     double mean = 0.0;
@@ -172,9 +175,11 @@ void MskDemodulator::acquisition()
         s = (blocks_ == 0 || !full) ? pw : 0.5f * s + 0.5f * pw;
         mean += s;
     }
-    if (full) ++blocks_;
+    if (full)
+        ++blocks_;
     mean /= kFft;
-    if (mean <= 0.0) return;
+    if (mean <= 0.0)
+        return;
 
     const double binHz = (fs_ / kAcqDecimation) / kFft; // of the squared signal
     const int half = static_cast<int>(std::lround((baud_ / 2.0) / binHz));
@@ -191,7 +196,8 @@ void MskDemodulator::acquisition()
         }
     }
     linesSeen_ = bestScore > kLineThreshold * 2.0 * mean;
-    if (!linesSeen_) return;
+    if (!linesSeen_)
+        return;
     const double l = score(best - 1), r = score(best + 1);
     const double den = l - 2.0 * bestScore + r;
     const double frac = den < 0.0 ? std::clamp(0.5 * (l - r) / den, -0.5, 0.5) : 0.0;

@@ -28,8 +28,8 @@ namespace bc::dsp {
 class MskDemodulator {
 public:
     static constexpr int kSamplesPerBit = 4;
-    static constexpr int kMfTaps = 2 * kSamplesPerBit;           // half-sine spans two bits
-    static constexpr int kAcqDecimation = kSamplesPerBit / 4;    // squared signal at 4 per bit
+    static constexpr int kMfTaps = 2 * kSamplesPerBit;        // half-sine spans two bits
+    static constexpr int kAcqDecimation = kSamplesPerBit / 4; // squared signal at 4 per bit
 
     // baud: bits/s (sample rate is kSamplesPerBit * baud); maxOffsetHz:
     // carrier search range (Hz, both sides).
@@ -39,7 +39,7 @@ public:
     // Pushes sample n (consecutive from 0 after reset); calls
     // sym(c, tk) for every finished symbol, tk = boundary position in
     // samples of this stream (fractional).
-    template <class F>
+    template<class F>
     void push(std::complex<float> y, F &&sym);
 
     // Carrier frequency the loop currently tracks (Hz) and whether the FFT
@@ -55,13 +55,13 @@ private:
     double baud_, fs_, maxOffsetHz_;
     const std::complex<float> *tab_;
     // Loops (per sample).
-    uint32_t theta_ = 0;          // carrier phase, cycles * 2^32
-    double wc_ = 0.0;             // carrier frequency, cycles/sample
-    double psi_ = 0.0;            // position within the bit, 0..1
-    double wt_ = 0.0;             // bits per sample
-    int64_t k_ = 0;               // boundary index of the next crossing
+    uint32_t theta_ = 0;                       // carrier phase, cycles * 2^32
+    double wc_ = 0.0;                          // carrier frequency, cycles/sample
+    double psi_ = 0.0;                         // position within the bit, 0..1
+    double wt_ = 0.0;                          // bits per sample
+    int64_t k_ = 0;                            // boundary index of the next crossing
     double kpc_[2], kic_[2], kpt_[2], kit_[2]; // [0] tracking, [1] acquiring
-    int64_t wideUntil_ = 0;       // sample index until which the wide gains apply
+    int64_t wideUntil_ = 0;                    // sample index until which the wide gains apply
     float amp_ = 0.0f, pow_ = 0.0f;
     // Derotated samples for the matched filter.
     static constexpr int kRing = 64;
@@ -73,12 +73,12 @@ private:
     };
     Pending pend_[8];
     int npend_ = 0;
-    std::vector<float> mfw_;      // [65][kMfTaps] half-sine weights per fraction
+    std::vector<float> mfw_; // [65][kMfTaps] half-sine weights per fraction
     // Acquisition.
     static constexpr int kFft = 512;
     std::vector<std::complex<float>> acqBuf_, acqWork_;
     std::vector<float> spec_;
-    void *plan_ = nullptr;        // shared FFTW plan of kFft points
+    void *plan_ = nullptr; // shared FFTW plan of kFft points
     std::vector<float> hann_;
     int acqFill_ = 0;
     std::complex<float> acqPair_ = {0, 0};
@@ -86,7 +86,7 @@ private:
     bool linesSeen_ = false;
 };
 
-template <class F>
+template<class F>
 void MskDemodulator::push(std::complex<float> y, F &&sym)
 {
     const double psiBefore = psi_;
@@ -97,13 +97,15 @@ void MskDemodulator::push(std::complex<float> y, F &&sym)
         const double step = psi_ - psiBefore;
         const double tk = static_cast<double>(n_) + (1.0 - psiBefore) / (step > 1e-9 ? step : 1e-9);
         psi_ -= 1.0;
-        if (npend_ < 8) pend_[npend_++] = {tk, k_};
+        if (npend_ < 8)
+            pend_[npend_++] = {tk, k_};
         ++k_;
     }
     // Matched filter needs samples up to floor(tk) + kSamplesPerBit.
     while (npend_ > 0 && static_cast<double>(n_) >= pend_[0].tk + kSamplesPerBit + 1.0) {
         sym(matchedFilter(pend_[0].tk, pend_[0].k), pend_[0].tk);
-        for (int i = 1; i < npend_; ++i) pend_[i - 1] = pend_[i];
+        for (int i = 1; i < npend_; ++i)
+            pend_[i - 1] = pend_[i];
         --npend_;
     }
     ++n_;
@@ -116,7 +118,8 @@ void MskDemodulator::push(std::complex<float> y, F &&sym)
         // every full block.
         if (acqFill_ == kFft || (blocks_ == 0 && (acqFill_ == kFft / 4 || acqFill_ == kFft / 2))) {
             acquisition();
-            if (acqFill_ == kFft) acqFill_ = 0;
+            if (acqFill_ == kFft)
+                acqFill_ = 0;
         }
     }
 }

@@ -16,8 +16,7 @@ const std::complex<float> *sinCosTable();
 // e^{j 2 pi phase / 2^32}
 inline std::complex<float> phasor(const std::complex<float> *table, uint32_t phase)
 {
-    return table[(phase + (1u << (31 - kSinCosBits))) >> (32 - kSinCosBits)
-                 & ((1u << kSinCosBits) - 1)];
+    return table[(phase + (1u << (31 - kSinCosBits))) >> (32 - kSinCosBits) & ((1u << kSinCosBits) - 1)];
 }
 
 // Radians / cycles to the 2^32 phase scale (two's complement for negatives).

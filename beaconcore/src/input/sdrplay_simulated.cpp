@@ -34,14 +34,10 @@ void putBits(std::vector<uint8_t> &out, uint32_t v, int bits)
 
 // ---- BeaconTransmitter ----
 
-BeaconTransmitter::BeaconTransmitter(const SimulatedStation &station, double offsetHz, double rateHz,
-                                     double startUnix, int gpsUtcS)
-    : m_station(station),
-      m_rate(rateHz),
-      m_startUnix(startUnix),
-      m_gpsUtc(gpsUtcS),
-      m_carrierStep(kTwoPi * offsetHz / rateHz),
-      m_deviationStep(kTwoPi * (double(station.baud) / 4.0) / rateHz),
+BeaconTransmitter::BeaconTransmitter(const SimulatedStation &station, double offsetHz, double rateHz, double startUnix,
+                                     int gpsUtcS)
+    : m_station(station), m_rate(rateHz), m_startUnix(startUnix), m_gpsUtc(gpsUtcS),
+      m_carrierStep(kTwoPi * offsetHz / rateHz), m_deviationStep(kTwoPi * (double(station.baud) / 4.0) / rateHz),
       m_bitStep(double(station.baud) / rateHz)
 {
     // Each station starts at its own phase of its carrier.
@@ -61,12 +57,12 @@ void BeaconTransmitter::queueFrame()
         std::vector<uint8_t> body;
         for (int s = 0; s < kSatellitesPerType9; ++s) {
             m_fill = m_fill * 1103515245u + 12345u;
-            putBits(body, 0, 1);                          // scale factor
-            putBits(body, (m_fill >> 8) & 3u, 2);         // UDRE
-            putBits(body, uint32_t(3 + 7 * s) & 31u, 5);  // satellite
-            putBits(body, (m_fill >> 10) & 0xffffu, 16);  // pseudorange correction
-            putBits(body, (m_fill >> 3) & 0xffu, 8);      // range-rate correction
-            putBits(body, (m_fill >> 20) & 0xffu, 8);     // issue of data
+            putBits(body, 0, 1);                         // scale factor
+            putBits(body, (m_fill >> 8) & 3u, 2);        // UDRE
+            putBits(body, uint32_t(3 + 7 * s) & 31u, 5); // satellite
+            putBits(body, (m_fill >> 10) & 0xffffu, 16); // pseudorange correction
+            putBits(body, (m_fill >> 3) & 0xffu, 8);     // range-rate correction
+            putBits(body, (m_fill >> 20) & 0xffu, 8);    // issue of data
         }
         for (std::size_t w = 0; w + 24 <= body.size(); w += 24) {
             uint32_t v = 0;
@@ -151,10 +147,7 @@ void SimulatedSdrPlay::close()
     m_open = false;
 }
 
-int64_t SimulatedSdrPlay::lnaGainReductionDb() const
-{
-    return lnaTable()[std::size_t(m_lnaState.load())];
-}
+int64_t SimulatedSdrPlay::lnaGainReductionDb() const { return lnaTable()[std::size_t(m_lnaState.load())]; }
 
 int64_t SimulatedSdrPlay::reinit(int64_t mode, int64_t lnaState, int64_t gainReductionDb)
 {
@@ -170,15 +163,16 @@ int64_t SimulatedSdrPlay::reinit(int64_t mode, int64_t lnaState, int64_t gainRed
 
 int64_t SimulatedSdrPlay::setAgc(int64_t agc, int64_t setPointDbfs, int64_t lnaState)
 {
-    if (lnaState < 0 || lnaState >= int64_t(lnaTable().size()) || (agc != 0 && (setPointDbfs < -72 || setPointDbfs > 0)))
+    if (lnaState < 0 || lnaState >= int64_t(lnaTable().size())
+        || (agc != 0 && (setPointDbfs < -72 || setPointDbfs > 0)))
         return kOutOfRange;
     m_lnaState = lnaState;
     m_agc = agc != 0;
     if (agc != 0) {
         m_setPoint = setPointDbfs;
         // The loop settles where the output sits at the set point.
-        const double want = kNominalDbfs + double(kDefaultGainReductionDb) - double(lnaGainReductionDb())
-                            - double(setPointDbfs);
+        const double want =
+            kNominalDbfs + double(kDefaultGainReductionDb) - double(lnaGainReductionDb()) - double(setPointDbfs);
         m_gRdB = std::clamp<int64_t>(std::llround(want), kMinGainReductionDb, kMaxGainReductionDb);
     }
     return kOk;
@@ -209,7 +203,8 @@ int64_t SimulatedSdrPlay::startStreaming(double centreHz, double rateHz, bool ha
     // Samples "captured" from the start of the current second, so every
     // second handed on begins on a whole UTC second.
     const int64_t startSecond = int64_t(std::floor(unixNow()));
-    m_thread = std::thread([this, plan = std::move(plan), startSecond]() mutable { run(std::move(plan), startSecond); });
+    m_thread =
+        std::thread([this, plan = std::move(plan), startSecond]() mutable { run(std::move(plan), startSecond); });
     return kOk;
 }
 

@@ -28,8 +28,7 @@ class BeaconTransmitter {
 public:
     // offsetHz: carrier in the baseband; rateHz: samples per second;
     // startUnix: UTC time of sample 0 (Z-counts); gpsUtcS: GPS - UTC seconds.
-    BeaconTransmitter(const SimulatedStation &station, double offsetHz, double rateHz, double startUnix,
-                      int gpsUtcS);
+    BeaconTransmitter(const SimulatedStation &station, double offsetHz, double rateHz, double startUnix, int gpsUtcS);
 
     // Adds amplitude * the next n samples to out.
     void addTo(std::complex<float> *out, std::size_t n, float amplitude);

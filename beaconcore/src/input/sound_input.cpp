@@ -22,8 +22,8 @@ double utcNow()
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-int paCallback(const void *input, void *, unsigned long frames, const PaStreamCallbackTimeInfo *,
-               PaStreamCallbackFlags, void *user)
+int paCallback(const void *input, void *, unsigned long frames, const PaStreamCallbackTimeInfo *, PaStreamCallbackFlags,
+               void *user)
 {
     if (input)
         static_cast<SoundInput *>(user)->captured(static_cast<const int16_t *>(input), frames, utcNow());

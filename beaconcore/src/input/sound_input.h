@@ -33,8 +33,8 @@ namespace bc {
 
 class SoundInput {
 public:
-    static constexpr double kRateHz = 44100.0;       // what the demodulators take
-    static constexpr std::size_t kRingSlots = 256;   // >= 4 s of 1024-sample buffers at 48 kHz
+    static constexpr double kRateHz = 44100.0;     // what the demodulators take
+    static constexpr std::size_t kRingSlots = 256; // >= 4 s of 1024-sample buffers at 48 kHz
     static constexpr unsigned long kBufferFrames = 1024;
     static constexpr std::size_t kFeedSamples = 4410; // 0.1 s per hand-over to the sink
 

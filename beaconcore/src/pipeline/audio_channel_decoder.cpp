@@ -25,7 +25,7 @@ struct AudioChannelDecoder::Impl {
     bool dirty = true;
 
     std::unique_ptr<ChannelBank> bank;
-    std::vector<double> bankHz;                           // distinct audio frequencies
+    std::vector<double> bankHz;                                                 // distinct audio frequencies
     std::vector<std::pair<std::size_t, std::unique_ptr<ChannelKernel>>> demods; // (bank channel, demod)
     std::vector<std::vector<std::complex<float>>> out;
     std::vector<std::complex<float>> buf;
@@ -51,8 +51,8 @@ struct AudioChannelDecoder::Impl {
         cfg.channelHz = bankHz;
         bank = std::make_unique<ChannelBank>(cfg);
         for (const Setup &s : setups) {
-            const std::size_t c = static_cast<std::size_t>(
-                std::find(bankHz.begin(), bankHz.end(), s.audioHz) - bankHz.begin());
+            const std::size_t c =
+                static_cast<std::size_t>(std::find(bankHz.begin(), bankHz.end(), s.audioHz) - bankHz.begin());
             if (auto k = factory(bank->outputRateHz(), s.baud, s.channelKHz, 0.0))
                 demods.emplace_back(c, std::move(k));
         }
@@ -121,8 +121,7 @@ std::unique_ptr<AudioDecoder> makeAudioDecoder(MessageSink &sink)
 
 AudioChannelDecoder::AudioChannelDecoder(MessageSink &sink, ChannelKernelFactory factory)
     : d(std::make_unique<Impl>(sink, std::move(factory)))
-{
-}
+{}
 
 AudioChannelDecoder::~AudioChannelDecoder() = default;
 

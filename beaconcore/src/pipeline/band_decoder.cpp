@@ -135,7 +135,7 @@ private:
     bool m_stop = false;
 };
 
-constexpr double kBatchSeconds = 0.5;  // channel output handed to the pool at once
+constexpr double kBatchSeconds = 0.5;     // channel output handed to the pool at once
 constexpr double kChannelRoomHz = 1000.0; // a channel needs this much band either side
 
 // Where the stream's clock was given: wideband sample index -> Unix time.
@@ -201,17 +201,16 @@ struct BandDecoder::Impl {
     std::size_t demodCount = 0;
 
     // Stream bookkeeping.
-    double inCount = 0.0;          // wideband samples fed since the start
+    double inCount = 0.0; // wideband samples fed since the start
     std::deque<Anchor> anchors;
-    std::uint64_t batchFirst = 0;  // output index of front[*][0]
+    std::uint64_t batchFirst = 0;             // output index of front[*][0]
     std::vector<std::vector<cf>> front, back; // filling / being demodulated
     std::vector<Segment> backSegments;
     std::size_t batchSamples = 0;
 
     Impl(MessageSink &s, ChannelKernelFactory f, int workers)
         : sink(s), factory(std::move(f)), pool(std::max(1, workers))
-    {
-    }
+    {}
 
     ~Impl() { waitBatch(); }
 
@@ -239,8 +238,9 @@ struct BandDecoder::Impl {
         // The front end's time slices share the pool with the demodulators;
         // more slices than threads even out slices that start late.
         if (pool.size() > 1)
-            bank->setParallel([this](std::size_t n, const std::function<void(std::size_t)> &task) { pool.run(n, task); },
-                              2 * (pool.size() + 1));
+            bank->setParallel(
+                [this](std::size_t n, const std::function<void(std::size_t)> &task) { pool.run(n, task); },
+                2 * (pool.size() + 1));
         const double rate = bank->outputRateHz();
         std::vector<int> offsets = steps.offsetsHz.empty() ? std::vector<int>{0} : steps.offsetsHz;
         demods.resize(channelKHz.size());
@@ -332,7 +332,7 @@ struct BandDecoder::Impl {
         }
     }
 
-    template <class Sample>
+    template<class Sample>
     void process(const Sample *x, std::size_t n, double t0)
     {
         if (!bank || n == 0)
@@ -404,8 +404,7 @@ std::unique_ptr<WidebandDecoder> makeWidebandDecoder(MessageSink &sink)
 
 BandDecoder::BandDecoder(MessageSink &sink, ChannelKernelFactory factory, int workers)
     : d(std::make_unique<Impl>(sink, std::move(factory), workers))
-{
-}
+{}
 
 BandDecoder::~BandDecoder() = default;
 

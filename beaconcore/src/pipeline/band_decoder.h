@@ -39,12 +39,11 @@ public:
 
 // Makes the demodulator for one channel, baud and search offset; the channel
 // stream has rateHz complex samples per second.
-using ChannelKernelFactory = std::function<std::unique_ptr<ChannelKernel>(
-    double rateHz, int baud, double channelKHz, double offsetHz)>;
+using ChannelKernelFactory =
+    std::function<std::unique_ptr<ChannelKernel>(double rateHz, int baud, double channelKHz, double offsetHz)>;
 
 // The library's demodulator (ChannelDemodulator) behind the runner's seam.
-std::unique_ptr<ChannelKernel> makeDemodulatorKernel(double rateHz, int baud, double channelKHz,
-                                                     double offsetHz);
+std::unique_ptr<ChannelKernel> makeDemodulatorKernel(double rateHz, int baud, double channelKHz, double offsetHz);
 
 // The channels of the plan: 283.0..325.0 kHz on the 1 kHz grid, plus the
 // x.5 channels when band.halfKHz, that lie inside the stream's band with room

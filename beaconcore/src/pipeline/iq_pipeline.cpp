@@ -56,10 +56,7 @@ void IqPipeline::configure(bool halfKHz, double centreHz, double rateHz, const S
     m_worker.post({[this, band, steps] { runConfigure(band, steps); }, 0.0, false});
 }
 
-bool IqPipeline::ready() const
-{
-    return m_worker.pendingWeight() + 1.0 <= kQueueSeconds + SerialWorker::kWeightSlack;
-}
+bool IqPipeline::ready() const { return m_worker.pendingWeight() + 1.0 <= kQueueSeconds + SerialWorker::kWeightSlack; }
 
 void IqPipeline::feed(int bits, int32_t frames, const void *block, uint32_t unixSecond)
 {
@@ -122,8 +119,7 @@ void IqPipeline::runConfigure(const BandRequest &band, const StepPlan &steps)
         m_decoder->configure(band, steps);
 }
 
-void IqPipeline::runData(SampleFormat format, const FeedBlock &bytes, std::size_t frames,
-                         double t0, double rate)
+void IqPipeline::runData(SampleFormat format, const FeedBlock &bytes, std::size_t frames, double t0, double rate)
 {
     if (!m_decoder)
         return;
@@ -131,8 +127,8 @@ void IqPipeline::runData(SampleFormat format, const FeedBlock &bytes, std::size_
     // 16-bit blocks go whole to a decoder that takes them as they are (the
     // library's bank mixes them in cache-sized pieces and cuts a long block
     // into time slices for the worker pool).
-    if (format == SampleFormat::Int16 &&
-        m_decoder->processInt16(reinterpret_cast<const int16_t *>(bytes.data()), frames, t0))
+    if (format == SampleFormat::Int16
+        && m_decoder->processInt16(reinterpret_cast<const int16_t *>(bytes.data()), frames, t0))
         return;
     // Others are converted and decoded in slices that stay in the cache: a
     // whole converted second of a wideband recording is far larger than it.

@@ -71,8 +71,7 @@ public:
 private:
     // State below m_worker's line is touched only by jobs on the feeder thread.
     void runConfigure(const BandRequest &band, const StepPlan &steps);
-    void runData(SampleFormat format, const FeedBlock &bytes, std::size_t frames,
-                 double t0, double rate);
+    void runData(SampleFormat format, const FeedBlock &bytes, std::size_t frames, double t0, double rate);
     void runFlush();
     // Copies of fed blocks are recycled: a fresh multi-megabyte block each
     // second costs page faults and zeroing.
@@ -84,7 +83,7 @@ private:
     Factory m_factory;
 
     mutable std::mutex m_mutex; // guards m_configured, m_rate
-    std::mutex m_spareMutex; // guards m_spares
+    std::mutex m_spareMutex;    // guards m_spares
     std::vector<std::shared_ptr<FeedBlock>> m_spares;
     bool m_configured = false;
     double m_rate = 0.0;

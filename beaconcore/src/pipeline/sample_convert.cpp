@@ -14,12 +14,9 @@ SampleFormat formatOfWidth(int bits)
 std::size_t frameBytes(SampleFormat f)
 {
     switch (f) {
-    case SampleFormat::Int16:
-        return 4;
-    case SampleFormat::Int24:
-        return 6;
-    default:
-        return 8;
+    case SampleFormat::Int16: return 4;
+    case SampleFormat::Int24: return 6;
+    default: return 8;
     }
 }
 
@@ -92,18 +89,10 @@ SampleFormat word32Verdict(const unsigned char *in, std::size_t words)
 void convertFrames(SampleFormat f, const unsigned char *in, std::size_t frames, std::complex<float> *out)
 {
     switch (f) {
-    case SampleFormat::Int16:
-        convertInt16(in, frames, out);
-        break;
-    case SampleFormat::Int24:
-        convertInt24(in, frames, out);
-        break;
-    case SampleFormat::Int32:
-        convertInt32(in, frames, out);
-        break;
-    default:
-        convertFloat32(in, frames, out);
-        break;
+    case SampleFormat::Int16: convertInt16(in, frames, out); break;
+    case SampleFormat::Int24: convertInt24(in, frames, out); break;
+    case SampleFormat::Int32: convertInt32(in, frames, out); break;
+    default: convertFloat32(in, frames, out); break;
     }
 }
 

@@ -18,9 +18,9 @@
 namespace bc {
 
 struct BandRequest {
-    bool halfKHz = false;   // decode the x.5 kHz channels too
-    double centreHz = 0.0;  // RF frequency of DC in the complex stream, Hz
-    double rateHz = 0.0;    // complex samples per second
+    bool halfKHz = false;  // decode the x.5 kHz channels too
+    double centreHz = 0.0; // RF frequency of DC in the complex stream, Hz
+    double rateHz = 0.0;   // complex samples per second
 };
 
 struct StepPlan {

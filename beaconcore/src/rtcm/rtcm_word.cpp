@@ -22,7 +22,8 @@ constexpr uint32_t rowMask(const ParityRow &r)
 {
     uint32_t m = 0;
     for (unsigned char b : r.bits)
-        if (b) m |= 1u << (24 - b);
+        if (b)
+            m |= 1u << (24 - b);
     return m;
 }
 constexpr uint32_t kMasks[6] = {rowMask(kRows[0]), rowMask(kRows[1]), rowMask(kRows[2]),
@@ -52,9 +53,12 @@ uint32_t encodeWord(uint32_t data24, unsigned d29s, unsigned d30s)
 bool checkWord(uint32_t word30, unsigned d29s, unsigned d30s, uint32_t *data24)
 {
     uint32_t d = (word30 >> 6) & 0xFFFFFF;
-    if (d30s & 1) d ^= 0xFFFFFF;
-    if (parity(d, d29s & 1, d30s & 1) != (word30 & 0x3F)) return false;
-    if (data24) *data24 = d;
+    if (d30s & 1)
+        d ^= 0xFFFFFF;
+    if (parity(d, d29s & 1, d30s & 1) != (word30 & 0x3F))
+        return false;
+    if (data24)
+        *data24 = d;
     return true;
 }
 

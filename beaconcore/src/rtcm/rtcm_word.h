@@ -10,9 +10,9 @@
 
 namespace bc::rtcm {
 
-constexpr uint32_t kPreamble = 0x66;  // d1..d8 of every first header word
+constexpr uint32_t kPreamble = 0x66; // d1..d8 of every first header word
 constexpr int kWordBits = 30;
-constexpr int kMaxDataWords = 31;     // the 5-bit length field
+constexpr int kMaxDataWords = 31; // the 5-bit length field
 
 // Six parity bits D25..D30 (D25 in bit 5) of data bits d1..d24, given the
 // last two bits D29*, D30* (0 or 1) of the previous word as received.
@@ -27,12 +27,12 @@ bool checkWord(uint32_t word30, unsigned d29s, unsigned d30s, uint32_t *data24);
 
 // Header fields of the two header words (24-bit data, d1 in bit 23).
 struct Header {
-    int type = 0;       // 6 bits
-    int stationId = 0;  // 10 bits
-    int zcount = 0;     // 13 bits, 0.6 s units
-    int sequence = 0;   // 3 bits
-    int length = 0;     // 5 bits: data words after the header
-    int health = 0;     // 3 bits
+    int type = 0;      // 6 bits
+    int stationId = 0; // 10 bits
+    int zcount = 0;    // 13 bits, 0.6 s units
+    int sequence = 0;  // 3 bits
+    int length = 0;    // 5 bits: data words after the header
+    int health = 0;    // 3 bits
 };
 inline bool hasPreamble(uint32_t data24) { return (data24 >> 16) == kPreamble; }
 inline void decodeHeader1(uint32_t data24, Header &h)

@@ -31,7 +31,8 @@ unsigned WordSync::hardSym(uint64_t s, const std::vector<uint64_t> &flips) const
 {
     unsigned b = sym_[s & (kRing - 1)] < 0.0f ? 1u : 0u;
     for (uint64_t f : flips)
-        if (f == s) b ^= 1u;
+        if (f == s)
+            b ^= 1u;
     return b;
 }
 
@@ -39,24 +40,29 @@ uint32_t WordSync::wordAt(uint64_t b, const std::vector<uint64_t> &flips) const
 {
     // Symbols b-2 .. b+30, earliest in the highest position.
     uint64_t S = 0;
-    for (uint64_t s = b - 2; s <= b + 30; ++s) S = (S << 1) | hardSym(s, flips);
+    for (uint64_t s = b - 2; s <= b + 30; ++s)
+        S = (S << 1) | hardSym(s, flips);
     uint64_t T = S ^ (S >> 1);
     return static_cast<uint32_t>(T & 0xFFFFFFFFu);
 }
 
-bool WordSync::checkWithRepair(uint64_t b, std::vector<uint64_t> &flips, bool isFirst, bool repair,
-                               uint32_t *data24, int *repairs) const
+bool WordSync::checkWithRepair(uint64_t b, std::vector<uint64_t> &flips, bool isFirst, bool repair, uint32_t *data24,
+                               int *repairs) const
 {
     auto test = [&](const std::vector<uint64_t> &f) {
         uint32_t w = wordAt(b, f);
         uint32_t d = 0;
-        if (!checkWord(w & 0x3FFFFFFF, (w >> 31) & 1, (w >> 30) & 1, &d)) return false;
-        if (isFirst && !hasPreamble(d)) return false;
+        if (!checkWord(w & 0x3FFFFFFF, (w >> 31) & 1, (w >> 30) & 1, &d))
+            return false;
+        if (isFirst && !hasPreamble(d))
+            return false;
         *data24 = d;
         return true;
     };
-    if (test(flips)) return true;
-    if (!repair || opt_.maxFlips <= 0) return false;
+    if (test(flips))
+        return true;
+    if (!repair || opt_.maxFlips <= 0)
+        return false;
 
     // Least reliable symbols that a flip may touch: b+1..b+30 (each flips two
     // bits of this word, b+30 also the next word's first bit).
@@ -67,10 +73,13 @@ bool WordSync::checkWithRepair(uint64_t b, std::vector<uint64_t> &flips, bool is
     int n = 0;
     for (uint64_t s = b + 1; s <= b + 30; ++s) {
         float m = std::fabs(sym_[s & (kRing - 1)]);
-        if (m >= limit) continue;
+        if (m >= limit)
+            continue;
         bool already = false;
-        for (uint64_t f : flips) already |= (f == s);
-        if (already) continue;
+        for (uint64_t f : flips)
+            already |= (f == s);
+        if (already)
+            continue;
         if (n < L) {
             pick[n] = s;
             mag[n] = m;
@@ -78,7 +87,8 @@ bool WordSync::checkWithRepair(uint64_t b, std::vector<uint64_t> &flips, bool is
         } else {
             int worst = 0;
             for (int i = 1; i < n; ++i)
-                if (mag[i] > mag[worst]) worst = i;
+                if (mag[i] > mag[worst])
+                    worst = i;
             if (m < mag[worst]) {
                 pick[worst] = s;
                 mag[worst] = m;
@@ -92,16 +102,19 @@ bool WordSync::checkWithRepair(uint64_t b, std::vector<uint64_t> &flips, bool is
     };
     Pattern pats[8 + 28];
     int np = 0;
-    for (int i = 0; i < n; ++i) pats[np++] = {i, -1, mag[i]};
+    for (int i = 0; i < n; ++i)
+        pats[np++] = {i, -1, mag[i]};
     if (opt_.maxFlips >= 2)
         for (int i = 0; i < n; ++i)
-            for (int j = i + 1; j < n; ++j) pats[np++] = {i, j, mag[i] + mag[j]};
+            for (int j = i + 1; j < n; ++j)
+                pats[np++] = {i, j, mag[i] + mag[j]};
     std::sort(pats, pats + np, [](const Pattern &x, const Pattern &y) { return x.cost < y.cost; });
     std::vector<uint64_t> trial;
     for (int p = 0; p < np; ++p) {
         trial = flips;
         trial.push_back(pick[pats[p].a]);
-        if (pats[p].b >= 0) trial.push_back(pick[pats[p].b]);
+        if (pats[p].b >= 0)
+            trial.push_back(pick[pats[p].b]);
         if (test(trial)) {
             *repairs += static_cast<int>(trial.size() - flips.size());
             flips.swap(trial);
@@ -134,17 +147,18 @@ bool WordSync::covered(std::size_t i) const
     const uint64_t at = cands_[i].start;
     for (std::size_t j = 0; j < cands_.size(); ++j) {
         const Candidate &o = cands_[j];
-        if (j == i || o.dead || o.start >= at) continue;
+        if (j == i || o.dead || o.start >= at)
+            continue;
         // Before its second header word the older one's length is unknown.
-        if (o.wordsDone < 2 || o.end() > at) return true;
+        if (o.wordsDone < 2 || o.end() > at)
+            return true;
     }
     return false;
 }
 
 void WordSync::settle(FrameSink &sink)
 {
-    cands_.erase(std::remove_if(cands_.begin(), cands_.end(), [](const Candidate &c) { return c.dead; }),
-                 cands_.end());
+    cands_.erase(std::remove_if(cands_.begin(), cands_.end(), [](const Candidate &c) { return c.dead; }), cands_.end());
     for (std::size_t i = 0; i < cands_.size();) {
         if (!cands_[i].complete || covered(i)) {
             ++i;
@@ -166,7 +180,8 @@ void WordSync::settle(FrameSink &sink)
 void WordSync::endStream(FrameSink &sink)
 {
     for (Candidate &c : cands_)
-        if (!c.complete) c.dead = true;
+        if (!c.complete)
+            c.dead = true;
     settle(sink);
 }
 
@@ -177,14 +192,17 @@ void WordSync::push(float c, double time, FrameSink &sink)
     time_[s & (kRing - 1)] = time;
     hist_ = (hist_ << 1) | (c < 0.0f ? 1u : 0u);
     meanAbs_ += kMeanAlpha * (std::fabs(c) - meanAbs_);
-    if (s == 0) meanAbs_ = std::fabs(c);
+    if (s == 0)
+        meanAbs_ = std::fabs(c);
 
     // Candidates whose next word has just become complete.
     bool changed = false;
     for (Candidate &cd : cands_) {
-        if (cd.complete || cd.dead) continue;
+        if (cd.complete || cd.dead)
+            continue;
         const uint64_t b = cd.start + static_cast<uint64_t>(cd.wordsDone) * kWordBits;
-        if (s != b + kWordBits) continue;
+        if (s != b + kWordBits)
+            continue;
         changed = true;
         uint32_t d = 0;
         if (cd.wordsDone == cd.wordsTotal) {
@@ -206,7 +224,8 @@ void WordSync::push(float c, double time, FrameSink &sink)
             cd.frame.data[cd.wordsDone] = d;
             if (cd.wordsDone == 1) {
                 decodeHeader2(d, cd.frame.header);
-                if (cd.frame.header.zcount >= 6000) ok = false;
+                if (cd.frame.header.zcount >= 6000)
+                    ok = false;
                 cd.wordsTotal = 2 + cd.frame.header.length;
                 cd.confirmHeader = cd.frame.repairs > 0;
             } else if (cd.wordsDone == 2) {
@@ -218,31 +237,39 @@ void WordSync::push(float c, double time, FrameSink &sink)
             continue;
         }
         ++cd.wordsDone;
-        if (cd.wordsDone == cd.wordsTotal && !cd.confirmHeader) cd.complete = true;
+        if (cd.wordsDone == cd.wordsTotal && !cd.confirmHeader)
+            cd.complete = true;
     }
-    if (changed) settle(sink);
+    if (changed)
+        settle(sink);
 
     // Search: a first header word ending at bit s-1 starts at bit b = s-30;
     // its D29*/D30* need symbols from b-2.
-    if (s < 32) return;
+    if (s < 32)
+        return;
     const uint64_t b = s - kWordBits;
     const uint64_t S = hist_ & ((uint64_t(1) << 33) - 1);
     const uint64_t T = S ^ (S >> 1);
     const uint32_t d30s = static_cast<uint32_t>((T >> 30) & 1);
     uint32_t pre = static_cast<uint32_t>((T >> 22) & 0xFF);
-    if (d30s) pre ^= 0xFF;
-    if (pre != kPreamble) return;
+    if (d30s)
+        pre ^= 0xFF;
+    if (pre != kPreamble)
+        return;
     for (std::size_t k = 0; k < kSpans; ++k)
-        if (b > spanStart_[k] && b < spanEnd_[k]) return;
+        if (b > spanStart_[k] && b < spanEnd_[k])
+            return;
     Candidate cd;
     cd.start = b;
     uint32_t d = 0;
-    if (!checkWithRepair(b, cd.flips, true, opt_.repairHeader, &d, &cd.frame.repairs)) return;
+    if (!checkWithRepair(b, cd.flips, true, opt_.repairHeader, &d, &cd.frame.repairs))
+        return;
     cd.frame.data[0] = d;
     decodeHeader1(d, cd.frame.header);
     cd.frame.time = time_[b & (kRing - 1)];
     cd.wordsDone = 1;
-    if (cands_.size() < kMaxCandidates) cands_.push_back(std::move(cd));
+    if (cands_.size() < kMaxCandidates)
+        cands_.push_back(std::move(cd));
 }
 
 } // namespace bc::rtcm

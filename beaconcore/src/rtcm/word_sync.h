@@ -97,8 +97,8 @@ private:
     // Received word starting at bit b (D29*/D30* in bits 31/30), with flips.
     uint32_t wordAt(uint64_t b, const std::vector<uint64_t> &flips) const;
     // Checks the word at bit b, repairing it if allowed; appends flips used.
-    bool checkWithRepair(uint64_t b, std::vector<uint64_t> &flips, bool isFirst, bool repair,
-                         uint32_t *data24, int *repairs) const;
+    bool checkWithRepair(uint64_t b, std::vector<uint64_t> &flips, bool isFirst, bool repair, uint32_t *data24,
+                         int *repairs) const;
     void finish(Candidate &c, FrameSink &sink);
     // True when an older candidate, still being received, may contain the start of cands_[i].
     bool covered(std::size_t i) const;
@@ -109,9 +109,9 @@ private:
     WordSyncOptions opt_;
     std::vector<float> sym_;
     std::vector<double> time_;
-    uint64_t count_ = 0;      // symbols received
-    uint64_t hist_ = 0;       // hard decisions of the last 64 symbols, newest in bit 0
-    double meanAbs_ = 0.0;    // running mean of |c|
+    uint64_t count_ = 0;   // symbols received
+    uint64_t hist_ = 0;    // hard decisions of the last 64 symbols, newest in bit 0
+    double meanAbs_ = 0.0; // running mean of |c|
     std::vector<Candidate> cands_;
     // Spans [start, end) of the frames handed out last: the search's header
     // word ends 30 bits after it starts, so a pattern that began in the last

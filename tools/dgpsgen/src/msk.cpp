@@ -7,7 +7,8 @@ namespace {
 
 constexpr double kTwo64 = 18446744073709551616.0;
 
-uint64_t cyclesToAcc(double cycles) {
+uint64_t cyclesToAcc(double cycles)
+{
     // Reduce to [-0.5, 0.5) first so the conversion stays in range.
     cycles -= std::floor(cycles + 0.5);
     return static_cast<uint64_t>(static_cast<int64_t>(std::llround(cycles * kTwo64 / 2.0))) * 2u;
@@ -15,7 +16,8 @@ uint64_t cyclesToAcc(double cycles) {
 
 struct SineTable {
     std::complex<float> v[1 << kMskTableBits];
-    SineTable() {
+    SineTable()
+    {
         const int n = 1 << kMskTableBits;
         for (int i = 0; i < n; ++i) {
             // Centre of each phase bin, so the largest error is half a bin.
@@ -27,16 +29,17 @@ struct SineTable {
 
 constexpr int kShift = 64 - kMskTableBits;
 
-}  // namespace
+} // namespace
 
-const std::complex<float>* mskSineTable() {
+const std::complex<float> *mskSineTable()
+{
     static const SineTable t;
     return t.v;
 }
 
-MskModulator::MskModulator(double sampleRate, double baud, double offsetHz, double phaseRad,
-                           double bitPhase)
-    : rate_(sampleRate), baud_(baud), offsetHz_(offsetHz) {
+MskModulator::MskModulator(double sampleRate, double baud, double offsetHz, double phaseRad, double bitPhase)
+    : rate_(sampleRate), baud_(baud), offsetHz_(offsetHz)
+{
     samplesPerBit_ = sampleRate / baud;
     bitPhase0_ = bitPhase - std::floor(bitPhase);
     bitPos_ = bitPhase0_;
@@ -46,16 +49,20 @@ MskModulator::MskModulator(double sampleRate, double baud, double offsetHz, doub
     mskSineTable();
 }
 
-void MskModulator::setOffsetHz(double offsetHz) {
+void MskModulator::setOffsetHz(double offsetHz)
+{
     offsetHz_ = offsetHz;
     incCarrier_ = cyclesToAcc(offsetHz / rate_);
 }
 
-void MskModulator::pushBits(const uint8_t* bits, size_t n) {
-    for (size_t i = 0; i < n; ++i) queue_.push_back(bits[i] ? 1 : 0);
+void MskModulator::pushBits(const uint8_t *bits, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        queue_.push_back(bits[i] ? 1 : 0);
 }
 
-int MskModulator::nextBit() {
+int MskModulator::nextBit()
+{
     ++bitsStarted_;
     if (!queue_.empty()) {
         int b = queue_.front();
@@ -68,20 +75,23 @@ int MskModulator::nextBit() {
 
 double MskModulator::phase() const { return 2.0 * M_PI * (static_cast<double>(phaseAcc_) / kTwo64); }
 
-template <bool Add>
-size_t MskModulator::run(std::complex<float>* out, size_t n, std::complex<float> gain) {
-    const std::complex<float>* tab = mskSineTable();
-    if (bitsStarted_ == 0) currentBit_ = nextBit();
+template<bool Add>
+size_t MskModulator::run(std::complex<float> *out, size_t n, std::complex<float> gain)
+{
+    const std::complex<float> *tab = mskSineTable();
+    if (bitsStarted_ == 0)
+        currentBit_ = nextBit();
     size_t done = 0;
     while (done < n) {
         // The current bit (number bitsStarted_-1) ends at this sample position.
         double edge = (static_cast<double>(bitsStarted_) - bitPhase0_) * samplesPerBit_;
         double avail = std::floor(edge) - static_cast<double>(sample_);
         size_t full = avail > 0 ? static_cast<size_t>(avail) : 0;
-        if (full > n - done) full = n - done;
+        if (full > n - done)
+            full = n - done;
         const uint64_t inc = currentBit_ ? incCarrier_ + incDev_ : incCarrier_ - incDev_;
         uint64_t ph = phaseAcc_;
-        std::complex<float>* o = out + done;
+        std::complex<float> *o = out + done;
         for (size_t k = 0; k < full; ++k) {
             const std::complex<float> s = tab[(ph + inc * k) >> kShift];
             if (Add)
@@ -92,7 +102,8 @@ size_t MskModulator::run(std::complex<float>* out, size_t n, std::complex<float>
         phaseAcc_ = ph + inc * full;
         sample_ += full;
         done += full;
-        if (done == n) break;
+        if (done == n)
+            break;
         // Sample whose following interval straddles one or more bit edges.
         const std::complex<float> s = tab[phaseAcc_ >> kShift];
         if (Add)
@@ -100,7 +111,7 @@ size_t MskModulator::run(std::complex<float>* out, size_t n, std::complex<float>
         else
             out[done] = gain * s;
         double from = static_cast<double>(sample_), to = from + 1.0;
-        double adv = 0.0;  // deviation advance in units of incDev_
+        double adv = 0.0; // deviation advance in units of incDev_
         while (edge <= to) {
             adv += (currentBit_ ? 1.0 : -1.0) * (edge - from);
             from = edge;
@@ -118,16 +129,19 @@ size_t MskModulator::run(std::complex<float>* out, size_t n, std::complex<float>
     return n;
 }
 
-size_t MskModulator::modulateAdd(std::complex<float>* out, size_t n, float amplitude) {
+size_t MskModulator::modulateAdd(std::complex<float> *out, size_t n, float amplitude)
+{
     return run<true>(out, n, {amplitude, 0.0f});
 }
 
-size_t MskModulator::modulateAdd(std::complex<float>* out, size_t n, std::complex<float> gain) {
+size_t MskModulator::modulateAdd(std::complex<float> *out, size_t n, std::complex<float> gain)
+{
     return run<true>(out, n, gain);
 }
 
-size_t MskModulator::modulate(std::complex<float>* out, size_t n, float amplitude) {
+size_t MskModulator::modulate(std::complex<float> *out, size_t n, float amplitude)
+{
     return run<false>(out, n, {amplitude, 0.0f});
 }
 
-}  // namespace dgpsgen
+} // namespace dgpsgen

@@ -1,10 +1,10 @@
 #include "dgpsgen/writers.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cerrno>
-#include <cstdarg>
+#include <charconv>
 #include <cmath>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -12,18 +12,19 @@
 namespace dgpsgen {
 namespace {
 
-constexpr int kRfSpaceAuxi = 72;      // "auxi" payload of RFSpace files
-constexpr int kEladAuxi = 48;         // "auxi" payload of ELAD files (start, end, centre, bandwidth)
-constexpr int kEladChunk = 32;        // "elad" payload
-constexpr int kStudio1Rcvr = 38;      // "rcvr" payload of Studio1 files
-constexpr int kStudio1F2Auxi = 164;   // "auxi" payload of Studio1 format 2 files
-constexpr int kSdrRadioAuxi = 1500;   // "auxi" payload (UTF-16 text) of SDR-Radio files
+constexpr int kRfSpaceAuxi = 72;    // "auxi" payload of RFSpace files
+constexpr int kEladAuxi = 48;       // "auxi" payload of ELAD files (start, end, centre, bandwidth)
+constexpr int kEladChunk = 32;      // "elad" payload
+constexpr int kStudio1Rcvr = 38;    // "rcvr" payload of Studio1 files
+constexpr int kStudio1F2Auxi = 164; // "auxi" payload of Studio1 format 2 files
+constexpr int kSdrRadioAuxi = 1500; // "auxi" payload (UTF-16 text) of SDR-Radio files
 
 struct Civil {
     int year, month, day, hour, minute, second, weekday, ms;
 };
 
-Civil civilOf(double unixTime) {
+Civil civilOf(double unixTime)
+{
     double whole = std::floor(unixTime);
     int64_t t = static_cast<int64_t>(whole);
     int64_t days = t >= 0 ? t / 86400 : -((-t + 86399) / 86400);
@@ -45,33 +46,43 @@ Civil civilOf(double unixTime) {
     c.hour = static_cast<int>(secs / 3600);
     c.minute = static_cast<int>(secs / 60 % 60);
     c.second = static_cast<int>(secs % 60);
-    c.weekday = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday (4)
+    c.weekday = static_cast<int>(((days % 7) + 11) % 7); // 1970-01-01 was a Thursday (4)
     c.ms = static_cast<int>(std::floor((unixTime - whole) * 1000.0));
     return c;
 }
 
-void put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    if (b.size() < at + 2) b.resize(at + 2);
+void put16(std::vector<uint8_t> &b, size_t at, uint32_t v)
+{
+    if (b.size() < at + 2)
+        b.resize(at + 2);
     b[at] = static_cast<uint8_t>(v);
     b[at + 1] = static_cast<uint8_t>(v >> 8);
 }
-void put32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    if (b.size() < at + 4) b.resize(at + 4);
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+void put32(std::vector<uint8_t> &b, size_t at, uint32_t v)
+{
+    if (b.size() < at + 4)
+        b.resize(at + 4);
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
-void putId(std::vector<uint8_t>& b, size_t at, const char* id) {
-    if (b.size() < at + 4) b.resize(at + 4);
+void putId(std::vector<uint8_t> &b, size_t at, const char *id)
+{
+    if (b.size() < at + 4)
+        b.resize(at + 4);
     std::memcpy(&b[at], id, 4);
 }
-void putSystemTime(std::vector<uint8_t>& b, size_t at, double unixTime) {
+void putSystemTime(std::vector<uint8_t> &b, size_t at, double unixTime)
+{
     uint8_t st[16];
     unixToSystemTime(unixTime, st);
-    if (b.size() < at + 16) b.resize(at + 16);
+    if (b.size() < at + 16)
+        b.resize(at + 16);
     std::memcpy(&b[at], st, 16);
 }
 
-std::string printf2(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string printf2(const char* fmt, ...) {
+std::string printf2(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+std::string printf2(const char *fmt, ...)
+{
     char buf[512];
     va_list ap;
     va_start(ap, fmt);
@@ -82,94 +93,87 @@ std::string printf2(const char* fmt, ...) {
 
 // Fixed-point text with a point, whatever the locale (printf's "%f" would
 // follow LC_NUMERIC of the process that links the generator).
-std::string fixedText(double v, int prec) {
+std::string fixedText(double v, int prec)
+{
     char b[400];
     const auto r = std::to_chars(b, b + sizeof b, v, std::chars_format::fixed, prec);
     return std::string(b, r.ptr);
 }
 
 // Frequency in kHz as text that reads back (times 1000, fraction dropped) as hz.
-std::string khzText(int64_t hz) {
+std::string khzText(int64_t hz)
+{
     for (int extra = 0; extra < 4; ++extra) {
         double v = hz / 1000.0 + extra * 1e-7;
         std::string s = fixedText(v, extra ? 7 : 3);
         double back = 0.0;
         std::from_chars(s.data(), s.data() + s.size(), back);
-        if (static_cast<int64_t>(back * 1000.0) == hz) return s;
+        if (static_cast<int64_t>(back * 1000.0) == hz)
+            return s;
     }
     return fixedText(hz / 1000.0, 3);
 }
 
-int fmtChunkSize(RecordingLayout l) {
+int fmtChunkSize(RecordingLayout l)
+{
     switch (l) {
     case RecordingLayout::SdrSharp:
     case RecordingLayout::RfSpace:
     case RecordingLayout::SdrRadio:
-    case RecordingLayout::KiwiBrowser:
-        return 18;
-    case RecordingLayout::KiwiRecorder:
-        return 20;
-    default:
-        return 16;
+    case RecordingLayout::KiwiBrowser: return 18;
+    case RecordingLayout::KiwiRecorder: return 20;
+    default: return 16;
     }
 }
 
 // Where the "data" chunk's identifier stands.
-int dataChunkAt(RecordingLayout l) {
+int dataChunkAt(RecordingLayout l)
+{
     switch (l) {
     case RecordingLayout::SdrSharp:
-    case RecordingLayout::KiwiBrowser:
-        return 38;
-    case RecordingLayout::SdrSharpBaseband:
-        return 36;
-    case RecordingLayout::KiwiRecorder:
-        return 40;
-    case RecordingLayout::RfSpace:
-        return 46 + kRfSpaceAuxi;
-    case RecordingLayout::Perseus:
-        return 78;
-    case RecordingLayout::Elad:
-        return 52 + kEladAuxi + kEladChunk;
-    case RecordingLayout::Studio1:
-        return 44 + kStudio1Rcvr;
-    case RecordingLayout::Studio1Format2:
-        return 44 + kStudio1F2Auxi;
-    case RecordingLayout::SdrRadio:
-        return 46 + kSdrRadioAuxi;
+    case RecordingLayout::KiwiBrowser: return 38;
+    case RecordingLayout::SdrSharpBaseband: return 36;
+    case RecordingLayout::KiwiRecorder: return 40;
+    case RecordingLayout::RfSpace: return 46 + kRfSpaceAuxi;
+    case RecordingLayout::Perseus: return 78;
+    case RecordingLayout::Elad: return 52 + kEladAuxi + kEladChunk;
+    case RecordingLayout::Studio1: return 44 + kStudio1Rcvr;
+    case RecordingLayout::Studio1Format2: return 44 + kStudio1F2Auxi;
+    case RecordingLayout::SdrRadio: return 46 + kSdrRadioAuxi;
     }
     return 36;
 }
 
-int perseusRateIndex(uint32_t rate) {
+int perseusRateIndex(uint32_t rate)
+{
     const uint32_t rates[5] = {125000, 250000, 500000, 1000000, 2000000};
     for (int i = 0; i < 5; ++i)
-        if (rates[i] == rate) return i;
+        if (rates[i] == rate)
+            return i;
     return -1;
 }
 
 // True when the file took every one of `bytes`.
-bool writeAll(std::FILE* f, const void* data, size_t bytes) {
-    return std::fwrite(data, 1, bytes, f) == bytes;
-}
+bool writeAll(std::FILE *f, const void *data, size_t bytes) { return std::fwrite(data, 1, bytes, f) == bytes; }
 
 // Writes the final header over the placeholder at the start of the file.
-bool rewriteHeader(std::FILE* f, const std::vector<uint8_t>& h) {
+bool rewriteHeader(std::FILE *f, const std::vector<uint8_t> &h)
+{
     return std::fseek(f, 0, SEEK_SET) == 0 && writeAll(f, h.data(), h.size());
 }
-}  // namespace
+} // namespace
 
-int bytesPerComponent(SampleFormat f) {
+int bytesPerComponent(SampleFormat f)
+{
     switch (f) {
-    case SampleFormat::Int16:
-        return 2;
-    case SampleFormat::Int24:
-        return 3;
-    default:
-        return 4;
+    case SampleFormat::Int16: return 2;
+    case SampleFormat::Int24: return 3;
+    default: return 4;
     }
 }
 
-void unixToSystemTime(double unixTime, uint8_t out[16]) {
+void unixToSystemTime(double unixTime, uint8_t out[16])
+{
     Civil c = civilOf(unixTime);
     const int v[8] = {c.year, c.month, c.weekday, c.day, c.hour, c.minute, c.second, c.ms};
     for (int i = 0; i < 8; ++i) {
@@ -178,7 +182,8 @@ void unixToSystemTime(double unixTime, uint8_t out[16]) {
     }
 }
 
-int recordingSampleOffset(const RecordingOptions& o) {
+int recordingSampleOffset(const RecordingOptions &o)
+{
     const int payload = dataChunkAt(o.layout) + 8;
     if (o.layout == RecordingLayout::RfSpace) {
         // The RFSpace reader starts at the first whole frame at or after byte 161
@@ -190,61 +195,67 @@ int recordingSampleOffset(const RecordingOptions& o) {
     return payload;
 }
 
-std::string recordingFileName(const RecordingOptions& o) {
+std::string recordingFileName(const RecordingOptions &o)
+{
     Civil c = civilOf(o.startUnix);
     const long long hz = static_cast<long long>(o.centreHz);
     const std::string stamp = printf2("%04d%02d%02d_%02d%02d%02d", c.year, c.month, c.day, c.hour, c.minute, c.second);
     switch (o.layout) {
     case RecordingLayout::SdrSharp:
-        return printf2("SDRSharp_%04d%02d%02d_%02d%02d%02dZ_%lldHz_IQ.wav", c.year, c.month, c.day, c.hour,
-                       c.minute, c.second, hz);
-    case RecordingLayout::SdrSharpBaseband:
-        return printf2("%02d-%02d-%02d_%lldHz.wav", c.hour, c.minute, c.second, hz);
+        return printf2("SDRSharp_%04d%02d%02d_%02d%02d%02dZ_%lldHz_IQ.wav", c.year, c.month, c.day, c.hour, c.minute,
+                       c.second, hz);
+    case RecordingLayout::SdrSharpBaseband: return printf2("%02d-%02d-%02d_%lldHz.wav", c.hour, c.minute, c.second, hz);
     case RecordingLayout::KiwiBrowser: {
         std::string prefix = o.prefix.empty() ? std::string("kiwi") : o.prefix;
         std::replace(prefix.begin(), prefix.end(), '_', '-');
-        return printf2("%s_%04d-%02d-%02dT%02d_%02d_%02dZ_%s_iq.wav", prefix.c_str(), c.year, c.month, c.day,
-                       c.hour, c.minute, c.second, khzText(hz).c_str());
+        return printf2("%s_%04d-%02d-%02dT%02d_%02d_%02dZ_%s_iq.wav", prefix.c_str(), c.year, c.month, c.day, c.hour,
+                       c.minute, c.second, khzText(hz).c_str());
     }
     case RecordingLayout::KiwiRecorder:
-        return printf2("%04d%02d%02dT%02d%02d%02dZ_%lld_iq.wav", c.year, c.month, c.day, c.hour, c.minute,
-                       c.second, hz);
+        return printf2("%04d%02d%02dT%02d%02d%02dZ_%lld_iq.wav", c.year, c.month, c.day, c.hour, c.minute, c.second,
+                       hz);
     // Formats recognised by their header: the name only has to avoid the
     // patterns that select a reader by name ("SDRSharp_", "...Hz.wav", "..._iq.wav").
-    case RecordingLayout::RfSpace:
-        return "dgpsgen_rfspace_" + stamp + printf2("_%lld.wav", hz);
-    case RecordingLayout::Perseus:
-        return "dgpsgen_perseus_" + stamp + printf2("_%lld.wav", hz);
-    case RecordingLayout::Elad:
-        return "dgpsgen_elad_" + stamp + printf2("_%lld.wav", hz);
-    case RecordingLayout::Studio1:
-        return "dgpsgen_studio1_" + stamp + printf2("_%lld.wav", hz);
-    case RecordingLayout::Studio1Format2:
-        return "dgpsgen_studio1f2_" + stamp + printf2("_%lld.wav", hz);
-    case RecordingLayout::SdrRadio:
-        return "dgpsgen_sdrradio_" + stamp + printf2("_%lld.wav", hz);
+    case RecordingLayout::RfSpace: return "dgpsgen_rfspace_" + stamp + printf2("_%lld.wav", hz);
+    case RecordingLayout::Perseus: return "dgpsgen_perseus_" + stamp + printf2("_%lld.wav", hz);
+    case RecordingLayout::Elad: return "dgpsgen_elad_" + stamp + printf2("_%lld.wav", hz);
+    case RecordingLayout::Studio1: return "dgpsgen_studio1_" + stamp + printf2("_%lld.wav", hz);
+    case RecordingLayout::Studio1Format2: return "dgpsgen_studio1f2_" + stamp + printf2("_%lld.wav", hz);
+    case RecordingLayout::SdrRadio: return "dgpsgen_sdrradio_" + stamp + printf2("_%lld.wav", hz);
     }
     return "dgpsgen.wav";
 }
 
-bool parseSampleFormat(const std::string& s, SampleFormat* f) {
-    if (s == "wav16") *f = SampleFormat::Int16;
-    else if (s == "wav24") *f = SampleFormat::Int24;
-    else if (s == "wav32") *f = SampleFormat::Int32;
-    else if (s == "wavf32") *f = SampleFormat::Float32;
-    else return false;
+bool parseSampleFormat(const std::string &s, SampleFormat *f)
+{
+    if (s == "wav16")
+        *f = SampleFormat::Int16;
+    else if (s == "wav24")
+        *f = SampleFormat::Int24;
+    else if (s == "wav32")
+        *f = SampleFormat::Int32;
+    else if (s == "wavf32")
+        *f = SampleFormat::Float32;
+    else
+        return false;
     return true;
 }
 
-bool parseRecordingLayout(const std::string& s, RecordingLayout* l) {
-    static const std::pair<const char*, RecordingLayout> names[] = {
-        {"sdrsharp", RecordingLayout::SdrSharp},     {"sdrsharp-baseband", RecordingLayout::SdrSharpBaseband},
-        {"rfspace", RecordingLayout::RfSpace},       {"perseus", RecordingLayout::Perseus},
-        {"elad", RecordingLayout::Elad},             {"studio1", RecordingLayout::Studio1},
-        {"studio1-2", RecordingLayout::Studio1Format2}, {"sdr-radio", RecordingLayout::SdrRadio},
-        {"kiwi", RecordingLayout::KiwiBrowser},      {"kiwi-recorder", RecordingLayout::KiwiRecorder},
+bool parseRecordingLayout(const std::string &s, RecordingLayout *l)
+{
+    static const std::pair<const char *, RecordingLayout> names[] = {
+        {"sdrsharp", RecordingLayout::SdrSharp},
+        {"sdrsharp-baseband", RecordingLayout::SdrSharpBaseband},
+        {"rfspace", RecordingLayout::RfSpace},
+        {"perseus", RecordingLayout::Perseus},
+        {"elad", RecordingLayout::Elad},
+        {"studio1", RecordingLayout::Studio1},
+        {"studio1-2", RecordingLayout::Studio1Format2},
+        {"sdr-radio", RecordingLayout::SdrRadio},
+        {"kiwi", RecordingLayout::KiwiBrowser},
+        {"kiwi-recorder", RecordingLayout::KiwiRecorder},
     };
-    for (const auto& n : names)
+    for (const auto &n : names)
         if (s == n.first) {
             *l = n.second;
             return true;
@@ -254,7 +265,8 @@ bool parseRecordingLayout(const std::string& s, RecordingLayout* l) {
 
 IqWavWriter::~IqWavWriter() { close(); }
 
-std::vector<uint8_t> IqWavWriter::header(uint64_t dataBytes) const {
+std::vector<uint8_t> IqWavWriter::header(uint64_t dataBytes) const
+{
     const int comp = bytesPerComponent(o_.format);
     const uint32_t blockAlign = static_cast<uint32_t>(2 * comp);
     const uint32_t byteRate = o_.sampleRate * blockAlign;
@@ -264,7 +276,8 @@ std::vector<uint8_t> IqWavWriter::header(uint64_t dataBytes) const {
     const uint64_t payload = static_cast<uint64_t>(dataAt + 8);
     const uint64_t dataLen = static_cast<uint64_t>(sampleAt) - payload + dataBytes;
     const uint64_t fileLen = payload + dataLen + (dataLen & 1);
-    const double endUnix = o_.startUnix + (o_.sampleRate ? static_cast<double>(dataBytes / blockAlign) / o_.sampleRate : 0);
+    const double endUnix =
+        o_.startUnix + (o_.sampleRate ? static_cast<double>(dataBytes / blockAlign) / o_.sampleRate : 0);
     const uint32_t centre = static_cast<uint32_t>(o_.centreHz);
     auto u32 = [](uint64_t v) { return static_cast<uint32_t>(std::min<uint64_t>(v, 0xFFFFFFFFull)); };
 
@@ -280,7 +293,8 @@ std::vector<uint8_t> IqWavWriter::header(uint64_t dataBytes) const {
     put32(h, 28, byteRate);
     put16(h, 32, blockAlign);
     put16(h, 34, static_cast<uint32_t>(8 * comp));
-    if (fmtSize >= 18) put16(h, 36, static_cast<uint32_t>(fmtSize - 18));
+    if (fmtSize >= 18)
+        put16(h, 36, static_cast<uint32_t>(fmtSize - 18));
 
     switch (o_.layout) {
     case RecordingLayout::RfSpace:
@@ -324,16 +338,16 @@ std::vector<uint8_t> IqWavWriter::header(uint64_t dataBytes) const {
     case RecordingLayout::SdrRadio: {
         putId(h, 38, "auxi");
         put32(h, 42, kSdrRadioAuxi);
-        std::string text = printf2(
-            "<SDR-XML-Root><Definition BitsPerSample=\"%d\" BytesPerSecond=\"%u\" RadioCenterFreq=\"%u\" "
-            "SampleRate=\"%u\" UTCSeconds=\"%lld\" Channels=\"2\"/></SDR-XML-Root>",
-            8 * comp, byteRate, centre, o_.sampleRate, static_cast<long long>(std::floor(o_.startUnix)));
+        std::string text =
+            printf2("<SDR-XML-Root><Definition BitsPerSample=\"%d\" BytesPerSecond=\"%u\" RadioCenterFreq=\"%u\" "
+                    "SampleRate=\"%u\" UTCSeconds=\"%lld\" Channels=\"2\"/></SDR-XML-Root>",
+                    8 * comp, byteRate, centre, o_.sampleRate, static_cast<long long>(std::floor(o_.startUnix)));
         text.resize(kSdrRadioAuxi / 2, ' ');
-        for (size_t i = 0; i < text.size(); ++i) put16(h, 46 + 2 * i, static_cast<uint8_t>(text[i]));
+        for (size_t i = 0; i < text.size(); ++i)
+            put16(h, 46 + 2 * i, static_cast<uint8_t>(text[i]));
         break;
     }
-    default:
-        break;
+    default: break;
     }
     putId(h, static_cast<size_t>(dataAt), "data");
     put32(h, static_cast<size_t>(dataAt + 4), u32(dataLen));
@@ -341,7 +355,8 @@ std::vector<uint8_t> IqWavWriter::header(uint64_t dataBytes) const {
     return h;
 }
 
-bool IqWavWriter::open(const std::string& path, const RecordingOptions& o) {
+bool IqWavWriter::open(const std::string &path, const RecordingOptions &o)
+{
     close();
     error_.clear();
     o_ = o;
@@ -371,12 +386,14 @@ bool IqWavWriter::open(const std::string& path, const RecordingOptions& o) {
     return true;
 }
 
-bool IqWavWriter::write(const std::complex<float>* x, size_t n) {
-    if (!f_) return false;
+bool IqWavWriter::write(const std::complex<float> *x, size_t n)
+{
+    if (!f_)
+        return false;
     const int comp = bytesPerComponent(o_.format);
     buf_.resize(n * 2 * static_cast<size_t>(comp));
-    uint8_t* p = buf_.data();
-    const float* v = reinterpret_cast<const float*>(x);
+    uint8_t *p = buf_.data();
+    const float *v = reinterpret_cast<const float *>(x);
     switch (o_.format) {
     case SampleFormat::Int16:
         for (size_t i = 0; i < 2 * n; ++i) {
@@ -400,9 +417,7 @@ bool IqWavWriter::write(const std::complex<float>* x, size_t n) {
             std::memcpy(p + 4 * i, &q, 4);
         }
         break;
-    case SampleFormat::Float32:
-        std::memcpy(p, v, 8 * n);
-        break;
+    case SampleFormat::Float32: std::memcpy(p, v, 8 * n); break;
     }
     if (!writeAll(f_, p, buf_.size())) {
         error_ = "write failed";
@@ -412,12 +427,15 @@ bool IqWavWriter::write(const std::complex<float>* x, size_t n) {
     return true;
 }
 
-bool IqWavWriter::close() {
-    if (!f_) return error_.empty();
+bool IqWavWriter::close()
+{
+    if (!f_)
+        return error_.empty();
     bool ok = true;
     const uint64_t dataBytes = frames_ * 2 * static_cast<uint64_t>(bytesPerComponent(o_.format));
     const uint64_t dataLen = static_cast<uint64_t>(recordingSampleOffset(o_) - dataChunkAt(o_.layout) - 8) + dataBytes;
-    if (dataLen & 1) ok = std::fputc(0, f_) != EOF;  // RIFF chunks end on an even byte
+    if (dataLen & 1)
+        ok = std::fputc(0, f_) != EOF; // RIFF chunks end on an even byte
     // Readers need at least 3000 bytes; a very short recording is padded.
     long end = std::ftell(f_);
     if (ok && end >= 0 && end < 3000) {
@@ -428,14 +446,16 @@ bool IqWavWriter::close() {
     ok = ok && rewriteHeader(f_, h);
     ok = (std::fclose(f_) == 0) && ok;
     f_ = nullptr;
-    if (!ok && error_.empty()) error_ = "write failed";
+    if (!ok && error_.empty())
+        error_ = "write failed";
     return ok;
 }
 
 RawAudioWriter::~RawAudioWriter() { close(); }
 
 namespace {
-std::vector<uint8_t> monoWavHeader(uint32_t rate, uint64_t samples) {
+std::vector<uint8_t> monoWavHeader(uint32_t rate, uint64_t samples)
+{
     const uint32_t dataLen = static_cast<uint32_t>(std::min<uint64_t>(samples * 2, 0xFFFFFFF0ull));
     std::vector<uint8_t> h(44, 0);
     putId(h, 0, "RIFF");
@@ -453,9 +473,10 @@ std::vector<uint8_t> monoWavHeader(uint32_t rate, uint64_t samples) {
     put32(h, 40, dataLen);
     return h;
 }
-}  // namespace
+} // namespace
 
-bool RawAudioWriter::open(const std::string& path, bool wavHeader, uint32_t sampleRate) {
+bool RawAudioWriter::open(const std::string &path, bool wavHeader, uint32_t sampleRate)
+{
     close();
     error_.clear();
     wav_ = wavHeader;
@@ -468,13 +489,16 @@ bool RawAudioWriter::open(const std::string& path, bool wavHeader, uint32_t samp
     }
     if (wav_) {
         std::vector<uint8_t> h = monoWavHeader(rate_, 0);
-        if (!writeAll(f_, h.data(), h.size())) error_ = "write failed";
+        if (!writeAll(f_, h.data(), h.size()))
+            error_ = "write failed";
     }
     return error_.empty();
 }
 
-bool RawAudioWriter::write(const float* x, size_t n) {
-    if (!f_) return false;
+bool RawAudioWriter::write(const float *x, size_t n)
+{
+    if (!f_)
+        return false;
     buf_.resize(n);
     for (size_t i = 0; i < n; ++i)
         buf_[i] = static_cast<int16_t>(std::nearbyint(std::clamp(x[i], -1.0f, 1.0f) * 32767.0f));
@@ -487,8 +511,10 @@ bool RawAudioWriter::write(const float* x, size_t n) {
     return true;
 }
 
-bool RawAudioWriter::close() {
-    if (!f_) return error_.empty();
+bool RawAudioWriter::close()
+{
+    if (!f_)
+        return error_.empty();
     bool ok = true;
     if (wav_) {
         std::vector<uint8_t> h = monoWavHeader(rate_, samples_);
@@ -496,8 +522,9 @@ bool RawAudioWriter::close() {
     }
     ok = (std::fclose(f_) == 0) && ok;
     f_ = nullptr;
-    if (!ok) error_ = "write failed";
+    if (!ok)
+        error_ = "write failed";
     return ok;
 }
 
-}  // namespace dgpsgen
+} // namespace dgpsgen

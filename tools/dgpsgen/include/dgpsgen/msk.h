@@ -27,22 +27,21 @@ public:
     // phaseRad: carrier phase at the first sample;
     // bitPhase: position in bits of the first sample before the first bit edge,
     //   0 <= bitPhase < 1 (0 = the first bit starts exactly at sample 0).
-    MskModulator(double sampleRate, double baud, double offsetHz, double phaseRad = 0.0,
-                 double bitPhase = 0.0);
+    MskModulator(double sampleRate, double baud, double offsetHz, double phaseRad = 0.0, double bitPhase = 0.0);
 
     // Queues bits (0/1) to be sent after those already queued.
-    void pushBits(const uint8_t* bits, size_t n);
-    void pushBits(const std::vector<uint8_t>& bits) { pushBits(bits.data(), bits.size()); }
+    void pushBits(const uint8_t *bits, size_t n);
+    void pushBits(const std::vector<uint8_t> &bits) { pushBits(bits.data(), bits.size()); }
     size_t queuedBits() const { return queue_.size(); }
 
     // Adds amplitude * s[k] to out[k] for k < n (out is not cleared).  When the
     // queue runs dry, idle bits (alternating 1,0) are sent.  Returns n.
-    size_t modulateAdd(std::complex<float>* out, size_t n, float amplitude = 1.0f);
+    size_t modulateAdd(std::complex<float> *out, size_t n, float amplitude = 1.0f);
     // Same with a complex gain (amplitude and phase, e.g. a fading channel).
-    size_t modulateAdd(std::complex<float>* out, size_t n, std::complex<float> gain);
+    size_t modulateAdd(std::complex<float> *out, size_t n, std::complex<float> gain);
 
     // Same, writing (not adding) into out.
-    size_t modulate(std::complex<float>* out, size_t n, float amplitude = 1.0f);
+    size_t modulate(std::complex<float> *out, size_t n, float amplitude = 1.0f);
 
     // Current phase in radians (mod 2 pi) of the next sample to be produced.
     double phase() const;
@@ -57,16 +56,16 @@ public:
 
 private:
     int nextBit();
-    template <bool Add>
-    size_t run(std::complex<float>* out, size_t n, std::complex<float> gain);
+    template<bool Add>
+    size_t run(std::complex<float> *out, size_t n, std::complex<float> gain);
     double rate_, baud_, offsetHz_;
     double samplesPerBit_;
-    double bitPhase0_;        // bits already elapsed of bit 0 at sample 0
-    uint64_t sample_ = 0;     // index of the next sample
-    uint64_t phaseAcc_;       // cycles * 2^64
-    uint64_t incCarrier_;     // carrier advance per sample (two's complement)
-    uint64_t incDev_;         // deviation advance per sample (baud/4)
-    double bitPos_;           // position within the current bit, 0..1
+    double bitPhase0_;    // bits already elapsed of bit 0 at sample 0
+    uint64_t sample_ = 0; // index of the next sample
+    uint64_t phaseAcc_;   // cycles * 2^64
+    uint64_t incCarrier_; // carrier advance per sample (two's complement)
+    uint64_t incDev_;     // deviation advance per sample (baud/4)
+    double bitPos_;       // position within the current bit, 0..1
     int currentBit_ = 0;
     int idleToggle_ = 1;
     uint64_t bitsStarted_ = 0;
@@ -74,9 +73,9 @@ private:
 };
 
 // Shared sine/cosine table used by the modulator (2^13 entries).
-const std::complex<float>* mskSineTable();
+const std::complex<float> *mskSineTable();
 constexpr int kMskTableBits = 13;
 
-}  // namespace dgpsgen
+} // namespace dgpsgen
 
 #endif
