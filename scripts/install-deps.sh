@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev
   gpsd-clients xvfb xauth
   clang libclang-rt-dev
-  locales
+  locales python3
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "app/HelpWindow.h"
 
 #include "app/HelpText.h"
+#include "ui/WindowFlags.h"
 
 #include "ui/SingleWindow.h"
 
@@ -23,9 +24,7 @@ HelpWindow *HelpWindow::showWindow()
     return g_help.show([] { return new HelpWindow; });
 }
 
-HelpWindow::HelpWindow()
-    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                           | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)
+HelpWindow::HelpWindow() : QWidget(nullptr, kWindowFrame)
 {
     setObjectName(QStringLiteral("HelpWindow"));
     setAttribute(Qt::WA_DeleteOnClose);

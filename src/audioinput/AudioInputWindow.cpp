@@ -6,6 +6,7 @@
 #include "ui/SingleWindow.h"
 #include "ui/UnhandledError.h"
 #include "ui/WidgetMaker.h"
+#include "ui/WindowFlags.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -41,10 +42,8 @@ AudioInputWindow *AudioInputWindow::showWindow(const AppContext &ctx)
 AudioInputWindow *AudioInputWindow::existing() { return g_audioInput.existing(); }
 
 AudioInputWindow::AudioInputWindow(const AppContext &ctx)
-    : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                               | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
-      m_controller(
-          std::make_unique<AudioInputController>(ctx.core, ctx.prefs, ctx.session.defaultSoundInputDevice, ctx.prompts))
+    : QMainWindow(nullptr, kWindowFrame), m_controller(std::make_unique<AudioInputController>(
+                                              ctx.core, ctx.prefs, ctx.session.defaultSoundInputDevice, ctx.prompts))
 {
     setObjectName(QStringLiteral("AudioInputWindow"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -5,6 +5,7 @@
 #include "model/AppPaths.h"
 #include "ui/MainMenuBar.h"
 #include "ui/SingleWindow.h"
+#include "ui/WindowFlags.h"
 
 #include <QDir>
 #include <QHeaderView>
@@ -52,9 +53,7 @@ CorrelationWindow *CorrelationWindow::correlateFromDecodes()
     return w;
 }
 
-CorrelationWindow::CorrelationWindow()
-    : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                               | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)
+CorrelationWindow::CorrelationWindow() : QMainWindow(nullptr, kWindowFrame)
 {
     setObjectName(QStringLiteral("CorrelationWindow"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -7,6 +7,7 @@
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
 #include "ui/SingleWindow.h"
+#include "ui/WindowFlags.h"
 
 #include <QCloseEvent>
 #include <QLayout>
@@ -80,10 +81,7 @@ StationMapWindow *StationMapWindow::showWindow(const AppContext &ctx)
     return s_map.show([&ctx] { return new StationMapWindow(ctx); });
 }
 
-StationMapWindow::StationMapWindow(const AppContext &ctx)
-    : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                               | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
-      m_ctx(ctx)
+StationMapWindow::StationMapWindow(const AppContext &ctx) : QMainWindow(nullptr, kWindowFrame), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("StationMapWindow"));
     setAttribute(Qt::WA_DeleteOnClose);

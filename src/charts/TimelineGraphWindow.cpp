@@ -1,5 +1,7 @@
 #include "charts/TimelineGraphWindow.h"
+
 #include "model/Epoch.h"
+#include "ui/WindowFlags.h"
 
 #include "charts/TimelineGraphPainter.h"
 #include "engine/BeaconCore.h"
@@ -48,10 +50,7 @@ TimelineGraphWindow *TimelineGraphWindow::showWindow(const AppContext &ctx)
     return s_graph.show([&ctx] { return new TimelineGraphWindow(ctx); });
 }
 
-TimelineGraphWindow::TimelineGraphWindow(const AppContext &ctx)
-    : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                               | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
-      m_ctx(ctx)
+TimelineGraphWindow::TimelineGraphWindow(const AppContext &ctx) : QMainWindow(nullptr, kWindowFrame), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("TimelineGraphWindow"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -7,6 +7,7 @@
 #include "ui/MainMenuBar.h"
 #include "ui/SingleWindow.h"
 #include "ui/WidgetMaker.h"
+#include "ui/WindowFlags.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -36,10 +37,7 @@ NetworkWindow *NetworkWindow::showWindow(const AppContext &ctx)
 
 NetworkWindow *NetworkWindow::existing() { return g_network.existing(); }
 
-NetworkWindow::NetworkWindow(const AppContext &ctx)
-    : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                               | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
-      m_ctx(ctx)
+NetworkWindow::NetworkWindow(const AppContext &ctx) : QMainWindow(nullptr, kWindowFrame), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("NetworkWindow"));
     setAttribute(Qt::WA_DeleteOnClose);

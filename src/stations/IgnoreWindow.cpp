@@ -4,6 +4,7 @@
 #include "stations/IgnoreWindowText.h"
 #include "ui/MainMenuBar.h"
 #include "ui/SingleWindow.h"
+#include "ui/WindowFlags.h"
 
 #include <QCloseEvent>
 #include <QPlainTextEdit>
@@ -19,10 +20,7 @@ IgnoreWindow *IgnoreWindow::showWindow(const AppContext &ctx)
     return s_ignore.show([&ctx] { return new IgnoreWindow(ctx); });
 }
 
-IgnoreWindow::IgnoreWindow(const AppContext &ctx)
-    : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                               | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
-      m_ctx(ctx)
+IgnoreWindow::IgnoreWindow(const AppContext &ctx) : QMainWindow(nullptr, kWindowFrame), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("IgnoreWindow"));
     setAttribute(Qt::WA_DeleteOnClose);

@@ -4,6 +4,7 @@
 #include "model/Session.h"
 #include "ui/MainMenuBar.h"
 #include "ui/SingleWindow.h"
+#include "ui/WindowFlags.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -46,9 +47,7 @@ const DGPSStationsClass *StationsOnFrequencyWindow::currentStations() const
 }
 
 StationsOnFrequencyWindow::StationsOnFrequencyWindow(const AppContext &ctx)
-    : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                               | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
-      m_ctx(ctx)
+    : QMainWindow(nullptr, kWindowFrame), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("StationsOnFrequencyWindow"));
     setAttribute(Qt::WA_DeleteOnClose);

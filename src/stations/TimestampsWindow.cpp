@@ -6,6 +6,7 @@
 #include "model/Session.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
+#include "ui/WindowFlags.h"
 
 #include <QAction>
 #include <QApplication>
@@ -36,10 +37,7 @@ TimestampsWindow *TimestampsWindow::open(const AppContext &ctx, int64_t index)
     return w;
 }
 
-TimestampsWindow::TimestampsWindow(const AppContext &ctx)
-    : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                               | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
-      m_ctx(ctx)
+TimestampsWindow::TimestampsWindow(const AppContext &ctx) : QMainWindow(nullptr, kWindowFrame), m_ctx(ctx)
 {
     Layout();
     CreateControls();

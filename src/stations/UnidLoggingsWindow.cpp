@@ -7,6 +7,7 @@
 #include "ui/MenuCommands.h"
 #include "ui/SingleWindow.h"
 #include "ui/UnhandledError.h"
+#include "ui/WindowFlags.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -26,10 +27,7 @@ UnidLoggingsWindow *UnidLoggingsWindow::showWindow(const AppContext &ctx)
     return s_unids.show([&ctx] { return new UnidLoggingsWindow(ctx); });
 }
 
-UnidLoggingsWindow::UnidLoggingsWindow(const AppContext &ctx)
-    : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                               | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint),
-      m_ctx(ctx)
+UnidLoggingsWindow::UnidLoggingsWindow(const AppContext &ctx) : QMainWindow(nullptr, kWindowFrame), m_ctx(ctx)
 {
     setObjectName(QStringLiteral("UnidLoggingsWindow"));
     setAttribute(Qt::WA_DeleteOnClose);

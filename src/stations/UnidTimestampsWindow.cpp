@@ -1,13 +1,12 @@
 #include "stations/UnidTimestampsWindow.h"
 
 #include "stations/UnidRecords.h"
+#include "ui/WindowFlags.h"
 
 #include <QListWidget>
 #include <QTimer>
 
-UnidTimestampsWindow::UnidTimestampsWindow()
-    : QWidget(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
-                           | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)
+UnidTimestampsWindow::UnidTimestampsWindow() : QWidget(nullptr, kWindowFrame)
 {
     setObjectName(QStringLiteral("UnidTimestampsWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
