@@ -4,6 +4,7 @@
 #include "model/PreferencesFile.h"
 #include "summary/MainWindow.h"
 #include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 #include "ui/UnhandledError.h"
 
 #include <QAction>
@@ -15,6 +16,8 @@
 #include <QTest>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 namespace {
 
@@ -219,6 +222,24 @@ TEST_F(AppRun, TheFrontWindowsHandlerRunsElseTheApplications)
     QApplication::processEvents();
     bar.refresh();
     EXPECT_FALSE(copyText->isEnabled());
+}
+
+// A misspelt command must fail where it is bound, not leave an item dead.
+TEST_F(AppRun, BindingANameNoItemHasIsRefused)
+{
+    start();
+    MainMenuBar &bar = MainMenuBar::instance();
+    QMainWindow *w = makeFrontWindow();
+    const auto handler = [] { return true; };
+    for (const char *name : {"FileOpenIQFiles", "EditUnidWindow", "FileSetIQFileDirectory", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_THROW(bar.bindWindowHandler(w, QString::fromLatin1(name), handler), std::invalid_argument);
+        EXPECT_THROW(bar.bindAppHandler(QString::fromLatin1(name), handler), std::invalid_argument);
+    }
+    // The constants name the items as the menu table spells them.
+    EXPECT_NO_THROW(bar.bindWindowHandler(w, MenuCommand::EditUnidWindow, handler));
+    EXPECT_NO_THROW(bar.bindWindowHandler(w, MenuCommand::FileSetIQFileDirectory, handler));
+    w->close();
 }
 
 TEST_F(AppRun, EachWindowOpenedTwiceFromItsItemExistsOnce)
