@@ -66,7 +66,6 @@ public:
     // Their menu items are disabled at every refresh by the application object;
     // the handler exists for the command's own sake.
     bool _FileCountDecodesInDirectory_Action();
-    void LoadIQFile(const QString &f) { m_queue.LoadIQFile(f); }
     void Event_EnableMenuItems();
 
     RecordingQueue &queue() { return m_queue; }
