@@ -6,8 +6,10 @@
 // thread; every wait is bounded.
 #pragma once
 
+#include "FreePort.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QTcpServer>
@@ -41,21 +43,7 @@ inline void runFor(int ms)
     waitFor([] { return false; }, ms);
 }
 
-// A port on 127.0.0.1 free for TCP and for UDP on any address, or 0.
-inline quint16 freePort()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::Any, 0))
-            continue;
-        const quint16 port = probe.serverPort();
-        probe.close();
-        QUdpSocket udp;
-        if (udp.bind(QHostAddress::AnyIPv4, port))
-            return port;
-    }
-    return 0;
-}
+using testsupport::freePort;
 
 struct FakeSdrDx {
     QByteArray centreReply = "centf:305000";

@@ -5,6 +5,7 @@
 // the bytes relayed both ways, the datagrams re-sent and tapped, the status
 // labels, the ports refused at Start, the dropped seconds shown and the
 // settings kept at closing.
+#include "FreePort.h"
 #include "ProbeApp.h"
 #include "Settle.h"
 
@@ -48,21 +49,7 @@ bool waitFor(const std::function<bool()> &done)
     return true;
 }
 
-// A port free for both TCP and UDP on 127.0.0.1 and on any address.
-quint16 freePort()
-{
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QTcpServer probeServer;
-        if (!probeServer.listen(QHostAddress::Any, 0))
-            continue;
-        const quint16 port = probeServer.serverPort();
-        probeServer.close();
-        QUdpSocket udp;
-        if (udp.bind(QHostAddress::AnyIPv4, port))
-            return port;
-    }
-    return 0;
-}
+using testsupport::freePort;
 
 bool isBold(const QLabel *l) { return l->font().bold(); }
 
