@@ -12,20 +12,6 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-// Seconds since 1904 are counted on the calendar as they are: the date and
-// clock of the count, not of any zone.
-const QDateTime &epoch1904()
-{
-    static const QDateTime epoch(QDate(1904, 1, 1), QTime(0, 0, 0), Qt::UTC);
-    return epoch;
-}
-
-QString twoDigits(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
-
-} // namespace
-
 QString StationLoggingTimes::title(const DGPSStationsClass &stations, int64_t index)
 {
     // The default number form: at most seven significant digits, no
