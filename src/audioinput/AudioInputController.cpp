@@ -3,6 +3,7 @@
 #include "audioinput/AudioChannelPlan.h"
 #include "audioinput/SdrDxTuning.h"
 #include "engine/BeaconCore.h"
+#include "engine/DecodeSteps.h"
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
 #include "model/TextNumber.h"
@@ -175,10 +176,7 @@ void AudioInputController::close()
     m_prefs.sdrDxPort = TextNumber::leadingInteger(m_portText);
     m_core.StopSoundInput();
     m_core.QuitDgpsStuff();
-    if (m_prefs.prefsStepSize < 1)
-        m_prefs.prefsStepSize = 1;
-    m_core.set_decodeSteps(int32_t(m_prefs.prefsMinusFreq), int32_t(m_prefs.prefsPlusFreq),
-                           int32_t(m_prefs.prefsStepSize), int32_t(m_prefs.prefsSearchStep));
+    DecodeSteps::passToLibrary(m_prefs, m_core); // the I/Q decoders' plan again
 }
 
 void AudioInputController::setUseSdrDx(bool on)
