@@ -161,7 +161,7 @@ int64_t UdpListener::start(int32_t port)
     m_fd = fd;
     m_wakeFd = wake;
     m_thread = std::thread([this, fd, wake] { run(fd, wake); });
-    return 0;
+    return BEACONCORE_UDP_LISTENING;
 }
 
 void UdpListener::stop()

@@ -15,6 +15,8 @@
 // thread; the receive thread (one per start) is the only caller of the sink.
 #pragma once
 
+#include "beaconcore.h"
+
 #include <array>
 #include <atomic>
 #include <cstddef>
@@ -27,8 +29,8 @@ namespace bc {
 
 class UdpListener {
 public:
-    static constexpr int64_t kSocketOptionFailed = 200;
-    static constexpr int64_t kBindFailed = 201;
+    static constexpr int64_t kSocketOptionFailed = BEACONCORE_UDP_SOCKET_OPTION_FAILED;
+    static constexpr int64_t kBindFailed = BEACONCORE_UDP_BIND_FAILED;
     static constexpr std::size_t kSlotBytes = 1024;
     static constexpr std::size_t kFrameBytes = 4;
     // A second is cut at this many slots (16M frames), whatever the rate.
@@ -42,7 +44,7 @@ public:
     UdpListener(const UdpListener &) = delete;
     UdpListener &operator=(const UdpListener &) = delete;
 
-    // 0 on success; kSocketOptionFailed or kBindFailed.  A second start
+    // BEACONCORE_UDP_LISTENING, kSocketOptionFailed or kBindFailed.  A second start
     // releases the previous port first.
     int64_t start(int32_t port);
     // Ends the receive thread and closes the port; harmless when not listening.
