@@ -175,13 +175,18 @@ TEST(FakeAscpReceiver, ANetSdrSessionIsAnsweredLoggedAndStreamedAtTheSetRate)
     EXPECT_GT(powerAt(some, -15000.0, 62500.0), 10 * quiet);
     EXPECT_GT(powerAt(some, -10000.0, 62500.0), 10 * quiet);
 
-    // Stop: the stream ends.
+    // Stop: the stream ends. Every datagram sent arrives, and a request answered
+    // after the stop finds no more sent.
     client.send("0800180081010000");
     ASSERT_TRUE(waitUntil([&] { return !fake.isRunning(); }));
-    QTest::qWait(50);
-    const qsizetype after = sink.datagrams.size();
-    QTest::qWait(200);
-    EXPECT_EQ(sink.datagrams.size(), after);
+    EXPECT_FALSE(fake.streaming());
+    const quint64 sent = fake.datagramsSent();
+    EXPECT_TRUE(waitUntil([&] { return quint64(sink.datagrams.size()) == sent; }));
+    client.reads.clear();
+    client.send("04200100");
+    ASSERT_TRUE(client.receivedAtLeast(11));
+    EXPECT_EQ(fake.datagramsSent(), sent);
+    EXPECT_EQ(quint64(sink.datagrams.size()), sent);
 }
 
 TEST(FakeAscpReceiver, AnSdr14TakesTheAd6620LoadAndItsCentreFrequencyForm)
@@ -269,8 +274,10 @@ TEST(FakeAscpReceiver, AFrozenStreamSendsNothingAndARefusingReceiverClosesAtOnce
     ASSERT_TRUE(client.connected());
     client.send("0800180081020000");
     ASSERT_TRUE(waitUntil([&] { return fake.isRunning(); }));
-    QTest::qWait(300);
-    EXPECT_TRUE(sink.datagrams.isEmpty()) << "run mode, frozen";
+    // Sixty ticks of the pacing timer, each of which would have sent what was due.
+    const quint64 ticks = fake.streamTicks();
+    ASSERT_TRUE(waitUntil([&] { return fake.streamTicks() >= ticks + 60; }));
+    EXPECT_EQ(fake.datagramsSent(), 0u) << "run mode, frozen";
     fake.setFrozen(false);
     EXPECT_TRUE(waitUntil([&] { return sink.datagrams.size() >= 10; }));
 

@@ -441,8 +441,11 @@ void FakeAscpReceiver::stopStream()
     m_band.reset();
 }
 
+bool FakeAscpReceiver::streaming() const { return m_streamTimer->isActive(); }
+
 void FakeAscpReceiver::streamTick()
 {
+    ++m_streamTicks;
     if (!m_band || m_frozen)
         return;
     const double elapsedS = double(m_streamClock.nsecsElapsed()) * 1e-9;

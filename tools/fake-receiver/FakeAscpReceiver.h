@@ -119,6 +119,11 @@ public:
     int rfGain() const { return m_rfGain; }
     int ifGain() const { return m_ifGain; }
     quint64 datagramsSent() const { return m_datagrams; }
+    // The stream's pacing timer is running (run mode, frozen or not), and how
+    // often it has fired since the fake was created: a test that wants to know
+    // that nothing was sent waits for ticks, not for time.
+    bool streaming() const;
+    quint64 streamTicks() const { return m_streamTicks; }
     quint16 udpDestinationPort() const;
 
 signals:
@@ -181,6 +186,7 @@ private:
     quint64 m_framesSent = 0;
     quint16 m_sequence = 0;
     quint64 m_datagrams = 0;
+    quint64 m_streamTicks = 0;
     QHostAddress m_destination;
 };
 
