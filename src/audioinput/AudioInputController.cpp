@@ -7,12 +7,14 @@
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
 #include "model/TextNumber.h"
+#include "ui/NetworkFields.h"
 
 #include <QByteArray>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 quint32 u32At(const QByteArray &block, int offset)
@@ -196,13 +198,13 @@ void AudioInputController::setUseSdrDx(bool on)
 
 void AudioInputController::initSdrDx()
 {
-    const qint64 port = m_prefs.sdrDxPort;
-    if (port < 1 || port > 65535) {
-        m_prompts.message(
-            QStringLiteral("The SdrDx port %1 cannot be used: enter a port number from 1 to 65535.").arg(port));
+    const QString portText = QString::number(m_prefs.sdrDxPort);
+    const std::optional<quint16> port = NetworkFields::portIn(portText);
+    if (!port) {
+        m_prompts.message(NetworkFields::portProblem(QStringLiteral("SdrDx port"), portText));
         return;
     }
-    const bool bound = m_sdrDx->bind(quint16(port));
+    const bool bound = m_sdrDx->bind(*port);
     appendRow(QStringLiteral("connect "));
     appendRow(bound ? QStringLiteral("connected ") : QStringLiteral("NOT connected "));
 }

@@ -1,6 +1,7 @@
 #include "audioinput/SdrDxTuning.h"
 
 #include "audioinput/SdrDxTuningMessage.h"
+#include "ui/NetworkFields.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
@@ -49,7 +50,7 @@ void SdrDxTuning::readDatagrams()
 {
     for (int n = 0; n < kMaxDatagramsPerWake && m_socket->hasPendingDatagrams(); ++n) {
         const QNetworkDatagram datagram = m_socket->receiveDatagram();
-        if (!SdrDxTuningMessage::isLocalSender(datagram.senderAddress()))
+        if (!NetworkFields::isLocalSender(datagram.senderAddress()))
             continue;
         for (const SdrDxTuningMessage::Value &v : SdrDxTuningMessage::parse(datagram.data())) {
             if (v.kind == SdrDxTuningMessage::Value::TunedFrequency)

@@ -2,7 +2,6 @@
 
 #include "model/TextNumber.h"
 
-#include <QHostAddress>
 #include <QString>
 
 namespace SdrDxTuningMessage {
@@ -27,15 +26,6 @@ QList<Value> parse(const QByteArray &payload)
             out.append({Value::Bandwidth, kHz});
     }
     return out;
-}
-
-bool isLocalSender(const QHostAddress &sender)
-{
-    bool isV4 = false;
-    const quint32 v4 = sender.toIPv4Address(&isV4);
-    if (isV4)
-        return (v4 >> 24) == 127;
-    return sender.isLoopback();
 }
 
 } // namespace SdrDxTuningMessage

@@ -7,8 +7,6 @@
 #include <QByteArray>
 #include <QList>
 
-class QHostAddress;
-
 namespace SdrDxTuningMessage {
 
 struct Value {
@@ -18,9 +16,5 @@ struct Value {
 
 // The tuning values of one datagram, in field order; other keys are left out.
 QList<Value> parse(const QByteArray &payload);
-
-// Only the machine's own programs may retune the capture: loopback senders
-// (127.0.0.0/8, ::1, and IPv4 loopback mapped into IPv6).
-bool isLocalSender(const QHostAddress &sender);
 
 } // namespace SdrDxTuningMessage

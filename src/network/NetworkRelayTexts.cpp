@@ -3,6 +3,7 @@
 
 #include "model/PreferencesRecord.h"
 #include "model/TextNumber.h"
+#include "ui/NetworkFields.h"
 
 #include <QDateTime>
 
@@ -62,9 +63,8 @@ QString portProblem(const Fields &fields)
     const Port sdrDx{QStringLiteral("SdrDx SDR TCP Port"), fields.sdrDxPortSdr, portFromField(fields.sdrDxPortSdr)};
     const Port ipc{QStringLiteral("SdrDx IPC TCP Port"), fields.sdrDxPortIpc, portFromField(fields.sdrDxPortIpc)};
     for (const Port *p : {&receiver, &sdrDx, &ipc})
-        if (p->number < 1 || p->number > 65535)
-            return p->caption + QStringLiteral(": \"") + p->text
-                   + QStringLiteral("\" is not a port. Enter a number from 1 to 65535.");
+        if (const QString problem = NetworkFields::portProblem(p->caption, p->text); !problem.isEmpty())
+            return problem;
     auto same = [](const Port &a, const Port &b, const QString &why) {
         return a.caption + QStringLiteral(" and ") + b.caption + QStringLiteral(" are both ")
                + QString::number(a.number) + QStringLiteral(". ") + why;

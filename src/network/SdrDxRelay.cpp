@@ -2,6 +2,7 @@
 
 #include "engine/BeaconCore.h"
 #include "network/SdrDxIpc.h"
+#include "ui/NetworkFields.h"
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
@@ -182,7 +183,7 @@ void SdrDxRelay::acceptSdrDx()
     while (QTcpSocket *peer = m_server->nextPendingConnection()) {
         // SdrDx runs here and connects from 127.0.0.1; anyone else is turned
         // away and the listening goes on for SdrDx.
-        if (!peer->peerAddress().isEqual(sdrDxAddress(), QHostAddress::TolerantConversion)) {
+        if (!NetworkFields::isLocalSender(peer->peerAddress())) {
             peer->abort();
             peer->deleteLater();
             continue;

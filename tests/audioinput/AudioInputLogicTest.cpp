@@ -96,19 +96,6 @@ TEST(SdrDxTuningMessage, FieldsKeysAndValues)
     }
 }
 
-TEST(SdrDxTuningMessage, OnlyLoopbackSendersCount)
-{
-    const struct {
-        const char *address;
-        bool local;
-    } cases[] = {{"127.0.0.1", true},        {"127.4.5.6", true},     {"::1", true},
-                 {"::ffff:127.0.0.1", true}, {"192.168.1.20", false}, {"10.0.0.1", false},
-                 {"::ffff:10.0.0.1", false}, {"2001:db8::1", false},  {"0.0.0.0", false}};
-    for (const auto &c : cases)
-        EXPECT_EQ(SdrDxTuningMessage::isLocalSender(QHostAddress(QString::fromLatin1(c.address))), c.local)
-            << c.address;
-}
-
 // Runs events until done holds or ms pass.
 bool waitFor(const std::function<bool()> &done, int ms = 5000)
 {
