@@ -200,6 +200,10 @@ void ReceiveParser::parse(const char *data, std::size_t size)
             if (m_expected == 2) {
                 m_state = 0;
                 interpret();
+            } else if (m_expected == 0 && (b & 0xE0) < FirstDataItemType) {
+                m_state = 0;
+                m_index = 0;
+                m_listener.framingError();
             } else {
                 if (m_expected == 0)
                     m_expected = MaxMessageLength;
@@ -239,8 +243,11 @@ void ReceiveParser::interpret()
                 name.append(QChar(byteAt(at)));
             m_listener.interfaceNameReceived(name);
         } else if (item == ItemAfeDriSampleClock) {
-            const std::uint32_t clock = std::uint32_t(byteAt(5)) | (std::uint32_t(byteAt(6)) << 8)
-                                        | (std::uint32_t(byteAt(7)) << 16) | (std::uint32_t(byteAt(8)) << 24);
+            // A reply cut short reports no clock at all rather than a clock made of its zeros.
+            const std::uint32_t clock = m_index < ClockReplyLength
+                                            ? 0
+                                            : std::uint32_t(byteAt(5)) | (std::uint32_t(byteAt(6)) << 8)
+                                                  | (std::uint32_t(byteAt(7)) << 16) | (std::uint32_t(byteAt(8)) << 24);
             m_listener.afeDriClockReceived(clock);
         }
     }

@@ -88,11 +88,17 @@ public:
     // A complete message arrived. runQueueCheck is false for a NAK and for the acknowledgement
     // of data items 0 to 2; true for every other message.
     virtual void messageReceived(bool runQueueCheck) = 0;
+    // A header that frames no message (length 0 on a control message) was dropped; the
+    // next byte starts a new message.
+    virtual void framingError() = 0;
 };
 
 // Cuts a byte stream into ASCP messages, whatever the division into reads. The length is the
-// 13-bit ASCP length (byte 0 plus the low five bits of byte 1); 0 stands for 8194. A length
-// of 1 is shorter than its header: the byte after the header completes it.
+// 13-bit ASCP length (byte 0 plus the low five bits of byte 1); 0 stands for 8194 in a data
+// item (types 0x80 to 0xE0) and is a framing error in any other message: that header is
+// dropped and reported, so that one bad header cannot swallow the next 8 KiB of replies. A
+// length of 1 is shorter than its header: the byte after the header completes it. A clock
+// reply too short to hold the clock reports clock 0.
 class ReceiveParser {
 public:
     static constexpr int MaxMessageLength = 8194;
@@ -100,6 +106,10 @@ public:
     explicit ReceiveParser(ParserListener &listener) : m_listener(listener) {}
     void parse(const char *data, std::size_t size); // ParseReadData
     void parse(const QByteArray &data) { parse(data.constData(), std::size_t(data.size())); }
+    // The smallest type byte of a data item, the messages whose length 0 means 8194.
+    static constexpr int FirstDataItemType = 0x80;
+    // Bytes of a clock reply that holds the clock: header, item, one byte, four clock bytes.
+    static constexpr int ClockReplyLength = 9;
     // Drops a half-received message (a new connection starts afresh).
     void reset();
     int state() const { return m_state; }

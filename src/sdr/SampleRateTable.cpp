@@ -38,8 +38,10 @@ QStringList rowsFor(const QString &name, std::int64_t afeDriClockHz)
     } else if (sameName(name, "NetSDR")) {
         rows = texts({62500, 125000, 250000, 625000, 2000000});
     } else if (isAfeDri(name)) {
+        // A rate of 0 (no clock known) is no rate to offer.
         for (std::int64_t requested : {80000, 108500, 125000, 250000, 500000})
-            rows << QString::number(ascp::computeAfeDriSampleRate(afeDriClockHz, requested));
+            if (const std::int64_t hz = ascp::computeAfeDriSampleRate(afeDriClockHz, requested); hz > 0)
+                rows << QString::number(hz);
     }
     rows << rateText(kCommonRateHz);
     return rows;

@@ -21,7 +21,8 @@ bool isAfeDri(const QString &interfaceName);
 // True for SDR-14 and SDR-IQ, whose rate is fixed by the AD6620 load.
 bool isSdr14Family(const QString &interfaceName);
 
-// Row texts for the model; afeDriClockHz is used only for the AFEDRI models.
+// Row texts for the model; afeDriClockHz is used only for the AFEDRI models, which get no
+// row of their own while it is 0 (a clock that could not be read).
 QStringList rowsFor(const QString &interfaceName, std::int64_t afeDriClockHz);
 // The single SDRplay row.
 QStringList sdrPlayRows();

@@ -6,6 +6,7 @@
 #include "model/TextNumber.h"
 #include "sdr/SampleRateTable.h"
 #include "sdr/SdrSocket.h"
+#include "ui/NetworkFields.h"
 
 #include <QDateTime>
 #include <QHostAddress>
@@ -14,6 +15,7 @@
 #include <QTimer>
 
 #include <array>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcSdr, "mdgps.sdr")
 
@@ -71,7 +73,26 @@ void SdrController::storeSettings(const Fields &f) const
     m_prefs.prefsSdrWatchdog = f.watchdog;
 }
 
-bool SdrController::buttonEnabled(SdrButton button) const { return m_enabled[int(button)]; }
+bool SdrController::buttonEnabled(SdrButton button) const
+{
+    return m_enabled[int(button)] && (button != SdrButton::Run || canRun());
+}
+
+std::int64_t SdrController::selectedRate() const
+{
+    return m_selectedRow >= 0 && m_selectedRow < m_rows.size() ? SampleRateTable::wholeHz(m_rows[m_selectedRow]) : 0;
+}
+
+bool SdrController::canRun() const
+{
+    return selectedRate() > 0 && (m_isSdrPlay || m_socket->state() == QAbstractSocket::ConnectedState);
+}
+
+void SdrController::stopUnless(Source next)
+{
+    if (m_running != Source::None && m_running != next)
+        stopPressed();
+}
 
 bool SdrController::watchdogRunning() const { return m_watchdogTimer->isActive(); }
 
@@ -93,12 +114,13 @@ void SdrController::connectPressed()
 {
     // A port the user mistyped must not wrap round to some other port: nothing is
     // connected, and Connect stays available for the corrected port.
-    const std::int64_t port = numberIn(m_fields.port);
-    if (port < 1 || port > 65535) {
-        setStatusText(QStringLiteral("Port must be 1 to 65535"));
+    const std::optional<quint16> port = NetworkFields::portIn(m_fields.port);
+    if (!port) {
+        setStatusText(NetworkFields::portProblem(QString(), m_fields.port));
         return;
     }
-    connectToSdr(quint16(port));
+    stopUnless(Source::Network);
+    connectToSdr(*port);
     setButtonEnabled(SdrButton::Connect, false);
     setButtonEnabled(SdrButton::Disconnect, true);
 }
@@ -109,11 +131,11 @@ bool SdrController::connectToSdr(quint16 port)
     // the library; the connected peer's address replaces it once the link is up.
     m_senderIsAddress = m_core.set_udp_sender_address(m_fields.address.trimmed().toUtf8().constData()) == 0;
     const std::int64_t listening = m_core.start_dgps_udp_listening(std::int32_t(port));
-    if (listening == 200) {
+    if (listening == BEACONCORE_UDP_SOCKET_OPTION_FAILED) {
         setStatusText(QStringLiteral("setsockopt failed"));
         return false;
     }
-    if (listening == 201) {
+    if (listening == BEACONCORE_UDP_BIND_FAILED) {
         setStatusText(QStringLiteral("bind failed"));
         return false;
     }
@@ -127,6 +149,8 @@ bool SdrController::connectToSdr(quint16 port)
 
 void SdrController::didConnect()
 {
+    m_namedOnThisLink = false;
+    m_clockRequested = false;
     if (!m_senderIsAddress) {
         const QHostAddress peer = m_socket->peerAddress();
         bool isV4 = false;
@@ -140,8 +164,14 @@ void SdrController::didConnect()
 
 void SdrController::setInterfaceName(const QString &name)
 {
+    // A receiver repeating its name (or flooding it) changes nothing.
+    if (m_namedOnThisLink && name == m_linkName)
+        return;
+    m_namedOnThisLink = true;
+    m_linkName = name;
     // A network receiver answered: Run must start its run mode, not an SDRplay stream
-    // connected earlier in this window.
+    // connected earlier in this window, and that stream stops first.
+    stopUnless(Source::Network);
     m_isSdrPlay = false;
     setInterface(name);
 }
@@ -151,17 +181,23 @@ void SdrController::setInterface(const QString &name)
     m_interfaceName = name;
     m_interfaceText = QStringLiteral("Interface: ") + name;
     emit textsChanged();
-    if (SampleRateTable::isAfeDri(name))
-        m_socket->link().requestAfeSdiClockFrequency();
-    else
+    if (!SampleRateTable::isAfeDri(name)) {
         createSampleRates();
+    } else if (!m_clockRequested) {
+        m_clockRequested = true;
+        m_socket->link().requestAfeSdiClockFrequency();
+    }
 }
 
 void SdrController::setAfeDriClockFrequency(std::uint32_t clockHz)
 {
+    m_clockRequested = false;
     m_socket->link().afeDriClockFrequency = clockHz;
-    m_interfaceText = QStringLiteral("Interface: ") + m_interfaceName + QLatin1Char(' ')
-                      + SampleRateTable::clockMHzText(clockHz) + QStringLiteral(" MHz");
+    // No rate can be derived from a clock that could not be read: only the common row is offered.
+    m_interfaceText = QStringLiteral("Interface: ") + m_interfaceName
+                      + (clockHz == 0 ? QStringLiteral(", sample clock could not be read")
+                                      : QLatin1Char(' ') + SampleRateTable::clockMHzText(clockHz)
+                                            + QStringLiteral(" MHz"));
     emit textsChanged();
     createSampleRates();
 }
@@ -176,6 +212,7 @@ void SdrController::showRows(const QStringList &rows)
     m_rows = rows;
     m_selectedRow = SampleRateTable::rowToSelect(m_prefs.prefsSdrSampleRateIndex, int(rows.size()));
     emit ratesChanged();
+    emit textsChanged(); // Run follows the rows
 }
 
 void SdrController::disconnectPressed()
@@ -194,11 +231,15 @@ void SdrController::disconnectPressed()
 
 void SdrController::runPressed()
 {
+    // Nothing to run at no rate, or on a link that is not up (a restart whose connect
+    // failed presses Run all the same): the buttons keep showing that nothing runs.
+    if (!canRun())
+        return;
+    stopUnless(Source::None);
     m_noKeepAlive = true;
     SdrLink &link = m_socket->link();
     const std::int64_t rfGain = numberIn(m_fields.rfGain);
-    const std::int64_t rate =
-        m_selectedRow >= 0 && m_selectedRow < m_rows.size() ? SampleRateTable::wholeHz(m_rows[m_selectedRow]) : 0;
+    const std::int64_t rate = selectedRate();
     if (SampleRateTable::isSdr14Family(m_interfaceName)) {
         // The AD6620 load fixes the rate of these models: no rate item.
         link.setAd6620Messages();
@@ -219,9 +260,11 @@ void SdrController::runPressed()
     if (m_isSdrPlay) {
         // The SDRplay stream needs no keep-alive; it stays off until Stop.
         m_core.start_sdrplay_receive(0);
+        m_running = Source::SdrPlay;
     } else {
         link.startRunMode();
         m_noKeepAlive = false;
+        m_running = Source::Network;
     }
     m_enabled[int(SdrButton::Run)] = false;
     m_enabled[int(SdrButton::Stop)] = true;
@@ -230,6 +273,7 @@ void SdrController::runPressed()
 
 void SdrController::stopPressed()
 {
+    m_running = Source::None;
     m_noKeepAlive = true;
     m_socket->link().stopRunMode();
     m_noKeepAlive = false;
@@ -342,6 +386,7 @@ void SdrController::autoSaveTick()
 
 void SdrController::connectSdrPlayPressed()
 {
+    stopUnless(Source::None); // the device is asked again: whatever runs stops first
     std::array<char, kDeviceBlockBytes> info{};
     std::array<char, kDeviceBlockBytes> name{};
     m_core.GetSdrPlayDevice(info.data(), name.data());

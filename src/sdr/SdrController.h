@@ -9,8 +9,14 @@
 // The window mirrors the entry fields into it (set*Text, setSelectedRow) and shows what it
 // publishes: texts and button states after textsChanged(), the rows after ratesChanged(), the
 // spectrum after spectrumUpdated(). A "press" in the restart sequence calls the handler
-// itself, so disabled buttons do not matter. Created by the window, lives as long as it;
-// UI thread only.
+// itself, so disabled buttons do not matter; Run itself starts nothing it cannot run.
+//
+// One source runs at a time: the network receiver or the SDRplay device. Connecting the
+// other one, or Run while one runs, stops the running one first, so the two streams never
+// feed the decoder together. A receiver that repeats its name changes nothing, and asks for
+// the AFEDRI clock only while no clock request is waiting for its reply.
+//
+// Created by the window, lives as long as it; UI thread only.
 
 #include "sdr/SdrLink.h"
 #include "sdr/SdrWatchdog.h"
@@ -96,7 +102,11 @@ public:
     QString watchdogText() const { return m_watchdogText; }
     QString reInitText() const { return m_reInitText; }
     QString agcText() const { return m_agcText; }
+    // Run is enabled only when a run can start (see canRun()), whatever else enabled it.
     bool buttonEnabled(SdrButton button) const;
+    // A rate row is selected, and its source can run: the SDRplay device, or a network
+    // receiver whose control link is connected.
+    bool canRun() const;
     QStringList rateRows() const { return m_rows; }
     int selectedRow() const { return m_selectedRow; }
     const SdrWatchdog::Spectrum &spectrum() const { return m_spectrum; }
@@ -104,6 +114,9 @@ public:
     // State behind the texts.
     QString interfaceName() const { return m_interfaceName; }
     bool isSdrPlay() const { return m_isSdrPlay; }
+    // What Run started and Stop has not stopped.
+    enum class Source { None, Network, SdrPlay };
+    Source running() const { return m_running; }
     bool keepAliveSuppressed() const { return m_noKeepAlive; }
     int restartState() const { return m_restartState; }
     bool watchdogRunning() const;
@@ -123,6 +136,9 @@ private:
     void setStatusText(const QString &text) override;
 
     bool connectToSdr(quint16 port);
+    // Stops the running source, as Stop does, when it is not `next`.
+    void stopUnless(Source next);
+    std::int64_t selectedRate() const;
     void setInterface(const QString &name);
     void createSampleRates();
     void showRows(const QStringList &rows);
@@ -143,6 +159,10 @@ private:
     QString m_interfaceName;
     bool m_noKeepAlive = false;
     bool m_isSdrPlay = false;
+    Source m_running = Source::None;
+    bool m_namedOnThisLink = false;   // the connected receiver has named itself,
+    QString m_linkName;               // as this
+    bool m_clockRequested = false;    // an AFEDRI clock request waits for its reply
     bool m_senderIsAddress = false; // the library took the typed address as the only sender
     int m_restartState = 0;
     SdrWatchdog::Spectrum m_spectrum{};

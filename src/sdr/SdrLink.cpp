@@ -14,9 +14,13 @@ void SdrLink::connected()
     m_listener.setButtonEnabled(SdrButton::Stop, false);
 }
 
-void SdrLink::error(int lastErrorCode)
+void SdrLink::error(int lastErrorCode) { lost(QStringLiteral("Error: ") + QString::number(lastErrorCode)); }
+
+void SdrLink::stoppedReading() { lost(QStringLiteral("Disconnected: receiver not reading")); }
+
+void SdrLink::lost(const QString &why)
 {
-    m_listener.setStatusText(QStringLiteral("Error: ") + QString::number(lastErrorCode));
+    m_listener.setStatusText(why);
     m_listener.setButtonEnabled(SdrButton::Connect, true);
     m_listener.setButtonEnabled(SdrButton::Disconnect, false);
     m_listener.setButtonEnabled(SdrButton::Run, false);
@@ -24,6 +28,10 @@ void SdrLink::error(int lastErrorCode)
 }
 
 void SdrLink::dataAvailable(const QByteArray &bytes) { m_parser.parse(bytes); }
+
+void SdrLink::dataAvailable(const char *bytes, std::size_t size) { m_parser.parse(bytes, size); }
+
+void SdrLink::framingError() { m_listener.setStatusText(QStringLiteral("Connected: bad message skipped")); }
 
 void SdrLink::setCenterFrequency(std::int64_t frequencyHz)
 {

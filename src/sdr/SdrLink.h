@@ -33,6 +33,10 @@ public:
     void connected();
     void error(int lastErrorCode);
     void dataAvailable(const QByteArray &bytes);
+    void dataAvailable(const char *bytes, std::size_t size);
+    // The receiver took none of what was written until the socket's bound: the socket has
+    // dropped the connection; this says so and leaves only Connect enabled.
+    void stoppedReading();
 
     // Control items; each message is queued and written at once.
     void requestInterfaceName() { m_queue.send(ascp::requestInterfaceName()); }
@@ -70,6 +74,10 @@ private:
     void interfaceNameReceived(const QString &name) override { m_listener.setInterfaceName(name); }
     void afeDriClockReceived(std::uint32_t clockHz) override { m_listener.setAfeDriClockFrequency(clockHz); }
     void messageReceived(bool runQueueCheck) override;
+    void framingError() override;
+    // The connection is gone (an error, a receiver that stopped reading): why, and only
+    // Connect enabled.
+    void lost(const QString &why);
 
     SdrLinkListener &m_listener;
     AscpTransmitQueue m_queue;

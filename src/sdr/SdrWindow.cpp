@@ -160,6 +160,7 @@ void SdrWindow::showTexts()
 {
     const SdrController &c = *m_controller;
     statusLabel->setText(c.statusText());
+    statusLabel->setToolTip(c.statusText()); // the whole of a message longer than the label
     interfaceLabel->setText(c.interfaceText());
     maxValueLabel->setText(c.maxValueText());
     sdrPlayStatusLabel->setText(c.sdrPlayStatusText());

@@ -116,6 +116,7 @@ struct Recorder : ParserListener {
     void interfaceNameReceived(const QString &name) override { events.push_back("name:" + name.toStdString()); }
     void afeDriClockReceived(std::uint32_t clock) override { events.push_back("clock:" + std::to_string(clock)); }
     void messageReceived(bool check) override { events.push_back(check ? "msg+check" : "msg"); }
+    void framingError() override { events.push_back("framing"); }
 };
 
 std::vector<std::string> parseWhole(const QByteArray &stream)
@@ -139,8 +140,10 @@ TEST(AscpParser, RepliesActedOn)
     EXPECT_EQ(parseWhole(hexBytes("04 00 01 00")), (V{"name:", "msg+check"}));
     // A name without its zero ends with the message, even when the next message follows.
     EXPECT_EQ(parseWhole(hexBytes("07 00 01 00 41 42 43 02 00")), (V{"name:ABC", "msg+check", "msg"}));
-    // Short clock reply: missing bytes read as zero, nothing past the message.
-    EXPECT_EQ(parseWhole(hexBytes("07 00 B0 00 00 01 02 02 00")), (V{"clock:513", "msg+check", "msg"}));
+    // A clock reply too short to hold the clock reports none (0), and reads nothing past itself.
+    EXPECT_EQ(parseWhole(hexBytes("07 00 B0 00 00 01 02 02 00")), (V{"clock:0", "msg+check", "msg"}));
+    EXPECT_EQ(parseWhole(hexBytes("05 00 B0 00 00")), (V{"clock:0", "msg+check"}));
+    EXPECT_EQ(parseWhole(hexBytes("08 00 B0 00 00 00 B4 C4")), (V{"clock:0", "msg+check"}));
     // Length 1 is shorter than a header: the byte after the header completes it.
     EXPECT_EQ(parseWhole(hexBytes("01 00 FF 02 00")), (V{"msg+check", "msg"}));
 }
@@ -192,6 +195,28 @@ TEST(AscpParser, LongMessagesAreFramedByTheirLength)
     EXPECT_EQ(events[3000], "clock:80000000");
 }
 
+// Length 0 frames 8194 bytes only in a data item: on a control message it is a framing
+// error, reported, and the bytes after the header are read as the next message.
+TEST(AscpParser, ALengthZeroControlHeaderIsDroppedAndReported)
+{
+    using V = std::vector<std::string>;
+    const QByteArray name = hexBytes("0B 00 01 00 4E 65 74 53 44 52 00");
+    for (const char *header : {"00 00", "00 20", "00 40", "00 60"}) {
+        SCOPED_TRACE(header);
+        EXPECT_EQ(parseWhole(hexBytes(header) + name), (V{"framing", "name:NetSDR", "msg+check"}));
+        // Split between its two bytes, and after them.
+        Recorder r;
+        ReceiveParser p(r);
+        p.parse(hexBytes(header).left(1));
+        p.parse(hexBytes(header).mid(1));
+        p.parse(name.left(3));
+        p.parse(name.mid(3));
+        EXPECT_EQ(r.events, (V{"framing", "name:NetSDR", "msg+check"}));
+    }
+    QByteArray data = hexBytes("00 80") + QByteArray(8192, '\0') + name;
+    EXPECT_EQ(parseWhole(data), (V{"msg+check", "name:NetSDR", "msg+check"})) << "a data item stays 8194 bytes";
+}
+
 TEST(AscpParser, EveryLengthByteNeverReachesOutsideTheMessage)
 {
     // Every possible header followed by a long run of name-like bytes: each message must end
@@ -207,6 +232,11 @@ TEST(AscpParser, EveryLengthByteNeverReachesOutsideTheMessage)
             ReceiveParser p(r);
             p.parse(s);
             int len = b0 | ((b1 & 0x1F) << 8);
+            if (len == 0 && (b1 & 0xE0) < 0x80) {
+                ASSERT_FALSE(r.events.empty());
+                EXPECT_EQ(r.events.front(), "framing");
+                continue;
+            }
             if (len == 0)
                 len = 8194;
             if (len < 2)

@@ -26,6 +26,16 @@ public:
     void setClock(std::uint32_t hz) { m_clockHz = hz; }
     // Bytes sent before the name reply (to test framing of long replies).
     void setPrefix(const QByteArray &bytes) { m_prefix = bytes; }
+    // Leaves the name request unanswered.
+    void setSilent(bool silent) { m_silent = silent; }
+    // Answers the clock request with these bytes instead of a well-formed reply.
+    void setClockReply(const QByteArray &bytes) { m_clockReply = bytes; }
+    // Writes bytes to the connected client.
+    void send(const QByteArray &bytes)
+    {
+        if (m_client)
+            m_client->write(bytes);
+    }
 
     // Every message received, per connection.
     QList<QList<QByteArray>> connections;
@@ -81,7 +91,11 @@ private:
         if (message.size() < 4 || std::uint8_t(message[1]) != 0x20)
             return;
         const int item = std::uint8_t(message[2]) | (std::uint8_t(message[3]) << 8);
-        if (item == 0x0001) {
+        if (item == 0x0001 && m_silent) {
+            return;
+        } else if (item == 0x00B0 && !m_clockReply.isEmpty()) {
+            s->write(m_clockReply);
+        } else if (item == 0x0001) {
             QByteArray name = m_name.toLatin1();
             name.append('\0');
             s->write(m_prefix + reply(0x0001, name));
@@ -98,5 +112,7 @@ private:
     QByteArray m_buffer;
     QString m_name;
     QByteArray m_prefix;
+    QByteArray m_clockReply;
+    bool m_silent = false;
     std::uint32_t m_clockHz = 80000000;
 };

@@ -3,6 +3,7 @@
 // and the exact library calls, for every receiver model, the failures a user meets, the
 // keep-alive, the readouts, the watchdog with its restart sequence, auto-save and SDRplay.
 #include "AscpPeer.h"
+#include "AscpTestUtil.h"
 #include "ProbeLog.h"
 
 #include "engine/BeaconCore.h"
@@ -271,7 +272,7 @@ TEST_F(SdrControllerTest, PortsOutsideTheTcpRangeAreRefused)
         probe->clearLog();
         c->setPortText(QString::fromLatin1(text));
         c->connectPressed();
-        EXPECT_EQ(c->statusText(), "Port must be 1 to 65535");
+        EXPECT_EQ(c->statusText(), "\"" + QString::fromLatin1(text) + "\" is not a port. Enter a number from 1 to 65535.");
         EXPECT_TRUE(probe->lines().empty());
         EXPECT_EQ(c->socket().state(), QAbstractSocket::UnconnectedState);
         EXPECT_TRUE(c->buttonEnabled(SdrButton::Connect));
@@ -390,6 +391,82 @@ TEST_F(SdrControllerTest, ANetworkReceiverAfterSdrPlayStartsItsOwnRunMode)
     EXPECT_FALSE(c->keepAliveSuppressed());
 }
 
+// One source at a time: connecting a network receiver stops a running SDRplay stream before
+// anything else, and Run never starts a source beside a running one.
+TEST_F(SdrControllerTest, TheRunningSourceStopsBeforeAnotherOneStarts)
+{
+    prefs.prefsSdrSampleRateIndex = 0;
+    c->connectSdrPlayPressed();
+    c->runPressed();
+    ASSERT_EQ(c->running(), SdrController::Source::SdrPlay);
+    AscpPeer peer;
+    probe->clearLog();
+    connectTo(peer);
+    ASSERT_FALSE(probe->lines().empty());
+    EXPECT_EQ(probe->names().front(), "stop_demod_tasks") << "before the network receiver is listened for";
+    EXPECT_EQ(c->running(), SdrController::Source::None);
+    EXPECT_TRUE(c->buttonEnabled(SdrButton::Run));
+    EXPECT_FALSE(c->buttonEnabled(SdrButton::Stop));
+    c->runPressed();
+    EXPECT_EQ(c->running(), SdrController::Source::Network);
+
+    // SDRplay asked for again while the receiver runs: the receiver is told to stop first.
+    waitMessages(peer, 6);
+    probe->clearLog();
+    c->connectSdrPlayPressed();
+    waitMessages(peer, 7);
+    EXPECT_EQ(peer.connections.last().last(), ascp::stopRunMode());
+    ASSERT_FALSE(probe->lines().empty());
+    EXPECT_EQ(probe->names().front(), "stop_demod_tasks");
+    EXPECT_EQ(c->running(), SdrController::Source::None);
+
+    // Run while a source runs (the restart sequence presses it whatever the buttons say).
+    c->runPressed();
+    probe->clearLog();
+    c->runPressed();
+    EXPECT_EQ(probe->names(), (std::vector<std::string>{"stop_demod_tasks", "setDemodObjects", "start_sdrplay_receive"}));
+}
+
+// Run needs a rate to run at: before the receiver has named itself there is none. A header
+// that frames nothing is skipped and said, and the name behind it still arrives.
+TEST_F(SdrControllerTest, RunWaitsForARateRowAndABadHeaderIsSkippedAndSaid)
+{
+    AscpPeer peer;
+    peer.setSilent(true);
+    c->setAddressText(QStringLiteral("127.0.0.1"));
+    c->setPortText(QString::number(peer.port()));
+    c->connectPressed();
+    ASSERT_TRUE(waitFor([&] { return c->statusText() == "Connected" && !peer.connections.isEmpty(); }));
+    waitMessages(peer, 1);
+    EXPECT_FALSE(c->buttonEnabled(SdrButton::Run));
+    probe->clearLog();
+    c->runPressed();
+    QApplication::processEvents();
+    EXPECT_TRUE(probe->calls("setDemodObjects").empty()) << "no rate-0 plan";
+    EXPECT_EQ(peer.connections.last().size(), 1) << "nothing but the name request";
+    EXPECT_EQ(c->running(), SdrController::Source::None);
+
+    peer.send(hexBytes("00 00") + AscpPeer::reply(0x0001, QByteArray("NetSDR") + '\0'));
+    ASSERT_TRUE(waitFor([&] { return c->rateRows().size() == 6; }));
+    EXPECT_EQ(c->statusText(), "Connected: bad message skipped");
+    EXPECT_EQ(c->interfaceText(), "Interface: NetSDR");
+    EXPECT_TRUE(c->buttonEnabled(SdrButton::Run));
+}
+
+// A clock reply too short to read gives no rows of rate 0, and the label says why.
+TEST_F(SdrControllerTest, AnAfeDriClockThatCannotBeReadOffersNoRateZero)
+{
+    for (const char *reply : {"05 00 B0 00 00", "08 00 B0 00 00 00 B4 C4", "09 00 B0 00 00 00 00 00 00"}) {
+        SCOPED_TRACE(reply);
+        make(quietPeriods());
+        AscpPeer peer(QStringLiteral("AFEDRI-SDR"));
+        peer.setClockReply(hexBytes(reply));
+        connectTo(peer);
+        EXPECT_EQ(c->interfaceText(), "Interface: AFEDRI-SDR, sample clock could not be read");
+        EXPECT_EQ(c->rateRows(), QStringList{"55555.555555583334"});
+    }
+}
+
 TEST_F(SdrControllerTest, ReadoutFetchesTheSpectrumForTheWatchdog)
 {
     probe->setScript({{"readMaxVal", {1234}}},
@@ -453,6 +530,34 @@ TEST_F(SdrControllerTest, RestartSequenceStopsReconnectsAndRunsRowZero)
                                         "start_dgps_udp_listening", "setDemodObjects"}));
     EXPECT_EQ(c->selectedRow(), 0);
     EXPECT_EQ(c->watchdogText(), "Run SDR");
+}
+
+// The sequence keeps its steps when the receiver is gone, but a Run on a link that did not
+// connect starts nothing, and the buttons do not show a run.
+TEST_F(SdrControllerTest, ARestartWhoseConnectFailsShowsNothingRunning)
+{
+    prefs.prefsSdrSampleRateIndex = 0;
+    auto peer = std::make_unique<AscpPeer>();
+    connectTo(*peer);
+    c->runPressed();
+    waitMessages(*peer, 6);
+    peer.reset(); // the receiver goes away; its port refuses from now on
+
+    c->restartPressed();
+    c->restartTick(); // stop
+    c->restartTick(); // disconnect
+    c->restartTick(); // connect
+    ASSERT_TRUE(waitFor([&] { return c->statusText().startsWith("Error: "); }));
+    probe->clearLog();
+    c->restartTick(); // row 0
+    c->restartTick(); // run
+    EXPECT_EQ(c->restartState(), 0);
+    EXPECT_EQ(c->watchdogText(), "Run SDR");
+    EXPECT_TRUE(probe->calls("setDemodObjects").empty());
+    EXPECT_EQ(c->running(), SdrController::Source::None);
+    EXPECT_TRUE(c->buttonEnabled(SdrButton::Connect));
+    EXPECT_FALSE(c->buttonEnabled(SdrButton::Run));
+    EXPECT_FALSE(c->buttonEnabled(SdrButton::Stop));
 }
 
 TEST_F(SdrControllerTest, PressingRestartDuringASequenceStartsItAgain)

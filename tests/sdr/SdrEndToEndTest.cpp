@@ -41,16 +41,20 @@
 #include <QPushButton>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
 namespace {
 
 // The two stations the fake streams by default and one on a half kHz, which the spectrum
-// shows between grid lines, as the shipped listing has them.
+// shows between grid lines, as the shipped listing has them; then two more, the third that
+// the simulated SDRplay sends (with 290 and 295) and one that only the fake can send.
 const QByteArray kListing = "283.5;100;481;741;741;Dziwnow;Republic of Poland;54.167;14.7333\r\n"
                             "290;100;452;705;705;Blavandshulk;Kingdom of Denmark;55.55;8.833\r\n"
-                            "295;200;939;326;326;Partridge Island;Canada;45.2333;-66.5\r\n";
+                            "295;200;939;326;326;Partridge Island;Canada;45.2333;-66.5\r\n"
+                            "300;100;450;750;750;Testbeacon Three;Testland;50.0;10.0\r\n"
+                            "310;100;460;760;760;Testbeacon Ten;Testland;51.0;11.0\r\n";
 
 bool waitFor(const std::function<bool()> &done, int ms)
 {
@@ -335,7 +339,7 @@ TEST_F(SdrEndToEnd, FailuresTheUserMeets)
     // A port that does not exist.
     w->portTextField->setText(QStringLiteral("70000"));
     w->connectPushButton->click();
-    EXPECT_EQ(w->statusLabel->text(), "Port must be 1 to 65535");
+    EXPECT_EQ(w->statusLabel->text(), "\"70000\" is not a port. Enter a number from 1 to 65535.");
     EXPECT_TRUE(w->connectPushButton->isEnabled());
     EXPECT_EQ(fake.connectionsAccepted(), 0);
 
@@ -379,6 +383,39 @@ TEST_F(SdrEndToEnd, FailuresTheUserMeets)
     EXPECT_EQ(w->statusLabel->text(), "bind failed");
     EXPECT_FALSE(w->connectPushButton->isEnabled());
     EXPECT_TRUE(w->disconnectPushButton->isEnabled());
+}
+
+// The SDRplay stream runs; a network receiver is connected and run without Stop. The SDRplay
+// stream stops first: while the receiver's own station is decoded again and again, no
+// simulated station counts once more.
+TEST_F(SdrEndToEnd, ANetworkReceiverRunAfterSdrPlayReplacesTheSdrPlayStream)
+{
+    fake.setStations({{310.0, 100, 760, 20.0}});
+    SdrWindow *w = open();
+    w->connectSdrPlayPushButton->click();
+    w->runPushButton->click();
+    ASSERT_TRUE(waitFor([] { return summaryCount(QStringLiteral("Blavandshulk")) > 0; }, 30000));
+
+    ASSERT_TRUE(connectAndName(w, 6));
+    w->runPushButton->click();
+    ASSERT_TRUE(waitFor([&] { return fake.isRunning(); }, 5000));
+    EXPECT_FALSE(w->runPushButton->isEnabled());
+    EXPECT_TRUE(w->stopPushButton->isEnabled());
+    const QString own = QStringLiteral("Testbeacon Ten");
+    ASSERT_TRUE(waitFor([&] { return summaryCount(own) > 0; }, 30000)) << "the receiver's station is decoded";
+    const auto simulated = [] {
+        int n = 0;
+        for (const char *city : {"Blavandshulk", "Partridge Island", "Testbeacon Three"})
+            n += std::max(0, summaryCount(QString::fromLatin1(city)));
+        return n;
+    };
+    const int simulatedBefore = simulated();
+    const int ownBefore = summaryCount(own);
+    ASSERT_TRUE(waitFor([&] { return summaryCount(own) >= ownBefore + 3; }, 30000))
+        << "the receiver's station counts at its own rate";
+    EXPECT_EQ(simulated(), simulatedBefore) << "the SDRplay stream stopped";
+    std::printf("after the switch: own station %d -> %d, simulated stations stayed at %d\n", ownBefore,
+                summaryCount(own), simulatedBefore);
 }
 
 TEST_F(SdrEndToEnd, SdrPlayDecodesThenANetworkReceiverRunsItsOwnMode)

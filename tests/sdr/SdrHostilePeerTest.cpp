@@ -1,0 +1,179 @@
+// The SDR Interface window's logic against receivers that misbehave on purpose: a flood of
+// name replies (the event loop keeps turning, the rate list is built once), a flood of
+// AFEDRI names from a peer that never reads (one clock request, a queue that stays small),
+// a peer that never reads while the link has to write (dropped, and the window says so).
+// SdrController over the probe library; the hostile peer runs on its own thread.
+#include "AscpPeer.h"
+#include "HostilePeer.h"
+#include "ProbeLog.h"
+
+#include "engine/BeaconCore.h"
+#include "model/PreferencesCodec.h"
+#include "model/PreferencesRecord.h"
+#include "sdr/SdrController.h"
+#include "sdr/SdrSocket.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+namespace {
+
+bool waitFor(const std::function<bool()> &done, int ms = 5000)
+{
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Resident memory of this process in kB, from /proc (0 where there is none).
+long residentKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+QByteArray nameReply(const char *name) { return AscpPeer::reply(0x0001, QByteArray(name) + '\0'); }
+
+QByteArray clockReply(std::uint32_t hz)
+{
+    QByteArray p(1, '\0');
+    for (int k = 0; k < 4; ++k)
+        p.append(char((hz >> (8 * k)) & 0xFF));
+    return AscpPeer::reply(0x00B0, p);
+}
+
+SdrController::Periods quietPeriods()
+{
+    SdrController::Periods p;
+    p.keepAliveMs = p.readoutMs = p.autoSaveMs = p.restartStepMs = p.watchdogMs = 3600 * 1000;
+    return p;
+}
+
+// Runs the event loop for `ms` while a 5 ms timer and `sample` watch it: returns the longest
+// gap between two ticks of the timer, the event loop's longest stall.
+qint64 longestStallWhile(int ms, const std::function<void()> &sample)
+{
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0;
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+        sample();
+    });
+    tick.start();
+    waitFor([&] { return clock.elapsed() >= ms; }, ms + 60000);
+    return std::max(longest, clock.elapsed() - last);
+}
+
+class SdrHostilePeerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        probe = std::make_unique<probe::ProbeSession>(tmp.path().toStdString());
+        PreferencesCodec::setDefaults(prefs);
+        c = std::make_unique<SdrController>(core, prefs, [] {}, nullptr, quietPeriods());
+        QObject::connect(c.get(), &SdrController::ratesChanged, [this] { ++listsBuilt; });
+    }
+
+    void connectTo(quint16 port)
+    {
+        c->setAddressText(QStringLiteral("127.0.0.1"));
+        c->setPortText(QString::number(port));
+        c->connectPressed();
+        ASSERT_TRUE(waitFor([&] { return c->socket().state() == QAbstractSocket::ConnectedState; }));
+    }
+
+    QTemporaryDir tmp;
+    std::unique_ptr<probe::ProbeSession> probe;
+    BeaconCore core{QStringLiteral(BEACONCORE_PROBE_PATH)};
+    PreferencesRecord prefs;
+    std::unique_ptr<SdrController> c;
+    int listsBuilt = 0;
+};
+
+TEST_F(SdrHostilePeerTest, ANameFloodNeitherStallsTheEventLoopNorRebuildsTheList)
+{
+    HostilePeer peer(nameReply("NetSDR"));
+    connectTo(peer.port());
+    const qint64 stall = longestStallWhile(2000, [] {});
+    const std::uint64_t names = peer.bytesWritten() / 11;
+    peer.stop();
+    std::printf("name flood: %llu names taken in 2 s, longest event-loop stall %lld ms, %d lists built\n",
+                static_cast<unsigned long long>(names), static_cast<long long>(stall), listsBuilt);
+    EXPECT_GT(names, 10000u) << "the flood was read";
+    EXPECT_LE(stall, 100);
+    EXPECT_EQ(c->interfaceText(), "Interface: NetSDR");
+    EXPECT_EQ(c->rateRows().size(), 6);
+    EXPECT_EQ(listsBuilt, 1) << "the same name again changes nothing";
+}
+
+TEST_F(SdrHostilePeerTest, AnAfeDriNameFloodFromAPeerThatDoesNotReadAsksForTheClockOnce)
+{
+    HostilePeer peer(nameReply("AFEDRI-SDR"));
+    const long rssBefore = residentKb();
+    connectTo(peer.port());
+    qint64 mostQueued = 0;
+    longestStallWhile(2000, [&] { mostQueued = std::max(mostQueued, c->socket().bytesToWrite()); });
+    const long rssAfter = residentKb();
+    const std::uint64_t names = peer.bytesWritten() / 15;
+    peer.stop();
+    std::printf("AFEDRI name flood: %llu names taken in 2 s, at most %lld bytes queued to send, RSS %ld -> %ld kB\n",
+                static_cast<unsigned long long>(names), static_cast<long long>(mostQueued), rssBefore, rssAfter);
+    EXPECT_GT(names, 10000u) << "the flood was read";
+    // The name request and one clock request at most wait to be sent.
+    EXPECT_LE(mostQueued, 8);
+    EXPECT_EQ(c->statusText(), "Connected");
+}
+
+// Names that keep changing, each followed by its clock, make the link ask for the clock again
+// and again; a peer that reads none of it is dropped once the bound is reached, and says so.
+TEST_F(SdrHostilePeerTest, APeerThatNeverReadsIsDroppedWithAMessage)
+{
+    HostilePeer peer(nameReply("AFEDRI-SDR") + clockReply(80000000) + nameReply("AFE822x-SDR")
+                     + clockReply(76800000));
+    connectTo(peer.port());
+    // Small kernel buffers, so that the queue in the program fills soon.
+    c->socket().setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4096);
+    qint64 mostQueued = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout,
+                     [&] { mostQueued = std::max(mostQueued, c->socket().bytesToWrite()); });
+    watch.start(5);
+    EXPECT_TRUE(waitFor([&] { return c->statusText() == "Disconnected: receiver not reading"; }, 20000))
+        << c->statusText().toStdString();
+    EXPECT_TRUE(waitFor([&] { return peer.clientGone(); }));
+    peer.stop();
+    std::printf("peer that never reads: dropped with at most %lld bytes queued\n", static_cast<long long>(mostQueued));
+    EXPECT_LE(mostQueued, SdrSocket::kMaxUnsentBytes);
+    EXPECT_EQ(c->socket().state(), QAbstractSocket::UnconnectedState);
+    EXPECT_TRUE(c->buttonEnabled(SdrButton::Connect));
+    EXPECT_FALSE(c->buttonEnabled(SdrButton::Disconnect) || c->buttonEnabled(SdrButton::Run)
+                 || c->buttonEnabled(SdrButton::Stop));
+}
+
+} // namespace
