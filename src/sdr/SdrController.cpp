@@ -191,6 +191,9 @@ void SdrController::setInterface(const QString &name)
 
 void SdrController::setAfeDriClockFrequency(std::uint32_t clockHz)
 {
+    // An unasked clock repeating the one in use (a receiver flooding it) changes nothing.
+    if (!m_clockRequested && std::int64_t(clockHz) == m_socket->link().afeDriClockFrequency)
+        return;
     m_clockRequested = false;
     m_socket->link().afeDriClockFrequency = clockHz;
     // No rate can be derived from a clock that could not be read: only the common row is offered.

@@ -1,6 +1,7 @@
 // The SDR Interface window's logic against receivers that misbehave on purpose: a flood of
 // name replies (the event loop keeps turning, the rate list is built once), a flood of
-// AFEDRI names from a peer that never reads (one clock request, a queue that stays small),
+// AFEDRI names and clocks from a peer that never reads (one clock request, a queue that
+// stays small),
 // a peer that never reads while the link has to write (dropped, and the window says so).
 // SdrController over the probe library; the hostile peer runs on its own thread.
 #include "AscpPeer.h"
@@ -134,13 +135,13 @@ TEST_F(SdrHostilePeerTest, ANameFloodNeitherStallsTheEventLoopNorRebuildsTheList
 
 TEST_F(SdrHostilePeerTest, AnAfeDriNameFloodFromAPeerThatDoesNotReadAsksForTheClockOnce)
 {
-    HostilePeer peer(nameReply("AFEDRI-SDR"));
+    HostilePeer peer(nameReply("AFEDRI-SDR") + clockReply(80000000));
     const long rssBefore = residentKb();
     connectTo(peer.port());
     qint64 mostQueued = 0;
     longestStallWhile(2000, [&] { mostQueued = std::max(mostQueued, c->socket().bytesToWrite()); });
     const long rssAfter = residentKb();
-    const std::uint64_t names = peer.bytesWritten() / 15;
+    const std::uint64_t names = peer.bytesWritten() / (15 + 9);
     peer.stop();
     std::printf("AFEDRI name flood: %llu names taken in 2 s, at most %lld bytes queued to send, RSS %ld -> %ld kB\n",
                 static_cast<unsigned long long>(names), static_cast<long long>(mostQueued), rssBefore, rssAfter);
@@ -148,6 +149,8 @@ TEST_F(SdrHostilePeerTest, AnAfeDriNameFloodFromAPeerThatDoesNotReadAsksForTheCl
     // The name request and one clock request at most wait to be sent.
     EXPECT_LE(mostQueued, 8);
     EXPECT_EQ(c->statusText(), "Connected");
+    EXPECT_EQ(c->interfaceText(), "Interface: AFEDRI-SDR 80 MHz");
+    EXPECT_EQ(listsBuilt, 1) << "the same name and clock again change nothing";
 }
 
 // Names that keep changing, each followed by its clock, make the link ask for the clock again
