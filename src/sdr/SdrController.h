@@ -136,8 +136,9 @@ private:
     void setStatusText(const QString &text) override;
 
     bool connectToSdr(quint16 port);
-    // Stops the running source, as Stop does, when it is not `next`.
+    // Stops the running source, as Stop does, unless it is `next` (Source::None: whatever runs).
     void stopUnless(Source next);
+    // The whole-Hz rate of the selected row; 0 with no row selected.
     std::int64_t selectedRate() const;
     void setInterface(const QString &name);
     void createSampleRates();
