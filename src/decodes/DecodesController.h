@@ -9,9 +9,11 @@
 // is reported: a message box for a save the user asked for, a debug line for
 // an auto-save.  Entries of a loaded file that match no station of the table
 // are kept and written back, after the table's own entries, whenever that
-// file is saved again, so auto-save never erases them; an entry that the
-// table itself writes (a station with a fractional bit rate) is not kept.
-// A file that does not load whole never becomes the auto-save target.
+// file is saved again, so auto-save never erases them.  An entry goes to the
+// station whose bit rate equals its own, else to the one whose rate cut to an
+// integer does (a station listed with a fractional rate); several entries of
+// one station are merged into one list in time order.  A file that does not
+// load whole never becomes the auto-save target.
 //
 // Owned by the main window, which supplies the station table and the shared
 // state through DecodesHost; settings are read from the PreferencesRecord
@@ -87,7 +89,16 @@ public:
     std::vector<DecodesRecord> unmatchedEntries(const QString &file) const;
 
 private:
+    // A station's logging times as gathered from the entries of one file.
+    struct StationTimes {
+        int64_t station;
+        std::vector<uint32_t> times;
+        bool sorted; // in time order (so once a second entry was merged in)
+    };
     static QString key(const QString &file);
+    // The station of the table an entry belongs to, or -1.
+    int64_t stationOf(const DecodesRecord &entry);
+    static void mergeTimes(StationTimes &into, std::vector<uint32_t> &&more);
     // Where a decodes dialog opens: the folder of prefsDecodesDirectory
     // (which names the last loaded file), or empty.
     QString dialogFolder() const;
