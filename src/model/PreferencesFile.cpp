@@ -63,10 +63,9 @@ void PreferencesFile::save(const QByteArray &data)
     const QString folder = AppPaths::configFolder();
     const QString path = pathToWrite();
     if (!QDir().mkpath(folder))
-        throw PreferencesFileError(QStringLiteral("Can't write \"%1\": the folder can't be created").arg(path),
-                                   int(QFileDevice::OpenError), path,
-                                   QStringLiteral("its folder \"%1\" could not be created")
-                                       .arg(QDir::toNativeSeparators(folder)));
+        throw PreferencesFileError(
+            QStringLiteral("Can't write \"%1\": the folder can't be created").arg(path), int(QFileDevice::OpenError),
+            path, QStringLiteral("its folder \"%1\" could not be created").arg(QDir::toNativeSeparators(folder)));
     QString reason;
     if (!SafeFileWrite::replace(path, data, &reason))
         throw PreferencesFileError(QStringLiteral("Can't write \"%1\": %2").arg(path, reason),

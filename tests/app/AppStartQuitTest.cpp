@@ -10,9 +10,9 @@
 
 #include <QCloseEvent>
 #include <QDateTime>
-#include <QTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QTimer>
 #include <QtEndian>
 
 #include <cerrno>

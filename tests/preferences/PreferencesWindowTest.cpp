@@ -25,8 +25,8 @@
 
 #include <clocale>
 #include <limits>
-#include <string>
 #include <memory>
+#include <string>
 
 namespace {
 
