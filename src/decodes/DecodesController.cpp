@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <climits>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 
 namespace {
 Q_LOGGING_CATEGORY(lcDecodes, "mdgps.mainwindow.decodes")
@@ -85,17 +85,31 @@ bool DecodesController::SaveDecodes(const QString &file, SaveKind kind)
     // Replaced only once the new file is complete: a failure at any point
     // leaves the old file as it was.
     QString error;
-    if (SafeFileWrite::replace(file, bytes, &error))
+    if (SafeFileWrite::replace(file, bytes, &error)) {
+        setAutoSaveProblem(QString());
         return true;
+    }
 
     const QString native = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
-    if (kind == SaveKind::Manual)
+    if (kind == SaveKind::Manual) {
         m_prompts.message(QStringLiteral("Could not save the decodes to \"%1\": %2. "
                                          "A file already there was left as it was.")
                               .arg(native, error));
-    else
+    } else {
+        // Auto-save shows no box, but a night of decodes that never reaches
+        // the disk must not go unnoticed: the mark stays until a save works.
         qCWarning(lcDecodes).noquote() << "auto-save to" << native << "failed:" << error;
+        setAutoSaveProblem(QStringLiteral("Auto-save to \"%1\" failed: %2").arg(native, error));
+    }
     return false;
+}
+
+void DecodesController::setAutoSaveProblem(const QString &problem)
+{
+    if (problem == m_autoSaveProblem)
+        return;
+    m_autoSaveProblem = problem;
+    m_host.showAutoSaveProblem(problem);
 }
 
 int64_t DecodesController::stationOf(const DecodesRecord &r)

@@ -6,8 +6,9 @@
 //
 // Saving replaces the file only when the new one is complete (written beside
 // it, then renamed over it); a failed save leaves the old file as it was and
-// is reported: a message box for a save the user asked for, a debug line for
-// an auto-save.  Entries of a loaded file that match no station of the table
+// is reported: a message box for a save the user asked for; for an
+// auto-save, which never shows a box, a log line and a mark the host shows
+// (the main window's title) until a save succeeds.  Entries of a loaded file that match no station of the table
 // are kept and written back, after the table's own entries, whenever that
 // file is saved again, so auto-save never erases them.  An entry goes to the
 // station whose bit rate equals its own, else to the one whose rate cut to an
@@ -48,6 +49,10 @@ public:
     // Text of the hidden index column (12) of the selected summary row;
     // nothing when no row is selected.
     virtual std::optional<QString> selectedStationIndexText() = 0;
+    // Auto-save failed (`problem` says where and why), or, with an empty
+    // text, a save has succeeded since.  Shown where the user sees it
+    // without a box, for as long as it stands.
+    virtual void showAutoSaveProblem(const QString & /*problem*/) {}
 };
 
 class DecodesController {
@@ -78,6 +83,9 @@ public:
     bool LoadDecodes(const QString &file, QString *problem = nullptr);
     // Saves to the target when auto-save is on and a target is set.
     void TryToAutoSave();
+    // Why the last auto-save failed, as shown to the user; empty once a save
+    // has succeeded (or none has failed).
+    QString autoSaveProblem() const { return m_autoSaveProblem; }
 
     // Menu handlers; each returns true (the command was handled).
     bool _FileSaveDecodes_Action();
@@ -110,4 +118,6 @@ private:
     QString m_ownTarget;
     QString &m_saveFolderItem;
     QHash<QString, std::vector<DecodesRecord>> m_unmatched; // by absolute path of the loaded file
+    QString m_autoSaveProblem;
+    void setAutoSaveProblem(const QString &problem);
 };

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <signal.h>
@@ -78,8 +81,10 @@ public:
     void clearLastCounts() override { std::fill(lastCount.begin(), lastCount.end(), 0); }
     void clearUnids() override { unids = 0; }
     std::optional<QString> selectedStationIndexText() override { return selected; }
+    void showAutoSaveProblem(const QString &problem) override { shownProblems << problem; }
 
     DGPSStationsClass stations;
+    QStringList shownProblems;
     std::vector<int64_t> lastCount = std::vector<int64_t>(8, 5);
     int unids = 3;
     std::optional<QString> selected;
@@ -247,8 +252,8 @@ TEST_F(Decodes, UnmatchedEntriesSurviveAutoSave)
 
 TEST_F(Decodes, MatchingTakesTheLastEqualStationThenTheTruncatedBaud)
 {
-    setTable({{7, 100, 300.0}, {7, 100, 300.0}, {8, 100.5, 301.0}, {8, 100.7, 301.0}, {9, 100.5, 302.0},
-              {9, 100, 302.0}});
+    setTable(
+        {{7, 100, 300.0}, {7, 100, 300.0}, {8, 100.5, 301.0}, {8, 100.7, 301.0}, {9, 100.5, 302.0}, {9, 100, 302.0}});
     writeFile(path("m.dec"), DecodeFile::encode({{7, 100, 300.0, {1, 2}}, {8, 100, 301.0, {3}}, {9, 100, 302.0, {4}}}));
     ASSERT_TRUE(decodes.LoadDecodes(path("m.dec")));
     EXPECT_EQ(times(0), std::vector<uint32_t>{});
@@ -499,6 +504,30 @@ TEST_F(Decodes, FailedSaveKeepsTheOldFileAndTellsTheUser)
     EXPECT_EQ(readAll(target), old);
     EXPECT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("log.dec")});
+}
+
+TEST_F(Decodes, AutoSaveThatKeepsFailingIsShownUntilASaveSucceeds)
+{
+    const QString target = path("night.dec");
+    ASSERT_TRUE(QDir().mkpath(target)); // a folder in the file's place
+    log(0, {1700000000u});
+    settings.autoSave = true;
+    decodes.setSaveFolderItem(target);
+
+    decodes.TryToAutoSave();
+    decodes.TryToAutoSave();
+    ASSERT_EQ(host.shownProblems.size(), 1) << "shown once, and it stays";
+    const QString problem = host.shownProblems[0];
+    EXPECT_TRUE(problem.contains(QDir::toNativeSeparators(target))) << problem.toStdString();
+    EXPECT_TRUE(problem.contains(QString::fromLocal8Bit(std::strerror(EISDIR)))) << problem.toStdString();
+    EXPECT_EQ(decodes.autoSaveProblem(), problem);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << "auto-save never shows a box";
+
+    ASSERT_TRUE(QDir().rmdir(target));
+    decodes.TryToAutoSave();
+    EXPECT_EQ(host.shownProblems, (QStringList{problem, QString()}));
+    EXPECT_TRUE(decodes.autoSaveProblem().isEmpty());
+    EXPECT_EQ(DecodeFile::decode(readAll(target)).records.size(), 1u);
 }
 
 TEST_F(Decodes, SaveThatRunsOutOfSpaceKeepsTheOldFile)
