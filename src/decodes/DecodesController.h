@@ -8,13 +8,15 @@
 // it, then renamed over it); a failed save leaves the old file as it was and
 // is reported: a message box for a save the user asked for; for an
 // auto-save, which never shows a box, a log line and a mark the host shows
-// (the main window's title) until a save succeeds.  Entries of a loaded file that match no station of the table
-// are kept and written back, after the table's own entries, whenever that
-// file is saved again, so auto-save never erases them.  An entry goes to the
-// station whose bit rate equals its own, else to the one whose rate cut to an
-// integer does (a station listed with a fractional rate); several entries of
-// one station are merged into one list in time order.  A file that does not
-// load whole never becomes the auto-save target.
+// (the main window's title) until a save succeeds.
+//
+// Entries of a loaded file that match no station of the table are kept and
+// written back, after the table's own entries, whenever that file is saved
+// again, so auto-save never erases them.  An entry goes to the station whose
+// bit rate equals its own, else to the one whose rate cut to an integer does
+// (a station listed with a fractional rate); several entries of one station
+// are merged into one list in time order.  A file that does not load whole
+// never becomes the auto-save target.
 //
 // Owned by the main window, which supplies the station table and the shared
 // state through DecodesHost; settings are read from the PreferencesRecord
