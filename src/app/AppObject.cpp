@@ -96,7 +96,17 @@ void AppObject::Event_Open()
         CheckForTheLatestVersion();
 }
 
-void AppObject::Event_Close() { WritePrefs(); }
+void AppObject::Event_Close()
+{
+    // A settings file that cannot be written is a fact about the disk, not
+    // a fault of the program: it is said plainly, with the file and the
+    // reason, and the quit goes on.
+    try {
+        WritePrefs();
+    } catch (const PreferencesFileError &error) {
+        Prompts::instance().message(PreferencesFile::saveFailedMessage(error));
+    }
+}
 
 void AppObject::Event_EnableMenuItems()
 {

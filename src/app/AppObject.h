@@ -45,7 +45,8 @@ public:
     // handlers, Event_Open, then the main window as the default window.
     void start();
     // At quit, after the event loop: every window closes (and so stores its
-    // settings), then Event_Close writes the preferences file.
+    // settings), then Event_Close writes the preferences file (a failure is
+    // told as a message naming the file and the reason).
     void shutdown();
 
     void Event_Open();

@@ -29,7 +29,7 @@ SingleWindow<PreferencesWindow> g_prefs;
 // of wrapping to its low 32 bits ("1e999" must not become -1).
 qint64 wholeNumber(const QString &text)
 {
-    const int64_t v = TextNumber::leadingInteger(text);
+    const int64_t v = TextNumber::typedInteger(text);
     return std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
 }
 } // namespace
@@ -62,8 +62,9 @@ PreferencesFields PreferencesLogic::fill(const PreferencesRecord &p, qint64 data
 void PreferencesLogic::store(const PreferencesFields &f, PreferencesRecord &p, qint64 &dataOffset, BeaconCore &core,
                              const std::function<void()> &passStepPlan)
 {
-    p.ourLat = TextNumber::leadingDouble(f.lat);
-    p.ourLon = TextNumber::leadingDouble(f.lon);
+    // Typed under a comma locale, "12,75" is twelve and three quarters.
+    p.ourLat = TextNumber::typedDouble(f.lat);
+    p.ourLon = TextNumber::typedDouble(f.lon);
     p.zCountOffset = wholeNumber(f.zCountOffset);
     p.maxZCountError = wholeNumber(f.maxZCountError);
     p.minimumCountsToDisplay = wholeNumber(f.minCounts);

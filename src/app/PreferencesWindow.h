@@ -49,6 +49,8 @@ public:
     // set_decodeAllMsgTypes after the message-type choice; the step plan,
     // file wait time and data offset; then passStepPlan.  An error of the
     // library leaves at once: what was stored before it stays stored.
+    // Every field is read as typed: its leading number, with a decimal
+    // comma taken like the point.
     static void store(const PreferencesFields &fields, PreferencesRecord &prefs, qint64 &dataOffset, BeaconCore &core,
                       const std::function<void()> &passStepPlan);
 

@@ -12,8 +12,10 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 
 namespace {
 Q_LOGGING_CATEGORY(lcDecodes, "mdgps.mainwindow.decodes")
@@ -83,17 +85,68 @@ bool DecodesController::SaveDecodes(const QString &file, SaveKind kind)
     // Replaced only once the new file is complete: a failure at any point
     // leaves the old file as it was.
     QString error;
-    if (SafeFileWrite::replace(file, bytes, &error))
+    if (SafeFileWrite::replace(file, bytes, &error)) {
+        setAutoSaveProblem(QString());
         return true;
+    }
 
     const QString native = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
-    if (kind == SaveKind::Manual)
+    if (kind == SaveKind::Manual) {
         m_prompts.message(QStringLiteral("Could not save the decodes to \"%1\": %2. "
                                          "A file already there was left as it was.")
                               .arg(native, error));
-    else
+    } else {
+        // Auto-save shows no box, but a night of decodes that never reaches
+        // the disk must not go unnoticed: the mark stays until a save works.
         qCWarning(lcDecodes).noquote() << "auto-save to" << native << "failed:" << error;
+        setAutoSaveProblem(QStringLiteral("Auto-save to \"%1\" failed: %2").arg(native, error));
+    }
     return false;
+}
+
+void DecodesController::setAutoSaveProblem(const QString &problem)
+{
+    if (problem == m_autoSaveProblem)
+        return;
+    m_autoSaveProblem = problem;
+    m_host.showAutoSaveProblem(problem);
+}
+
+int64_t DecodesController::stationOf(const DecodesRecord &r)
+{
+    DGPSStationsClass *stations = m_host.stationTable();
+    const int64_t n = stations ? stations->numStations() : 0;
+    // The last station in table order whose bit rate equals the saved one
+    // takes the entry.  Failing that, the last one whose rate, cut to an
+    // integer as a save writes it, does: a station listed with a
+    // fractional rate gets its own entry back.
+    int64_t truncatedMatch = -1;
+    for (int64_t j = n - 1; j >= 0; --j) {
+        if (static_cast<uint32_t>(stations->GetID(j)) != r.id || stations->GetFrequency(j) != r.frequency)
+            continue;
+        const double baud = stations->GetBaud(j);
+        if (baud == double(r.baud))
+            return j;
+        if (truncatedMatch < 0 && truncatedBaud(baud) == r.baud)
+            truncatedMatch = j;
+    }
+    return truncatedMatch;
+}
+
+void DecodesController::mergeTimes(StationTimes &into, std::vector<uint32_t> &&more)
+{
+    // One list in time order; a time that both hold is kept as often as the
+    // list holding it more often has it, so entries that overlap (the same
+    // decodes saved twice) do not count them twice.
+    if (!into.sorted) {
+        std::sort(into.times.begin(), into.times.end());
+        into.sorted = true;
+    }
+    std::sort(more.begin(), more.end());
+    std::vector<uint32_t> merged;
+    merged.reserve(into.times.size() + more.size());
+    std::set_union(into.times.begin(), into.times.end(), more.begin(), more.end(), std::back_inserter(merged));
+    into.times = std::move(merged);
 }
 
 bool DecodesController::LoadDecodes(const QString &file, QString *problem)
@@ -122,33 +175,30 @@ bool DecodesController::LoadDecodes(const QString &file, QString *problem)
                            .arg(read.declared);
     }
 
-    DGPSStationsClass *stations = m_host.stationTable();
-    const int64_t n = stations ? stations->numStations() : 0;
     std::vector<DecodesRecord> unmatched;
-    BeaconCore &core = m_core;
+    // The times of every matched station, gathered over all its entries
+    // before the library is given them: the library replaces a station's
+    // list, so a second entry of one station must not undo the first.
+    std::vector<StationTimes> gathered;
+    QHash<int64_t, std::size_t> gatheredAt;
     for (DecodesRecord &r : read.records) {
-        // The last station in table order that matches takes the entry.
-        int64_t match = -1;
-        bool writtenFromTable = false;
-        for (int64_t j = n - 1; j >= 0 && match < 0; --j) {
-            const bool sameStation =
-                static_cast<uint32_t>(stations->GetID(j)) == r.id && stations->GetFrequency(j) == r.frequency;
-            if (sameStation && stations->GetBaud(j) == double(r.baud))
-                match = j;
-            else if (sameStation && truncatedBaud(stations->GetBaud(j)) == r.baud)
-                writtenFromTable = true;
-        }
+        const int64_t match = stationOf(r);
         if (match < 0) {
-            // An entry that a save writes from a station of the table (one
-            // with a fractional bit rate, saved truncated) is that station's
-            // own: kept as well, it would be written twice at the next save,
-            // and once more at every round after.
-            if (!writtenFromTable)
-                unmatched.push_back(std::move(r));
+            unmatched.push_back(std::move(r));
             continue;
         }
-        const auto count = static_cast<int32_t>(std::min<std::size_t>(r.timestamps.size(), INT32_MAX));
-        core.set_timestamps_for_station(int32_t(match), r.timestamps.data(), count);
+        const auto at = gatheredAt.constFind(match);
+        if (at == gatheredAt.constEnd()) {
+            gatheredAt.insert(match, gathered.size());
+            gathered.push_back({match, std::move(r.timestamps), false});
+        } else {
+            mergeTimes(gathered[*at], std::move(r.timestamps));
+        }
+    }
+    BeaconCore &core = m_core;
+    for (StationTimes &s : gathered) {
+        const auto count = static_cast<int32_t>(std::min<std::size_t>(s.times.size(), INT32_MAX));
+        core.set_timestamps_for_station(int32_t(s.station), s.times.data(), count);
     }
     m_unmatched.insert(key(file), std::move(unmatched));
     return read.complete;

@@ -6,12 +6,17 @@
 //
 // Saving replaces the file only when the new one is complete (written beside
 // it, then renamed over it); a failed save leaves the old file as it was and
-// is reported: a message box for a save the user asked for, a debug line for
-// an auto-save.  Entries of a loaded file that match no station of the table
-// are kept and written back, after the table's own entries, whenever that
-// file is saved again, so auto-save never erases them; an entry that the
-// table itself writes (a station with a fractional bit rate) is not kept.
-// A file that does not load whole never becomes the auto-save target.
+// is reported: a message box for a save the user asked for; for an
+// auto-save, which never shows a box, a log line and a mark the host shows
+// (the main window's title) until a save succeeds.
+//
+// Entries of a loaded file that match no station of the table are kept and
+// written back, after the table's own entries, whenever that file is saved
+// again, so auto-save never erases them.  An entry goes to the station whose
+// bit rate equals its own, else to the one whose rate cut to an integer does
+// (a station listed with a fractional rate); several entries of one station
+// are merged into one list in time order.  A file that does not load whole
+// never becomes the auto-save target.
 //
 // Owned by the main window, which supplies the station table and the shared
 // state through DecodesHost; settings are read from the PreferencesRecord
@@ -46,6 +51,10 @@ public:
     // Text of the hidden index column (12) of the selected summary row;
     // nothing when no row is selected.
     virtual std::optional<QString> selectedStationIndexText() = 0;
+    // Auto-save failed (`problem` says where and why), or, with an empty
+    // text, a save has succeeded since.  Shown where the user sees it
+    // without a box, for as long as it stands.
+    virtual void showAutoSaveProblem(const QString & /*problem*/) {}
 };
 
 class DecodesController {
@@ -76,6 +85,9 @@ public:
     bool LoadDecodes(const QString &file, QString *problem = nullptr);
     // Saves to the target when auto-save is on and a target is set.
     void TryToAutoSave();
+    // Why the last auto-save failed, as shown to the user; empty once a save
+    // has succeeded (or none has failed).
+    QString autoSaveProblem() const { return m_autoSaveProblem; }
 
     // Menu handlers; each returns true (the command was handled).
     bool _FileSaveDecodes_Action();
@@ -87,7 +99,16 @@ public:
     std::vector<DecodesRecord> unmatchedEntries(const QString &file) const;
 
 private:
+    // A station's logging times as gathered from the entries of one file.
+    struct StationTimes {
+        int64_t station;
+        std::vector<uint32_t> times;
+        bool sorted; // in time order (so once a second entry was merged in)
+    };
     static QString key(const QString &file);
+    // The station of the table an entry belongs to, or -1.
+    int64_t stationOf(const DecodesRecord &entry);
+    static void mergeTimes(StationTimes &into, std::vector<uint32_t> &&more);
     // Where a decodes dialog opens: the folder of prefsDecodesDirectory
     // (which names the last loaded file), or empty.
     QString dialogFolder() const;
@@ -99,4 +120,6 @@ private:
     QString m_ownTarget;
     QString &m_saveFolderItem;
     QHash<QString, std::vector<DecodesRecord>> m_unmatched; // by absolute path of the loaded file
+    QString m_autoSaveProblem;
+    void setAutoSaveProblem(const QString &problem);
 };

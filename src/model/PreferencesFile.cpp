@@ -18,6 +18,11 @@ PreferencesFileError::PreferencesFileError(const QString &message, int number)
     : std::runtime_error(message.toStdString()), m_number(number)
 {}
 
+PreferencesFileError::PreferencesFileError(const QString &message, int number, const QString &path,
+                                           const QString &reason)
+    : std::runtime_error(message.toStdString()), m_number(number), m_path(path), m_reason(reason)
+{}
+
 const QString &PreferencesFile::fileName()
 {
     static const QString name = QStringLiteral("MerivaneDGPS Prefs");
@@ -58,10 +63,27 @@ void PreferencesFile::save(const QByteArray &data)
     const QString folder = AppPaths::configFolder();
     const QString path = pathToWrite();
     if (!QDir().mkpath(folder))
-        throw PreferencesFileError(QStringLiteral("Can't write \"%1\": the folder can't be created").arg(path),
-                                   int(QFileDevice::OpenError));
+        throw PreferencesFileError(
+            QStringLiteral("Can't write \"%1\": the folder can't be created").arg(path), int(QFileDevice::OpenError),
+            path, QStringLiteral("its folder \"%1\" could not be created").arg(QDir::toNativeSeparators(folder)));
     QString reason;
     if (!SafeFileWrite::replace(path, data, &reason))
         throw PreferencesFileError(QStringLiteral("Can't write \"%1\": %2").arg(path, reason),
-                                   int(QFileDevice::WriteError));
+                                   int(QFileDevice::WriteError), path, reason);
+}
+
+QString PreferencesFile::saveFailedMessage(const PreferencesFileError &error)
+{
+    const QString path = error.path().isEmpty() ? pathToWrite() : error.path();
+    const QString reason = error.reason().isEmpty() ? QString::fromStdString(error.what()) : error.reason();
+    // The write goes through a temporary file: whatever was there before is
+    // still there, untouched.
+    const QFileInfo target(path);
+    const QString kept = target.exists() && target.isFile()
+                             ? QStringLiteral("The settings file already there was kept as it was, so this "
+                                              "run's changes to the settings are lost.")
+                             : QStringLiteral("No settings file was written, so this run's changes to the "
+                                              "settings are lost.");
+    return QStringLiteral("The settings could not be saved to \"%1\": %2.\n\n%3")
+        .arg(QDir::toNativeSeparators(path), reason, kept);
 }

@@ -20,10 +20,17 @@
 class PreferencesFileError : public std::runtime_error, public ErrorNumber {
 public:
     PreferencesFileError(const QString &message, int number);
+    // A failure at `path`, for the system's `reason`.
+    PreferencesFileError(const QString &message, int number, const QString &path, const QString &reason);
     int errorNumber() const override { return m_number; }
+    // The file that could not be read or written, and why (the system's text).
+    QString path() const { return m_path; }
+    QString reason() const { return m_reason; }
 
 private:
     int m_number;
+    QString m_path;
+    QString m_reason;
 };
 
 class PreferencesFile {
@@ -41,4 +48,8 @@ public:
     // Replaces the file in the configuration folder with data.
     // Raises PreferencesFileError when that fails; the old file stays.
     static void save(const QByteArray &data);
+    // What the user is told when save() failed at quit: which file, the
+    // system's reason, and that the file already there was kept (or that
+    // none was written).
+    static QString saveFailedMessage(const PreferencesFileError &error);
 };

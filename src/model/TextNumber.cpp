@@ -1,5 +1,6 @@
 #include "model/TextNumber.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -7,8 +8,9 @@
 #include <string>
 
 namespace {
-// Length of the longest prefix of s that forms a number; 0 when none.
-std::size_t numberPrefix(const std::string &s)
+// Length of the longest prefix of s that forms a number; 0 when none.  With
+// commaToo a comma may stand for the decimal point.
+std::size_t numberPrefix(const std::string &s, bool commaToo = false)
 {
     std::size_t i = 0;
     if (i < s.size() && (s[i] == '+' || s[i] == '-'))
@@ -18,7 +20,7 @@ std::size_t numberPrefix(const std::string &s)
         ++i;
         ++digits;
     }
-    if (i < s.size() && s[i] == '.') {
+    if (i < s.size() && (s[i] == '.' || (commaToo && s[i] == ','))) {
         std::size_t j = i + 1;
         std::size_t frac = 0;
         while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) {
@@ -84,15 +86,18 @@ bool beyondOne(const std::string &s)
 }
 } // namespace
 
-double TextNumber::leadingDouble(const QString &text)
+namespace {
+double readLeading(const QString &text, bool commaToo)
 {
     // std::from_chars reads the same text under every locale: the point is
     // always the decimal separator, whatever LC_NUMERIC the user runs with.
     const std::string s = text.toStdString();
-    const std::size_t n = numberPrefix(s);
+    const std::size_t n = numberPrefix(s, commaToo);
     if (n == 0)
         return 0.0;
-    const std::string number = s.substr(0, n);
+    std::string number = s.substr(0, n);
+    if (commaToo)
+        std::replace(number.begin(), number.end(), ',', '.'); // at most one, the decimal mark
     const bool negative = number[0] == '-';
     const char *first = number.data() + ((number[0] == '+' || negative) ? 1 : 0);
     double v = 0.0;
@@ -103,13 +108,24 @@ double TextNumber::leadingDouble(const QString &text)
         v = std::numeric_limits<double>::max();
     return negative ? -v : v;
 }
+} // namespace
 
-int64_t TextNumber::leadingInteger(const QString &text)
+double TextNumber::leadingDouble(const QString &text) { return readLeading(text, false); }
+
+double TextNumber::typedDouble(const QString &text) { return readLeading(text, true); }
+
+namespace {
+int64_t truncated(double read)
 {
-    const double v = std::trunc(leadingDouble(text));
+    const double v = std::trunc(read);
     if (v >= 9223372036854775807.0)
         return std::numeric_limits<int64_t>::max();
     if (v <= -9223372036854775808.0)
         return std::numeric_limits<int64_t>::min();
     return static_cast<int64_t>(v);
 }
+} // namespace
+
+int64_t TextNumber::leadingInteger(const QString &text) { return truncated(leadingDouble(text)); }
+
+int64_t TextNumber::typedInteger(const QString &text) { return truncated(typedDouble(text)); }

@@ -19,4 +19,11 @@ double leadingDouble(const QString &text);
 // range of a signed 64-bit integer.
 int64_t leadingInteger(const QString &text);
 
+// The same for what a user types into a field: a decimal comma is read like
+// the point ("12,75" is 12.75, not 12), so a number typed the way a comma
+// locale writes it is not cut at the comma.  Files keep reading with the
+// point alone (leadingDouble), where a comma separates fields.
+double typedDouble(const QString &text);
+int64_t typedInteger(const QString &text);
+
 } // namespace TextNumber

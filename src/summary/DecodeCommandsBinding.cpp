@@ -72,6 +72,8 @@ std::optional<QString> DecodeCommandsBinding::selectedStationIndexText()
     return list->model()->index(row, 12).data().toString();
 }
 
+void DecodeCommandsBinding::showAutoSaveProblem(const QString &problem) { m_window.showAutoSaveProblem(problem); }
+
 int64_t DecodeCommandsBinding::audioStartTimestamp() const { return m_window.queue().startTimestamp; }
 
 int64_t DecodeCommandsBinding::secondsIntoFile() const { return m_window.queue().numSecondsIntoFile; }

@@ -45,6 +45,7 @@ public:
     void clearLastCounts() override;
     void clearUnids() override;
     std::optional<QString> selectedStationIndexText() override;
+    void showAutoSaveProblem(const QString &problem) override;
 
     // AudioFeedHost
     QIODevice *audioReadStream() override { return audioStream.get(); }

@@ -109,7 +109,7 @@ void MainWindow::Layout()
     MainMenuBar::instance().installOn(this);
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("MainWindow"));
-    setWindowTitle(QStringLiteral("Merivane DGPS"));
+    setTitle(QStringLiteral("Merivane DGPS"));
     // Minimise and maximise, no close button: the window lives as long as the program.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowMaximizeButtonHint);
@@ -122,8 +122,7 @@ void MainWindow::Layout()
     resize(kWidth, kHeight + barHeight);
 
     // Titles carry recording file names: shown as written.
-    g_previousTitleHandler =
-        Recording::setTitleHandler([this](const QString &title) { setWindowTitle(PlainText::windowTitle(title)); });
+    g_previousTitleHandler = Recording::setTitleHandler([this](const QString &title) { setTitle(title); });
 }
 
 void MainWindow::CreateControls()
@@ -269,7 +268,25 @@ void MainWindow::TryToAutoSave()
 
 void MainWindow::checkForNewFiles() { m_watchFolder->checkForNewFiles(); }
 
-void MainWindow::setTitle(const QString &title) { setWindowTitle(PlainText::windowTitle(title)); }
+void MainWindow::setTitle(const QString &title)
+{
+    m_title = title;
+    showTitle();
+}
+
+void MainWindow::showAutoSaveProblem(const QString &problem)
+{
+    m_autoSaveProblem = problem;
+    showTitle();
+}
+
+void MainWindow::showTitle()
+{
+    QString title = m_title;
+    if (!m_autoSaveProblem.isEmpty())
+        title += QStringLiteral(" \u2014 ") + m_autoSaveProblem;
+    setWindowTitle(PlainText::windowTitle(title));
+}
 
 void MainWindow::setProgressVisible(bool visible)
 {

@@ -48,6 +48,9 @@ public:
 
     // Saves the decodes to the chosen decode file when auto-save is on.
     void TryToAutoSave() override;
+    // Marks the title with why auto-save failed; an empty text removes the
+    // mark.  The mark outlives every title change until it is removed.
+    void showAutoSaveProblem(const QString &problem);
     // Rebuilds the station summary list (every second from summaryRefreshTimer).
     void UpdateStationSummary() override;
 
@@ -126,6 +129,11 @@ private:
         audioFeedTimer->okToRun = false; // the stream stays open until the next audio file
         return true;
     }
+
+    // The title as set, and the auto-save mark shown after it.
+    void showTitle();
+    QString m_title;
+    QString m_autoSaveProblem;
 
     AppContext m_ctx;
     RecordingQueue m_queue;

@@ -10,8 +10,13 @@
 
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QTimer>
 #include <QtEndian>
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -198,7 +203,7 @@ TEST_F(AppRun, ClosingTheMainWindowQuitsEvenWithAnotherWindowOpen)
     EXPECT_EQ(back.prefsMapWidth, 777);
 }
 
-TEST_F(AppRun, AFailedWriteAtQuitIsReportedAndKeepsThePreviousFile)
+TEST_F(AppRun, AFailedWriteAtQuitIsToldAsAMessageAndKeepsThePreviousFile)
 {
     PreferencesRecord previous = golden::startupDefaults();
     previous.ourLon = 11.25;
@@ -211,10 +216,26 @@ TEST_F(AppRun, AFailedWriteAtQuitIsReportedAndKeepsThePreviousFile)
         quit();
     }
     ASSERT_EQ(prompts.messages.size(), 1);
-    EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("Exception "))) << prompts.messages[0].toStdString();
-    EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("MerivaneDGPS Prefs")));
-    EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("PreferencesFileError")));
+    const QString text = prompts.messages[0];
+    EXPECT_FALSE(text.startsWith(QStringLiteral("Exception "))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("PreferencesFileError"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(configPrefs()))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QString::fromLocal8Bit(std::strerror(EFBIG)))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("already there was kept"))) << text.toStdString();
     EXPECT_EQ(get(configPrefs()), previousBytes);
+}
+
+TEST_F(AppRun, AFolderInThePlaceOfTheFileAtQuitIsToldAsAMessage)
+{
+    start();
+    QDir().mkpath(configPrefs()); // made while the program runs
+    quit();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    const QString text = prompts.messages[0];
+    EXPECT_FALSE(text.startsWith(QStringLiteral("Exception "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(configPrefs()))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("No settings file was written"))) << text.toStdString();
+    EXPECT_TRUE(QFileInfo(configPrefs()).isDir());
 }
 
 TEST_F(AppRun, AnUnreadableFileIsReportedAndTheProgramStillOpens)

@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <signal.h>
@@ -22,7 +25,17 @@
 #include <unistd.h>
 
 #include <optional>
+#include <ostream>
 #include <vector>
+
+// Readable failures: an entry as its fields.
+void PrintTo(const DecodesRecord &r, std::ostream *os)
+{
+    *os << "{id " << r.id << ", baud " << r.baud << ", " << r.frequency << " kHz, times";
+    for (uint32_t t : r.timestamps)
+        *os << ' ' << t;
+    *os << '}';
+}
 
 namespace {
 
@@ -68,8 +81,10 @@ public:
     void clearLastCounts() override { std::fill(lastCount.begin(), lastCount.end(), 0); }
     void clearUnids() override { unids = 0; }
     std::optional<QString> selectedStationIndexText() override { return selected; }
+    void showAutoSaveProblem(const QString &problem) override { shownProblems << problem; }
 
     DGPSStationsClass stations;
+    QStringList shownProblems;
     std::vector<int64_t> lastCount = std::vector<int64_t>(8, 5);
     int unids = 3;
     std::optional<QString> selected;
@@ -235,24 +250,66 @@ TEST_F(Decodes, UnmatchedEntriesSurviveAutoSave)
     EXPECT_TRUE(prompts.messages.isEmpty());
 }
 
-TEST_F(Decodes, MatchingTakesTheLastEqualStationAndNeedsAWholeBaud)
+TEST_F(Decodes, MatchingTakesTheLastEqualStationThenTheTruncatedBaud)
 {
-    setTable({{7, 100, 300.0}, {7, 100, 300.0}, {8, 100.5, 301.0}});
-    log(2, {1700000000u});
-    ASSERT_TRUE(decodes.SaveDecodes(path("frac.dec")));
-    const DecodeFile::ReadResult saved = DecodeFile::decode(readAll(path("frac.dec")));
-    ASSERT_EQ(saved.records.size(), 1u);
-    EXPECT_EQ(saved.records[0].baud, 100u) << "100.5 baud is written truncated";
+    setTable(
+        {{7, 100, 300.0}, {7, 100, 300.0}, {8, 100.5, 301.0}, {8, 100.7, 301.0}, {9, 100.5, 302.0}, {9, 100, 302.0}});
+    writeFile(path("m.dec"), DecodeFile::encode({{7, 100, 300.0, {1, 2}}, {8, 100, 301.0, {3}}, {9, 100, 302.0, {4}}}));
+    ASSERT_TRUE(decodes.LoadDecodes(path("m.dec")));
+    EXPECT_EQ(times(0), std::vector<uint32_t>{});
+    EXPECT_EQ(times(1), (std::vector<uint32_t>{1, 2})) << "the last of two equal stations";
+    EXPECT_EQ(times(2), std::vector<uint32_t>{});
+    EXPECT_EQ(times(3), std::vector<uint32_t>{3}) << "the last whose rate cut to an integer is the saved one";
+    EXPECT_EQ(times(4), std::vector<uint32_t>{});
+    EXPECT_EQ(times(5), std::vector<uint32_t>{4}) << "an equal rate goes before a truncated one";
+    EXPECT_TRUE(decodes.unmatchedEntries(path("m.dec")).empty());
+}
 
-    decodes._EditClearCounts_Action();
-    writeFile(path("dup.dec"), DecodeFile::encode({{7, 100, 300.0, {1, 2}}, saved.records[0]}));
-    decodes.LoadDecodes(path("dup.dec"));
-    EXPECT_EQ(host.stations.GetCount(0), 0);
-    EXPECT_EQ(host.stations.GetCount(1), 2);
-    EXPECT_EQ(host.stations.GetCount(2), 0) << "a fractional rate never matches";
-    // That entry is the one a save writes from station 2: it is not kept as
-    // well, or it would be written twice.
-    EXPECT_TRUE(decodes.unmatchedEntries(path("dup.dec")).empty());
+// A file is loaded into a library that holds nothing (the next night's
+// start), saved back over itself, and loaded once more: no time is lost on
+// the way, and the file written keeps each of them once.
+TEST_F(Decodes, LoadSaveReloadKeepsEveryTime)
+{
+    const double fractionKHz = double(float(310.0));
+    struct Case {
+        const char *name;
+        std::vector<Station> table;
+        std::vector<DecodesRecord> file;
+        std::vector<DecodesRecord> saved;
+    } cases[] = {
+        {"fractional baud",
+         {{601, 200, 311.0}, {600, 100.5, 310.0}},
+         {{600, 100, fractionKHz, {1700000000u, 1700000060u}}},
+         {{600, 100, fractionKHz, {1700000000u, 1700000060u}}}},
+        {"two entries of one station",
+         {{481, 100, 304.0}},
+         {{481, 100, 304.0, {10, 20, 30}}, {481, 100, 304.0, {40, 50, 60}}},
+         {{481, 100, 304.0, {10, 20, 30, 40, 50, 60}}}},
+        {"overlapping entries, out of order",
+         {{481, 100, 304.0}, {482, 200, 305.0}},
+         {{481, 100, 304.0, {40, 50, 60}}, {482, 200, 305.0, {7}}, {481, 100, 304.0, {10, 50, 70}}},
+         {{481, 100, 304.0, {10, 40, 50, 60, 70}}, {482, 200, 305.0, {7}}}},
+        {"a fractional station named twice beside an unknown one",
+         {{600, 100.5, 310.0}},
+         {{600, 100, fractionKHz, {5, 6}}, {999, 100, 300.0, {1}}, {600, 100, fractionKHz, {6, 9}}},
+         {{600, 100, fractionKHz, {5, 6, 9}}, {999, 100, 300.0, {1}}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path("night.dec");
+        setTable(c.table);
+        writeFile(file, DecodeFile::encode(c.file));
+        ASSERT_TRUE(decodes.LoadDecodes(file));
+        ASSERT_TRUE(decodes.SaveDecodes(file));
+        EXPECT_EQ(DecodeFile::decode(readAll(file)).records, c.saved);
+
+        setTable(c.table);
+        ASSERT_TRUE(decodes.LoadDecodes(file));
+        ASSERT_TRUE(decodes.SaveDecodes(file));
+        EXPECT_EQ(DecodeFile::decode(readAll(file)).records, c.saved) << "the second round";
+        decodes._EditClearCounts_Action();
+    }
+    EXPECT_TRUE(prompts.messages.isEmpty());
 }
 
 TEST_F(Decodes, FractionalBaudStationStaysOneEntryOverLoadAndSaveRounds)
@@ -447,6 +504,30 @@ TEST_F(Decodes, FailedSaveKeepsTheOldFileAndTellsTheUser)
     EXPECT_EQ(readAll(target), old);
     EXPECT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("log.dec")});
+}
+
+TEST_F(Decodes, AutoSaveThatKeepsFailingIsShownUntilASaveSucceeds)
+{
+    const QString target = path("night.dec");
+    ASSERT_TRUE(QDir().mkpath(target)); // a folder in the file's place
+    log(0, {1700000000u});
+    settings.autoSave = true;
+    decodes.setSaveFolderItem(target);
+
+    decodes.TryToAutoSave();
+    decodes.TryToAutoSave();
+    ASSERT_EQ(host.shownProblems.size(), 1) << "shown once, and it stays";
+    const QString problem = host.shownProblems[0];
+    EXPECT_TRUE(problem.contains(QDir::toNativeSeparators(target))) << problem.toStdString();
+    EXPECT_TRUE(problem.contains(QString::fromLocal8Bit(std::strerror(EISDIR)))) << problem.toStdString();
+    EXPECT_EQ(decodes.autoSaveProblem(), problem);
+    EXPECT_TRUE(prompts.messages.isEmpty()) << "auto-save never shows a box";
+
+    ASSERT_TRUE(QDir().rmdir(target));
+    decodes.TryToAutoSave();
+    EXPECT_EQ(host.shownProblems, (QStringList{problem, QString()}));
+    EXPECT_TRUE(decodes.autoSaveProblem().isEmpty());
+    EXPECT_EQ(DecodeFile::decode(readAll(target)).records.size(), 1u);
 }
 
 TEST_F(Decodes, SaveThatRunsOutOfSpaceKeepsTheOldFile)

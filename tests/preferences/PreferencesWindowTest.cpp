@@ -19,11 +19,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <limits>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -192,6 +195,50 @@ TEST_F(PrefsWindow, TypedTextsAndWhatClosingStores)
         PreferencesCodec::setDefaults(*app);
         app->prefsSearchStep = 1;
     }
+}
+
+// Under a comma locale a listener types the decimal comma: every field takes
+// it like the point instead of cutting the number there, and the window shows
+// (and the file keeps) the number with its point.
+TEST_F(PrefsWindow, ADecimalCommaIsReadLikeThePoint)
+{
+    const std::string previous = std::setlocale(LC_ALL, nullptr);
+    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+        GTEST_SKIP() << "de_DE.UTF-8 is not generated (scripts/install-deps.sh does it)";
+    const QLocale previousQt;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    struct Restore {
+        std::string c;
+        QLocale qt;
+        ~Restore()
+        {
+            std::setlocale(LC_ALL, c.c_str());
+            QLocale::setDefault(qt);
+        }
+    } restore{previous, previousQt};
+
+    openEditClose([](PreferencesWindow *w) {
+        w->TextFieldLat->setText(QStringLiteral("-33,8688"));
+        w->TextFieldLon->setText(QStringLiteral("12,75"));
+        w->TextFieldMinCounts->setText(QStringLiteral("2,9"));
+        w->TextFieldStepMinus->setText(QStringLiteral("-3,7"));
+        w->TextFieldStepPlus->setText(QStringLiteral("1.5"));
+    });
+    EXPECT_EQ(app->ourLat, -33.8688);
+    EXPECT_EQ(app->ourLon, 12.75);
+    EXPECT_EQ(app->minimumCountsToDisplay, 2) << "cut as 2.9 is, not read as 2 and 9";
+    EXPECT_EQ(app->prefsMinusFreq, -3);
+    EXPECT_EQ(app->prefsPlusFreq, 1);
+
+    PreferencesWindow *w = showPreferences();
+    EXPECT_EQ(w->TextFieldLon->text(), QStringLiteral("12.75"));
+    EXPECT_EQ(w->TextFieldLat->text(), QStringLiteral("-33.8688"));
+    w->close();
+    settle();
+
+    PreferencesRecord back;
+    PreferencesCodec::read(PreferencesCodec::write(*app), back);
+    EXPECT_EQ(back.ourLon, 12.75);
 }
 
 TEST_F(PrefsWindow, ClosingCallsTheLibraryInOrder)

@@ -15,6 +15,7 @@
 #include "recording/ReadAudioDataTimerClass.h"
 #include "recording/ReadDataTimerClass.h"
 #include "recording/RecordingFileClass.h"
+#include "recording/RecordingSupport.h"
 #include "stations/UnidLoggingsWindow.h"
 #include "summary/MainWindow.h"
 #include "ui/MainMenuBar.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -33,7 +35,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -250,6 +254,38 @@ TEST_F(MainWindowTest, RecordingFromTheMenuIsFedSecondBySecondThenStoppedAndSave
     EXPECT_FALSE(w->progressBar->isVisible());
     EXPECT_FALSE(w->currentTimestampLabel->isVisible());
     EXPECT_FALSE(w->secondsIntoFileLabel->isVisible());
+}
+
+// Auto-save shows no box; a failing one marks the title, through every
+// title change, until a save succeeds.
+TEST_F(MainWindowTest, AFailingAutoSaveMarksTheTitleUntilASaveSucceeds)
+{
+    MainWindow *w = start();
+    ASSERT_TRUE(w);
+    const QString target = QDir(tmp.path()).filePath(QStringLiteral("night.dec"));
+    ASSERT_TRUE(QDir().mkpath(target)); // a folder in the file's place
+    app->autoSave = true;
+    w->autoSaveDecodesFile = target;
+
+    w->TryToAutoSave();
+    const QString marked = w->windowTitle();
+    EXPECT_TRUE(marked.startsWith(QStringLiteral("Merivane DGPS \u2014 Auto-save to \""))) << marked.toStdString();
+    EXPECT_TRUE(marked.contains(QDir::toNativeSeparators(target))) << marked.toStdString();
+    EXPECT_TRUE(marked.endsWith(QString::fromLocal8Bit(std::strerror(EISDIR)))) << marked.toStdString();
+    EXPECT_TRUE(prompts.messages.isEmpty());
+
+    Recording::setMainWindowTitle(QStringLiteral("SDRSharp night.wav"));
+    EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("SDRSharp night.wav \u2014 Auto-save to")))
+        << w->windowTitle().toStdString();
+    Recording::setMainWindowTitle(QStringLiteral("Merivane DGPS"));
+    w->TryToAutoSave();
+    EXPECT_EQ(w->windowTitle(), marked) << "every later failure keeps the mark";
+
+    ASSERT_TRUE(QDir().rmdir(target));
+    w->TryToAutoSave();
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Merivane DGPS"));
+    EXPECT_TRUE(QFileInfo(target).isFile());
+    EXPECT_TRUE(prompts.messages.isEmpty());
 }
 
 TEST_F(MainWindowTest, StopCommandsFromTheMenu)
