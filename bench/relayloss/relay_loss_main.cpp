@@ -8,7 +8,8 @@
 // relay over the real library.  Once a second a timer on the relay's thread
 // spins for the stall (60 ms by default), as a busy window would.  At the end
 // it prints the datagrams sent, those re-sent to SdrDx, the loss in percent,
-// and the relay's last "Dropped" line.
+// the kernel's drops at the relay's socket and at SdrDx's (so a loss is
+// placed), and the relay's last "Dropped" line.
 #include "engine/BeaconCore.h"
 #include "network/SdrDxRelay.h"
 
@@ -23,6 +24,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <linux/sock_diag.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -49,6 +51,14 @@ quint16 freeLoopbackPort()
             return port;
     }
     return 0;
+}
+
+// Datagrams the kernel dropped at a socket (its receive buffer full).
+long kernelDrops(int fd)
+{
+    uint32_t info[SK_MEMINFO_VARS] = {};
+    socklen_t len = sizeof info;
+    return ::getsockopt(fd, SOL_SOCKET, SO_MEMINFO, info, &len) == 0 ? long(info[SK_MEMINFO_DROPS]) : -1;
 }
 
 sockaddr_in loopback(quint16 port)
@@ -136,7 +146,8 @@ int main(int argc, char **argv)
     // SdrDx's datagram port, read by a thread that never stalls.
     const int sdrDxFd = ::socket(AF_INET, SOCK_DGRAM, 0);
     const int big = 64 * 1024 * 1024;
-    ::setsockopt(sdrDxFd, SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big);
+    if (::setsockopt(sdrDxFd, SOL_SOCKET, SO_RCVBUFFORCE, &big, sizeof big) != 0)
+        ::setsockopt(sdrDxFd, SOL_SOCKET, SO_RCVBUF, &big, sizeof big);
     const sockaddr_in sdrDxAddr = loopback(sdrDxPort);
     if (::bind(sdrDxFd, reinterpret_cast<const sockaddr *>(&sdrDxAddr), sizeof sdrDxAddr) != 0) {
         std::fprintf(stderr, "cannot bind SdrDx's port\n");
@@ -212,6 +223,8 @@ int main(int argc, char **argv)
     }
     relay.tick();
     app.processEvents();
+    const long relayDrops = kernelDrops(int(relay.udpSocket()->socketDescriptor()));
+    const long sdrDxDrops = kernelDrops(sdrDxFd);
     done.store(true);
     sdrDxReader.join();
     ::close(sdrDxFd);
@@ -220,6 +233,8 @@ int main(int argc, char **argv)
     std::printf("stream: 2 MS/s, %.0f s, 1028-byte datagrams; stall %d ms once a second\n", seconds, stallMs);
     std::printf("relay receive buffer (SO_RCVBUF): %d bytes\n", rcvbuf);
     std::printf("sent %ld, relayed %ld, lost %ld (%.2f %%)\n", s, r, s - r, s ? 100.0 * double(s - r) / double(s) : 0.0);
+    std::printf("dropped by the kernel at the relay's socket %ld (%.2f %%), at SdrDx's %ld\n", relayDrops,
+                s ? 100.0 * double(relayDrops) / double(s) : 0.0, sdrDxDrops);
     std::printf("relay's Dropped line: \"%s\"\n", droppedLine.toUtf8().constData());
     relay.stop();
     return 0;
