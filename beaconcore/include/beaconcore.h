@@ -130,6 +130,45 @@ BEACONCORE_API int64_t readMaxVal(void);
 /* Writes 1024 uint32 pixel rows (0..292) into a 4096-byte block. */
 BEACONCORE_API int64_t get_dgps_spectrum(void *spectrumBlock);
 
+/* ---- I/Q datagrams gathered into seconds ---------------------------------------
+ * One rule for every path that cuts a receiver's UDP I/Q stream into seconds
+ * (this library's UDP input and the application's relay beside SdrDx), so
+ * that one station is timed alike on both.  Each datagram fills one slot of
+ * BEACONCORE_IQ_SLOT_BYTES: its last 1024 bytes (a header before them is
+ * skipped), or the whole datagram when shorter, the rest of the slot zero.
+ * A second is the smallest whole number of slots that holds rateHz frames of
+ * BEACONCORE_IQ_FRAME_BYTES (at most BEACONCORE_IQ_MAX_SLOTS), and it is
+ * stamped with the Unix UTC second at which its first datagram arrived: the
+ * time of its frame 0, as feed_new_data_16_bits takes it.  Inline helpers,
+ * compiled into each caller; nothing is looked up in the library. */
+#define BEACONCORE_IQ_SLOT_BYTES 1024
+#define BEACONCORE_IQ_FRAME_BYTES 4
+#define BEACONCORE_IQ_MAX_SLOTS 65536 /* 16M frames */
+
+/* Slots that make one second at rateHz frames per second; 0 when the rate is
+ * below 1, not a number or infinite. */
+static inline int32_t beaconcore_iq_slots_per_second(double rateHz)
+{
+    if (!(rateHz >= 1.0)) /* NaN too */
+        return 0;
+    if (rateHz >= (double)BEACONCORE_IQ_MAX_SLOTS * BEACONCORE_IQ_SLOT_BYTES / BEACONCORE_IQ_FRAME_BYTES)
+        return BEACONCORE_IQ_MAX_SLOTS;
+    const double bytes = rateHz * BEACONCORE_IQ_FRAME_BYTES;
+    int32_t count = (int32_t)(bytes / BEACONCORE_IQ_SLOT_BYTES);
+    if ((double)count * BEACONCORE_IQ_SLOT_BYTES < bytes)
+        ++count;
+    return count;
+}
+
+/* The stamp of the second that a datagram arriving at nowUtc goes into:
+ * slotsFilled is how many slots of that second are already filled and
+ * stampSoFar the stamp it carries.  The first datagram of a second stamps it;
+ * the others keep its stamp. */
+static inline uint32_t beaconcore_iq_second_stamp(int32_t slotsFilled, uint32_t stampSoFar, uint32_t nowUtc)
+{
+    return slotsFilled == 0 ? nowUtc : stampSoFar;
+}
+
 /* ---- Network receiver: whose datagrams count -------------------------------- */
 /* The only host whose datagrams the UDP listener takes, as dotted IPv4 or IPv6
  * text (e.g. "192.168.1.20", "fe80::1"); datagrams from any other host are

@@ -2,17 +2,12 @@
 
 #include "audioinput/SdrDxTuningMessage.h"
 #include "ui/NetworkFields.h"
+#include "model/DatagramDrain.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QTimer>
 #include <QUdpSocket>
-
-namespace {
-// Datagrams handled per wake-up: a flood cannot hold the UI thread; the rest
-// wait for the next readyRead.
-constexpr int kMaxDatagramsPerWake = 256;
-} // namespace
 
 SdrDxTuning::SdrDxTuning(QObject *parent) : QObject(parent), m_socket(new QUdpSocket(this)), m_restart(new QTimer(this))
 {
@@ -48,10 +43,12 @@ bool SdrDxTuning::restartPending() const { return m_restart->isActive(); }
 
 void SdrDxTuning::readDatagrams()
 {
-    for (int n = 0; n < kMaxDatagramsPerWake && m_socket->hasPendingDatagrams(); ++n) {
-        const QNetworkDatagram datagram = m_socket->receiveDatagram();
+    // One bounded pass per readyRead, so a flood cannot hold the UI thread;
+    // what is left raises readyRead again.  A handler that closes the socket
+    // ends the pass.
+    DatagramDrain::pass(*m_socket, [this](const QNetworkDatagram &datagram) {
         if (!NetworkFields::isLocalSender(datagram.senderAddress()))
-            continue;
+            return;
         for (const SdrDxTuningMessage::Value &v : SdrDxTuningMessage::parse(datagram.data())) {
             if (v.kind == SdrDxTuningMessage::Value::TunedFrequency)
                 emit tunedFrequency(v.kHz);
@@ -59,7 +56,5 @@ void SdrDxTuning::readDatagrams()
                 emit bandwidth(v.kHz);
             m_restart->start();
         }
-    }
-    if (m_socket->hasPendingDatagrams())
-        QTimer::singleShot(0, this, &SdrDxTuning::readDatagrams);
+    });
 }

@@ -119,6 +119,7 @@ void PreferencesCodec::setDefaults(PreferencesRecord &r)
     r.prefsStepSize = 1;
     r.prefsSearchStep = 1;
     r.minimumCountsToDisplay = 1;
+    r.sdrDxPort = 58083;
     r.prefsSdrIpAddress = QStringLiteral("127.0.0.1");
     r.prefsSdrPort = 50000;
 }

@@ -6,6 +6,7 @@
 #include "ui/NetworkFields.h"
 
 #include <QDateTime>
+#include <QStringList>
 
 namespace NetworkRelayTexts {
 
@@ -22,9 +23,14 @@ QString sdrDxTcpError(int64_t code) { return QStringLiteral("SdrDx TCP Error ") 
 QString udpError(int64_t code) { return QStringLiteral("UDP Error ") + QString::number(code); }
 QString centreFreq(int64_t hz) { return QStringLiteral("Center Freq: ") + QString::number(hz); }
 QString sampleRate(int64_t rate) { return QStringLiteral("Sample Rate: ") + QString::number(rate); }
-QString droppedSeconds(int64_t seconds)
+QString dropped(int64_t seconds, int64_t datagrams)
 {
-    return QStringLiteral("Dropped: ") + QString::number(seconds) + QStringLiteral(" s");
+    QStringList parts;
+    if (seconds > 0)
+        parts << QString::number(seconds) + QStringLiteral(" s");
+    if (datagrams > 0)
+        parts << QString::number(datagrams) + (datagrams == 1 ? QStringLiteral(" datagram") : QStringLiteral(" datagrams"));
+    return parts.isEmpty() ? QString() : QStringLiteral("Dropped: ") + parts.join(QStringLiteral(", "));
 }
 
 Fields openingFields(const PreferencesRecord &prefs, const QString &defaultIp)

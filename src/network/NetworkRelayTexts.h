@@ -27,7 +27,9 @@ QString sdrDxTcpError(int64_t code);                            // "SdrDx TCP Er
 QString udpError(int64_t code);                                 // "UDP Error 1"
 QString centreFreq(int64_t hz);                                 // "Center Freq: 305000"
 QString sampleRate(int64_t rate);                               // "Sample Rate: 62500"
-QString droppedSeconds(int64_t seconds);                        // "Dropped: 3 s"
+// What was lost since the start step: the library's dropped seconds and the
+// datagrams the kernel dropped at the socket; empty while nothing was.
+QString dropped(int64_t seconds, int64_t datagrams); // "Dropped: 3 s", "Dropped: 3 s, 412 datagrams"
 
 // The four entry fields.
 struct Fields {

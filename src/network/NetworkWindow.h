@@ -46,7 +46,7 @@ public:
     QLabel *tcpTrafficLabel = nullptr;
     QLabel *udpTrafficLabel = nullptr;
     QLabel *gatheredLabel = nullptr;
-    QLabel *droppedLabel = nullptr; // "Dropped: N s" while the decoder loses seconds
+    QLabel *droppedLabel = nullptr; // "Dropped: 3 s, 412 datagrams" once the decoder or the socket lost any
 
     void startPressed();
     void stopPressed();

@@ -34,4 +34,22 @@ Reply parseReply(const QByteArray &bytes)
     return reply;
 }
 
+QList<QByteArray> ReplyGatherer::add(const QByteArray &bytes)
+{
+    QList<QByteArray> replies;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype nul = bytes.indexOf('\0', from);
+        if (nul < 0)
+            break;
+        replies << m_partial + bytes.mid(from, nul - from);
+        m_partial.clear();
+        from = nul + 1;
+    }
+    m_partial += bytes.mid(from);
+    if (m_partial.size() > kMaxReplyBytes)
+        m_partial.clear();
+    return replies;
+}
+
 } // namespace SdrDxIpc

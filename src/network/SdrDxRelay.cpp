@@ -1,10 +1,11 @@
 #include "network/SdrDxRelay.h"
 
 #include "engine/BeaconCore.h"
+#include "model/DatagramDrain.h"
 #include "network/SdrDxIpc.h"
 #include "ui/NetworkFields.h"
+#include "network/UdpReceiveBuffer.h"
 
-#include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -30,7 +31,7 @@ QString addressText(const QHostAddress &address)
 
 SdrDxRelay::SdrDxRelay(BeaconCore &core, QObject *parent) : QObject(parent), m_core(core)
 {
-    m_gatherer.setFeed([this](int32_t frames, void *block) { feed(frames, block); });
+    m_gatherer.setFeed([this](int32_t frames, void *block, uint32_t unixSecond) { feed(frames, block, unixSecond); });
 
     m_ipc = new QTcpSocket(this);
     connect(m_ipc, &QTcpSocket::connected, this, [this] { m_ipc->write(SdrDxIpc::centreRequest()); });
@@ -47,8 +48,10 @@ SdrDxRelay::SdrDxRelay(BeaconCore &core, QObject *parent) : QObject(parent), m_c
 
     m_udp = new QUdpSocket(this);
     connect(m_udp, &QUdpSocket::readyRead, this, [this] { readDatagrams(); });
-    connect(m_udp, &QUdpSocket::errorOccurred, this,
-            [this] { show(Line::UdpSocket, Texts::udpError(int64_t(m_udp->error()))); });
+    connect(m_udp, &QUdpSocket::errorOccurred, this, [this] {
+        if (!m_binding) // a failed bind is the start step's to show
+            show(Line::UdpSocket, Texts::udpError(int64_t(m_udp->error())));
+    });
 
     m_tick = new QTimer(this);
     m_tick->setInterval(kTickMs);
@@ -82,6 +85,7 @@ bool SdrDxRelay::start(const Texts::Fields &fields)
         return false;
     }
     m_fields = fields;
+    m_bindFailed = false;
     m_centre = 0;
     m_rate = 0;
     show(Line::CentreFreq, QStringLiteral("Center Freq:"));
@@ -90,13 +94,19 @@ bool SdrDxRelay::start(const Texts::Fields &fields)
         setState(State::Asking);
     // A new connection each time, so its connected event asks for the centre again.
     m_ipc->abort();
+    m_replies.clear();
     m_ipc->connectToHost(sdrDxAddress(), portOf(fields.sdrDxPortIpc));
     return true;
 }
 
 void SdrDxRelay::ipcDataAvailable()
 {
-    const SdrDxIpc::Reply reply = SdrDxIpc::parseReply(m_ipc->readAll());
+    for (const QByteArray &text : m_replies.add(m_ipc->readAll()))
+        ipcReply(SdrDxIpc::parseReply(text));
+}
+
+void SdrDxRelay::ipcReply(const SdrDxIpc::Reply &reply)
+{
     switch (reply.kind) {
     case SdrDxIpc::ReplyKind::Centre:
         m_centre = reply.value;
@@ -122,13 +132,15 @@ void SdrDxRelay::startStep()
     m_gatherer.reset(m_rate);
     m_dropCountKnown = readDroppedCount(m_dropBase);
     m_dropped = 0;
+    m_kernelDrops = 0;
     show(Line::Dropped, QString());
     m_sdrDxPort = portOf(m_fields.sdrDxPortSdr);
     m_receiverHost = QHostAddress(m_fields.ip.trimmed());
 
     // SdrDx's socket either listens or carries one connection: a new start
-    // step drops an earlier connection and listens again.  Listening comes
-    // first, so a taken port leaves nothing half started.
+    // step drops an earlier connection and listens again.  Listening and
+    // binding come first, so a taken port leaves nothing half started: the
+    // relay is idle, and the port's error stays shown until Start or Stop.
     dropSdrDxConnection();
     m_server->close();
     if (!m_server->listen(sdrDxAddress(), m_sdrDxPort)) {
@@ -137,18 +149,37 @@ void SdrDxRelay::startStep()
         setState(State::Idle);
         return;
     }
+    if (!bindUdp()) {
+        m_server->close();
+        closeReceiverSide();
+        m_bindFailed = true;
+        show(Line::UdpSocket, Texts::udpError(int64_t(m_udp->error())), Weight::Normal);
+        setState(State::Idle);
+        return;
+    }
 
     m_receiver->abort();
     show(Line::Receiver, Texts::NotConnectedToSdr);
     m_receiver->connectToHost(m_fields.ip, portOf(m_fields.port));
     setState(State::Relaying);
+}
 
+bool SdrDxRelay::bindUdp()
+{
     m_udp->close();
-    m_udp->bind(QHostAddress::AnyIPv4, portOf(m_fields.port));
+    // Not shared: a second socket on the port would silently take part of
+    // the stream, so a port in use must fail here.
+    m_binding = true;
+    const bool bound = m_udp->bind(QHostAddress::AnyIPv4, portOf(m_fields.port), QAbstractSocket::DontShareAddress);
+    m_binding = false;
+    if (bound)
+        UdpReceiveBuffer::raise(m_udp->socketDescriptor(), UdpReceiveBuffer::bytesForOneSecond(m_rate));
+    return bound;
 }
 
 void SdrDxRelay::stop()
 {
+    m_bindFailed = false;
     show(Line::UdpSocket, Texts::NotBound);
     closeReceiverSide();
     show(Line::SdrDx, Texts::SdrDxNotConnected, Weight::Normal);
@@ -242,29 +273,22 @@ bool SdrDxRelay::fromReceiver(const QHostAddress &sender) const
 
 void SdrDxRelay::readDatagrams()
 {
-    // One pass per readyRead, bounded.  Datagrams left waiting raise readyRead
-    // again on the next turn of the event loop, after the events queued
-    // meanwhile: the socket reports readiness for as long as it holds any.
-    // Nothing else reads this socket: a read from elsewhere could leave a
-    // readyRead with nothing to read, after which Qt stops reporting the
-    // socket until its next read.
-    QElapsedTimer spent;
-    spent.start();
+    // One bounded pass per readyRead; what is left raises readyRead again
+    // after the events queued meanwhile.
     const QHostAddress sdrDx = sdrDxAddress();
-    for (int n = 0; n < kPassDatagrams && spent.elapsed() < kPassMs && m_udp->hasPendingDatagrams(); ++n) {
-        const QNetworkDatagram datagram = m_udp->receiveDatagram();
+    DatagramDrain::pass(*m_udp, [&](const QNetworkDatagram &datagram) {
         if (!fromReceiver(datagram.senderAddress()))
-            continue; // neither relayed nor decoded
+            return; // neither relayed nor decoded
         const QByteArray payload = datagram.data();
         m_udp->writeDatagram(payload, sdrDx, m_sdrDxPort);
-        m_gatherer.take(payload);
+        m_gatherer.take(payload, Texts::unixSecondNow());
         m_gotUdpData = true;
-    }
+    });
 }
 
-void SdrDxRelay::feed(int32_t frames, void *block)
+void SdrDxRelay::feed(int32_t frames, void *block, uint32_t unixSecond)
 {
-    m_core.feed_new_data_16_bits(frames, block, Texts::unixSecondNow());
+    m_core.feed_new_data_16_bits(frames, block, unixSecond);
 }
 
 bool SdrDxRelay::readDroppedCount(int64_t &seconds)
@@ -281,24 +305,39 @@ bool SdrDxRelay::readDroppedCount(int64_t &seconds)
 
 void SdrDxRelay::tick()
 {
-    if (m_udp->state() == QAbstractSocket::BoundState)
+    if (m_bindFailed) {
+        // The failed bind stays shown until Start or Stop.
+    } else if (m_udp->state() == QAbstractSocket::BoundState) {
         show(Line::UdpSocket, Texts::boundToPort(m_udp->localPort(), m_udp->localAddress().toString()), Weight::Bold);
-    else
+    } else {
         show(Line::UdpSocket, Texts::NotBound, Weight::Normal);
+    }
     show(Line::Gathered, QString::number(m_gatherer.dataIndex()));
     if (m_gotUdpData) {
         m_gotUdpData = false;
         show(Line::UdpTraffic, Texts::UdpTraffic, Weight::Bold);
         m_udpFlash->start();
     }
-    if (m_state == State::Relaying && m_dropCountKnown) {
+    if (m_state == State::Relaying)
+        showDrops();
+    emit ticked();
+}
+
+void SdrDxRelay::showDrops()
+{
+    int64_t seconds = m_dropped;
+    if (m_dropCountKnown) {
         int64_t now = 0;
         m_dropCountKnown = readDroppedCount(now);
-        const int64_t dropped = std::max<int64_t>(0, now - m_dropBase);
-        if (m_dropCountKnown && dropped != m_dropped) {
-            m_dropped = dropped;
-            show(Line::Dropped, dropped > 0 ? Texts::droppedSeconds(dropped) : QString());
-        }
+        if (m_dropCountKnown)
+            seconds = std::max<int64_t>(0, now - m_dropBase);
     }
-    emit ticked();
+    int64_t datagrams = m_kernelDrops;
+    if (m_udp->state() == QAbstractSocket::BoundState)
+        UdpReceiveBuffer::kernelDrops(m_udp->socketDescriptor(), datagrams);
+    if (seconds == m_dropped && datagrams == m_kernelDrops)
+        return;
+    m_dropped = seconds;
+    m_kernelDrops = datagrams;
+    show(Line::Dropped, Texts::dropped(seconds, datagrams));
 }

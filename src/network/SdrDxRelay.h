@@ -2,23 +2,29 @@
 // network receiver that SdrDx would otherwise control, without any widget.
 //
 // start() checks the ports and asks SdrDx on its IPC port (127.0.0.1) for the
-// receiver's centre frequency and sample rate.  A rate reply from 64 to
-// 10,000,000 per second runs the start step: the library's demodulators are
-// set up, SdrDx's control connection is listened for on 127.0.0.1 and relayed
-// byte for byte to the receiver and back, and every I/Q datagram from the
-// receiver's address is re-sent unchanged to SdrDx and gathered one second at
-// a time (IqGatherer) into the library, which is never asked for readiness.
-// A later rate reply runs the start step again; stop() closes the receiver
-// connection and the datagram socket, SdrDx's connection stays.
+// receiver's centre frequency and sample rate; the replies end with a NUL and
+// are gathered until it arrives, however TCP splits them.  A rate reply from
+// 64 to 10,000,000 per second runs the start step: the library's demodulators
+// are set up, SdrDx's control connection is listened for on 127.0.0.1, the
+// receiver's I/Q port is bound, and the receiver is connected; SdrDx's
+// connection is relayed byte for byte to the receiver and back, and every I/Q
+// datagram from the receiver's address is re-sent unchanged to SdrDx and
+// gathered one second at a time (IqGatherer, the library's rule for seconds
+// and their time stamps) into the library, which is never asked for
+// readiness.  A later rate reply runs the start step again; stop() closes the
+// receiver connection and the datagram socket, SdrDx's connection stays.
 //
 // Guards: only 127.0.0.1 may take the control connection and only the
 // receiver's address may send I/Q (others are closed, or read and thrown
-// away); a pass over waiting datagrams ends after kPassDatagrams or kPassMs
-// and the next pass comes from the event loop, so no sender can hold the UI
-// thread; a rate
-// reply outside the range starts and allocates nothing; a failed listen is
-// shown and leaves the relay idle.  The library's count of dropped seconds is
-// read at every start step and at every status tick, and the difference shown.
+// away); waiting datagrams are read in bounded passes (DatagramDrain), so no
+// sender can hold the UI thread; a rate reply outside the range starts and
+// allocates nothing; a port that cannot be listened on or bound stops the
+// start step before anything else is opened, leaves the relay idle and stays
+// shown until the next Start or Stop.  The I/Q socket's receive buffer holds
+// a second of the stream where the system allows (UdpReceiveBuffer).  What
+// is lost is shown on the Dropped line at every status tick: the seconds the
+// library dropped since the start step and the datagrams the kernel dropped
+// at the socket.
 //
 // Reports what the window shows through statusChanged and weightChanged (one
 // line per label, with its weight), stateChanged (the buttons), refused (a message box) and
@@ -29,6 +35,7 @@
 
 #include "network/IqGatherer.h"
 #include "network/NetworkRelayTexts.h"
+#include "network/SdrDxIpc.h"
 
 #include <QHostAddress>
 #include <QObject>
@@ -54,10 +61,8 @@ public:
     enum class Weight { Normal, Bold, Unchanged };
     Q_ENUM(Weight)
 
-    static constexpr int kPassDatagrams = 256; // datagrams handled in one pass at most
-    static constexpr int kPassMs = 5;          // time one pass may take, in ms
-    static constexpr int kTickMs = 100;        // status tick
-    static constexpr int kFlashMs = 100;       // traffic labels stay bold this long
+    static constexpr int kTickMs = 100;  // status tick
+    static constexpr int kFlashMs = 100; // traffic labels stay bold this long
 
     explicit SdrDxRelay(BeaconCore &core, QObject *parent = nullptr);
     ~SdrDxRelay() override;
@@ -81,6 +86,9 @@ public:
     bool gotUdpData() const { return m_gotUdpData; }
     // Seconds the library dropped since the last start step.
     int64_t droppedSeconds() const { return m_dropped; }
+    // Datagrams the kernel dropped at the I/Q socket since the start step, as
+    // last read by the status tick.
+    int64_t droppedDatagrams() const { return m_kernelDrops; }
 
     QTimer *statusTimer() const { return m_tick; }
     QTcpSocket *ipcSocket() const { return m_ipc; }
@@ -106,7 +114,9 @@ private:
     }
     void setState(State state);
     void ipcDataAvailable();
+    void ipcReply(const SdrDxIpc::Reply &reply);
     void startStep();
+    bool bindUdp();
     void closeReceiverSide();
     void receiverConnected();
     void receiverDataAvailable();
@@ -117,7 +127,8 @@ private:
     void readDatagrams();
     bool fromReceiver(const QHostAddress &sender) const;
     bool readDroppedCount(int64_t &seconds);
-    void feed(int32_t frames, void *block);
+    void showDrops();
+    void feed(int32_t frames, void *block, uint32_t unixSecond);
 
     BeaconCore &m_core;
     NetworkRelayTexts::Fields m_fields; // as accepted by the last start()
@@ -134,6 +145,11 @@ private:
     bool m_dropCountKnown = false; // false when the library lacks the count
     int64_t m_dropBase = 0;
     int64_t m_dropped = 0;
+    int64_t m_kernelDrops = 0;
+    bool m_bindFailed = false; // the start step's bind failed: its error stays shown
+    bool m_binding = false;
+
+    SdrDxIpc::ReplyGatherer m_replies;
 
     QTcpSocket *m_ipc = nullptr;
     QTcpSocket *m_receiver = nullptr;

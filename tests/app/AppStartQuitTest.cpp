@@ -56,7 +56,7 @@ TEST_F(AppRun, StartsWithoutAFileAndWritesTheDefaultsAtQuit)
     EXPECT_EQ(MainWindow::existing()->windowTitle(), QStringLiteral("Merivane DGPS"));
     EXPECT_EQ(QCoreApplication::applicationVersion(), QStringLiteral("1.4.0b1"));
     EXPECT_EQ(App().ourLat, 40.0);
-    EXPECT_EQ(App().sdrDxPort, 0);
+    EXPECT_EQ(App().sdrDxPort, 58083);
     EXPECT_EQ(App().prefsFileWaitTime, 0);
     EXPECT_EQ(App().prefsSearchStep, 1);
     EXPECT_GE(App().audioFileSettings.startTimesecs, before);

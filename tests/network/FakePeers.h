@@ -46,6 +46,8 @@ inline void runFor(int ms)
 using testsupport::freePort;
 
 struct FakeSdrDx {
+    // Reply texts; SdrDx ends each with a NUL.  An empty one is not sent (the
+    // test answers by itself).
     QByteArray centreReply = "centf:305000";
     QByteArray rateReply = "srate:62500";
 
@@ -69,14 +71,17 @@ struct FakeSdrDx {
             QObject::connect(ipc.get(), &QTcpSocket::readyRead, [this] {
                 const QByteArray got = ipc->readAll();
                 requests += got;
-                if (got.contains("center:0"))
-                    ipc->write(centreReply);
-                if (got.contains("getsrate:0"))
-                    ipc->write(rateReply);
+                if (got.contains("center:0") && !centreReply.isEmpty())
+                    reply(centreReply);
+                if (got.contains("getsrate:0") && !rateReply.isEmpty())
+                    reply(rateReply);
             });
         });
         return true;
     }
+
+    // One reply as SdrDx sends it: the text and a NUL.
+    void reply(const QByteArray &text) { ipc->write(text + '\0'); }
 
     // SdrDx's control connection, from `from`.
     bool connectControl(const QHostAddress &from = kLoopback)

@@ -278,17 +278,17 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
 
 TEST_F(NetworkWindowTest, OnlyARateReplyStartsTheRelayAndALaterOneStartsItAgain)
 {
-    NetworkWindow *w = startRelay(QByteArray("centf:285000", 12), QByteArray("srate:250000", 12));
+    NetworkWindow *w = startRelay(QByteArray("centf:285000\0", 13), QByteArray("srate:250000\0", 13));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(probe->calls("setDemodObjects"), (std::vector<std::string>{"setDemodObjects(0,285000,250000)"}));
 
-    ipc->write("centf:300000");
+    ipc->write(QByteArray("centf:300000\0", 13));
     ASSERT_TRUE(waitFor([&] { return ipc->bytesAvailable() >= 11; }));
     EXPECT_EQ(ipc->readAll(), QByteArray("getsrate:0\0", 11));
     EXPECT_EQ(probe->calls("setDemodObjects").size(), 1u);
 
     App().Use500HzSteps = 1;
-    ipc->write("SRATE:62500");
+    ipc->write(QByteArray("SRATE:62500\0", 12));
     ASSERT_TRUE(waitFor([&] { return probe->calls("setDemodObjects").size() == 2u; }));
     EXPECT_EQ(probe->calls("setDemodObjects")[1], "setDemodObjects(1,300000,62500)");
     EXPECT_EQ(w->sampleRateLabel->text(), "Sample Rate: 62500");
@@ -298,7 +298,6 @@ TEST_F(NetworkWindowTest, OnlyARateReplyStartsTheRelayAndALaterOneStartsItAgain)
 TEST_F(NetworkWindowTest, NoSdrDxShowsNothingAndARefusingReceiverShowsItsErrorCode)
 {
     NetworkWindow *w = NetworkWindow::showWindow(App().context());
-    w->relay().statusTimer()->stop(); // ticks are run by hand here, so the UDP error text stays until one
     const quint16 nobody = freePort();
     ASSERT_NE(nobody, 0);
     w->sdrDxIpcPortField->setText(QString::number(nobody));
@@ -308,10 +307,7 @@ TEST_F(NetworkWindowTest, NoSdrDxShowsNothingAndARefusingReceiverShowsItsErrorCo
     EXPECT_EQ(w->sampleRateLabel->text(), "Sample Rate:");
     EXPECT_TRUE(w->startButton->isEnabled());
 
-    // SdrDx answers, but nothing listens at the receiver's port, and its
-    // datagram port is taken.
-    QUdpSocket blocker;
-    ASSERT_TRUE(blocker.bind(QHostAddress::AnyIPv4, nobody, QAbstractSocket::DontShareAddress));
+    // SdrDx answers, but nothing listens at the receiver's port.
     ipcPort = freePort();
     ASSERT_TRUE(ipcServer.listen(kLocal, ipcPort));
     w->sdrDxIpcPortField->setText(QString::number(ipcPort));
@@ -321,15 +317,62 @@ TEST_F(NetworkWindowTest, NoSdrDxShowsNothingAndARefusingReceiverShowsItsErrorCo
     w->startButton->click();
     ASSERT_TRUE(waitFor([&] { return ipcServer.hasPendingConnections(); }));
     ipc.reset(ipcServer.nextPendingConnection());
-    ipc->write("centf:300000");
+    ipc->write(QByteArray("centf:300000\0", 13));
     ASSERT_TRUE(waitFor([&] { return ipc->bytesAvailable() >= 20; }));
-    ipc->write("srate:62500");
+    ipc->write(QByteArray("srate:62500\0", 12));
     ASSERT_TRUE(waitFor([&] { return w->receiverLabel->text().startsWith("SDR TCP Error "); }));
     EXPECT_EQ(w->receiverLabel->text(),
               "SDR TCP Error " + QString::number(int(QAbstractSocket::ConnectionRefusedError)));
-    EXPECT_EQ(w->udpSocketLabel->text(), "UDP Error " + QString::number(int(QAbstractSocket::AddressInUseError)));
+}
+
+// The receiver's I/Q port is taken: the start step stops there, before the
+// receiver is contacted, and the error stays shown (status ticks included)
+// with Start ready for another try, until Start or Stop.
+TEST_F(NetworkWindowTest, AFailedUdpBindStopsTheStartAndStaysShown)
+{
+    NetworkWindow *w = NetworkWindow::showWindow(App().context());
+    ipcPort = freePort();
+    receiverPort = freePort();
+    sdrDxPort = freePort();
+    ASSERT_TRUE(ipcServer.listen(kLocal, ipcPort));
+    ASSERT_TRUE(receiverServer.listen(kLocal, receiverPort));
+    QUdpSocket blocker;
+    ASSERT_TRUE(blocker.bind(QHostAddress::AnyIPv4, receiverPort, QAbstractSocket::DontShareAddress));
+    w->sdrDxIpcPortField->setText(QString::number(ipcPort));
+    w->receiverAddressField->setText(QStringLiteral("127.0.0.1"));
+    w->receiverPortField->setText(QString::number(receiverPort));
+    w->sdrDxControlPortField->setText(QString::number(sdrDxPort));
+    w->startButton->click();
+    ASSERT_TRUE(waitFor([&] { return ipcServer.hasPendingConnections(); }));
+    ipc.reset(ipcServer.nextPendingConnection());
+    ipc->write(QByteArray("centf:300000\0", 13));
+    ASSERT_TRUE(waitFor([&] { return ipc->bytesAvailable() >= 20; }));
+    ipc->write(QByteArray("srate:62500\0", 12));
+    const QString error = "UDP Error " + QString::number(int(QAbstractSocket::AddressInUseError));
+    ASSERT_TRUE(waitFor([&] { return w->udpSocketLabel->text() == error; })) << w->udpSocketLabel->text().toStdString();
+
+    const QDeadlineTimer ticks(3 * SdrDxRelay::kTickMs);
+    waitFor([&] { return ticks.hasExpired(); });
     w->relay().tick();
-    EXPECT_EQ(w->udpSocketLabel->text(), "UDP Not Bound");
+    EXPECT_EQ(w->udpSocketLabel->text(), error);
+    EXPECT_EQ(w->relay().state(), SdrDxRelay::State::Idle);
+    EXPECT_TRUE(w->startButton->isEnabled());
+    EXPECT_FALSE(w->stopButton->isEnabled());
+    EXPECT_FALSE(receiverServer.hasPendingConnections());
+    QTcpSocket sdrDx;
+    sdrDx.connectToHost(kLocal, sdrDxPort);
+    EXPECT_FALSE(sdrDx.waitForConnected(1000)) << "nothing listens for SdrDx";
+
+    // Freed, the next Start runs.
+    blocker.close();
+    w->startButton->click();
+    ASSERT_TRUE(waitFor([&] { return ipcServer.hasPendingConnections(); }));
+    ipc.reset(ipcServer.nextPendingConnection());
+    ipc->write(QByteArray("centf:300000\0srate:62500\0", 26));
+    ASSERT_TRUE(waitFor([&] { return w->relay().state() == SdrDxRelay::State::Relaying; }));
+    w->relay().tick();
+    EXPECT_EQ(w->udpSocketLabel->text(), "UDP Bound to Port " + QString::number(receiverPort) + " on 0.0.0.0");
+    EXPECT_TRUE(waitFor([&] { return receiverServer.hasPendingConnections(); }));
 }
 
 // Ports that cannot work are refused at Start with a message: nothing is
@@ -369,7 +412,7 @@ TEST_F(NetworkWindowTest, DroppedSecondsOfTheRunShow)
     probe->setScript({{"get_dropped_seconds", {40, 40, 43, 45}}});
     NetworkWindow *w = NetworkWindow::showWindow(App().context());
     w->relay().statusTimer()->stop();
-    ASSERT_EQ(startRelay(QByteArray("centf:305000"), QByteArray("srate:62500")), w);
+    ASSERT_EQ(startRelay(QByteArray("centf:305000\0", 13), QByteArray("srate:62500\0", 12)), w);
     EXPECT_EQ(w->droppedLabel->text(), QString());
     w->relay().tick(); // 40: none since the start step
     EXPECT_EQ(w->droppedLabel->text(), QString());
@@ -378,7 +421,7 @@ TEST_F(NetworkWindowTest, DroppedSecondsOfTheRunShow)
     w->relay().tick();
     EXPECT_EQ(w->droppedLabel->text(), "Dropped: 5 s");
 
-    ipc->write("srate:62500");
+    ipc->write(QByteArray("srate:62500\0", 12));
     ASSERT_TRUE(waitFor([&] { return probe->calls("setDemodObjects").size() == 2u; }));
     EXPECT_EQ(w->droppedLabel->text(), QString());
     w->relay().tick();

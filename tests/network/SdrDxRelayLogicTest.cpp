@@ -1,14 +1,18 @@
-// The SdrDx IPC replies, the one-second gatherer of the I/Q tap, and the
-// Network Interface window's opening fields and stored settings.
+// The SdrDx IPC replies (whole, split and run together), the one-second
+// gatherer of the I/Q tap with its time stamps, the texts of what was lost,
+// and the Network Interface window's opening fields and stored settings.
 #include "model/PreferencesRecord.h"
 #include "network/IqGatherer.h"
 #include "network/NetworkRelayTexts.h"
 #include "network/SdrDxIpc.h"
 
+#include "beaconcore.h"
+
 #include <gtest/gtest.h>
 
 #include <QDateTime>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -48,14 +52,51 @@ TEST(SdrDxIpc, RepliesByPrefixAndSecondField)
     }
 }
 
+// A reply reaches the relay in any pieces TCP makes of it, and several may
+// come in one read: cut the byte stream at every place, into two and into
+// single bytes, and the same replies come out whole, in order.
+TEST(SdrDxIpc, RepliesAreGatheredUntilTheirNulHoweverTheyAreSplit)
+{
+    const QByteArray stream("centf:305000\0SRATE:62500\0centf:30\0", 34);
+    const QList<QByteArray> whole{"centf:305000", "SRATE:62500", "centf:30"};
+    for (int cut = 0; cut <= stream.size(); ++cut) {
+        SdrDxIpc::ReplyGatherer g;
+        QList<QByteArray> got = g.add(stream.left(cut));
+        got += g.add(stream.mid(cut));
+        EXPECT_EQ(got, whole) << "cut at " << cut;
+        EXPECT_EQ(g.waiting(), 0);
+    }
+    SdrDxIpc::ReplyGatherer g;
+    QList<QByteArray> got;
+    for (char c : stream)
+        got += g.add(QByteArray(1, c));
+    EXPECT_EQ(got, whole);
+
+    // The reported case: the first piece alone is no reply yet.
+    SdrDxIpc::ReplyGatherer split;
+    EXPECT_TRUE(split.add("centf:30").isEmpty());
+    const QList<QByteArray> centre = split.add(QByteArray("5000\0", 5));
+    ASSERT_EQ(centre.size(), 1);
+    EXPECT_EQ(SdrDxIpc::parseReply(centre[0]).value, 305000);
+
+    // A peer that never ends its text cannot grow the buffer without bound.
+    SdrDxIpc::ReplyGatherer endless;
+    for (int k = 0; k < 100; ++k)
+        endless.add(QByteArray(1000, 'x'));
+    EXPECT_LE(endless.waiting(), SdrDxIpc::ReplyGatherer::kMaxReplyBytes);
+    EXPECT_EQ(endless.add(QByteArray("srate:64\0", 9)).size(), 1);
+}
+
 struct FeedLog {
     std::vector<int32_t> frames;
     std::vector<QByteArray> blocks;
+    std::vector<uint32_t> stamps;
     IqGatherer::Feed feed()
     {
-        return [this](int32_t n, void *block) {
+        return [this](int32_t n, void *block, uint32_t unixSecond) {
             frames.push_back(n);
             blocks.push_back(QByteArray(static_cast<const char *>(block), int(n) * 4));
+            stamps.push_back(unixSecond);
         };
     }
 };
@@ -68,43 +109,71 @@ QByteArray datagram(int size, int seed)
     return d;
 }
 
-TEST(IqGatherer, FeedsEvery245DatagramsAt62500)
+// Seconds are cut and stamped as the library's own UDP input does: the
+// smallest whole number of slots that holds a second, stamped with the time
+// its first datagram arrived (here 100 datagrams arrive per second from
+// 1000 s on, so the second of datagrams 0..244 began at 1000 and ended at
+// 1002, the next began at 1002).
+TEST(IqGatherer, FeedsEvery245DatagramsAt62500StampedWithTheirFirstDatagram)
 {
     FeedLog log;
     IqGatherer g(log.feed());
     g.reset(62500);
     EXPECT_EQ(g.bufferBytes(), 62500 * 20);
+    EXPECT_EQ(g.slotsPerSecond(), 245);
     QByteArray expected;
     for (int k = 0; k < 490; ++k) {
         const QByteArray d = datagram(1024, k);
         if (k < 245)
             expected += d;
-        EXPECT_EQ(g.take(d), k == 244 || k == 489) << k;
+        EXPECT_EQ(g.take(d, uint32_t(1000 + k / 100)), k == 244 || k == 489) << k;
     }
     ASSERT_EQ(log.frames, (std::vector<int32_t>{62720, 62720}));
     EXPECT_EQ(log.blocks[0], expected);
+    EXPECT_EQ(log.stamps, (std::vector<uint32_t>{1000, 1002}));
     EXPECT_EQ(g.dataIndex(), 0);
+}
+
+// The rule both paths share, at the edges that matter.
+TEST(IqGatherer, SlotsOfOneSecondAreTheLibrarys)
+{
+    struct Case {
+        double rate;
+        int32_t count;
+    } const cases[] = {{62500, 245}, {256, 1}, {257, 2}, {64, 1}, {2000000, 7813}, {10000000, 39063},
+                       {1, 1},       {0, 0},   {-5, 0},  {1e9, 65536}, {4194304, 16384}, {4194305, 16385}};
+    for (const Case &c : cases)
+        EXPECT_EQ(beaconcore_iq_slots_per_second(c.rate), c.count) << c.rate;
+    EXPECT_EQ(beaconcore_iq_slots_per_second(std::nan("")), 0);
+    EXPECT_EQ(beaconcore_iq_second_stamp(0, 7, 9), 9u);
+    EXPECT_EQ(beaconcore_iq_second_stamp(3, 7, 9), 7u);
+    for (int64_t rate : {int64_t(64), int64_t(62500), int64_t(2000000), int64_t(10000000)}) {
+        IqGatherer g;
+        g.reset(rate);
+        EXPECT_EQ(g.slotsPerSecond(), beaconcore_iq_slots_per_second(double(rate)));
+        EXPECT_GE(g.bufferBytes(), g.slotsPerSecond() * 1024) << rate;
+    }
 }
 
 TEST(IqGatherer, KeepsTheLastSlotOfALongDatagramAndZeroFillsAShortOne)
 {
     IqGatherer g;
     g.reset(1000);
-    g.take(QByteArray(1024, char(0x55))); // fills slot 1 for the zero-fill check below
+    g.take(QByteArray(1024, char(0x55)), 0); // fills slot 1 for the zero-fill check below
     g.reset(1000);
     const QByteArray longOne = datagram(1028, 3);
-    g.take(longOne);
+    g.take(longOne, 0);
     EXPECT_EQ(g.dataIndex(), 1024);
     EXPECT_EQ(QByteArray(reinterpret_cast<const char *>(g.buffer()), 1024), longOne.right(1024));
 
     const QByteArray shortOne = datagram(100, 4);
-    g.take(shortOne);
+    g.take(shortOne, 0);
     EXPECT_EQ(g.dataIndex(), 2048);
     const QByteArray slot(reinterpret_cast<const char *>(g.buffer()) + 1024, 1024);
     EXPECT_EQ(slot.left(100), shortOne);
     EXPECT_EQ(slot.mid(100), QByteArray(924, 0));
 
-    g.take(QByteArray());
+    g.take(QByteArray(), 0);
     EXPECT_EQ(g.dataIndex(), 3072);
 }
 
@@ -116,7 +185,7 @@ TEST(IqGatherer, RatesOutside64To10MillionStoreNothing)
         g.reset(rate);
         EXPECT_FALSE(g.active()) << rate;
         EXPECT_EQ(g.bufferBytes(), 0);
-        EXPECT_FALSE(g.take(datagram(1024, 1)));
+        EXPECT_FALSE(g.take(datagram(1024, 1), 0));
         EXPECT_EQ(g.dataIndex(), 0);
         EXPECT_TRUE(log.frames.empty());
     }
@@ -126,7 +195,7 @@ TEST(IqGatherer, RatesOutside64To10MillionStoreNothing)
     g.reset(64);
     EXPECT_EQ(g.bufferBytes(), 1280);
     for (int k = 0; k < 3; ++k)
-        EXPECT_TRUE(g.take(datagram(1024, k)));
+        EXPECT_TRUE(g.take(datagram(1024, k), 0));
     EXPECT_EQ(log.frames, (std::vector<int32_t>{256, 256, 256}));
 }
 
@@ -199,6 +268,14 @@ TEST(NetworkRelayTexts, PortsThatCannotRunTheRelay)
         f.sdrDxPortIpc = c.ipc;
         EXPECT_EQ(NetworkRelayTexts::portProblem(f), c.problem) << c.port.toStdString() << " " << c.sdrDx.toStdString();
     }
+}
+
+TEST(NetworkRelayTexts, WhatWasLost)
+{
+    EXPECT_EQ(NetworkRelayTexts::dropped(0, 0), QString());
+    EXPECT_EQ(NetworkRelayTexts::dropped(3, 0), "Dropped: 3 s");
+    EXPECT_EQ(NetworkRelayTexts::dropped(0, 1), "Dropped: 1 datagram");
+    EXPECT_EQ(NetworkRelayTexts::dropped(3, 412), "Dropped: 3 s, 412 datagrams");
 }
 
 TEST(NetworkRelayTexts, ClockTimes)

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -198,7 +199,7 @@ TEST_F(SdrDxRelayTest, RatesOutsideTheRangeStartAndAllocateNothing)
     };
     for (const Case &c : refused) {
         if (c.reply != sdrDx.rateReply)
-            sdrDx.ipc->write(c.reply);
+            sdrDx.reply(c.reply);
         ASSERT_TRUE(waitFor([&] { return line(Line::SampleRate) == c.shown; })) << c.reply.toStdString();
         EXPECT_EQ(relay->state(), State::Asking);
         EXPECT_EQ(relay->gatherer().bufferBytes(), 0);
@@ -208,13 +209,71 @@ TEST_F(SdrDxRelayTest, RatesOutsideTheRangeStartAndAllocateNothing)
 
     // The edges of the range start the relay.
     for (int64_t rate : {int64_t(64), int64_t(10000000)}) {
-        sdrDx.ipc->write("srate:" + QByteArray::number(qint64(rate)));
+        sdrDx.reply("srate:" + QByteArray::number(qint64(rate)));
         ASSERT_TRUE(waitFor([&] { return relay->gatherer().sampleRate() == rate; }));
         EXPECT_EQ(relay->state(), State::Relaying);
         EXPECT_EQ(relay->gatherer().bufferBytes(), rate * 20);
     }
     EXPECT_EQ(probe->calls("setDemodObjects"),
               (std::vector<std::string>{"setDemodObjects(0,305000,64)", "setDemodObjects(0,305000,10000000)"}));
+}
+
+// SdrDx's reply split by TCP: the first piece alone is no reply, and the
+// whole value sets the plan.
+TEST_F(SdrDxRelayTest, ASplitReplyIsGatheredUntilItsNul)
+{
+    sdrDx.centreReply.clear();
+    ASSERT_TRUE(sdrDx.start());
+    ASSERT_TRUE(receiver.start());
+    ASSERT_TRUE(relay->start(fields()));
+    ASSERT_TRUE(waitFor([&] { return sdrDx.requests.contains("center:0"); }));
+    sdrDx.ipc->write("centf:30");
+    sdrDx.ipc->flush();
+    runFor(150);
+    EXPECT_EQ(line(Line::CentreFreq), "Center Freq:");
+    EXPECT_FALSE(sdrDx.requests.contains("getsrate:0"));
+
+    sdrDx.ipc->write(QByteArray("5000\0", 5));
+    ASSERT_TRUE(waitFor([&] { return relay->state() == State::Relaying; }));
+    EXPECT_EQ(line(Line::CentreFreq), "Center Freq: 305000");
+    EXPECT_EQ(probe->calls("setDemodObjects"), (std::vector<std::string>{"setDemodObjects(0,305000,62500)"}));
+}
+
+// The I/Q socket's receive buffer holds a second of the fastest stream (or
+// as much as the system allows this process), and datagrams the kernel still
+// drops are counted and shown beside the library's dropped seconds.
+TEST_F(SdrDxRelayTest, TheIqSocketHoldsASecondAndWhatItDropsShows)
+{
+    ASSERT_TRUE(startRelaying());
+    relay->statusTimer()->stop();
+    const int fd = int(relay->udpSocket()->socketDescriptor());
+    int granted = 0;
+    socklen_t len = sizeof granted;
+    ASSERT_EQ(::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &granted, &len), 0);
+    QFile rmemMax(QStringLiteral("/proc/sys/net/core/rmem_max"));
+    ASSERT_TRUE(rmemMax.open(QIODevice::ReadOnly));
+    const int64_t cap = 2 * rmemMax.readAll().trimmed().toLongLong();
+    const int64_t second = 7813 * 2304; // datagrams of a 2 MS/s second, as the kernel counts them
+    EXPECT_GE(granted, std::min(second, cap));
+
+    // A small buffer, filled while the relay cannot read (this thread sends).
+    const int small = 4096;
+    ASSERT_EQ(::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+    constexpr int kSent = 200;
+    for (int k = 0; k < kSent; ++k)
+        receiver.send(iqDatagram(k));
+    int64_t handled = -1;
+    for (int settled = 0; settled < 10;) { // until nothing more arrives for 10 turns
+        runFor(10);
+        const int64_t now = relay->gatherer().dataIndex() / 1024;
+        settled = now == handled ? settled + 1 : 0;
+        handled = now;
+    }
+    ASSERT_GT(handled, 0);
+    ASSERT_LT(handled, kSent);
+    relay->tick();
+    EXPECT_EQ(relay->droppedDatagrams(), kSent - handled);
+    EXPECT_EQ(line(Line::Dropped), "Dropped: " + QString::number(kSent - handled) + " datagrams");
 }
 
 // A flood from the receiver's address: 40000 datagrams (40 MB, 40 seconds

@@ -116,6 +116,7 @@ inline PreferencesRecord startupDefaults()
     r.prefsStepSize = 1;
     r.prefsSearchStep = 1;
     r.minimumCountsToDisplay = 1;
+    r.sdrDxPort = 58083;
     r.prefsSdrIpAddress = QStringLiteral("127.0.0.1");
     r.prefsSdrPort = 50000;
     return r;

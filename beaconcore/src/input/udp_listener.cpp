@@ -62,10 +62,7 @@ UdpListener::~UdpListener() { stop(); }
 
 std::size_t UdpListener::slotsPerSecond(double rateHz)
 {
-    if (!std::isfinite(rateHz) || rateHz < 1.0)
-        return 0;
-    const double slots = std::ceil(rateHz * double(kFrameBytes) / double(kSlotBytes));
-    return slots >= double(kMaxSlotsPerFeed) ? kMaxSlotsPerFeed : std::size_t(slots);
+    return std::size_t(beaconcore_iq_slots_per_second(rateHz));
 }
 
 bool UdpListener::parseAddress(const char *text, std::array<unsigned char, 16> &out)
@@ -243,8 +240,7 @@ void UdpListener::run(int fd, int wakeFd)
                 continue; // no band plan yet: nothing to decode against
             if (second.size() != slots * kSlotBytes)
                 second.assign(slots * kSlotBytes, 0);
-            if (filled == 0)
-                firstFrameTime = utcSecondNow();
+            firstFrameTime = beaconcore_iq_second_stamp(int32_t(filled), firstFrameTime, utcSecondNow());
             const std::size_t len = std::size_t(got);
             const std::size_t take = len < kSlotBytes ? len : kSlotBytes;
             unsigned char *slot = second.data() + filled * kSlotBytes;

@@ -31,10 +31,11 @@ class UdpListener {
 public:
     static constexpr int64_t kSocketOptionFailed = BEACONCORE_UDP_SOCKET_OPTION_FAILED;
     static constexpr int64_t kBindFailed = BEACONCORE_UDP_BIND_FAILED;
-    static constexpr std::size_t kSlotBytes = 1024;
-    static constexpr std::size_t kFrameBytes = 4;
+    // The slots and seconds of beaconcore.h, shared with the application's relay.
+    static constexpr std::size_t kSlotBytes = BEACONCORE_IQ_SLOT_BYTES;
+    static constexpr std::size_t kFrameBytes = BEACONCORE_IQ_FRAME_BYTES;
     // A second is cut at this many slots (16M frames), whatever the rate.
-    static constexpr std::size_t kMaxSlotsPerFeed = 65536;
+    static constexpr std::size_t kMaxSlotsPerFeed = BEACONCORE_IQ_MAX_SLOTS;
 
     // frames: frameCount 16-bit I/Q frames; unixSecond: capture time of frame 0.
     using Sink = std::function<void(const unsigned char *frames, int32_t frameCount, uint32_t unixSecond)>;
