@@ -8,13 +8,16 @@
 
 #include <QDateTime>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QStyle>
+#include <QToolTip>
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -22,6 +25,8 @@ namespace {
 constexpr int kWidths[SummaryRow::kColumns] = {60, 50, 60, 60, 50, 50, -1, -1, 80, 80, 60, 50, 0, 120, 0};
 constexpr int kCityShare = 9;
 constexpr int kCountryShare = 5;
+constexpr int kCity = int(SummarySort::City);
+constexpr int kCountry = int(SummarySort::Country);
 
 } // namespace
 
@@ -89,6 +94,10 @@ void StationSummaryView::UpdateStationSummary()
 
     m_summary->UpdateStationSummary(*stations, m_settings ? m_settings() : SummarySettings{});
     m_model->update(*m_summary);
+    if (auto needs = contentNeeds(); needs != m_needs) {
+        m_needs = std::move(needs);
+        layoutColumns();
+    }
 
     // Selection and scroll position are kept by row number, not by station.
     if (selected >= 0) {
@@ -119,7 +128,107 @@ bool StationSummaryView::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::Resize)
         layoutColumns();
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString whole = cutText(indexAt(help->pos()));
+        if (whole.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), whole, viewport());
+        return true;
+    }
     return QTableView::viewportEvent(event);
+}
+
+int StationSummaryView::textNeed(const QString &text) const
+{
+    // The item view keeps the focus-frame margin and one pixel clear on either side of a text.
+    return fontMetrics().horizontalAdvance(text) + 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1)
+           + 1;
+}
+
+std::pair<std::vector<int>, std::vector<int>> StationSummaryView::contentNeeds() const
+{
+    std::pair<std::vector<int>, std::vector<int>> needs;
+    needs.first.push_back(textNeed(m_model->headerData(kCity, Qt::Horizontal).toString()));
+    needs.second.push_back(textNeed(m_model->headerData(kCountry, Qt::Horizontal).toString()));
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        needs.first.push_back(textNeed(m_model->index(r, kCity).data().toString()));
+        needs.second.push_back(textNeed(m_model->index(r, kCountry).data().toString()));
+    }
+    std::sort(needs.first.begin(), needs.first.end());
+    std::sort(needs.second.begin(), needs.second.end());
+    return needs;
+}
+
+QString StationSummaryView::cutText(const QModelIndex &index) const
+{
+    if (!index.isValid() || (index.column() != kCity && index.column() != kCountry))
+        return QString();
+    const QString text = index.data().toString();
+    return textNeed(text) > columnWidth(index.column()) ? text : QString();
+}
+
+std::pair<int, int> StationSummaryView::shareRest(int rest, std::vector<int> cityNeeds, std::vector<int> countryNeeds)
+{
+    rest = std::max(0, rest);
+    const int total = kCityShare + kCountryShare;
+    const int share = rest * kCityShare / total;
+    std::sort(cityNeeds.begin(), cityNeeds.end());
+    std::sort(countryNeeds.begin(), countryNeeds.end());
+    const int cityWidest = cityNeeds.empty() ? 0 : cityNeeds.back();
+    const int countryWidest = countryNeeds.empty() ? 0 : countryNeeds.back();
+    if (cityWidest + countryWidest <= rest) {
+        const int city = cityWidest + (rest - cityWidest - countryWidest) * kCityShare / total;
+        return {city, rest - city};
+    }
+    // When City is c wide, the texts cut are the city needs above c and the
+    // country needs above rest - c; only widths where a text just fits
+    // matter.  Among splits that cut as many texts, the one that hides the
+    // fewest pixels wins, then the one nearest 9 to 5.
+    auto suffixSums = [](const std::vector<int> &needs) {
+        std::vector<int64_t> sums(needs.size() + 1, 0);
+        for (std::size_t i = needs.size(); i-- > 0;)
+            sums[i] = sums[i + 1] + needs[i];
+        return sums;
+    };
+    const std::vector<int64_t> citySums = suffixSums(cityNeeds);
+    const std::vector<int64_t> countrySums = suffixSums(countryNeeds);
+    struct Cut {
+        int64_t texts = 0;
+        int64_t pixels = 0;
+    };
+    auto over = [](const std::vector<int> &needs, const std::vector<int64_t> &sums, int width, Cut &cut) {
+        const std::size_t first = std::size_t(std::upper_bound(needs.begin(), needs.end(), width) - needs.begin());
+        const int64_t n = int64_t(needs.size() - first);
+        cut.texts += n;
+        cut.pixels += sums[first] - n * width;
+    };
+    auto cutAt = [&](int c) {
+        Cut cut;
+        over(cityNeeds, citySums, c, cut);
+        over(countryNeeds, countrySums, rest - c, cut);
+        return cut;
+    };
+    std::vector<int> candidates = {share};
+    for (int n : cityNeeds)
+        candidates.push_back(n);
+    for (int n : countryNeeds)
+        candidates.push_back(rest - n);
+    int best = share;
+    Cut bestCut = cutAt(share);
+    for (int c : candidates) {
+        c = std::clamp(c, 0, rest);
+        const Cut cut = cutAt(c);
+        const bool better = cut.texts != bestCut.texts ? cut.texts < bestCut.texts
+                            : cut.pixels != bestCut.pixels ? cut.pixels < bestCut.pixels
+                                                           : std::abs(c - share) < std::abs(best - share);
+        if (better) {
+            best = c;
+            bestCut = cut;
+        }
+    }
+    return {best, rest - best};
 }
 
 int StationSummaryView::lastHeardWidth() const
@@ -141,13 +250,13 @@ void StationSummaryView::layoutColumns()
     for (int c = 0; c < SummaryRow::kColumns; ++c)
         fixed += c == int(SummarySort::Last) ? m_lastWidth : std::max(0, kWidths[c]);
     const int rest = std::max(0, viewport()->width() - fixed);
-    const int city = rest * kCityShare / (kCityShare + kCountryShare);
+    const auto [city, country] = shareRest(rest, m_needs.first, m_needs.second);
     for (int c = 0; c < SummaryRow::kColumns; ++c) {
         int w = kWidths[c];
-        if (c == int(SummarySort::City))
+        if (c == kCity)
             w = city;
-        else if (c == int(SummarySort::Country))
-            w = rest - city;
+        else if (c == kCountry)
+            w = country;
         else if (c == int(SummarySort::Last))
             w = m_lastWidth;
         if (w > 0)
