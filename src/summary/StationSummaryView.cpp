@@ -182,53 +182,11 @@ std::pair<int, int> StationSummaryView::shareRest(int rest, std::vector<int> cit
         const int city = cityWidest + (rest - cityWidest - countryWidest) * kCityShare / total;
         return {city, rest - city};
     }
-    // When City is c wide, the texts cut are the city needs above c and the
-    // country needs above rest - c; only widths where a text just fits
-    // matter.  Among splits that cut as many texts, the one that hides the
-    // fewest pixels wins, then the one nearest 9 to 5.
-    auto suffixSums = [](const std::vector<int> &needs) {
-        std::vector<int64_t> sums(needs.size() + 1, 0);
-        for (std::size_t i = needs.size(); i-- > 0;)
-            sums[i] = sums[i + 1] + needs[i];
-        return sums;
-    };
-    const std::vector<int64_t> citySums = suffixSums(cityNeeds);
-    const std::vector<int64_t> countrySums = suffixSums(countryNeeds);
-    struct Cut {
-        int64_t texts = 0;
-        int64_t pixels = 0;
-    };
-    auto over = [](const std::vector<int> &needs, const std::vector<int64_t> &sums, int width, Cut &cut) {
-        const std::size_t first = std::size_t(std::upper_bound(needs.begin(), needs.end(), width) - needs.begin());
-        const int64_t n = int64_t(needs.size() - first);
-        cut.texts += n;
-        cut.pixels += sums[first] - n * width;
-    };
-    auto cutAt = [&](int c) {
-        Cut cut;
-        over(cityNeeds, citySums, c, cut);
-        over(countryNeeds, countrySums, rest - c, cut);
-        return cut;
-    };
-    std::vector<int> candidates = {share};
-    for (int n : cityNeeds)
-        candidates.push_back(n);
-    for (int n : countryNeeds)
-        candidates.push_back(rest - n);
-    int best = share;
-    Cut bestCut = cutAt(share);
-    for (int c : candidates) {
-        c = std::clamp(c, 0, rest);
-        const Cut cut = cutAt(c);
-        const bool better = cut.texts != bestCut.texts ? cut.texts < bestCut.texts
-                            : cut.pixels != bestCut.pixels ? cut.pixels < bestCut.pixels
-                                                           : std::abs(c - share) < std::abs(best - share);
-        if (better) {
-            best = c;
-            bestCut = cut;
-        }
-    }
-    return {best, rest - best};
+    // Not all fit: a column whose widest text needs less than its 9 : 5
+    // share gives the spare room to the other, and neither is cut more than
+    // that share would cut it.
+    const int city = std::min(cityWidest, std::max(share, rest - countryWidest));
+    return {city, rest - city};
 }
 
 int StationSummaryView::lastHeardWidth() const

@@ -56,9 +56,9 @@ public:
     // columns leave, given the width each cell of the two columns needs to
     // show its text whole (the headings included).  When every text fits,
     // each column gets its widest and they share what is over 9 to 5; when
-    // not, the split cuts the fewest texts (cut texts end in an ellipsis and
-    // show whole in their tooltip), then hides the fewest pixels of them,
-    // then lies nearest 9 to 5.
+    // not, a column whose widest needs less than its 9 : 5 share keeps just
+    // that and the other takes the rest; when neither does, 9 to 5.  Cut
+    // texts end in an ellipsis and show whole in their tooltip.
     static std::pair<int, int> shareRest(int rest, std::vector<int> cityNeeds, std::vector<int> countryNeeds);
     // The text of `index` when its column cuts it, else empty.
     QString cutText(const QModelIndex &index) const;

@@ -149,7 +149,8 @@ TEST(SummaryColumnShare, SplitFollowsTheTexts)
          {110, 128}},
         // One name too long for any split: the others fit, it is cut.
         {"one text cannot fit", 238, {50, 90, 110}, {60, 120, 128, 330}, {110, 128}},
-        {"long cities, short countries", 238, {50, 170, 180, 190}, {60, 40, 45}, {190, 48}},
+        {"long cities, short countries", 238, {50, 170, 180, 190}, {60, 40, 45}, {178, 60}},
+        {"both too long: 9 to 5", 238, {50, 160, 200}, {60, 100, 300}, {153, 85}},
         {"no room", 0, {50}, {60}, {0, 0}},
     };
     for (const Case &c : cases) {
