@@ -11,7 +11,7 @@ Thank you for trying Merivane DGPS. This is a beta version. If something does no
 
 WHAT THE PROGRAM DOES
 
-Merivane DGPS decodes the DGPS beacon stations of the whole 283 to 325 kHz band at once. It works on I/Q recordings of the band made by several receiver programs (SpectraVue, SdrDx, Perseus, ELAD, SDR-Radio and Studio1 recordings are read), on WAVE audio recordings of a receiver in USB, and on live sound input from a receiver. Live sound input is experimental; decoding recordings is the main use of the program.
+Merivane DGPS decodes the DGPS beacon stations of the whole 283 to 325 kHz band at once. It works on I/Q recordings of the band made by several receiver programs (SpectraVue, SdrDx, Perseus, ELAD, SDR-Radio, Studio1, SDR# and KiwiSDR recordings are read), on WAVE audio recordings of a receiver in USB, and on live sound input from a receiver. Live sound input is experimental; decoding recordings is the main use of the program.
 
 For every channel of the band the program runs many MSK demodulators and RTCM decoders in parallel, at 100 and at 200 baud. Every message that passes the checks is counted for the station that sent it and logged with its time, so you can see not only which stations you heard but when you heard them.
 
@@ -52,7 +52,7 @@ Click a row to see a tooltip with the first and the last time that station was d
 
 To keep your results, choose "Save Decodes..." (Ctrl+S). A decode file holds the counts and every logging time. "Load Decodes..." (Ctrl+E) loads a saved decode file again, so you can look at it later or add the decodes of further recordings to it. "Save Tab Delimited..." writes the station summary as a text file with tab-separated columns, for a spreadsheet.
 
-"Graphing Window" (Ctrl+G) draws the decodes over time. Each station gets one bar along the time axis with a mark for every decode, and its total count at the right. Below, a bar graph shows the number of messages decoded per minute. Daylight is shown in yellow and night in blue, both at your own position and at the position of each station at the time of each decode, so you can see which stations came in by night-time sky wave. The graph is not updated while a file is being decoded; open it again when the file is done.
+"Graphing Window" (Ctrl+G) draws the decodes over time. Each station gets one bar along the time axis with a mark for every decode, and its total count at the right. Above the bars, a band across the top shows daylight at your own position in yellow, and red bars in it show the number of messages decoded per minute. Each decode's mark is yellow when it was day and blue when it was night at the station's position at the time of the decode, so you can see which stations came in by night-time sky wave. The graph is not updated while a file is being decoded; open it again when the file is done.
 
 
 DECODING AN AUDIO RECORDING
@@ -166,3 +166,5 @@ If your receiver program writes a recording format that Merivane DGPS does not r
 } // namespace
 
 QString HelpText::manual() { return QString::fromUtf8(kManual); }
+
+bool HelpText::isAlignedLine(const QString &line) { return line.startsWith(QLatin1String("  ")); }

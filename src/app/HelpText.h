@@ -7,4 +7,8 @@
 
 namespace HelpText {
 QString manual();
+// True for a line of a block set in columns with blanks (the summary's
+// columns, the station list's fields): such lines begin with two blanks and
+// are shown in a fixed-width font, or their columns would not line up.
+bool isAlignedLine(const QString &line);
 }

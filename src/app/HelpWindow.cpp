@@ -5,7 +5,10 @@
 
 #include "ui/SingleWindow.h"
 
+#include <QFontDatabase>
 #include <QPalette>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextEdit>
 
 namespace {
@@ -64,6 +67,20 @@ void HelpWindow::CreateControls()
     manualText->setPalette(pal);
 
     manualText->setPlainText(HelpText::manual());
+    // Blocks aligned with blanks keep their columns only in a fixed-width font.
+    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    fixed.setFixedPitch(true);
+    fixed.setStyleHint(QFont::Monospace);
+    QTextCharFormat aligned;
+    aligned.setFont(fixed);
+    for (QTextBlock b = manualText->document()->begin(); b.isValid(); b = b.next()) {
+        if (!HelpText::isAlignedLine(b.text()))
+            continue;
+        QTextCursor c(b);
+        c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        c.mergeCharFormat(aligned);
+    }
+    manualText->document()->setModified(false);
     manualText->moveCursor(QTextCursor::Start);
 
     manualText->setGeometry(rect());

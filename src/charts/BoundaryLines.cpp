@@ -126,10 +126,16 @@ void BoundaryLines::DrawMapLines(const std::vector<MapLineObject> &lines, MapPro
             continue;
         double prevX = projection.x(line.lon[0]);
         double prevY = projection.y(line.lat[0]);
+        double prevLon = line.lon[0];
         for (int64_t j = 0; j < line.numCoord; ++j) {
-            const double x = projection.x(line.lon[std::size_t(j)]);
+            const double lon = line.lon[std::size_t(j)];
+            const double x = projection.x(lon);
             const double y = projection.y(line.lat[std::size_t(j)]);
-            sink(x, y, prevX, prevY);
+            // A step of more than half the world goes over the date line the
+            // short way; drawn as given it would cross the whole map.
+            if (std::abs(lon - prevLon) <= 180.0)
+                sink(x, y, prevX, prevY);
+            prevLon = lon;
             prevX = x;
             prevY = y;
         }

@@ -75,6 +75,8 @@ using SegmentSink = std::function<void(double x1, double y1, double x2, double y
 // Computes the projection's offsets for a width x height picture, then hands
 // `sink` every segment of every polyline that passes the culling, in list
 // order: point 0 joined to itself first, then each point to the one before.
+// A segment whose ends lie more than 180 degrees of longitude apart is left
+// out: it stands for a line over the date line, not across the map.
 void DrawMapLines(const std::vector<MapLineObject> &lines, MapProjection &projection, double width, double height,
                   const SegmentSink &sink);
 

@@ -10,6 +10,8 @@
 #include "ui/WindowFlags.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QWindow>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -116,6 +118,9 @@ void StationMapWindow::CreateControls()
     refreshTimer->setInterval(1000);
     connect(refreshTimer, &QTimer::timeout, this, [this] { refreshTimer_Action(); });
     refreshTimer->start();
+    // The preferences window stores the settings as it closes, and the focus
+    // then moves to another window.
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] { repaintIfSettingsChanged(); });
 }
 
 void StationMapWindow::AddMenuHandlers()
@@ -190,6 +195,8 @@ void StationMapWindow::mapCanvas_Paint(QPainter &g)
     const DGPSStationsClass &stations = *m_ctx.session.stations();
     StationSummary &summary = m_ctx.session.summary();
     const bool showAll = m_ctx.prefs.prefsShowAllStationsInMap;
+    m_paintedShowAll = showAll;
+    m_paintedShowCounts = m_ctx.prefs.prefsShowCountsInMap;
     QVector<int64_t> marks = StationMapView::stationsToMark(
         showAll, summary.stationDisplayArray, summary.receivedStations,
         [&stations](int64_t i) { return stations.GetCount(i); }, m_ctx.prefs.minimumCountsToDisplay);
@@ -254,10 +261,19 @@ bool StationMapWindow::_EditZoomOut_Action()
     return true;
 }
 
+void StationMapWindow::repaintIfSettingsChanged()
+{
+    if (m_ctx.prefs.prefsShowAllStationsInMap != m_paintedShowAll
+        || m_ctx.prefs.prefsShowCountsInMap != m_paintedShowCounts)
+        mapCanvas->update();
+}
+
 void StationMapWindow::refreshTimer_Action()
 {
     if (m_ctx.session.stations() && !m_ctx.session.summary().receivedStations.isEmpty())
         mapCanvas->update();
+    else
+        repaintIfSettingsChanged();
     setWindowTitle(StationMapView::title(m_ctx.session.currentTimeStamp));
 }
 

@@ -7,7 +7,10 @@
 // setting marks every station of the summary instead.  Nothing is marked
 // while the session has no station table (no main window).  Zoom In / Zoom Out of
 // the Edit menu scale the map about its middle, dragging pans it, and size,
-// centre and scale go to the settings when it closes.
+// centre and scale go to the settings when it closes.  A change of the two
+// map settings (show all, show counts) repaints the map as soon as the
+// window focus moves (the preferences window stores them as it closes) and
+// at the latest at the next refresh tick.
 //
 // The boundary lines are drawn once per view into a kept picture; paints only
 // copy it and add the marks.  BoundaryLines and StationMapView hold the logic.
@@ -83,6 +86,8 @@ private:
     // Drops the kept picture and asks for a repaint (zoom, drag, resize).
     void dropPicture();
     void markStation(QPainter &g, int64_t station);
+    // Asks for a paint when the map settings differ from those of the last paint.
+    void repaintIfSettingsChanged();
 
     friend class StationMapCanvas;
 
@@ -92,4 +97,7 @@ private:
     std::vector<MapLineObject> m_stateLines;
     QImage m_mapPicture; // null: the next paint draws it
     QVector<int64_t> m_lastMarked;
+    // The map settings the last paint used.
+    bool m_paintedShowAll = false;
+    bool m_paintedShowCounts = false;
 };

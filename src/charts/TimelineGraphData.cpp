@@ -161,3 +161,11 @@ double TimelineGraphData::minuteBarHeight(int64_t m) const
         return 0.0;
     return msgPerMinute[std::size_t(m)] * 40.0 / double(maxNumPerMinute);
 }
+
+int64_t TimelineGraphData::rowAt(double y) const
+{
+    if (!(rowHeight > 0.0) || y < 40.0)
+        return -1;
+    const double k = std::floor((y - 40.0) / rowHeight);
+    return k < double(numStationsToDisplay) ? int64_t(k) : -1;
+}

@@ -82,6 +82,12 @@ public:
     uint32_t stationBackgroundColor1 = kRowGreyOdd;
     uint32_t stationBackgroundColor2 = kRowGreyEven;
 
+    // Per paint: the whole label of each row whose label was shortened to
+    // fit, empty for a row shown whole (the canvas's tooltip).
+    std::vector<QString> cutRowLabels;
+    // The row under canvas point y, or -1 (the top band, below the last row).
+    int64_t rowAt(double y) const;
+
     bool stationDaylight(int64_t k, int64_t m) const { return stationTimeInfo[std::size_t(k * (numMinutes + 1) + m)]; }
 
     // Geometry of one paint on a canvas of width W and height H.

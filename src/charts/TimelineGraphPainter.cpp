@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -29,6 +30,33 @@ double textHeight(const QFontMetricsF &fm, const QString &text)
 }
 
 } // namespace
+
+TimelineGraphPainter::RowLabels TimelineGraphPainter::fitRowLabels(QFont font, const QStringList &labels, double room,
+                                                                   QPaintDevice *device)
+{
+    RowLabels out;
+    font.setBold(false);
+    for (out.pointSize = kRowLabelPoints; out.pointSize > kSmallestRowLabelPoints; --out.pointSize) {
+        font.setPointSize(out.pointSize);
+        const QFontMetricsF fm(font, device);
+        double widest = 0.0;
+        for (const QString &label : labels)
+            widest = std::max(widest, fm.horizontalAdvance(label));
+        if (widest <= room)
+            break;
+    }
+    font.setPointSize(out.pointSize);
+    const QFontMetricsF fm(font, device);
+    for (const QString &label : labels)
+        out.texts.append(fm.horizontalAdvance(label) <= room ? label : fm.elidedText(label, Qt::ElideRight, room));
+    return out;
+}
+
+double TimelineGraphPainter::hourLabelLeft(double x, double textWidth, double canvasWidth)
+{
+    const double centred = x - textWidth / 2;
+    return std::max(0.0, std::min(centred, canvasWidth - textWidth));
+}
 
 void TimelineGraphPainter::paint(QPainter &g, TimelineGraphData &data, const DGPSStationsClass *stations, int width,
                                  int height)
@@ -52,22 +80,37 @@ void TimelineGraphPainter::paint(QPainter &g, TimelineGraphData &data, const DGP
     const double first = data.firstDisplayTime;
     const double last = data.lastDisplayTime;
 
-    // Rows.
+    // Rows.  The labels share one size at which the widest fits left of the
+    // plot area; a label too long even at the smallest size is shortened, and
+    // its whole text is kept for the canvas's tooltip.
+    QStringList wholeLabels;
+    for (int64_t k = 0; k < data.numStationsToDisplay; ++k) {
+        const int64_t st = data.stationsToDisplay[std::size_t(k)];
+        wholeLabels.append(stations ? NumberPattern::format(stations->GetFrequency(st), u"###.0") + QLatin1Char(' ')
+                                          + QString::fromUtf8(stations->GetCity(st))
+                                    : QString());
+    }
+    const RowLabels labels = fitRowLabels(g.font(), wholeLabels, kRowLabelRoom, g.device());
+    data.cutRowLabels.assign(std::size_t(wholeLabels.size()), QString());
     QFont plain = g.font();
     plain.setBold(false);
     plain.setPointSize(12);
-    g.setFont(plain);
+    QFont labelFont = plain;
+    labelFont.setPointSize(labels.pointSize);
     const QFontMetricsF fm(plain, g.device());
+    const QFontMetricsF lfm(labelFont, g.device());
     for (int64_t k = 0; k < data.numStationsToDisplay; ++k) {
-        const int64_t st = data.stationsToDisplay[std::size_t(k)];
         const double y = kBand + double(k) * data.rowHeight;
         g.fillRect(QRectF(0, y, kLabelMargin + data.rowWidth + kCountMargin, data.rowHeight),
                    QColor::fromRgb(data.rowColour(k)));
         g.setPen(QColor(0, 0, 0));
-        const QString label = stations ? NumberPattern::format(stations->GetFrequency(st), u"###.0") + QLatin1Char(' ')
-                                             + QString::fromUtf8(stations->GetCity(st))
-                                       : QString();
-        g.drawText(QPointF(0, y + data.rowHeight / 2 + textHeight(fm, label) / 4), label);
+        const QString &label = labels.texts[int(k)];
+        if (label != wholeLabels[int(k)])
+            data.cutRowLabels[std::size_t(k)] = wholeLabels[int(k)];
+        g.setFont(labelFont);
+        g.drawText(QPointF(0, y + data.rowHeight / 2 + textHeight(lfm, label) / 4), label);
+        g.setFont(plain);
+        const int64_t st = data.stationsToDisplay[std::size_t(k)];
         const QString count = QString::number(stations ? stations->GetCount(st) : 0);
         const double countLeft = kLabelMargin + data.rowWidth + kCountMargin - fm.horizontalAdvance(count);
         g.drawText(QPointF(countLeft, y + data.rowHeight / 2 + textHeight(fm, count) / 4), count);
@@ -108,7 +151,8 @@ void TimelineGraphPainter::paint(QPainter &g, TimelineGraphData &data, const DGP
         const double x = kLabelMargin + (t - first) * scale;
         g.drawLine(QPointF(x, kBand), QPointF(x, 20));
         const QString text = TimelineGraphData::clockText(t);
-        g.drawText(QPointF(x - bfm.horizontalAdvance(text) / 2, 15), text);
+        // Centred on its line, but kept whole at the canvas's ends.
+        g.drawText(QPointF(hourLabelLeft(x, bfm.horizontalAdvance(text), W), 15), text);
     }
     g.setFont(plain);
 

@@ -16,6 +16,8 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
@@ -35,6 +37,19 @@ protected:
     {
         QPainter g(this);
         m_window->graphCanvas_Paint(g);
+    }
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::ToolTip) {
+            auto *help = static_cast<QHelpEvent *>(e);
+            const QString whole = m_window->labelToolTip(help->pos());
+            if (whole.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), whole, this);
+            return true;
+        }
+        return QWidget::event(e);
     }
 
 private:
@@ -130,4 +145,12 @@ void TimelineGraphWindow::graphCanvas_Paint(QPainter &g)
         }
     }
     TimelineGraphPainter::paint(g, data, m_ctx.session.stations(), graphCanvas->width(), graphCanvas->height());
+}
+
+QString TimelineGraphWindow::labelToolTip(QPoint canvasPoint) const
+{
+    if (canvasPoint.x() >= 180)
+        return QString();
+    const int64_t k = data.rowAt(canvasPoint.y());
+    return k >= 0 && std::size_t(k) < data.cutRowLabels.size() ? data.cutRowLabels[std::size_t(k)] : QString();
 }

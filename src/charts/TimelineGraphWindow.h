@@ -14,6 +14,8 @@
 #include "model/AppContext.h"
 
 #include <QMainWindow>
+#include <QPoint>
+#include <QString>
 
 class QPaintEvent;
 
@@ -36,6 +38,9 @@ public:
     // Draws the whole graph on the canvas; builds the data first when needed.
     void graphCanvas_Paint(QPainter &g);
     bool _FileClose_Action();
+    // The whole label of the row at this canvas point when the last paint
+    // had to shorten it, else empty (the canvas's tooltip).
+    QString labelToolTip(QPoint canvasPoint) const;
 
 private:
     explicit TimelineGraphWindow(const AppContext &ctx);

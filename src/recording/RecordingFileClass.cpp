@@ -98,7 +98,13 @@ void RecordingFileClass::OpenFile(const QString &path)
     const bool bAuxi = equalsNoCase(B, QStringLiteral("auxi"));
     const bool bRcvr = equalsNoCase(B, QStringLiteral("rcvr"));
 
-    if (bData) {
+    if (bData && u16At(header, 22) == 1) {
+        // A plain WAVE file is taken as RFSpace, whose header says nothing
+        // more; but one channel cannot carry I and Q: it is an audio
+        // recording, and read as I/Q it would decode nothing, silently.
+        m_prompts.message(name + QStringLiteral(" holds one channel: it is an audio recording, not an I/Q recording. "
+                                                "Audio recordings open with Open Audio File."));
+    } else if (bData) {
         qCDebug(lcRecording).noquote() << "Open file of type rf space 1";
         OpenRfSpaceFile(header, 1);
     } else if (bAuxi && cIsElad) {

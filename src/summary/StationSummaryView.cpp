@@ -8,13 +8,16 @@
 
 #include <QDateTime>
 #include <QEvent>
+#include <QHelpEvent>
 #include <QStyle>
+#include <QToolTip>
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QScrollBar>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -22,6 +25,8 @@ namespace {
 constexpr int kWidths[SummaryRow::kColumns] = {60, 50, 60, 60, 50, 50, -1, -1, 80, 80, 60, 50, 0, 120, 0};
 constexpr int kCityShare = 9;
 constexpr int kCountryShare = 5;
+constexpr int kCity = int(SummarySort::City);
+constexpr int kCountry = int(SummarySort::Country);
 
 } // namespace
 
@@ -89,6 +94,10 @@ void StationSummaryView::UpdateStationSummary()
 
     m_summary->UpdateStationSummary(*stations, m_settings ? m_settings() : SummarySettings{});
     m_model->update(*m_summary);
+    if (auto needs = contentNeeds(); needs != m_needs) {
+        m_needs = std::move(needs);
+        layoutColumns();
+    }
 
     // Selection and scroll position are kept by row number, not by station.
     if (selected >= 0) {
@@ -119,7 +128,65 @@ bool StationSummaryView::viewportEvent(QEvent *event)
 {
     if (event->type() == QEvent::Resize)
         layoutColumns();
+    if (event->type() == QEvent::ToolTip) {
+        auto *help = static_cast<QHelpEvent *>(event);
+        const QString whole = cutText(indexAt(help->pos()));
+        if (whole.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), whole, viewport());
+        return true;
+    }
     return QTableView::viewportEvent(event);
+}
+
+int StationSummaryView::textNeed(const QString &text) const
+{
+    // The item view keeps the focus-frame margin and one pixel clear on either side of a text.
+    return fontMetrics().horizontalAdvance(text) + 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1)
+           + 1;
+}
+
+std::pair<std::vector<int>, std::vector<int>> StationSummaryView::contentNeeds() const
+{
+    std::pair<std::vector<int>, std::vector<int>> needs;
+    needs.first.push_back(textNeed(m_model->headerData(kCity, Qt::Horizontal).toString()));
+    needs.second.push_back(textNeed(m_model->headerData(kCountry, Qt::Horizontal).toString()));
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        needs.first.push_back(textNeed(m_model->index(r, kCity).data().toString()));
+        needs.second.push_back(textNeed(m_model->index(r, kCountry).data().toString()));
+    }
+    std::sort(needs.first.begin(), needs.first.end());
+    std::sort(needs.second.begin(), needs.second.end());
+    return needs;
+}
+
+QString StationSummaryView::cutText(const QModelIndex &index) const
+{
+    if (!index.isValid() || (index.column() != kCity && index.column() != kCountry))
+        return QString();
+    const QString text = index.data().toString();
+    return textNeed(text) > columnWidth(index.column()) ? text : QString();
+}
+
+std::pair<int, int> StationSummaryView::shareRest(int rest, std::vector<int> cityNeeds, std::vector<int> countryNeeds)
+{
+    rest = std::max(0, rest);
+    const int total = kCityShare + kCountryShare;
+    const int share = rest * kCityShare / total;
+    std::sort(cityNeeds.begin(), cityNeeds.end());
+    std::sort(countryNeeds.begin(), countryNeeds.end());
+    const int cityWidest = cityNeeds.empty() ? 0 : cityNeeds.back();
+    const int countryWidest = countryNeeds.empty() ? 0 : countryNeeds.back();
+    if (cityWidest + countryWidest <= rest) {
+        const int city = cityWidest + (rest - cityWidest - countryWidest) * kCityShare / total;
+        return {city, rest - city};
+    }
+    // Not all fit: a column whose widest text needs less than its 9 : 5
+    // share gives the spare room to the other, and neither is cut more than
+    // that share would cut it.
+    const int city = std::min(cityWidest, std::max(share, rest - countryWidest));
+    return {city, rest - city};
 }
 
 int StationSummaryView::lastHeardWidth() const
@@ -141,13 +208,13 @@ void StationSummaryView::layoutColumns()
     for (int c = 0; c < SummaryRow::kColumns; ++c)
         fixed += c == int(SummarySort::Last) ? m_lastWidth : std::max(0, kWidths[c]);
     const int rest = std::max(0, viewport()->width() - fixed);
-    const int city = rest * kCityShare / (kCityShare + kCountryShare);
+    const auto [city, country] = shareRest(rest, m_needs.first, m_needs.second);
     for (int c = 0; c < SummaryRow::kColumns; ++c) {
         int w = kWidths[c];
-        if (c == int(SummarySort::City))
+        if (c == kCity)
             w = city;
-        else if (c == int(SummarySort::Country))
-            w = rest - city;
+        else if (c == kCountry)
+            w = country;
         else if (c == int(SummarySort::Last))
             w = m_lastWidth;
         if (w > 0)

@@ -2,8 +2,9 @@
 // (MainWindow::summaryList).  A table view over StationSummaryModel with the
 // summary's fifteen columns (the station index and the seconds column
 // hidden), fixed column widths with City and Country sharing what is left
-// 9 to 5, single-row selection, and header clicks that choose the sort
-// column and direction and refresh at once.
+// by their texts (shareRest), single-row selection, and header clicks that
+// choose the sort column and direction and refresh at once.  A City or
+// Country text cut to its column shows whole in the cell's tooltip.
 //
 // It shares the StationSummary it shows with its window (summary(); one of
 // its own when none is given), reads the station table
@@ -18,6 +19,8 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class DGPSStationsClass;
 class StationSummaryModel;
@@ -49,6 +52,17 @@ public:
     // Row number of the selection, -1 when none.
     int selectedRow() const;
 
+    // The widths of City and Country out of `rest`, the room the fixed
+    // columns leave, given the width each cell of the two columns needs to
+    // show its text whole (the headings included).  When every text fits,
+    // each column gets its widest and they share what is over 9 to 5; when
+    // not, a column whose widest needs less than its 9 : 5 share keeps just
+    // that and the other takes the rest; when neither does, 9 to 5.  Cut
+    // texts end in an ellipsis and show whole in their tooltip.
+    static std::pair<int, int> shareRest(int rest, std::vector<int> cityNeeds, std::vector<int> countryNeeds);
+    // The text of `index` when its column cuts it, else empty.
+    QString cutText(const QModelIndex &index) const;
+
 protected:
     // The columns follow the viewport, which also narrows when the vertical
     // scroll bar appears.
@@ -57,6 +71,10 @@ protected:
 private:
     void layoutColumns();
     int lastHeardWidth() const;
+    // Width a cell needs to show `text` whole.
+    int textNeed(const QString &text) const;
+    // City and Country needs of the rows and headings now shown.
+    std::pair<std::vector<int>, std::vector<int>> contentNeeds() const;
 
     std::shared_ptr<StationSummary> m_summary;
     StationSummaryModel *m_model = nullptr;
@@ -64,4 +82,5 @@ private:
     StationsSource m_stations;
     SettingsSource m_settings;
     int m_lastWidth = 120;
+    std::pair<std::vector<int>, std::vector<int>> m_needs; // City, Country
 };

@@ -111,6 +111,31 @@ TEST(BoundaryLinesText, ShippedStateLinesParseAsWorldPolylines)
     EXPECT_EQ(east, 180.0);
 }
 
+// Lines over the date line are cut at +-180 in the shipped texts: a step of
+// more than half the world would be drawn across the whole map.
+TEST(BoundaryLinesText, ShippedLinesNeverStepOverTheDateLine)
+{
+    for (const char *path : {MDGPS_STATELINE_PATH, MDGPS_COUNTYLINE_PATH}) {
+        QFile f(QString::fromUtf8(path));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path;
+        std::vector<MapLineObject> lines;
+        BoundaryLines::ReadMapText(QString::fromUtf8(f.readAll()), lines);
+        ASSERT_FALSE(lines.empty()) << path;
+        int steps = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const MapLineObject &line = lines[i];
+            for (std::size_t j = 1; j < line.lon.size(); ++j) {
+                if (std::abs(line.lon[j] - line.lon[j - 1]) > 180.0) {
+                    ++steps;
+                    ADD_FAILURE() << path << ": polyline " << i << " steps from " << line.lon[j - 1] << " to "
+                                  << line.lon[j];
+                }
+            }
+        }
+        EXPECT_EQ(steps, 0) << path;
+    }
+}
+
 // Scale 3000, centre 40 N 77 W, a 640 x 480 picture; expected values worked
 // out by hand from the formulas with their decimal constants.
 MapProjection listenerView()
@@ -240,6 +265,23 @@ TEST(BoundaryLinesDrawing, PolePointsGiveSegmentsTheCutDrops)
     for (Segment s : segs)
         kept += BoundaryLines::clipSegment(s.x1, s.y1, s.x2, s.y2, -16, -16, 656, 496) ? 1 : 0;
     EXPECT_EQ(kept, 1); // only point 0 joined to itself
+}
+
+// A segment spanning more than half the world (a polyline stepping over the
+// date line) is left out; its neighbours are drawn.
+TEST(BoundaryLinesDrawing, SegmentOverHalfTheWorldIsNotDrawn)
+{
+    MapProjection p;
+    p.mapScale = 400;
+    p.centerLat = 60;
+    p.centerLon = 0;
+    const std::vector<MapLineObject> lines = {polyline({{179.0, 65}, {179.9, 65.1}, {-180, 65.2}, {-179, 65.3}})};
+    const std::vector<Segment> segs = drawn(lines, p);
+    ASSERT_EQ(segs.size(), 3u); // point 0 to itself, 1 to 0, 3 to 2
+    for (const Segment &s : segs)
+        EXPECT_LT(std::abs(s.x2 - s.x1), p.mapScale / 2) << s.x1 << " -> " << s.x2;
+    EXPECT_DOUBLE_EQ(segs[2].x1, p.x(-179));
+    EXPECT_DOUBLE_EQ(segs[2].x2, p.x(-180));
 }
 
 TEST(BoundaryLinesDrawing, ClipSegmentKeepsThePartInside)

@@ -236,6 +236,55 @@ TEST_F(StationMapWindowTest, DefaultModeDrainsReceivedStationsAndShowAllKeepsThe
                                     + QStringLiteral(" 14:59:59"));
 }
 
+// Counts the paint events of a widget.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+TEST_F(StationMapWindowTest, ChangedMapSettingsRepaintWithoutAZoomOrDrag)
+{
+    start(prefsWith(0, 0, 0, 0, 0));
+    StationMapWindow *w = StationMapWindow::showWindow(*ctx);
+    for (int64_t i = 0; i < 6; ++i)
+        main->stations()->SetCount(i, 3);
+    App().session().summary().stationDisplayArray = {2, 0};
+    QApplication::processEvents();
+    PaintCounter counter;
+    w->mapCanvas->installEventFilter(&counter);
+
+    // Nothing changed, nothing newly heard: the tick paints nothing.
+    w->refreshTimer_Action();
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0);
+
+    // "Show all received stations in map" ticked: the next tick paints the summary's stations.
+    App().prefsShowAllStationsInMap = true;
+    w->refreshTimer_Action();
+    QApplication::processEvents();
+    EXPECT_GT(counter.paints, 0);
+    EXPECT_EQ(w->lastMarked(), QVector<int64_t>({2, 0}));
+
+    // "Show counts in map" ticked: painted again, once.
+    counter.paints = 0;
+    App().prefsShowCountsInMap = true;
+    w->refreshTimer_Action();
+    QApplication::processEvents();
+    EXPECT_GT(counter.paints, 0);
+    counter.paints = 0;
+    w->refreshTimer_Action();
+    QApplication::processEvents();
+    EXPECT_EQ(counter.paints, 0);
+    w->mapCanvas->removeEventFilter(&counter);
+}
+
 TEST_F(StationMapWindowTest, RendersBoundaryLinesAndLabelledMarks)
 {
     start(prefsWith(900, 560, 39.0, -97.0, 5200));

@@ -2,6 +2,7 @@
 // the main window's "Graphing Window" command opens one window, the first
 // paint builds the graph once from scripted logging times, and a render at
 // the initial size shows rows, marks, the daylight band and the time axis.
+#include "charts/TimelineGraphPainter.h"
 #include "charts/TimelineGraphWindow.h"
 #include "model/Epoch.h"
 
@@ -20,6 +21,7 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QTimer>
 
@@ -200,6 +202,49 @@ TEST_F(TimelineGraphWindowTest, FirstPaintBuildsTheGraphOnceAndRendersIt)
     main->stations()->SetCount(2, 7);
     EXPECT_NE(w->graphCanvas->grab().toImage(), picture);
     EXPECT_EQ(probe->calls("get_timestamps_for_station").size(), 5u);
+}
+
+// Row labels fit left of the plot area: the size shrinks until the widest
+// fits, and a label too long at the smallest size is shortened, its whole
+// text given by the tooltip.  Hour labels stay whole at the canvas's end.
+TEST_F(TimelineGraphWindowTest, LabelsFitTheirRoom)
+{
+    QImage device(100, 100, QImage::Format_ARGB32);
+    const QFont font = QApplication::font();
+    const QStringList usual = {"305.0 Sandy Hook", "287.5 Hoek van Holland", "313.5 Cabo Finisterre"};
+    const TimelineGraphPainter::RowLabels fitted =
+        TimelineGraphPainter::fitRowLabels(font, usual, TimelineGraphPainter::kRowLabelRoom, &device);
+    EXPECT_EQ(fitted.texts, usual) << "shown whole";
+    QFont at = font;
+    at.setPointSize(fitted.pointSize);
+    for (const QString &t : fitted.texts)
+        EXPECT_LE(QFontMetricsF(at, &device).horizontalAdvance(t), TimelineGraphPainter::kRowLabelRoom)
+            << t.toStdString() << " at " << fitted.pointSize << " points";
+
+    const QString endless = "298.0 Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch";
+    const TimelineGraphPainter::RowLabels cut =
+        TimelineGraphPainter::fitRowLabels(font, {endless, "305.0 Sandy Hook"}, 176, &device);
+    EXPECT_EQ(cut.pointSize, TimelineGraphPainter::kSmallestRowLabelPoints);
+    EXPECT_TRUE(cut.texts[0].endsWith(QChar(0x2026))) << cut.texts[0].toStdString();
+    EXPECT_EQ(cut.texts[1], "305.0 Sandy Hook");
+
+    // "14:00:00" at the right end of the time axis, and one in the middle.
+    EXPECT_DOUBLE_EQ(TimelineGraphPainter::hourLabelLeft(1418, 80, 1458), 1378);
+    EXPECT_DOUBLE_EQ(TimelineGraphPainter::hourLabelLeft(800, 80, 1458), 760);
+    EXPECT_DOUBLE_EQ(TimelineGraphPainter::hourLabelLeft(10, 80, 1458), 0);
+
+    // In the window: a city too long for the margin is cut and the tooltip
+    // over its label gives it whole; a label shown whole has none.
+    scriptLoggings();
+    main->stations()->SetCity(2, endless.mid(6).toUtf8());
+    TimelineGraphWindow *w = TimelineGraphWindow::showWindow(*ctx);
+    w->graphCanvas->grab();
+    ASSERT_TRUE(w->data.dataReady);
+    const QString city = QString::fromUtf8(main->stations()->GetCity(2)); // as long as the table keeps it
+    ASSERT_GT(city.size(), 30);
+    EXPECT_EQ(w->labelToolTip(QPoint(20, 40 + 324 + 100)), "305.0 " + city);
+    EXPECT_EQ(w->labelToolTip(QPoint(20, 40 + 100)), QString());
+    EXPECT_EQ(w->labelToolTip(QPoint(400, 40 + 324 + 100)), QString()) << "over the bars";
 }
 
 TEST_F(TimelineGraphWindowTest, NothingLoggedLeavesItUntitledAndBlank)

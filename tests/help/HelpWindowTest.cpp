@@ -12,6 +12,9 @@
 #include <QApplication>
 #include <QFile>
 #include <QPixmap>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -93,6 +96,39 @@ TEST(HelpWindow, TextAreaFillsTheWindowAtEverySize)
     settle();
 }
 
+// The summary's column table is aligned with blanks: its second column
+// starts at one place on every row only in a fixed-width font.  Prose stays
+// in the area's own font.
+TEST(HelpWindow, ColumnTableLinesUp)
+{
+    HelpWindow *w = HelpWindow::showWindow();
+    settle();
+    QTextDocument *doc = w->manualText->document();
+    QList<int> lefts;
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next()) {
+        const QString t = b.text();
+        if (!t.startsWith(QLatin1String("  ")) || t.contains(QLatin1Char(';')))
+            continue;
+        int column = 2; // the explanation's first letter: after the heading and its blanks
+        while (column < t.size() && t.at(column) != QLatin1Char(' '))
+            ++column;
+        while (column < t.size() && t.at(column) == QLatin1Char(' '))
+            ++column;
+        ASSERT_LT(column, t.size()) << t.toStdString();
+        QTextCursor c(b);
+        c.setPosition(b.position() + column);
+        lefts.append(w->manualText->cursorRect(c).left());
+    }
+    ASSERT_EQ(lefts.size(), 13) << "Count .. Last";
+    for (int x : lefts)
+        EXPECT_EQ(x, lefts.first());
+    EXPECT_EQ(w->manualText->toPlainText(), HelpText::manual()) << "the text itself is unchanged";
+    const QTextBlock prose = doc->findBlockByNumber(1);
+    EXPECT_FALSE(QTextCursor(prose).charFormat().font().fixedPitch()) << prose.text().toStdString();
+    w->close();
+    settle();
+}
+
 TEST(HelpWindow, EditsAreGoneWhenTheWindowComesBack)
 {
     HelpWindow *w = HelpWindow::showWindow();
@@ -119,6 +155,8 @@ TEST(HelpText, ManualCoversItsSections)
                               "Load Decodes...",
                               "Save Tab Delimited...",
                               "Graphing Window",
+                              "SDR# and KiwiSDR recordings are read",
+                              "Above the bars",
                               "Open Audio File...",
                               "Audio Input Decoding",
                               "SDR Interface",

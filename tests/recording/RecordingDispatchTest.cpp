@@ -117,6 +117,32 @@ TEST_F(RecordingDispatch, RecognitionOrder)
     }
 }
 
+// A plain WAVE file is read as RFSpace whatever it holds, but one with a
+// single channel cannot hold I/Q and is refused with a word to the user.
+TEST_F(RecordingDispatch, PlainWaveWithOneChannelIsRefusedAndTwoChannelsAreRead)
+{
+    IqParams p;
+    p.rate = 44100;
+    QByteArray mono = rfSpace1(p);
+    poke(mono, 22, le16(1));
+    RecordingFileClass refused(Prompts::installed());
+    open(refused, "evening 44k mono.wav", mono);
+    EXPECT_EQ(refused.data_len, 0u);
+    EXPECT_TRUE(titles.isEmpty());
+    EXPECT_EQ(prompts.messages,
+              QStringList{"evening 44k mono.wav holds one channel: it is an audio recording, not an I/Q recording. "
+                          "Audio recordings open with Open Audio File."});
+
+    // Two channels of any plain WAVE, another program's included, stay RFSpace.
+    prompts.messages.clear();
+    RecordingFileClass read(Prompts::installed());
+    open(read, "evening 44k stereo.wav", rfSpace1(p));
+    EXPECT_EQ(read.data_len, p.dataLen);
+    EXPECT_EQ(read.samples_per_sec, 44100);
+    EXPECT_TRUE(lastTitle().startsWith("RFSpace "));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+}
+
 TEST_F(RecordingDispatch, UnknownHeaderIsDumped)
 {
     // "auxi" at 36 of 72 bytes matches no format.

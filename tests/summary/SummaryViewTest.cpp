@@ -133,6 +133,75 @@ TEST_F(SummaryViewTest, HeaderClickSortsAtOnceAndTurnsRound)
     EXPECT_TRUE(view.isColumnHidden(14));
 }
 
+// City and Country share the room the fixed columns leave by their texts.
+TEST(SummaryColumnShare, SplitFollowsTheTexts)
+{
+    struct Case {
+        const char *what;
+        int rest;
+        std::vector<int> city, country;
+        std::pair<int, int> expected;
+    } cases[] = {
+        {"nothing listed: 9 to 5", 238, {}, {}, {153, 85}},
+        {"all fit: each its widest, the rest 9 to 5", 300, {50, 100}, {60, 120}, {151, 149}},
+        // Short cities, long country names: City gives up its spare room.
+        {"country cut on every row while City has room", 238, {50, 90, 95, 100, 110}, {60, 120, 125, 125, 130},
+         {110, 128}},
+        // One name too long for any split: the others fit, it is cut.
+        {"one text cannot fit", 238, {50, 90, 110}, {60, 120, 128, 330}, {110, 128}},
+        {"long cities, short countries", 238, {50, 170, 180, 190}, {60, 40, 45}, {178, 60}},
+        {"both too long: 9 to 5", 238, {50, 160, 200}, {60, 100, 300}, {153, 85}},
+        {"no room", 0, {50}, {60}, {0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(StationSummaryView::shareRest(c.rest, c.city, c.country), c.expected);
+    }
+}
+
+// In the list: the columns take the split of the shown texts, and a text
+// still cut shows whole in its tooltip.
+TEST_F(SummaryViewTest, CountryColumnTakesTheRoomCityDoesNotNeed)
+{
+    t.add({.kHz = 287.0, .city = "Hoek van Holland", .country = "Kingdom of the Netherlands", .count = 2});
+    t.add({.kHz = 290.5, .city = "Dziwnow", .country = "Federal Republic of Germany", .count = 2});
+    t.add({.kHz = 291.0, .city = "Nash Point", .country = "United Kingdom of Great Britain and Northern Ireland",
+           .count = 2});
+    view.show();
+    view.UpdateStationSummary();
+    QApplication::processEvents();
+    // At the list's own width the three country names cannot all fit: City
+    // keeps what its widest name needs and Country has the rest, more than
+    // its 5 in 14.
+    const QFontMetrics fm = view.fontMetrics();
+    const int city = view.columnWidth(6), country = view.columnWidth(7);
+    EXPECT_GT(city, fm.horizontalAdvance("Hoek van Holland"));
+    EXPECT_GT(country, (city + country) * 5 / 14);
+    int total = 0;
+    for (int c = 0; c < 15; ++c)
+        total += view.isColumnHidden(c) ? 0 : view.columnWidth(c);
+    EXPECT_EQ(total, view.viewport()->width());
+
+    auto at = [&](const QString &text, int column) {
+        for (int r = 0; r < view.model()->rowCount(); ++r)
+            if (cell(r, column).startsWith(text))
+                return view.model()->index(r, column);
+        return QModelIndex();
+    };
+    const QModelIndex longest = at("United Kingdom", 7);
+    ASSERT_TRUE(longest.isValid());
+    EXPECT_GT(longest.data().toString().size(), 40);
+    EXPECT_EQ(view.cutText(longest), longest.data().toString());
+    EXPECT_EQ(view.cutText(at("Hoek van Holland", 6)), QString());
+
+    // Wider, every name fits whole.
+    view.resize(1300, 434);
+    QApplication::processEvents();
+    EXPECT_GE(view.columnWidth(7), fm.horizontalAdvance(longest.data().toString()));
+    EXPECT_EQ(view.cutText(longest), QString());
+    EXPECT_EQ(view.cutText(at("Federal Republic of Germany", 7)), QString());
+}
+
 TEST_F(SummaryViewTest, BandsAndTextColours)
 {
     t.add({.kHz = 287.0, .city = "WWWWWWWW", .count = 2});

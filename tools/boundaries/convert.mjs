@@ -21,6 +21,12 @@
 // separated by a carriage return (13) only; every polyline is "START", one
 // "lon lat" line per point (decimal degrees, east and north positive, one
 // blank between), "END"; the text ends with a carriage return.
+//
+// Lines that cross the date line (Chukotka, Wrangel Island, Fiji,
+// Antarctica) step from +180 to -180 in the source.  They are cut there into
+// one polyline ending on one edge of the map and another starting on the
+// other edge, so that no segment of the text spans more than half the world
+// and a map drawing the points as given never draws a line across itself.
 
 import { readFileSync, writeFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
@@ -42,6 +48,33 @@ function formatNumber(v) {
     if (s === '-0')
         s = '0';
     return s;
+}
+
+// Cuts a list of [lon, lat] points wherever a step between two neighbours
+// spans more than 180 degrees of longitude, i.e. where the line goes over the
+// date line the short way.  The crossing's latitude is interpolated along the
+// short way; the piece before ends there on its side's edge (+180 or -180)
+// and the piece after starts there on the other edge.
+function cutAtDateLine(line) {
+    const pieces = [];
+    let current = [];
+    for (const point of line) {
+        const previous = current.length > 0 ? current[current.length - 1] : null;
+        if (previous && Math.abs(point[0] - previous[0]) > 180) {
+            const [lon0, lat0] = previous;
+            const eastward = point[0] < lon0; // e.g. +179.9 -> -179.9
+            const edge = eastward ? 180 : -180;
+            const lon1 = point[0] + (eastward ? 360 : -360); // the short way
+            const t = lon1 === lon0 ? 0 : (edge - lon0) / (lon1 - lon0);
+            const lat = lat0 + t * (point[1] - lat0);
+            current.push([edge, lat]);
+            pieces.push(current);
+            current = [[-edge, lat]];
+        }
+        current.push(point);
+    }
+    pieces.push(current);
+    return pieces;
 }
 
 function polylineText(line) {
@@ -71,7 +104,7 @@ function meshText(topology, objectName, filter) {
     const geometry = mesh(topology, topology.objects[objectName], filter);
     const lines = [];
     let polylines = 0;
-    for (const line of geometry.coordinates) {
+    for (const line of geometry.coordinates.flatMap(cutAtDateLine)) {
         const text = polylineText(line);
         if (!text)
             continue;
