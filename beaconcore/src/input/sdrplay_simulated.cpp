@@ -68,8 +68,7 @@ BeaconTransmitter::BeaconTransmitter(const SimulatedStation &station, double off
       // Each station starts at its own phase of its carrier; its first bit
       // begins at sample 0.
       m_msk(rateHz, double(station.baud), offsetHz, std::fmod(double(station.stationId) * 0.7, kTwoPi))
-{
-}
+{}
 
 void BeaconTransmitter::queueFrame()
 {

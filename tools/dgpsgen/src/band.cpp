@@ -111,11 +111,12 @@ void BandSynthesizer::Impl::setup()
             s.skipBits = static_cast<uint64_t>(std::floor(bits));
             s.modStartSample = 0;
             s.mod = std::make_unique<bc::MskModulator>(rate, s.cfg.baud, s.basebandHz, setupRng.uniform() * 2 * M_PI,
-                                                   bits - std::floor(bits));
+                                                       bits - std::floor(bits));
         } else {
             s.modStartSample = static_cast<uint64_t>(std::ceil(s.s0));
             double bits = (static_cast<double>(s.modStartSample) - s.s0) / s.spb;
-            s.mod = std::make_unique<bc::MskModulator>(rate, s.cfg.baud, s.basebandHz, setupRng.uniform() * 2 * M_PI, bits);
+            s.mod =
+                std::make_unique<bc::MskModulator>(rate, s.cfg.baud, s.basebandHz, setupRng.uniform() * 2 * M_PI, bits);
         }
         // Schedule: each periodic type was last sent at a random earlier time.
         const double t0 = cfg.startUnix + first;
