@@ -25,20 +25,16 @@
 // --rate: sample rate of the synthetic stream (default 8000: the band
 // runner keeps only the channels around 300 kHz; 250000 or more brings in
 // the front end and the whole band at a far higher cost).
+#include "../common/bench_tools.h"
 #include "../common/weak_station.h"
 #include "dgpsgen/band.h"
 #include "pipeline/band_decoder.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -138,61 +134,27 @@ double point(const Options &o, const Scenario &sc, int baud, double ebn0, std::u
     return sent ? static_cast<double>(found) / sent : 0.0;
 }
 
-void parallelFor(int n, int threads, const std::function<void(int)> &f)
-{
-    std::atomic<int> next{0};
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back([&] {
-            for (int i = next++; i < n; i = next++)
-                f(i);
-        });
-    for (auto &th : pool)
-        th.join();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        auto val = [&](double &v) {
-            if (i + 1 < argc)
-                v = std::atof(argv[++i]);
-        };
-        double tmp = 0;
-        if (!std::strcmp(argv[i], "--smoke"))
-            o.smoke = true;
-        else if (!std::strcmp(argv[i], "--messages")) {
-            val(tmp);
-            o.messages = static_cast<int>(tmp);
-        } else if (!std::strcmp(argv[i], "--rate"))
-            val(o.rate);
-        else if (!std::strcmp(argv[i], "--offset"))
-            val(o.offsetHz);
-        else if (!std::strcmp(argv[i], "--ppm"))
-            val(o.ppm);
-        else if (!std::strcmp(argv[i], "--crashes"))
-            val(o.crashesPerS);
-        else if (!std::strcmp(argv[i], "--crash-db"))
-            val(o.crashDb);
-        else if (!std::strcmp(argv[i], "--neighbour-baud")) {
-            val(tmp);
-            o.neighbourBaud = tmp == 100.0 ? 100 : 200;
-        } else if (!std::strcmp(argv[i], "--threads")) {
-            val(tmp);
-            o.threads = static_cast<int>(tmp);
-        } else {
-            std::fprintf(stderr,
-                         "usage: %s [--smoke] [--messages N] [--rate SPS] [--offset HZ] [--ppm P] "
-                         "[--crashes PER_S] [--crash-db DB] [--neighbour-baud 100|200] [--threads N]\n",
-                         argv[0]);
-            return 2;
-        }
-    }
-    if (o.threads <= 0)
-        o.threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const bool parsed = bench::Options("[--smoke] [--messages N] [--rate SPS] [--offset HZ] [--ppm P] "
+                                       "[--crashes PER_S] [--crash-db DB] [--neighbour-baud 100|200] [--threads N]")
+                            .flag("--smoke", o.smoke)
+                            .integer("--messages", o.messages)
+                            .number("--rate", o.rate)
+                            .number("--offset", o.offsetHz)
+                            .number("--ppm", o.ppm)
+                            .number("--crashes", o.crashesPerS)
+                            .number("--crash-db", o.crashDb)
+                            .integer("--neighbour-baud", o.neighbourBaud)
+                            .integer("--threads", o.threads)
+                            .parse(argc, argv);
+    if (!parsed)
+        return 2;
+    o.neighbourBaud = o.neighbourBaud == 100 ? 100 : 200;
+    o.threads = bench::threadsOrHardware(o.threads);
     std::vector<double> ebn0s;
     if (o.smoke) {
         o.messages = 30;
@@ -208,7 +170,7 @@ int main(int argc, char **argv)
     std::printf("Weak station at 300.0 kHz: 7-word type 9 messages, %d per point, carrier offset %.1f Hz, clock %+.0f "
                 "ppm, %.0f S/s, 16-bit; static %.1f crashes/s at %+.0f dB\n",
                 o.messages, o.offsetHz, o.ppm, o.rate, o.crashesPerS, o.crashDb);
-    parallelFor(static_cast<int>(frac.size()), o.threads, [&](int i) {
+    bench::parallelFor(static_cast<int>(frac.size()), o.threads, [&](int i) {
         const std::size_t k = static_cast<std::size_t>(i);
         const Scenario &sc = kScenarios[k / perScen];
         const std::size_t j = k % perScen;

@@ -12,6 +12,7 @@
 //
 //   sensitivity [--smoke] [--messages N] [--noise-hours H] [--offset HZ]
 //               [--ppm P] [--rate SPS] [--threads N]
+#include "../common/bench_tools.h"
 #include "../common/weak_station.h"
 #include "dgpsgen/band.h"
 #include "dsp/channel_demodulator.h"
@@ -206,56 +207,24 @@ double nsPerSample(double rate, int baud)
     return std::chrono::duration<double, std::nano>(b - a).count() / static_cast<double>(buf.size());
 }
 
-void parallelFor(int n, int threads, const std::function<void(int)> &f)
-{
-    std::atomic<int> next{0};
-    std::vector<std::thread> pool;
-    for (int t = 0; t < threads; ++t)
-        pool.emplace_back([&] {
-            for (int i = next++; i < n; i = next++)
-                f(i);
-        });
-    for (auto &th : pool)
-        th.join();
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     Options o;
-    for (int i = 1; i < argc; ++i) {
-        auto val = [&](double &v) {
-            if (i + 1 < argc)
-                v = std::atof(argv[++i]);
-        };
-        double tmp = 0;
-        if (!std::strcmp(argv[i], "--smoke"))
-            o.smoke = true;
-        else if (!std::strcmp(argv[i], "--messages")) {
-            val(tmp);
-            o.messages = static_cast<int>(tmp);
-        } else if (!std::strcmp(argv[i], "--noise-hours"))
-            val(o.noiseHours);
-        else if (!std::strcmp(argv[i], "--offset"))
-            val(o.offsetHz);
-        else if (!std::strcmp(argv[i], "--ppm"))
-            val(o.ppm);
-        else if (!std::strcmp(argv[i], "--rate"))
-            val(o.rate);
-        else if (!std::strcmp(argv[i], "--threads")) {
-            val(tmp);
-            o.threads = static_cast<int>(tmp);
-        } else {
-            std::fprintf(stderr,
-                         "usage: %s [--smoke] [--messages N] [--noise-hours H] [--offset HZ] [--ppm P] "
-                         "[--rate SPS] [--threads N]\n",
-                         argv[0]);
-            return 2;
-        }
-    }
-    if (o.threads <= 0)
-        o.threads = std::max(1u, std::thread::hardware_concurrency());
+    const bool parsed = bench::Options("[--smoke] [--messages N] [--noise-hours H] [--offset HZ] [--ppm P] "
+                                       "[--rate SPS] [--threads N]")
+                            .flag("--smoke", o.smoke)
+                            .integer("--messages", o.messages)
+                            .number("--noise-hours", o.noiseHours)
+                            .number("--offset", o.offsetHz)
+                            .number("--ppm", o.ppm)
+                            .number("--rate", o.rate)
+                            .integer("--threads", o.threads)
+                            .parse(argc, argv);
+    if (!parsed)
+        return 2;
+    o.threads = bench::threadsOrHardware(o.threads);
     if (o.smoke) {
         o.messages = 40;
         o.noiseHours = 0.1;
@@ -272,7 +241,7 @@ int main(int argc, char **argv)
     std::printf("Sensitivity: 7-word type 9 messages decoded, %d per point, carrier offset %.1f Hz, clock %+.0f ppm, "
                 "%.0f S/s\n",
                 o.messages, o.offsetHz, o.ppm, o.rate);
-    parallelFor(static_cast<int>(frac.size()), o.threads, [&](int i) {
+    bench::parallelFor(static_cast<int>(frac.size()), o.threads, [&](int i) {
         double r[kModes];
         const int b = bauds[i % 2];
         sensitivityPoint(o, b, ebn0s[static_cast<std::size_t>(i / 2)], 1000 + static_cast<uint64_t>(i), r);
@@ -310,7 +279,7 @@ int main(int argc, char **argv)
     const int slices = o.smoke ? 1 : std::max(1, static_cast<int>(std::ceil(o.noiseHours / 2.0)));
     NoiseResult res[2];
     std::mutex mu;
-    parallelFor(2 * slices, o.threads, [&](int i) {
+    bench::parallelFor(2 * slices, o.threads, [&](int i) {
         NoiseResult r;
         noiseRun(o, bauds[i % 2], o.noiseHours / slices, 77 + static_cast<uint64_t>(i), r);
         std::lock_guard<std::mutex> lock(mu);

@@ -26,6 +26,7 @@
 // second of signal), messages (as delivered by the demodulators: a changed
 // figure means the decoding changed), peak MB (resident; the input's own
 // size is printed in the header).
+#include "../common/bench_tools.h"
 #include "dgpsgen/band.h"
 #include "pipeline/band_decoder.h"
 #include "pipeline/iq_pipeline.h"
@@ -257,34 +258,29 @@ int main(int argc, char **argv)
     double seconds = 30, content = 10;
     int repeat = 3;
     std::string path = "feed", input = "band";
-    bool steps = false;
-    for (int i = 1; i < argc; ++i) {
-        const bool more = i + 1 < argc;
-        if (!std::strcmp(argv[i], "--rate") && more)
-            rates = numberList(argv[++i]);
-        else if (!std::strcmp(argv[i], "--grid") && more)
-            grids = numberList(argv[++i]);
-        else if (!std::strcmp(argv[i], "--cores") && more)
-            cores = numberList(argv[++i]);
-        else if (!std::strcmp(argv[i], "--seconds") && more)
-            seconds = std::atof(argv[++i]);
-        else if (!std::strcmp(argv[i], "--content") && more)
-            content = std::atof(argv[++i]);
-        else if (!std::strcmp(argv[i], "--repeat") && more)
-            repeat = std::max(1, std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--path") && more)
-            path = argv[++i];
-        else if (!std::strcmp(argv[i], "--input") && more)
-            input = argv[++i];
-        else if (!std::strcmp(argv[i], "--steps") && more)
-            steps = std::strcmp(argv[++i], "on") == 0;
-        else {
-            std::fprintf(stderr, "usage: bench_throughput [--rate R,..] [--grid 1,0.5] [--cores N,..] [--seconds S] "
-                                 "[--content C] [--repeat N] [--path feed|direct|float] [--input band|tones] "
-                                 "[--steps off|on]\n");
-            return 2;
-        }
-    }
+    std::string stepsWord = "off";
+    const auto list = [](std::vector<double> &target) {
+        return [&target](const char *v) {
+            target = numberList(v);
+            return true;
+        };
+    };
+    const bool parsed = bench::Options("[--rate R,..] [--grid 1,0.5] [--cores N,..] [--seconds S] [--content C] "
+                                       "[--repeat N] [--path feed|direct|float] [--input band|tones] [--steps off|on]")
+                            .text("--rate", list(rates))
+                            .text("--grid", list(grids))
+                            .text("--cores", list(cores))
+                            .number("--seconds", seconds)
+                            .number("--content", content)
+                            .integer("--repeat", repeat)
+                            .word("--path", path)
+                            .word("--input", input)
+                            .word("--steps", stepsWord)
+                            .parse(argc, argv);
+    if (!parsed)
+        return 2;
+    repeat = std::max(1, repeat);
+    const bool steps = stepsWord == "on";
     if (path != "feed" && path != "direct" && path != "float") {
         std::fprintf(stderr, "bench_throughput: unknown path %s\n", path.c_str());
         return 2;

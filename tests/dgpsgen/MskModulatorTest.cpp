@@ -1,13 +1,13 @@
-// MSK modulator: frequencies, phase continuity, exact bit edges, chunking.
+// The one MSK modulator (beaconcore/src/synth): frequencies, phase continuity, exact bit edges, chunking.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
 #include <vector>
 
-#include "dgpsgen/msk.h"
+#include "synth/msk_modulator.h"
 
-using namespace dgpsgen;
+using bc::MskModulator;
 using cf = std::complex<float>;
 
 namespace {

@@ -1,12 +1,14 @@
-// A small, self-contained beacon transmitter for the demodulator's tests and
-// benchmarks: RTCM SC-104 messages (types 9 and 6, back to back as a beacon
-// sends them), continuous-phase MSK (bit 1 = carrier + baud/4), carrier
-// offset and phase, sample-clock error, white Gaussian noise at an exact
-// Eb/N0 (N0 = noise variance per complex sample / sample rate), and an
-// optional neighbouring station.  Ground truth of every message.
+// A small beacon transmitter for the demodulator's tests and benchmarks:
+// RTCM SC-104 messages (types 9 and 6, back to back as a beacon sends them),
+// continuous-phase MSK (bit 1 = carrier + baud/4) by the project's one
+// modulator (synth/msk_modulator.h), carrier offset and phase, sample-clock
+// error, white Gaussian noise at an exact Eb/N0 (N0 = noise variance per
+// complex sample / sample rate), and an optional neighbouring station.
+// Ground truth of every message.
 #pragma once
 
 #include "dgpsgen/rtcm.h"
+#include "synth/msk_modulator.h"
 
 #include <cmath>
 #include <complex>
@@ -95,30 +97,22 @@ inline std::vector<uint8_t> makeBits(const SourceConfig &c, int nbits, std::mt19
     return bits;
 }
 
-// Adds an MSK signal of the bits to out (sample n at true time n / trueRate).
+// Adds an MSK signal of the bits to out (sample n at true time n / trueRate)
+// through the project's one modulator.  The first bit begins bitPhase bits
+// into the stream; the fraction of a bit before it carries a filler bit,
+// started so that the carrier has `phase` plus its offset's turn at the
+// first edge.
 inline void addMsk(std::vector<std::complex<float>> &out, const std::vector<uint8_t> &bits, double trueRate, int baud,
                    double bitPhase, double offsetHz, double phase, double amp)
 {
-    const double T = 1.0 / baud;
-    double phaseAtBit = phase; // modulation phase at the start of bit k
-    std::size_t k = 0;
-    for (std::size_t n = 0; n < out.size(); ++n) {
-        const double t = static_cast<double>(n) / trueRate;
-        double pos = t / T - bitPhase; // bits since the first edge
-        double ph;
-        if (pos < 0) {
-            ph = phase; // before the first edge: unmodulated
-        } else {
-            while (k + 1 < bits.size() && pos >= static_cast<double>(k + 1)) {
-                phaseAtBit += (bits[k] ? 1 : -1) * M_PI / 2;
-                ++k;
-            }
-            double frac = std::min(1.0, pos - static_cast<double>(k));
-            ph = phaseAtBit + (bits[k] ? 1 : -1) * M_PI / 2 * frac;
-        }
-        ph += 2 * M_PI * offsetHz * t;
-        out[n] += std::polar(static_cast<float>(amp), static_cast<float>(std::fmod(ph, 2 * M_PI)));
-    }
+    const bool lead = bitPhase > 0.0;
+    const uint8_t filler = 1;
+    const double startPhase = lead ? phase - M_PI / 2 * bitPhase : phase;
+    bc::MskModulator msk(trueRate, baud, offsetHz, startPhase, lead ? 1.0 - bitPhase : 0.0);
+    if (lead)
+        msk.pushBits(&filler, 1);
+    msk.pushBits(bits);
+    msk.modulateAdd(out.data(), out.size(), static_cast<float>(amp));
 }
 
 inline Source makeSource(const SourceConfig &c)

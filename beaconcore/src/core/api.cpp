@@ -4,7 +4,6 @@
 #include "beaconcore.h"
 
 #include "core/engine.h"
-#include "input/no_device.h"
 
 #include <algorithm>
 #include <cmath>
@@ -233,8 +232,8 @@ int64_t GetSdrPlayDevice(char *infoBlock, char *nameBlock)
     return guarded([&] {
         std::string info, name;
         if (!Engine::instance().sdrplay().describe(info, name)) {
-            bc::nodevice::noSdrPlayDevice(infoBlock, nameBlock);
-            return int64_t(0);
+            info.clear(); // no device: both texts empty
+            name.clear();
         }
         putText(infoBlock, info);
         putText(nameBlock, name);

@@ -1,7 +1,5 @@
 #include "core/engine.h"
 
-#include "core/station_table.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -17,40 +15,9 @@ Engine::Engine()
               [this] { return m_audio.pendingSeconds(); })
 {
     SimulatedSky sky;
-    sky.stations = [this](double centreHz, double rateHz, bool halfKHz) {
-        return stationsOnAir(centreHz, rateHz, halfKHz);
-    };
+    sky.table = [this] { return m_tally.table(); };
     sky.gpsUtcOffsetS = [this] { return int(m_settings.zcountOffset.load()); };
     m_sdrplay = makeSdrPlayDevice(std::move(sky));
-}
-
-std::vector<SimulatedStation> Engine::stationsOnAir(double centreHz, double rateHz, bool halfKHz) const
-{
-    // The first stations of the table that the band plan decodes: inside
-    // the band clear of its edges, on the channel grid in use, each on a
-    // frequency of its own.
-    std::vector<SimulatedStation> out;
-    const StationTableBlock *t = m_tally.table();
-    const int n = table::numStations(t);
-    const double gridKHz = halfKHz ? 0.5 : 1.0;
-    for (int i = 0; i < n && int(out.size()) < kSimulatedStations; ++i) {
-        const StationRecord &r = t->records[i];
-        const double kHz = double(table::loadFloat(&r.frequency));
-        const int baud = int(std::lround(table::loadFloat(&r.baud)));
-        const int ref = table::loadInt(&r.refID1), id = table::loadInt(&r.id);
-        const int headerId = ref >= 0 && ref < 1024 ? ref : id;
-        if (!std::isfinite(kHz) || (baud != 100 && baud != 200) || headerId < 0 || headerId >= 1024)
-            continue;
-        if (std::abs(kHz / gridKHz - std::round(kHz / gridKHz)) > 1e-3)
-            continue;
-        if (std::abs(kHz * 1000.0 - centreHz) > 0.4 * rateHz)
-            continue;
-        if (std::any_of(out.begin(), out.end(),
-                        [&](const SimulatedStation &s) { return std::abs(s.kHz - kHz) < 0.25; }))
-            continue;
-        out.push_back({kHz, baud, headerId});
-    }
-    return out;
 }
 
 int64_t Engine::startSdrPlay()

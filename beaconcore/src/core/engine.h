@@ -51,11 +51,7 @@ public:
     void feedIq(int bits, int32_t frames, const void *block, uint32_t unixSecond);
 
 private:
-    static constexpr int kSimulatedStations = 3;
-
     Engine();
-    // The stations a simulated SDRplay device transmits for a band plan.
-    std::vector<SimulatedStation> stationsOnAir(double centreHz, double rateHz, bool halfKHz) const;
     void showInSpectrum(int bits, int32_t frames, const void *block);
 
     Settings m_settings;

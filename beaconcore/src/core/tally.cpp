@@ -1,6 +1,6 @@
 #include "core/tally.h"
 
-#include "core/station_table.h"
+#include "base/station_table.h"
 
 #include <algorithm>
 #include <cmath>

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "beaconcore.h"
-#include "core/message.h"
+#include "base/message.h"
 #include "core/settings.h"
 
 #include <atomic>

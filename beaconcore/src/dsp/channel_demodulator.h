@@ -8,7 +8,7 @@
 // from one thread at a time with the stream in order, in chunks of any size.
 #pragma once
 
-#include "core/message.h"
+#include "base/message.h"
 
 #include <complex>
 #include <cstddef>

@@ -13,6 +13,8 @@
 // the sink.  stopStreaming() returns after the last sink call.
 #pragma once
 
+#include "beaconcore.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -60,11 +62,12 @@ struct SimulatedStation {
     int stationId = 0; // 10-bit header ID
 };
 
-// What a simulated device may know of the world: the stations to transmit
-// for a band plan, and GPS - UTC in seconds for their Z-counts.  Called from
-// startStreaming() on the application's thread.
+// What a simulated device may know of the world: the application's station
+// table (it chooses the stations to transmit from it), and GPS - UTC in
+// seconds for their Z-counts.  Called from startStreaming() on the
+// application's thread.
 struct SimulatedSky {
-    std::function<std::vector<SimulatedStation>(double centreHz, double rateHz, bool halfKHz)> stations;
+    std::function<const StationTableBlock *()> table;
     std::function<int()> gpsUtcOffsetS;
 };
 

@@ -1,5 +1,6 @@
 #include "input/sdrplay_simulated.h"
 
+#include "base/station_table.h"
 #include "rtcm/rtcm_word.h"
 
 #include <algorithm>
@@ -32,24 +33,45 @@ void putBits(std::vector<uint8_t> &out, uint32_t v, int bits)
 
 } // namespace
 
+// ---- Choice of stations ----
+
+std::vector<SimulatedStation> stationsOnAir(const StationTableBlock *t, double centreHz, double rateHz, bool halfKHz)
+{
+    std::vector<SimulatedStation> out;
+    const int n = table::numStations(t);
+    const double gridKHz = halfKHz ? 0.5 : 1.0;
+    for (int i = 0; i < n && int(out.size()) < kSimulatedStations; ++i) {
+        const StationRecord &r = t->records[i];
+        const double kHz = double(table::loadFloat(&r.frequency));
+        const int baud = int(std::lround(table::loadFloat(&r.baud)));
+        const int ref = table::loadInt(&r.refID1), id = table::loadInt(&r.id);
+        const int headerId = ref >= 0 && ref < 1024 ? ref : id;
+        if (!std::isfinite(kHz) || (baud != 100 && baud != 200) || headerId < 0 || headerId >= 1024)
+            continue;
+        if (std::abs(kHz / gridKHz - std::round(kHz / gridKHz)) > 1e-3)
+            continue;
+        if (std::abs(kHz * 1000.0 - centreHz) > 0.4 * rateHz)
+            continue;
+        if (std::any_of(out.begin(), out.end(),
+                        [&](const SimulatedStation &s) { return std::abs(s.kHz - kHz) < 0.25; }))
+            continue;
+        out.push_back({kHz, baud, headerId});
+    }
+    return out;
+}
+
 // ---- BeaconTransmitter ----
 
 BeaconTransmitter::BeaconTransmitter(const SimulatedStation &station, double offsetHz, double rateHz, double startUnix,
                                      int gpsUtcS)
-    : m_station(station), m_rate(rateHz), m_startUnix(startUnix), m_gpsUtc(gpsUtcS),
-      m_carrierStep(kTwoPi * offsetHz / rateHz), m_deviationStep(kTwoPi * (double(station.baud) / 4.0) / rateHz),
-      m_bitStep(double(station.baud) / rateHz)
-{
-    // Each station starts at its own phase of its carrier.
-    m_phase = std::fmod(double(station.stationId) * 0.7, kTwoPi);
-}
+    : m_station(station), m_startUnix(startUnix), m_gpsUtc(gpsUtcS), m_bitsPerSample(double(station.baud) / rateHz),
+      // Each station starts at its own phase of its carrier; its first bit
+      // begins at sample 0.
+      m_msk(rateHz, double(station.baud), offsetHz, std::fmod(double(station.stationId) * 0.7, kTwoPi))
+{}
 
 void BeaconTransmitter::queueFrame()
 {
-    // Drop the bits already sent so the queue stays short.
-    m_bits.erase(m_bits.begin(), m_bits.begin() + std::ptrdiff_t(m_nextBit));
-    m_nextBit = 0;
-
     const int type = m_type9Next ? 9 : 6;
     m_type9Next = !m_type9Next;
     std::vector<uint32_t> data; // 24-bit data words after the header
@@ -85,35 +107,27 @@ void BeaconTransmitter::queueFrame()
     words.insert(words.end(), data.begin(), data.end());
     m_sequence = (m_sequence + 1) & 7;
 
+    std::vector<uint8_t> bits;
     for (uint32_t d : words) {
         const uint32_t w = rtcm::encodeWord(d, (m_prevWord >> 1) & 1u, m_prevWord & 1u);
         m_prevWord = w;
         m_words.push_back(w);
-        putBits(m_bits, w, rtcm::kWordBits);
-        m_bitsQueued += rtcm::kWordBits;
+        putBits(bits, w, rtcm::kWordBits);
     }
+    m_msk.pushBits(bits);
+    m_bitsQueued += bits.size();
 }
 
 void BeaconTransmitter::addTo(std::complex<float> *out, std::size_t n, float amplitude)
 {
-    for (std::size_t i = 0; i < n; ++i) {
-        while (m_nextBit >= m_bits.size())
-            queueFrame();
-        // Continuous-phase MSK: a 1 is the carrier + baud/4, a 0 the carrier - baud/4.
-        const double step = m_carrierStep + (m_bits[m_nextBit] ? m_deviationStep : -m_deviationStep);
-        out[i] += std::complex<float>(amplitude * float(std::cos(m_phase)), amplitude * float(std::sin(m_phase)));
-        m_phase += step;
-        if (m_phase > kTwoPi || m_phase < -kTwoPi)
-            m_phase = std::fmod(m_phase, kTwoPi);
-        // Bit edges from the absolute sample index, so bits never drift or
-        // jitter by a sample: sample s belongs to the bit its middle falls in.
-        ++m_sample;
-        const auto bit = uint64_t((double(m_sample) + 0.5) * m_bitStep);
-        while (m_bitsDone < bit) {
-            ++m_bitsDone;
-            ++m_nextBit;
-        }
-    }
+    // Frames are made ahead of the modulator, so that it never runs out of
+    // bits (it would send idle bits): queued bits cover every bit these
+    // samples touch.
+    m_samples += n;
+    const auto bitsTouched = uint64_t(std::ceil(double(m_samples) * m_bitsPerSample)) + 1;
+    while (m_bitsQueued < bitsTouched)
+        queueFrame();
+    m_msk.modulateAdd(out, n, amplitude);
 }
 
 // ---- SimulatedSdrPlay ----
@@ -190,8 +204,8 @@ int64_t SimulatedSdrPlay::startStreaming(double centreHz, double rateHz, bool ha
     if (!std::isfinite(centreHz) || !std::isfinite(rateHz) || rateHz < 1000.0 || rateHz > 1e7 || centreHz <= 0)
         return kOutOfRange;
     Plan plan{centreHz, rateHz, {}, 0, std::move(sink)};
-    if (m_sky.stations)
-        plan.stations = m_sky.stations(centreHz, rateHz, halfKHz);
+    if (m_sky.table)
+        plan.stations = stationsOnAir(m_sky.table(), centreHz, rateHz, halfKHz);
     if (m_sky.gpsUtcOffsetS)
         plan.gpsUtcS = m_sky.gpsUtcOffsetS();
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -4,14 +4,19 @@
 // sending RTCM SC-104 frames (types 9 and 6, Z-counts from the clock) as MSK
 // at its baud, in white noise, scaled by the gains in force.
 //
+// Which stations are on the air is the device's own choice (stationsOnAir):
+// the first of the application's table that the band plan decodes.
+//
 // BeaconTransmitter is the pure kernel (no clock, no thread): one station's
-// frames and modulation, added into a buffer in chunks of any size.
+// frames, sent through the shared MSK modulator (synth/msk_modulator.h) and
+// added into a buffer in chunks of any size.
 // SimulatedSdrPlay owns the stream thread, paced by the system clock: it
 // produces each second of signal and hands it on when that second is over,
 // stamped with the UTC second at which it began, as a receiver would.
 #pragma once
 
 #include "input/sdrplay_device.h"
+#include "synth/msk_modulator.h"
 
 #include <atomic>
 #include <complex>
@@ -23,6 +28,14 @@
 #include <vector>
 
 namespace bc {
+
+// The stations a simulated device transmits for a band plan: the first ones
+// of `table` (at most kSimulatedStations) inside the band clear of its edges,
+// on the channel grid in use, each on a frequency of its own.  Null table:
+// none.  Reads the table as the library does, any thread.
+constexpr int kSimulatedStations = 3;
+std::vector<SimulatedStation> stationsOnAir(const StationTableBlock *table, double centreHz, double rateHz,
+                                            bool halfKHz);
 
 class BeaconTransmitter {
 public:
@@ -40,18 +53,12 @@ private:
     void queueFrame();
 
     SimulatedStation m_station;
-    double m_rate;
     double m_startUnix;
     int m_gpsUtc;
-    double m_carrierStep;   // radians per sample at the carrier
-    double m_deviationStep; // radians per sample of the +-baud/4 shift
-    double m_bitStep;       // bits per sample
-    double m_phase = 0.0;
-    uint64_t m_sample = 0;   // samples produced
-    uint64_t m_bitsDone = 0; // bits wholly sent
-    std::vector<uint8_t> m_bits;
-    std::size_t m_nextBit = 0;
-    uint64_t m_bitsQueued = 0;
+    double m_bitsPerSample;
+    MskModulator m_msk;
+    uint64_t m_samples = 0;    // samples produced
+    uint64_t m_bitsQueued = 0; // bits handed to m_msk
     int m_sequence = 0;
     bool m_type9Next = true;
     uint32_t m_prevWord = 0;

@@ -4,7 +4,7 @@
 // Owned by the audio pipeline; every call comes from one thread at a time.
 #pragma once
 
-#include "core/message.h"
+#include "base/message.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,7 +7,7 @@
 // given to process() to the sink before flush() returns.
 #pragma once
 
-#include "core/message.h"
+#include "base/message.h"
 
 #include <complex>
 #include <cstddef>

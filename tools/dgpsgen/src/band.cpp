@@ -24,7 +24,7 @@ struct Station {
     double s0 = 0;         // sample position of bit 0 of the stream
     double basebandHz = 0; // carrier in the baseband
     double amplitude = 0;  // A (after output scaling)
-    std::unique_ptr<MskModulator> mod;
+    std::unique_ptr<bc::MskModulator> mod;
     uint64_t modStartSample = 0; // first sample the modulator produces
     uint64_t queuedEndBit = 0;   // bit index after the last bit made
     uint64_t skipBits = 0;       // bits of the stream before sample 0
@@ -110,12 +110,13 @@ void BandSynthesizer::Impl::setup()
             double bits = -s.s0 / s.spb;
             s.skipBits = static_cast<uint64_t>(std::floor(bits));
             s.modStartSample = 0;
-            s.mod = std::make_unique<MskModulator>(rate, s.cfg.baud, s.basebandHz, setupRng.uniform() * 2 * M_PI,
-                                                   bits - std::floor(bits));
+            s.mod = std::make_unique<bc::MskModulator>(rate, s.cfg.baud, s.basebandHz, setupRng.uniform() * 2 * M_PI,
+                                                       bits - std::floor(bits));
         } else {
             s.modStartSample = static_cast<uint64_t>(std::ceil(s.s0));
             double bits = (static_cast<double>(s.modStartSample) - s.s0) / s.spb;
-            s.mod = std::make_unique<MskModulator>(rate, s.cfg.baud, s.basebandHz, setupRng.uniform() * 2 * M_PI, bits);
+            s.mod =
+                std::make_unique<bc::MskModulator>(rate, s.cfg.baud, s.basebandHz, setupRng.uniform() * 2 * M_PI, bits);
         }
         // Schedule: each periodic type was last sent at a random earlier time.
         const double t0 = cfg.startUnix + first;
@@ -330,7 +331,7 @@ void BandSynthesizer::Impl::renderImpulses(std::complex<float> *out, size_t n)
         impulses.push_back(im);
         nextImpulse += -std::log(1.0 - impulseRng.uniform()) / cfg.impulsesPerS * rate;
     }
-    const std::complex<float> *tab = mskSineTable();
+    const std::complex<float> *tab = bc::mskSineTable();
     for (const Impulse &im : impulses) {
         if (im.start >= b || im.end <= a)
             continue;
@@ -352,7 +353,7 @@ BandSynthesizer::~BandSynthesizer() = default;
 
 void BandSynthesizer::generate(std::complex<float> *out, size_t n)
 {
-    const std::complex<float> *tab = mskSineTable();
+    const std::complex<float> *tab = bc::mskSineTable();
     while (n > 0) {
         size_t m = std::min(n, kBlock);
         if (d_->cfg.noise && d_->sigma2 > 0) {
@@ -388,7 +389,7 @@ void BandSynthesizer::generateReal(float *out, size_t n)
         if (d_->cfg.noise && sd > 0) {
             // Two real Gaussians per draw pair: I and Q of a unit complex sample
             // have variance 1/2 each.
-            const std::complex<float> *tab = mskSineTable();
+            const std::complex<float> *tab = bc::mskSineTable();
             const float s2 = sd * static_cast<float>(M_SQRT2);
             for (size_t k = 0; k < m; k += 2) {
                 std::complex<float> g = d_->noiseRng.complexGaussian(tab);
@@ -417,7 +418,7 @@ const BandConfig &BandSynthesizer::config() const { return d_->cfg; }
 void addComplexNoise(std::complex<float> *x, size_t n, double sigma2, uint64_t seed)
 {
     Rng rng(seed, 7);
-    const std::complex<float> *tab = mskSineTable();
+    const std::complex<float> *tab = bc::mskSineTable();
     const float sd = static_cast<float>(std::sqrt(sigma2));
     for (size_t k = 0; k < n; ++k)
         x[k] += sd * rng.complexGaussian(tab);

@@ -6,7 +6,7 @@
 #include <complex>
 #include <cstdint>
 
-#include "dgpsgen/msk.h"
+#include "synth/msk_modulator.h"
 
 namespace dgpsgen {
 
@@ -54,7 +54,7 @@ public:
         const uint64_t x = next();
         const float u = (static_cast<float>(static_cast<uint32_t>(x >> 32)) + 0.5f) * 2.3283064e-10f;
         const float r = std::sqrt(-std::log(u));
-        return r * table[x & ((1u << kMskTableBits) - 1)];
+        return r * table[x & ((1u << bc::kMskTableBits) - 1)];
     }
 
 private:

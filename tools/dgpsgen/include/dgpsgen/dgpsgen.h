@@ -3,7 +3,7 @@
 #define DGPSGEN_DGPSGEN_H
 
 #include "dgpsgen/band.h"
-#include "dgpsgen/msk.h"
+#include "synth/msk_modulator.h"
 #include "dgpsgen/rtcm.h"
 #include "dgpsgen/writers.h"
 

@@ -1,4 +1,8 @@
-// Continuous-phase MSK modulator producing complex baseband samples.
+// MskModulator: continuous-phase MSK producing complex baseband samples, the
+// one modulator of the project: the simulated SDRplay receiver's stations,
+// the signal generator (tools/dgpsgen) and the demodulator's test source all
+// transmit through it.  Built as its own static library (beaconcore_synth),
+// linked into libbeaconcore and by the tools; no part of the C interface.
 //
 // A bit 1 sends carrier + baud/4 Hz, a bit 0 carrier − baud/4 Hz; the phase
 // moves by exactly ±pi/2 per bit and never jumps.  Bit edges fall at exact
@@ -8,8 +12,7 @@
 // Owned by one caller; not thread-safe.  Uses a phase accumulator of
 // 2^-64 cycle and a sine table (phase error below 4e-4 rad, spurs below
 // -66 dBc) instead of per-sample sin/cos.
-#ifndef DGPSGEN_MSK_H
-#define DGPSGEN_MSK_H
+#pragma once
 
 #include <complex>
 #include <cstddef>
@@ -17,7 +20,7 @@
 #include <deque>
 #include <vector>
 
-namespace dgpsgen {
+namespace bc {
 
 class MskModulator {
 public:
@@ -76,6 +79,4 @@ private:
 const std::complex<float> *mskSineTable();
 constexpr int kMskTableBits = 13;
 
-} // namespace dgpsgen
-
-#endif
+} // namespace bc

@@ -1,8 +1,8 @@
-#include "dgpsgen/msk.h"
+#include "synth/msk_modulator.h"
 
 #include <cmath>
 
-namespace dgpsgen {
+namespace bc {
 namespace {
 
 constexpr double kTwo64 = 18446744073709551616.0;
@@ -144,4 +144,4 @@ size_t MskModulator::modulate(std::complex<float> *out, size_t n, float amplitud
     return run<false>(out, n, {amplitude, 0.0f});
 }
 
-} // namespace dgpsgen
+} // namespace bc
