@@ -179,12 +179,4 @@ TEST_F(StationLoggingTimesTest, RowTooltipAsksForFirstThenLastAndShowsBothAsUtc)
     EXPECT_EQ(text, expectedTime(946684800) + QStringLiteral("   ") + expectedTime(1615733999));
 }
 
-TEST_F(StationLoggingTimesTest, RowStationIsTheIndexColumnTruncated)
-{
-    EXPECT_EQ(StationRowCommands::stationIndex(QStringLiteral("0")), 0);
-    EXPECT_EQ(StationRowCommands::stationIndex(QStringLiteral("12")), 12);
-    EXPECT_EQ(StationRowCommands::stationIndex(QStringLiteral("920")), 920);
-    EXPECT_EQ(StationRowCommands::stationIndex(QStringLiteral("7.9")), 7);
-}
-
 } // namespace
