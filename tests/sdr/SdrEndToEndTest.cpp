@@ -6,6 +6,7 @@
 //
 // MDGPS_SDR_SCREENSHOT=<file.png> saves a picture of the window during the live run;
 // MDGPS_SDR_REAL_PERIODS=1 runs the watchdog test with the window's own timer periods.
+#include "WaitFor.h"
 #include "AppStart.h"
 #include "Settle.h"
 #include "TempAppFolders.h"
@@ -52,16 +53,7 @@ const QByteArray kListing = "283.5;100;481;741;741;Dziwnow;Republic of Poland;54
                             "290;100;452;705;705;Blavandshulk;Kingdom of Denmark;55.55;8.833\r\n"
                             "295;200;939;326;326;Partridge Island;Canada;45.2333;-66.5\r\n";
 
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 using testsupport::settle;
 
