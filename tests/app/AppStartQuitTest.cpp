@@ -75,8 +75,10 @@ TEST_F(AppRun, StartsWithoutAFileAndWritesTheDefaultsAtQuit)
 // the library once, and stays when the main window goes.
 TEST_F(AppRun, TheStationTableIsBuiltAtStartAndOutlivesTheMainWindow)
 {
-    tmp.writeListing("290;100;452;705;705;Blavandshulk;Kingdom of Denmark;55.55;8.833\r\n");
+    put(tmp.filePath(QStringLiteral("app/dgps_station_list.txt")),
+        "452;705;705;290;100;55.55;8.833;Blavandshulk;Kingdom of Denmark\n");
     start();
+    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("loaded custom station list with 1 entries.")});
     DGPSStationsClass *table = App().session().stations();
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->numStations(), 1);
