@@ -8,11 +8,13 @@
 #include "WaitFor.h"
 
 #include "app/AppObject.h"
+#include "engine/BeaconCore.h"
 #include "model/DGPSStationsClass.h"
 #include "model/Prompts.h"
 #include "recording/ReadDataTimerClass.h"
 #include "stations/TimestampsWindow.h"
 #include "summary/MainWindow.h"
+#include "summary/StationRowCommands.h"
 #include "summary/StationSummaryView.h"
 #include "ui/MainMenuBar.h"
 
@@ -135,6 +137,19 @@ protected:
     std::unique_ptr<AppObject> app;
     MainWindow *main = nullptr;
 };
+
+// The tooltip asks the library for the first, then the last decode time,
+// and shows both as the UTC clock.
+TEST_F(StationRowGestures, RowTooltipAsksForFirstThenLastAndShowsBothAsUtc)
+{
+    probe->setScript(
+        {{"get_first_timestamp_for_station", {946684800}}, {"get_last_timestamp_for_station", {1615733999}}});
+    probe->clearLog();
+    const QString text = StationRowCommands::rowTooltip(BeaconCore::instance(), 2);
+    EXPECT_EQ(probe->lines(),
+              (std::vector<std::string>{"get_first_timestamp_for_station(2)", "get_last_timestamp_for_station(2)"}));
+    EXPECT_EQ(text, kTip);
+}
 
 TEST_F(StationRowGestures, EveryDoubleClickOnARowOpensOneMoreWindowOfThatRowsStation)
 {
