@@ -1,6 +1,7 @@
 #include "app/AppObject.h"
 
 #include "app/AppWindows.h"
+#include "app/StationTableStartup.h"
 #include "app/UpdateConfig.h"
 #include "engine/BeaconCore.h"
 #include "model/PreferencesCodec.h"
@@ -49,7 +50,10 @@ AppObject::~AppObject()
 
 bool AppObject::exists() { return g_app != nullptr; }
 
-AppContext AppObject::context() { return AppContext{*this, m_session, BeaconCore::instance(), Prompts::installed()}; }
+AppContext AppObject::context()
+{
+    return AppContext{*this, m_session, BeaconCore::instance(), Prompts::installed(), m_autoSave};
+}
 
 void AppObject::start()
 {
@@ -69,6 +73,9 @@ void AppObject::start()
     bar.setAppEnableHandler([this] { Event_EnableMenuItems(); });
 
     runGuarded([this] { Event_Open(); });
+    // The station table belongs to the run, not to a window: it is built
+    // from the settings just read before any window opens.
+    runGuarded([this] { StationTableStartup::build(context()); });
     // The main window is the default window; its opening relies on the
     // settings just read.
     runGuarded([this] { AppWindows::showMainWindow(context()); });

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "app/ProcessActivity.h"
+#include "model/AutoSave.h"
 #include "model/AppContext.h"
 #include "model/PreferencesRecord.h"
 #include "model/Session.h"
@@ -42,7 +43,8 @@ public:
     static bool exists();
 
     // From the application object's creation to the main window: menu bar,
-    // handlers, Event_Open, then the main window as the default window.
+    // handlers, Event_Open, the station table (StationTableStartup), then the
+    // main window as the default window.
     void start();
     // At quit, after the event loop: every window closes (and so stores its
     // settings), then Event_Close writes the preferences file (a failure is
@@ -78,6 +80,7 @@ public:
 
 private:
     Session m_session;
+    AutoSave m_autoSave;
 };
 
 // The application object; only valid while one exists.

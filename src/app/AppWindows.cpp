@@ -7,6 +7,7 @@
 #include "charts/StationMapWindow.h"
 #include "charts/TimelineGraphWindow.h"
 #include "model/AppContext.h"
+#include "model/AutoSave.h"
 #include "network/NetworkWindow.h"
 #include "sdr/SdrWindow.h"
 #include "stations/IgnoreWindow.h"
@@ -59,10 +60,8 @@ QWidget *showStationMapWindow(const AppContext &ctx) { return StationMapWindow::
 QWidget *showNetworkWindow(const AppContext &ctx) { return NetworkWindow::showWindow(ctx); }
 QWidget *showSdrWindow(const AppContext &ctx)
 {
-    return SdrWindow::showWindow(ctx, [] {
-        if (MainWindow *main = MainWindow::existing())
-            main->TryToAutoSave();
-    });
+    AutoSave &autoSave = ctx.autoSave;
+    return SdrWindow::showWindow(ctx, [&autoSave] { autoSave.tryToAutoSave(); });
 }
 QWidget *showStationsOnFrequencyWindow(const AppContext &ctx) { return StationsOnFrequencyWindow::showWindow(ctx); }
 QWidget *showIgnoreWindow(const AppContext &ctx) { return IgnoreWindow::showWindow(ctx); }

@@ -2,8 +2,8 @@
 #include "model/Epoch.h"
 
 #include "model/DGPSStationsClass.h"
+#include "model/DateTimeText.h"
 #include "model/PreferencesRecord.h"
-#include "stations/StationLoggingTimes.h"
 
 #include <cmath>
 #include <limits>
@@ -95,5 +95,5 @@ QString StationMapView::title(double secondsSince1904)
     // main window's clock reads 0 (1904) or Unix second 0, neither a date to show.
     if (!(secondsSince1904 > double(kSecondsFrom1904To1970)))
         return QStringLiteral("DGPS Stations");
-    return QStringLiteral("DGPS Stations ") + StationLoggingTimes::displayTime(secondsSince1904);
+    return QStringLiteral("DGPS Stations ") + DateTimeText::longDateAndTimeSince1904(secondsSince1904);
 }

@@ -3,7 +3,7 @@
 
 #include "charts/SolarPosition.h"
 #include "model/DGPSStationsClass.h"
-#include "stations/StationLoggingTimes.h"
+#include "model/DateTimeText.h"
 
 #include <QDebug>
 
@@ -65,8 +65,8 @@ void TimelineGraphData::init(const Inputs &in)
     firstDisplayTime = wholeHour(firstTimeStamp);
     lastDisplayTime = wholeHour(lastTimeStamp) + 3600.0;
     const QString title = QStringLiteral("Graph of DGPS loggings from ")
-                          + StationLoggingTimes::displayTime(firstDisplayTime) + QStringLiteral(" to ")
-                          + StationLoggingTimes::displayTime(lastDisplayTime);
+                          + DateTimeText::longDateAndTimeSince1904(firstDisplayTime) + QStringLiteral(" to ")
+                          + DateTimeText::longDateAndTimeSince1904(lastDisplayTime);
 
     // 4., 5.
     numMinutes = int64_t(std::trunc((lastDisplayTime - firstDisplayTime) / 60.0));

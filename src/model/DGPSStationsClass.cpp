@@ -1,15 +1,34 @@
 #include "model/DGPSStationsClass.h"
 #include "model/Epoch.h"
 
+#include "beaconcore.h"
+
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <vector>
 
 namespace {
-constexpr int kHeader = 8;
-constexpr int kRecord = 152;
-constexpr int kFrequency = 0, kId = 4, kRefId1 = 8, kRefId2 = 12, kBaud = 16, kCity = 20, kCountry = 70, kLat = 120,
-              kLon = 124, kCount = 136, kMaxCount = 140, kLastTimestamp = 144;
+// The layout is the library's (beaconcore.h, where it is pinned).
+constexpr int kHeader = int(offsetof(StationTableBlock, records));
+constexpr int kRecord = int(sizeof(StationRecord));
+constexpr int kFrequency = int(offsetof(StationRecord, frequency));
+constexpr int kId = int(offsetof(StationRecord, id));
+constexpr int kRefId1 = int(offsetof(StationRecord, refID1));
+constexpr int kRefId2 = int(offsetof(StationRecord, refID2));
+constexpr int kBaud = int(offsetof(StationRecord, baud));
+constexpr int kCity = int(offsetof(StationRecord, city));
+constexpr int kCountry = int(offsetof(StationRecord, country));
+constexpr int kLat = int(offsetof(StationRecord, lat));
+constexpr int kLon = int(offsetof(StationRecord, lon));
+constexpr int kCount = int(offsetof(StationRecord, count));
+constexpr int kMaxCount = int(offsetof(StationRecord, maxCount));
+constexpr int kLastTimestamp = int(offsetof(StationRecord, lastTimestamp));
+static_assert(sizeof(StationRecord::city) == DGPSStationsClass::kTextField
+                  && sizeof(StationRecord::country) == DGPSStationsClass::kTextField,
+              "text fields as the library has them");
+static_assert(StationTableMemory::kBytes == sizeof(StationTableBlock), "the block is the library's table");
+static_assert(DGPSStationsClass::kMaxRecords == BEACONCORE_MAX_STATIONS, "as many records as the library's table");
 
 std::mutex g_pinnedMutex;
 std::vector<std::shared_ptr<StationTableMemory>> &pinned()
@@ -53,14 +72,7 @@ void *DGPSStationsClass::libraryAddress()
     return memoryBlock->data();
 }
 
-void DGPSStationsClass::SetMemoryBlock(std::shared_ptr<StationTableMemory> block)
-{
-    memoryBlock = std::move(block);
-    STRUCT_LEN = memoryBlock ? kRecord : 0;
-    MB_OFFSET = memoryBlock ? kHeader : 0;
-}
-
-void DGPSStationsClass::SetTimeStampsMemoryBlock(std::shared_ptr<StationTableMemory>) {}
+void DGPSStationsClass::SetMemoryBlock(std::shared_ptr<StationTableMemory> block) { memoryBlock = std::move(block); }
 
 unsigned char *DGPSStationsClass::field(int64_t index, int offset) const
 {

@@ -3,8 +3,8 @@
 // catalogue written by the station-list loaders and the decode statistics
 // (count, maxCount, lastTimestamp) that the library keeps up to date.
 //
-// The main window owns the object; the object holds a counted reference to
-// its StationTableMemory.  Used on the UI thread while the library writes
+// The session owns the run's table (built at start-up); the object holds a
+// counted reference to its StationTableMemory.  Used on the UI thread while the library writes
 // the three statistics fields from its own threads: those fields, and
 // numStations, are read and written as single 32-bit atomic accesses.  An
 // index outside 0..920 reads 0 and writes nothing; texts are cut to 49 bytes
@@ -21,7 +21,7 @@
 // allocated until the program ends.
 class StationTableMemory {
 public:
-    static constexpr int kBytes = 140000;
+    static constexpr int kBytes = 140000; // sizeof(StationTableBlock), checked where the layout is read
     static std::shared_ptr<StationTableMemory> create();
 
     unsigned char *data() { return reinterpret_cast<unsigned char *>(m_words.get()); }
@@ -42,8 +42,6 @@ public:
 
     // Properties
     std::shared_ptr<StationTableMemory> memoryBlock; // none until SetMemoryBlock
-    int64_t STRUCT_LEN = 0;
-    int64_t MB_OFFSET = 0;
 
     int64_t numStations() const;
     void setNumStations(int64_t n);
@@ -53,7 +51,6 @@ public:
     void *libraryAddress();
 
     virtual void SetMemoryBlock(std::shared_ptr<StationTableMemory> block);
-    virtual void SetTimeStampsMemoryBlock(std::shared_ptr<StationTableMemory> block); // no effect
     virtual void SetFrequency(int64_t index, double kHz);
     virtual double GetFrequency(int64_t index) const;
     virtual int64_t GetID(int64_t index) const;

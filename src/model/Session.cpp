@@ -5,3 +5,15 @@ Session::Session() : m_summary(std::make_shared<StationSummary>()) {}
 Session::~Session() = default;
 
 void Session::setStations(std::unique_ptr<DGPSStationsClass> table) { m_stations = std::move(table); }
+
+bool Session::setSignalTime(SignalTimeSource source, double secondsSince1904)
+{
+    if (source == SignalTimeSource::None)
+        return false;
+    if (m_signalTimeSource == SignalTimeSource::None)
+        m_signalTimeSource = source;
+    else if (m_signalTimeSource != source)
+        return false;
+    currentTimeStamp = secondsSince1904;
+    return true;
+}

@@ -7,9 +7,9 @@
 //
 // The application object owns the one Session of the run and hands it, with
 // the settings, the library binding and the prompts (AppContext), to every
-// window that shows or changes it.  The station table is built by the main
-// window's opening and given up when that window goes, so a window opened
-// without a main window finds none.  UI thread only: the library raises the
+// window that shows or changes it.  The station table is built at start-up,
+// before any window opens, and kept for the run (a session that was never
+// started has none).  UI thread only: the library raises the
 // table's counts from its own threads through the table's atomic fields.
 #pragma once
 
@@ -29,7 +29,7 @@ public:
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
-    // The station table, or nullptr before the main window has built it.
+    // The station table, or nullptr before start-up has built it.
     DGPSStationsClass *stations() const { return m_stations.get(); }
     void setStations(std::unique_ptr<DGPSStationsClass> table);
 
@@ -38,11 +38,21 @@ public:
     const std::shared_ptr<StationSummary> &sharedSummary() const { return m_summary; }
 
     QList<std::shared_ptr<UnidClass>> unids;
-    double currentTimeStamp = 0.0; // signal time, seconds since 1904
+
+    // The signal time: seconds since 1904 of the latest data, 0 before any.
+    // One source sets it in a run, the first that does: the recording queue
+    // (the time of the recording being decoded) or the network relay (the
+    // local clock while SdrDx's stream is relayed).  The other's setting is
+    // refused (false) from then on, so that the two never take turns.
+    enum class SignalTimeSource { None, Recordings, NetworkRelay };
+    bool setSignalTime(SignalTimeSource source, double secondsSince1904);
+    SignalTimeSource signalTimeSource() const { return m_signalTimeSource; }
+    double currentTimeStamp = 0.0; // read by the station map's title
     qint64 dataOffset = 0;         // bytes skipped after opening each I/Q recording
     QString defaultSoundInputDevice;
 
 private:
     std::unique_ptr<DGPSStationsClass> m_stations;
     std::shared_ptr<StationSummary> m_summary;
+    SignalTimeSource m_signalTimeSource = SignalTimeSource::None;
 };

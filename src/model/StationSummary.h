@@ -47,6 +47,11 @@ public:
     void ResetLastCounts();
 
     const std::vector<SummaryRow> &rows() const { return m_rows; }
+    // The station (its index in the table) shown in `row`, or -1 for no row.
+    int64_t stationOfRow(int64_t row) const
+    {
+        return row >= 0 && row < stationDisplayArray.size() ? stationDisplayArray[qsizetype(row)] : -1;
+    }
     bool rowRose(int64_t row) const;
 
     // Column 13: short date of the user's locale, a blank and hhmmss, all of

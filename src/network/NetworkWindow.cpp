@@ -101,8 +101,9 @@ void NetworkWindow::createControls()
     Prompts &prompts = m_ctx.prompts;
     connect(m_relay, &SdrDxRelay::refused, this, [&prompts](const QString &message) { prompts.message(message); });
     Session &session = m_ctx.session;
-    connect(m_relay, &SdrDxRelay::ticked, this,
-            [&session] { session.currentTimeStamp = Texts::localClockSeconds1904(); });
+    connect(m_relay, &SdrDxRelay::ticked, this, [&session] {
+        session.setSignalTime(Session::SignalTimeSource::NetworkRelay, Texts::localClockSeconds1904());
+    });
 }
 
 QLabel *NetworkWindow::labelOf(SdrDxRelay::Line line) const

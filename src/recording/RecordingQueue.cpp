@@ -101,7 +101,10 @@ void RecordingQueue::tick()
     const QString secondsText = QString::number(numSecondsIntoFile) + QStringLiteral(" of ")
                                 + QString::number(fileLengthSeconds) + QStringLiteral(" seconds");
     const int64_t now = signalTime();
-    m_session.currentTimeStamp = static_cast<double>(now + kSecondsFrom1904To1970);
+    // Before the first recording there is no signal time to give.
+    if (now > 0)
+        m_session.setSignalTime(Session::SignalTimeSource::Recordings,
+                                static_cast<double>(now + kSecondsFrom1904To1970));
     m_view.showProgress(secondsText, fileLengthSeconds, numSecondsIntoFile, timeText(now));
 }
 

@@ -5,8 +5,9 @@
 // Baud;Lat;Lon;City;Country", lines ended by CR, LF or CR LF), leaving out
 // the cities the user ignores.
 //
-// Plain functions: the main window calls them while it opens, on the UI
-// thread, then shows the count and hands the table's block to the library.
+// Plain functions: the application calls them at start-up, on the UI thread
+// (StationTableStartup), then shows the count and hands the table's block to
+// the library.
 // The table never receives more records than its block holds, nor a text
 // longer than its 49-byte fields; lines with fewer than nine fields, or whose
 // frequency field holds no number (a heading), are skipped.

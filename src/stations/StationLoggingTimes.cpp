@@ -1,6 +1,5 @@
 #include "stations/StationLoggingTimes.h"
 #include "model/DateTimeText.h"
-#include "model/Epoch.h"
 
 #include "engine/BeaconCore.h"
 #include "model/DGPSStationsClass.h"
@@ -18,16 +17,6 @@ QString StationLoggingTimes::title(const DGPSStationsClass &stations, int64_t in
     // trailing zeros or point (305, 285.5).
     return QString::fromUtf8(stations.GetCity(index)) + QStringLiteral(" ID: ") + QString::number(stations.GetID(index))
            + QLatin1Char(' ') + QString::number(stations.GetFrequency(index), 'g', 7) + QStringLiteral(" kHz ");
-}
-
-QString StationLoggingTimes::displayTime(double secondsSince1904)
-{
-    return DateTimeText::longDateAndTimeSince1904(secondsSince1904);
-}
-
-QString StationLoggingTimes::displayUnixTime(int64_t unixSeconds)
-{
-    return displayTime(double(unixSeconds) + double(kSecondsFrom1904To1970));
 }
 
 void StationLoggingTimes::reload(const DGPSStationsClass &stations, BeaconCore &core)
@@ -48,7 +37,7 @@ QStringList StationLoggingTimes::rows() const
     QStringList out;
     out.reserve(qsizetype(numberTimeStamps));
     for (int64_t i = 0; i < numberTimeStamps; ++i)
-        out.append(displayTime(double(loggingTimes[std::size_t(i)]) + double(kSecondsFrom1904To1970)));
+        out.append(DateTimeText::longDateAndTimeSince1970(int64_t(loggingTimes[std::size_t(i)])));
     return out;
 }
 

@@ -28,18 +28,14 @@ public:
     // "<city> ID: <id> <kHz> kHz " of the station at `index`.
     static QString title(const DGPSStationsClass &stations, int64_t index);
 
-    // Long date, a blank and hh:mm:ss of a time in seconds since 1904, read
-    // as it is (no time-zone step: the digits are those of the UTC clock).
-    static QString displayTime(double secondsSince1904);
-    static QString displayUnixTime(int64_t unixSeconds);
-
     // Refills loggingTimes from the library with the station's capacity (its
     // maxCount) and takes the library's answer as the number of entries.
     // loggingTimes is emptied and numberTimeStamps set to 0 before the call,
     // so an error raised by the call leaves an empty list behind.
     void reload(const DGPSStationsClass &stations, BeaconCore &core);
 
-    // One text per valid entry, in order.
+    // One text per valid entry, in order: long date, a blank and hh:mm:ss
+    // of the Unix time, read as a UTC clock (DateTimeText).
     QStringList rows() const;
 
     // Removes entry `row` (the later ones move down by one) and hands the

@@ -6,20 +6,8 @@
 #include "model/TextNumber.h"
 
 #include <algorithm>
-#include <cmath>
-#include <numeric>
 
 namespace {
-
-// Numbers order with NaN first, so that a damaged field cannot upset the sort.
-bool numberBefore(double a, double b)
-{
-    if (std::isnan(a))
-        return !std::isnan(b);
-    if (std::isnan(b))
-        return false;
-    return a < b;
-}
 
 QString fieldText(const QByteArray &raw) { return QString::fromUtf8(raw); }
 
@@ -49,21 +37,21 @@ StationsOnFrequency::Row StationsOnFrequency::rowCells(const DGPSStationsClass &
                                                        double ourLon)
 {
     Row c;
-    c[Count] = QString::number(stations.GetCount(i));
-    c[ID] = NumberPattern::format(double(stations.GetID(i)), u"000");
-    c[RefID1] = NumberPattern::format(double(stations.GetRefID1(i)), u"000");
-    c[RefID2] = NumberPattern::format(double(stations.GetRefID2(i)), u"000");
-    c[KHz] = NumberPattern::format(stations.GetFrequency(i), u"###.0");
-    c[Baud] = NumberPattern::format(stations.GetBaud(i), u"###");
-    c[City] = fieldText(stations.GetCity(i));
-    c[Country] = fieldText(stations.GetCountry(i));
-    c[Lat] = NumberPattern::format(stations.GetLat(i), u"-##.###");
-    c[Lon] = NumberPattern::format(stations.GetLon(i), u"-##.###");
+    c[SummarySort::Count] = QString::number(stations.GetCount(i));
+    c[SummarySort::ID] = NumberPattern::format(double(stations.GetID(i)), u"000");
+    c[SummarySort::RefID1] = NumberPattern::format(double(stations.GetRefID1(i)), u"000");
+    c[SummarySort::RefID2] = NumberPattern::format(double(stations.GetRefID2(i)), u"000");
+    c[SummarySort::KHz] = NumberPattern::format(stations.GetFrequency(i), u"###.0");
+    c[SummarySort::Baud] = NumberPattern::format(stations.GetBaud(i), u"###");
+    c[SummarySort::City] = fieldText(stations.GetCity(i));
+    c[SummarySort::Country] = fieldText(stations.GetCountry(i));
+    c[SummarySort::Lat] = NumberPattern::format(stations.GetLat(i), u"-##.###");
+    c[SummarySort::Lon] = NumberPattern::format(stations.GetLon(i), u"-##.###");
     double bearing = 0.0;
     const double km = GreatCircle(stations.GetLat(i), stations.GetLon(i), ourLat, ourLon, bearing);
-    c[Km] = NumberPattern::format(km, u"##,###");
-    c[Deg] = NumberPattern::format(bearing, u"###");
-    c[Index] = QString::number(i);
+    c[SummarySort::Km] = NumberPattern::format(km, u"##,###");
+    c[SummarySort::Deg] = NumberPattern::format(bearing, u"###");
+    c[SummarySort::Index] = QString::number(i);
     return c;
 }
 
@@ -86,53 +74,12 @@ void StationsOnFrequency::UpdateStationSummary(const DGPSStationsClass *stations
 
 void StationsOnFrequency::SortDisplayStations(const DGPSStationsClass &stations, double ourLat, double ourLon)
 {
-    const std::size_t n = std::size_t(stationDisplayArray.size());
-    std::vector<std::size_t> order(n);
-    std::iota(order.begin(), order.end(), std::size_t(0));
-
-    if (columnToSortBy == City || columnToSortBy == Country) {
-        std::vector<QString> keys;
-        keys.reserve(n);
-        for (int64_t i : stationDisplayArray)
-            keys.push_back(fieldText(columnToSortBy == City ? stations.GetCity(i) : stations.GetCountry(i)));
-        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-            return QString::compare(keys[a], keys[b], Qt::CaseInsensitive) < 0;
-        });
-    } else {
-        std::vector<double> keys;
-        keys.reserve(n);
-        for (int64_t i : stationDisplayArray) {
-            double key = 0.0;
-            double bearing = 0.0;
-            switch (columnToSortBy) {
-            case Count: key = double(stations.GetCount(i)); break;
-            case ID: key = double(stations.GetID(i)); break;
-            case RefID1: key = double(stations.GetRefID1(i)); break;
-            case RefID2: key = double(stations.GetRefID2(i)); break;
-            case KHz: key = stations.GetFrequency(i); break;
-            case Baud: key = stations.GetBaud(i); break;
-            case Lat: key = stations.GetLat(i); break;
-            case Lon: key = stations.GetLon(i); break;
-            case Km: key = GreatCircle(stations.GetLat(i), stations.GetLon(i), ourLat, ourLon, bearing); break;
-            case Deg:
-                GreatCircle(stations.GetLat(i), stations.GetLon(i), ourLat, ourLon, bearing);
-                key = bearing;
-                break;
-            default: key = double(i); break; // the hidden index column and any other value
-            }
-            keys.push_back(key);
-        }
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return numberBefore(keys[a], keys[b]); });
-    }
-
-    QVector<int64_t> sorted;
-    sorted.reserve(qsizetype(n));
-    for (std::size_t k : order)
-        sorted.append(stationDisplayArray[qsizetype(k)]);
-    if (columnSortDirection == kDescending)
-        std::reverse(sorted.begin(), sorted.end());
-    stationDisplayArray = sorted;
+    // Beyond this list's columns (the summary's last-heard ones included) the
+    // order is the table's.
+    const int64_t column =
+        columnToSortBy >= 0 && columnToSortBy < kColumns ? columnToSortBy : int64_t(SummarySort::Index);
+    SummarySort::SortDisplayStations(stationDisplayArray, column, columnSortDirection,
+                                     SummarySort::KeySource{&stations, ourLat, ourLon, nullptr}, nullptr);
 }
 
 void StationsOnFrequency::headingClicked(int64_t column)

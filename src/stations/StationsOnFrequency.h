@@ -10,6 +10,8 @@
 // afresh.
 #pragma once
 
+#include "model/SummarySort.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -23,24 +25,11 @@ class DGPSStationsClass;
 class StationsOnFrequency {
 public:
     static constexpr int kColumns = 13;
-    static constexpr int64_t kDescending = -1; // any other direction is ascending
+    static constexpr int64_t kDescending = SummarySort::kDescending; // any other direction is ascending
     static constexpr int64_t kAscending = 1;
 
-    enum Column : int64_t {
-        Count = 0,
-        ID = 1,
-        RefID1 = 2,
-        RefID2 = 3,
-        KHz = 4,
-        Baud = 5,
-        City = 6,
-        Country = 7,
-        Lat = 8,
-        Lon = 9,
-        Km = 10,
-        Deg = 11,
-        Index = 12
-    };
+    // Columns 0 to 12 are the station summary's, in the same order.
+    using Column = SummarySort::Column;
 
     using Row = std::array<QString, kColumns>;
 
@@ -59,9 +48,10 @@ public:
     // sorted, then the rows.  Without a table the list is empty.
     void UpdateStationSummary(const DGPSStationsClass *stations, double kHz, double ourLat, double ourLon);
 
-    // Reorders stationDisplayArray by the key of columnToSortBy: ascending
-    // (rows with equal keys keep their table order), then reversed as a whole
-    // when columnSortDirection is -1.
+    // Reorders stationDisplayArray by the key of columnToSortBy as the
+    // station summary orders its rows (SummarySort): ascending (rows with
+    // equal keys keep their table order), then reversed as a whole when
+    // columnSortDirection is -1.
     void SortDisplayStations(const DGPSStationsClass &stations, double ourLat, double ourLon);
 
     // A click on the heading of `column`: a column clicked for the first time

@@ -120,8 +120,8 @@ void StationsOnFrequencyWindow::Event_Open()
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         stationsList->setHorizontalHeaderItem(c, item);
     }
-    stationsList->setColumnHidden(StationsOnFrequency::Count, true);
-    stationsList->setColumnHidden(StationsOnFrequency::Index, true);
+    stationsList->setColumnHidden(SummarySort::Count, true);
+    stationsList->setColumnHidden(SummarySort::Index, true);
     UpdateStationSummary();
 }
 
@@ -151,7 +151,7 @@ void StationsOnFrequencyWindow::UpdateStationSummary()
     for (int r = 0; r < int(rows.size()); ++r) {
         for (int c = 0; c < StationsOnFrequency::kColumns; ++c) {
             auto *item = new QTableWidgetItem(rows[std::size_t(r)][std::size_t(c)]);
-            if (c < StationsOnFrequency::Index)
+            if (c < SummarySort::Index)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             stationsList->setItem(r, c, item);
         }
@@ -193,7 +193,7 @@ void StationsOnFrequencyWindow::layoutColumns()
         int width = kWidths[c];
         if (width < 0) {
             // The last shared column takes the remainder, so the shares fill the width exactly.
-            width = c == StationsOnFrequency::Country ? left - given : left * -width / shares;
+            width = c == SummarySort::Country ? left - given : left * -width / shares;
             given += width;
         }
         stationsList->setColumnWidth(c, width);

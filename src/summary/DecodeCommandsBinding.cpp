@@ -5,6 +5,7 @@
 #include "recording/AudioFileSettingsWindow.h"
 #include "recording/ReadAudioDataTimerClass.h"
 #include "summary/MainWindow.h"
+#include "summary/StationSummaryView.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
 
@@ -63,13 +64,17 @@ void DecodeCommandsBinding::clearUnids() { m_ctx.session.unids.clear(); }
 
 std::optional<QString> DecodeCommandsBinding::selectedStationIndexText()
 {
-    QTableView *list = m_window.summaryList;
+    StationSummaryView *list = m_window.summaryList;
     const QItemSelectionModel *selection = list ? list->selectionModel() : nullptr;
     if (!selection || !selection->hasSelection())
         return std::nullopt;
     const QModelIndexList rows = selection->selectedRows();
     const int row = rows.isEmpty() ? selection->selectedIndexes().value(0).row() : rows.first().row();
-    return list->model()->index(row, 12).data().toString();
+    // The station the summary put in that row, in the index column's form.
+    const int64_t station = list->summary().stationOfRow(row);
+    if (station < 0)
+        return std::nullopt;
+    return QString::number(station);
 }
 
 void DecodeCommandsBinding::showAutoSaveProblem(const QString &problem) { m_window.showAutoSaveProblem(problem); }

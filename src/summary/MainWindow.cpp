@@ -2,17 +2,14 @@
 
 #include "decodes/CountStatistics.h"
 #include "engine/BeaconCore.h"
-#include "engine/DecodeSteps.h"
-#include "model/AppPaths.h"
+#include "model/AutoSave.h"
 #include "model/DGPSStationsClass.h"
 #include "model/PlainText.h"
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
-#include "model/ResourceTexts.h"
 #include "model/Session.h"
 #include "recording/ReadDataTimerClass.h"
 #include "recording/RecordingSupport.h"
-#include "stations/StationListLoader.h"
 #include "summary/DecodeCommandsBinding.h"
 #include "summary/ExportsBinding.h"
 #include "summary/StationRowBinding.h"
@@ -88,10 +85,14 @@ MainWindow::MainWindow(const AppContext &ctx) : m_ctx(ctx), m_queue(*this, ctx)
     Layout();
     CreateControls();
     AddMenuHandlers();
+    // Windows that ask for an auto-save (the SDR window) reach this window's
+    // decodes through the context while it is open.
+    m_ctx.autoSave.provide(this, [this] { TryToAutoSave(); });
 }
 
 MainWindow::~MainWindow()
 {
+    m_ctx.autoSave.withdraw(this);
     if (g_mainWindow.existing() == this) {
         g_mainWindow.forget(this);
         Recording::setTitleHandler(g_previousTitleHandler);
@@ -100,8 +101,6 @@ MainWindow::~MainWindow()
     // The feed refers to the queue: stop it before either goes.
     if (iqFeedTimer)
         iqFeedTimer->stop();
-    // The station table goes with the main window that built it.
-    m_ctx.session.setStations(nullptr);
 }
 
 void MainWindow::Layout()
@@ -206,9 +205,6 @@ bool MainWindow::_FileCountDecodesInDirectory_Action()
 
 void MainWindow::Event_Open()
 {
-    DecodeSteps::passToLibrary(m_ctx.prefs, m_ctx.core);
-    if (!TryToLoadStationList())
-        LoadStationList();
     summaryList->summaryModel()->setHeadingsShown(true);
     summaryRefreshTimer->setSingleShot(false);
     summaryRefreshTimer->setInterval(1000);
@@ -232,29 +228,6 @@ void MainWindow::Event_EnableMenuItems()
     if (QAction *item = bar.item(MenuCommand::FileOpenIQFile))
         item->setEnabled(true);
 }
-
-bool MainWindow::TryToLoadStationList()
-{
-    const std::optional<QByteArray> text = StationListLoader::readUserList(AppPaths::applicationFolder());
-    if (!text)
-        return false;
-    m_ctx.session.setStations(StationListLoader::createTable());
-    const StationListLoader::Report report =
-        StationListLoader::loadUserList(*text, m_ctx.prefs.prefsIgnoreStations, *stations());
-    m_ctx.prompts.message(StationListLoader::userListLoadedMessage(stations()->numStations(), report.overflow));
-    handStationsToLibrary();
-    return true;
-}
-
-void MainWindow::LoadStationList()
-{
-    const QByteArray text = DGPSSTATIONLISTING().toUtf8();
-    m_ctx.session.setStations(StationListLoader::createTable());
-    StationListLoader::loadListing(text, m_ctx.prefs.prefsIgnoreStations, *stations());
-    handStationsToLibrary();
-}
-
-void MainWindow::handStationsToLibrary() { m_ctx.core.set_station_list(stations()->libraryAddress()); }
 
 DGPSStationsClass *MainWindow::stations() const { return m_ctx.session.stations(); }
 

@@ -2,10 +2,9 @@
 // One instance at a time: instance(ctx) creates, opens and shows it when none
 // exists (so a reference after it closed makes a new one); it is deleted when
 // it closes, which happens only when the program quits (a close from the
-// window manager is turned into Quit).  Its opening hands the decode step plan
-// to the library, builds the station table from the user's
-// "dgps_station_list.txt" or the shipped listing, puts it in the session and
-// hands it to the library, then starts the one-second summary refresh.
+// window manager is turned into Quit).  Its opening shows the summary's
+// headings and starts the one-second summary refresh; the station table it
+// shows is the session's, built at start-up (StationTableStartup).
 //
 // The window is thin: it hosts the station summary list, the progress
 // widgets and the timers, shows the shared menu bar and binds its items; the
@@ -111,11 +110,6 @@ private:
     void CreateControls();
     void AddMenuHandlers();
     void layoutControls();
-    // The user's list beside the application: false when there is none.
-    bool TryToLoadStationList();
-    // The shipped listing of the Resources folder.
-    void LoadStationList();
-    void handStationsToLibrary();
 
     // RecordingQueueView
     void setTitle(const QString &title) override;

@@ -2,6 +2,7 @@
 
 #include "engine/BeaconCore.h"
 #include "summary/StationRowCommands.h"
+#include "summary/StationSummaryView.h"
 #include "ui/UnhandledError.h"
 
 #include <QAbstractItemModel>
@@ -13,13 +14,12 @@
 #include <QToolTip>
 
 namespace {
-constexpr int kIndexColumn = 12;
 constexpr int kTooltipMs = 5000;
 // The tip shows this far below the pointer.
 constexpr int kTooltipDrop = 20;
 } // namespace
 
-StationRowBinding::StationRowBinding(QTableView *list, QTimer *tooltipTimer, BeaconCore &core)
+StationRowBinding::StationRowBinding(StationSummaryView *list, QTimer *tooltipTimer, BeaconCore &core)
     : m_list(list), m_tooltipTimer(tooltipTimer), m_core(core)
 {
     if (m_list)
@@ -28,11 +28,7 @@ StationRowBinding::StationRowBinding(QTableView *list, QTimer *tooltipTimer, Bea
 
 StationRowBinding::~StationRowBinding() = default;
 
-int64_t StationRowBinding::stationOfRow(int row) const
-{
-    const QAbstractItemModel *model = m_list->model();
-    return StationRowCommands::stationIndex(model->index(row, kIndexColumn).data().toString());
-}
+int64_t StationRowBinding::stationOfRow(int row) const { return m_list->summary().stationOfRow(row); }
 
 int StationRowBinding::selectedRow() const
 {
@@ -48,7 +44,10 @@ bool StationRowBinding::cellClick(int64_t row, int64_t column, int64_t x, int64_
     Q_UNUSED(column);
     if (row < 0 || !m_list || row >= m_list->model()->rowCount())
         return false;
-    const QString text = StationRowCommands::rowTooltip(m_core, stationOfRow(int(row)));
+    const int64_t station = stationOfRow(int(row));
+    if (station < 0)
+        return false;
+    const QString text = StationRowCommands::rowTooltip(m_core, station);
     const QPoint global = m_list->viewport()->mapToGlobal(QPoint(int(x), int(y)));
     QToolTip::showText(QPoint(global.x(), global.y() + kTooltipDrop), text, m_list);
     if (m_tooltipTimer) {
@@ -64,9 +63,10 @@ void StationRowBinding::hideTooltip() { QToolTip::hideText(); }
 QWidget *StationRowBinding::doubleClick()
 {
     const int row = selectedRow();
-    if (row < 0 || !m_openStationTimes)
+    const int64_t station = row < 0 ? -1 : stationOfRow(row);
+    if (station < 0 || !m_openStationTimes)
         return nullptr;
-    return m_openStationTimes(stationOfRow(row));
+    return m_openStationTimes(station);
 }
 
 bool StationRowBinding::eventFilter(QObject *watched, QEvent *event)

@@ -6,8 +6,10 @@
 // the application gives.  The list goes on with its own handling of both
 // (selecting the row); a click below the last row does nothing here.
 //
-// Created by MainWindow over its summary list and tooltip timer, which it
-// owns; the window forwards the timer to hideTooltip().  UI thread.
+// A row's station is the one the summary put in that row
+// (StationSummary::stationOfRow), whatever the sort.  Created by MainWindow
+// over its summary list and tooltip timer, which it owns; the window forwards
+// the timer to hideTooltip().  UI thread.
 #pragma once
 
 #include "model/AppContext.h"
@@ -19,7 +21,7 @@
 #include <functional>
 
 class BeaconCore;
-class QTableView;
+class StationSummaryView;
 class QTimer;
 class QWidget;
 
@@ -29,7 +31,7 @@ public:
     // Opens the logging times of a station (its index in the table).
     using StationTimesOpener = std::function<QWidget *(int64_t station)>;
 
-    StationRowBinding(QTableView *list, QTimer *tooltipTimer, BeaconCore &core);
+    StationRowBinding(StationSummaryView *list, QTimer *tooltipTimer, BeaconCore &core);
     ~StationRowBinding() override;
 
     void setStationTimesOpener(StationTimesOpener opener) { m_openStationTimes = std::move(opener); }
@@ -46,9 +48,9 @@ protected:
 
 private:
     int selectedRow() const;
-    int64_t stationOfRow(int row) const;
+    int64_t stationOfRow(int row) const; // -1: none
 
-    QPointer<QTableView> m_list;
+    QPointer<StationSummaryView> m_list;
     QPointer<QTimer> m_tooltipTimer;
     BeaconCore &m_core;
     StationTimesOpener m_openStationTimes;

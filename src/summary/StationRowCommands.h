@@ -1,8 +1,7 @@
 // StationRowCommands: what a click and a double-click on a row of the
-// station summary ask for, without the list: the station a row stands for
-// (read from the row's hidden index column, so the sort order does not
-// matter) and the text of the row's tooltip, the times of the station's
-// first and last decodes as the library keeps them.
+// station summary ask for, without the list: the text of the row's tooltip,
+// the times of the station's first and last decodes as the library keeps
+// them.
 //
 // Plain functions; StationRowBinding wires them to the main window's list.
 // UI thread (the tooltip asks the library).
@@ -15,10 +14,6 @@
 class BeaconCore;
 
 namespace StationRowCommands {
-
-// The station index written in a row's hidden index column, read as a
-// number and truncated.
-int64_t stationIndex(const QString &indexColumnText);
 
 // First decode, three blanks, last decode; each as long date and hh:mm:ss of
 // the Unix time with no time-zone step.

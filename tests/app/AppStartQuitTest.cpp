@@ -5,6 +5,9 @@
 #include "app/AppObject.h"
 #include "app/ProcessActivity.h"
 #include "model/AudioFileSettingsClass.h"
+#include "model/AutoSave.h"
+#include "model/DGPSStationsClass.h"
+#include "model/Session.h"
 #include "model/PreferencesCodec.h"
 #include "summary/MainWindow.h"
 
@@ -71,6 +74,48 @@ TEST_F(AppRun, StartsWithoutAFileAndWritesTheDefaultsAtQuit)
     EXPECT_EQ(written, golden::encode(golden::startupDefaults()));
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(QFile::exists(besidePrefs()));
+}
+
+// The station table is the run's: it is there before any window, handed to
+// the library once, and stays when the main window goes.
+TEST_F(AppRun, TheStationTableIsBuiltAtStartAndOutlivesTheMainWindow)
+{
+    put(tmp.filePath(QStringLiteral("app/dgps_station_list.txt")),
+        "452;705;705;290;100;55.55;8.833;Blavandshulk;Kingdom of Denmark\n");
+    start();
+    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("loaded custom station list with 1 entries.")});
+    DGPSStationsClass *table = App().session().stations();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->numStations(), 1);
+    EXPECT_EQ(probe->calls("set_station_list").size(), 1u);
+
+    MainWindow *main = MainWindow::existing();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(main->stations(), table);
+    delete main;
+    ASSERT_EQ(MainWindow::existing(), nullptr);
+    EXPECT_EQ(App().session().stations(), table);
+    EXPECT_EQ(App().session().stations()->GetCity(0), QByteArray("Blavandshulk"));
+}
+
+// Windows ask for an auto-save through their context; the main window's
+// decodes answer while it is open, and nothing answers once it is gone.
+TEST_F(AppRun, AnAutoSaveAskedThroughTheContextReachesTheMainWindowWhileItIsOpen)
+{
+    start();
+    MainWindow *main = MainWindow::existing();
+    ASSERT_NE(main, nullptr);
+    int tried = 0;
+    QObject::connect(main, &MainWindow::autoSaveTried, [&tried] { ++tried; });
+    AppContext ctx = App().context();
+    EXPECT_TRUE(ctx.autoSave.provided());
+    ctx.autoSave.tryToAutoSave();
+    EXPECT_EQ(tried, 1);
+
+    delete main;
+    EXPECT_FALSE(ctx.autoSave.provided());
+    ctx.autoSave.tryToAutoSave(); // nothing to reach, and no harm
+    EXPECT_EQ(tried, 1);
 }
 
 TEST_F(AppRun, AnAllZeroFileStartsWithTheClamps)
@@ -253,7 +298,7 @@ TEST_F(AppRun, AMissingLibraryIsReportedAndTheProgramGoesOn)
 {
     BeaconCore::setLibraryPath(tmp.filePath(QStringLiteral("no/such/libbeaconcore.so")));
     start();
-    ASSERT_EQ(prompts.messages.size(), 2); // the opening's calls, then the main window's
+    ASSERT_EQ(prompts.messages.size(), 2); // the opening's calls, then the station table's
     for (const QString &m : prompts.messages) {
         EXPECT_TRUE(m.startsWith(QStringLiteral("Exception 0  "))) << m.toStdString();
         EXPECT_TRUE(m.contains(QStringLiteral("  FunctionNotFoundException\n\n"))) << m.toStdString();

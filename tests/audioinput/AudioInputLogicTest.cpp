@@ -2,6 +2,7 @@
 // plan, the SdrDx tuning messages, and AudioInputController against the probe
 // library (exact library calls in order, list rows, stored settings) and a
 // fake SdrDx sending from 127.0.0.1.
+#include "WaitFor.h"
 #include "ProbeLog.h"
 #include "ScopedPrompts.h"
 
@@ -96,17 +97,7 @@ TEST(SdrDxTuningMessage, FieldsKeysAndValues)
     }
 }
 
-// Runs events until done holds or ms pass.
-bool waitFor(const std::function<bool()> &done, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 quint16 freeUdpPort()
 {

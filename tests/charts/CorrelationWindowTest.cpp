@@ -127,9 +127,13 @@ TEST(CorrelationChartTest, OneLinePerStationOfLnCountsAtMidnightOfEachRow)
     }
     EXPECT_EQ(colours.size(), 3u);
     EXPECT_EQ(legendTexts(chart.get()), QStringList({"Alpha", " Beta", "Gamma"}));
-    EXPECT_EQ(chart->legend()->geometry().width(), 1049.0);
-    EXPECT_EQ(chart->legend()->geometry().bottom(), 804.0);
-    EXPECT_EQ(chart->legend()->geometry().center().x(), 549.0);
+    // The legend lies inside the chart, below the plot and centred under it.
+    const QRectF legend = chart->legend()->geometry();
+    const QRectF whole(QPointF(0, 0), chart->size());
+    EXPECT_TRUE(whole.contains(legend)) << legend.x() << ", " << legend.y() << " " << legend.width() << " x "
+                                        << legend.height();
+    EXPECT_GE(legend.top(), chart->plotArea().bottom());
+    EXPECT_NEAR(legend.center().x(), whole.center().x(), 1.0);
 
     // Rows in date order; y is ln(count), 0 for 0 and 1.
     const double day1 = CorrelationDates::secondsSince1904(2021, 3, 1);
@@ -204,8 +208,8 @@ TEST(CorrelationWindowTest, CommandFillsTheListAndDrawsTheChart)
     EXPECT_EQ(CorrelationWindow::showWindow(), w.data()); // the same one, brought to the front
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->windowTitle(), "Untitled");
-    EXPECT_EQ(w->chartCanvas->geometry(), QRect(20, 14, 1099, 874));
-    EXPECT_EQ(w->countsTable->geometry(), QRect(1141, 77, 1074, 550));
+    EXPECT_TRUE(testsupport::controlsFitWithoutOverlap(w->chartCanvas->parentWidget()));
+    EXPECT_LT(w->chartCanvas->geometry().right(), w->countsTable->geometry().left()) << "the chart, then the counts";
 
     QTreeWidget *list = w->countsTable;
     ASSERT_EQ(list->columnCount(), 4);

@@ -6,7 +6,7 @@
 #include "StationRows.h"
 
 #include "model/DGPSStationsClass.h"
-#include "stations/StationLoggingTimes.h"
+#include "model/DateTimeText.h"
 
 #include <gtest/gtest.h>
 
@@ -87,7 +87,7 @@ protected:
     int64_t reads = 0;
 };
 
-QString displayed(uint32_t unix) { return StationLoggingTimes::displayTime(double(unix) + kEpoch); }
+QString displayed(uint32_t unix) { return DateTimeText::longDateAndTimeSince1904(double(unix) + kEpoch); }
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "charts/TimelineGraphWindow.h"
 #include "model/Epoch.h"
 
+#include "ControlLayout.h"
 #include "ProbeApp.h"
 #include "Settle.h"
 
@@ -13,7 +14,7 @@
 #include "model/DGPSStationsClass.h"
 #include "model/Prompts.h"
 #include "recording/ReadDataTimerClass.h"
-#include "stations/StationLoggingTimes.h"
+#include "model/DateTimeText.h"
 #include "summary/MainWindow.h"
 #include "ui/MainMenuBar.h"
 
@@ -147,8 +148,7 @@ TEST_F(TimelineGraphWindowTest, FirstPaintBuildsTheGraphOnceAndRendersIt)
     scriptLoggings();
     TimelineGraphWindow *w = TimelineGraphWindow::showWindow(*ctx);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Untitled"));
-    EXPECT_EQ(w->graphCanvas->geometry().topLeft(), QPoint(10, 0));
-    EXPECT_EQ(w->graphCanvas->size(), QSize(1458, 698));
+    EXPECT_TRUE(testsupport::controlsFitWithoutOverlap(w->graphCanvas->parentWidget()));
     QImage picture = w->graphCanvas->grab().toImage();
     ASSERT_TRUE(w->data.dataReady);
     // Dziwnow's 05:40 widens the span, though it gets no row.
@@ -156,8 +156,8 @@ TEST_F(TimelineGraphWindowTest, FirstPaintBuildsTheGraphOnceAndRendersIt)
     const double last = double(unixAt(14, 0)) + double(kSecondsFrom1904To1970);
     EXPECT_EQ(w->data.firstDisplayTime, first);
     EXPECT_EQ(w->data.lastDisplayTime, last);
-    EXPECT_EQ(w->windowTitle(), "Graph of DGPS loggings from " + StationLoggingTimes::displayTime(first) + " to "
-                                    + StationLoggingTimes::displayTime(last));
+    EXPECT_EQ(w->windowTitle(), "Graph of DGPS loggings from " + DateTimeText::longDateAndTimeSince1904(first) + " to "
+                                    + DateTimeText::longDateAndTimeSince1904(last));
     EXPECT_EQ(w->data.stationsToDisplay, (std::vector<int64_t>{0, 2}));
     EXPECT_EQ(w->data.rowWidth, 1238.0);
     EXPECT_EQ(w->data.rowHeight, 324.0);

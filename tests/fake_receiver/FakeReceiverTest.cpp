@@ -3,6 +3,7 @@
 // answers (and how it splits or bunches its replies), what it logs, and the
 // I/Q datagrams it streams in run mode, with the stations where the centre
 // frequency puts them.
+#include "WaitFor.h"
 #include "FakeAscpReceiver.h"
 
 #include "HeadlessMain.h"
@@ -22,14 +23,7 @@
 
 namespace {
 
-bool waitUntil(const std::function<bool()> &done, int ms = 3000)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        QTest::qWait(5);
-    return done();
-}
+using testsupport::waitFor;
 
 QByteArray bytes(const char *hexText) { return QByteArray::fromHex(hexText); }
 
@@ -45,7 +39,7 @@ struct Client {
     }
     bool connected()
     {
-        return waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; });
+        return waitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; });
     }
     void send(const char *hexText)
     {
@@ -61,7 +55,7 @@ struct Client {
     }
     bool receivedAtLeast(int n)
     {
-        return waitUntil([&] { return received().size() >= n; });
+        return waitFor([&] { return received().size() >= n; });
     }
 };
 
@@ -155,7 +149,7 @@ TEST(FakeAscpReceiver, ANetSdrSessionIsAnsweredLoggedAndStreamedAtTheSetRate)
     // About 244 datagrams a second (62500 / 256), numbered in order.
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(waitUntil([&] { return sink.datagrams.size() >= 600; }, 6000));
+    ASSERT_TRUE(waitFor([&] { return sink.datagrams.size() >= 600; }, 6000));
     const double seconds = double(clock.elapsed()) / 1000.0;
     EXPECT_GT(double(sink.datagrams.size()) / seconds, 62500.0 / 256 * 0.6);
     EXPECT_LT(double(sink.datagrams.size()) / (seconds + 0.6), 62500.0 / 256 * 1.1);
@@ -178,10 +172,10 @@ TEST(FakeAscpReceiver, ANetSdrSessionIsAnsweredLoggedAndStreamedAtTheSetRate)
     // Stop: the stream ends. Every datagram sent arrives, and a request answered
     // after the stop finds no more sent.
     client.send("0800180081010000");
-    ASSERT_TRUE(waitUntil([&] { return !fake.isRunning(); }));
+    ASSERT_TRUE(waitFor([&] { return !fake.isRunning(); }));
     EXPECT_FALSE(fake.streaming());
     const quint64 sent = fake.datagramsSent();
-    EXPECT_TRUE(waitUntil([&] { return quint64(sink.datagrams.size()) == sent; }));
+    EXPECT_TRUE(waitFor([&] { return quint64(sink.datagrams.size()) == sent; }));
     client.reads.clear();
     client.send("04200100");
     ASSERT_TRUE(client.receivedAtLeast(11));
@@ -273,27 +267,27 @@ TEST(FakeAscpReceiver, AFrozenStreamSendsNothingAndARefusingReceiverClosesAtOnce
     Client client(fake.port());
     ASSERT_TRUE(client.connected());
     client.send("0800180081020000");
-    ASSERT_TRUE(waitUntil([&] { return fake.isRunning(); }));
+    ASSERT_TRUE(waitFor([&] { return fake.isRunning(); }));
     // Sixty ticks of the pacing timer, each of which would have sent what was due.
     const quint64 ticks = fake.streamTicks();
-    ASSERT_TRUE(waitUntil([&] { return fake.streamTicks() >= ticks + 60; }));
+    ASSERT_TRUE(waitFor([&] { return fake.streamTicks() >= ticks + 60; }));
     EXPECT_EQ(fake.datagramsSent(), 0u) << "run mode, frozen";
     fake.setFrozen(false);
-    EXPECT_TRUE(waitUntil([&] { return sink.datagrams.size() >= 10; }));
+    EXPECT_TRUE(waitFor([&] { return sink.datagrams.size() >= 10; }));
 
     fake.setRefuseConnections(true);
     const int accepted = fake.connectionsAccepted();
     Client refused(fake.port());
     QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError;
     QObject::connect(&refused.socket, &QTcpSocket::errorOccurred, [&](QAbstractSocket::SocketError e) { error = e; });
-    EXPECT_TRUE(waitUntil([&] { return error != QAbstractSocket::UnknownSocketError; }));
+    EXPECT_TRUE(waitFor([&] { return error != QAbstractSocket::UnknownSocketError; }));
     EXPECT_EQ(fake.connectionsAccepted(), accepted + 1);
     EXPECT_EQ(fake.log().last().kind, FakeAscpReceiver::LogEntry::Refused);
     EXPECT_TRUE(fake.hasClient()) << "the refused connection did not replace the client";
 
     // The client goes: the stream stops and the log says so.
     client.socket.disconnectFromHost();
-    EXPECT_TRUE(waitUntil([&] { return !fake.isRunning(); }));
+    EXPECT_TRUE(waitFor([&] { return !fake.isRunning(); }));
     EXPECT_EQ(fake.log().last().kind, FakeAscpReceiver::LogEntry::Disconnected);
 }
 

@@ -3,6 +3,7 @@
 // receiver's 1028-byte UDP datagrams on loopback: the stations are counted
 // at the clock's time, the spectrum and peak follow the input and stand
 // still without it, and the listener stops and starts again.
+#include "WaitFor.h"
 #include "engine/BeaconCore.h"
 #include "model/DGPSStationsClass.h"
 
@@ -35,15 +36,7 @@ struct Station {
 };
 const Station kStations[] = {{295.0, 100, 123}, {310.0, 200, 456}};
 
-// Polls `done` until it holds or `limit` passes; what it returns at the end.
-template<class Done>
-bool waitUntil(Done done, std::chrono::milliseconds limit = 10s)
-{
-    const auto deadline = Clock::now() + limit;
-    while (!done() && Clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
-    return done();
-}
+using testsupport::waitFor;
 
 int64_t nowUnix()
 {
@@ -143,7 +136,7 @@ TEST_F(LiveStream, BothStationsAreCountedAtTheClocksTime)
     const int64_t wallStart = nowUnix();
     ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
     play(port, band, 0, band.size() / 2, 2.0);
-    waitUntil([&] { return stations.GetCount(0) > 0 && stations.GetCount(1) > 0; });
+    waitFor([&] { return stations.GetCount(0) > 0 && stations.GetCount(1) > 0; }, 10s);
     const int64_t wallEnd = nowUnix();
     EXPECT_GT(stations.GetCount(0), 0) << "295 kHz, 100 baud";
     EXPECT_GT(stations.GetCount(1), 0) << "310 kHz, 200 baud";
@@ -169,7 +162,7 @@ TEST_F(LiveStream, SpectrumAndPeakStandStillWithoutDataAndMoveWithIt)
     std::thread sender([&] { play(port, band, 0, threeSeconds, 1.0); });
     const auto changed = [&](const std::vector<uint32_t> &from) {
         std::vector<uint32_t> now = spectrum();
-        waitUntil([&] { return (now = spectrum()) != from; });
+        waitFor([&] { return (now = spectrum()) != from; }, 10s);
         return now;
     };
     const std::vector<uint32_t> first = changed(idle);
@@ -218,7 +211,7 @@ TEST_F(LiveStream, AStrangersStreamIsNotDecodedOnlyTheReceiversIs)
     EXPECT_EQ(spectrum(), std::vector<uint32_t>(1024, 0u));
 
     play(port, band, 0, band.size() / 2, 2.0, "127.0.0.1");
-    waitUntil([&] { return stations.GetCount(0) + stations.GetCount(1) > 0; });
+    waitFor([&] { return stations.GetCount(0) + stations.GetCount(1) > 0; }, 10s);
     EXPECT_GT(stations.GetCount(0) + stations.GetCount(1), 0)
         << "the receiver's own stream is decoded (seconds dropped: " << lib.get_dropped_seconds() << ")";
 }
@@ -246,7 +239,7 @@ TEST_F(LiveStream, StopThenStartAgainReceivesAndABusyPortFails)
     ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
     const std::vector<int16_t> band = makeBand(1.2);
     play(port, band, 0, band.size() / 2, 4.0);
-    waitUntil([&] { return lib.readMaxVal() > 0; });
+    waitFor([&] { return lib.readMaxVal() > 0; }, 10s);
     EXPECT_GT(lib.readMaxVal(), 0) << "the restarted listener receives";
 }
 

@@ -241,8 +241,6 @@ TEST(StationTable, EdgeCases)
 TEST(StationTable, WithoutBlock)
 {
     DGPSStationsClass s;
-    EXPECT_EQ(s.STRUCT_LEN, 0);
-    EXPECT_EQ(s.MB_OFFSET, 0);
     everySetter(s, 0);
     s.setNumStations(5);
     EXPECT_EQ(s.numStations(), 0);
@@ -250,7 +248,7 @@ TEST(StationTable, WithoutBlock)
     EXPECT_EQ(s.libraryAddress(), nullptr);
 }
 
-TEST(StationTable, AttachingKeepsContentsAndSetsLayout)
+TEST(StationTable, AttachingKeepsContentsAndUsesTheLibrarysLayout)
 {
     auto block = StationTableMemory::create();
     const unsigned char *b = block->data();
@@ -258,8 +256,9 @@ TEST(StationTable, AttachingKeepsContentsAndSetsLayout)
         ASSERT_EQ(b[k], 0) << "created zero-filled";
     DGPSStationsClass s;
     s.SetMemoryBlock(block);
-    EXPECT_EQ(s.STRUCT_LEN, 152);
-    EXPECT_EQ(s.MB_OFFSET, 8);
+    // The last record ends at the block's end, where the library reads it.
+    s.SetCount(BEACONCORE_MAX_STATIONS - 1, 7);
+    EXPECT_EQ(reinterpret_cast<const StationTableBlock *>(b)->records[BEACONCORE_MAX_STATIONS - 1].count, 7u);
     s.SetCity(0, "Bremen");
     EXPECT_EQ(reinterpret_cast<const StationTableBlock *>(b)->records[0].city, std::string("Bremen"));
     DGPSStationsClass other;

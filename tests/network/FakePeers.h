@@ -6,6 +6,7 @@
 // thread; every wait is bounded.
 #pragma once
 
+#include "WaitFor.h"
 #include "FreePort.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -25,17 +26,7 @@ inline const QHostAddress kLoopback(QStringLiteral("127.0.0.1"));
 // Another address of the loopback interface: a stranger on this machine.
 inline const QHostAddress kStranger(QStringLiteral("127.0.0.2"));
 
-// Runs events until `done` holds or `ms` pass.
-inline bool waitFor(const std::function<bool()> &done, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 // Runs events for `ms` (for checks that something does not happen).
 inline void runFor(int ms)

@@ -5,6 +5,7 @@
 // the bytes relayed both ways, the datagrams re-sent and tapped, the status
 // labels, the ports refused at Start, the dropped seconds shown and the
 // settings kept at closing.
+#include "WaitFor.h"
 #include "FreePort.h"
 #include "ProbeApp.h"
 #include "Settle.h"
@@ -37,17 +38,7 @@ const QHostAddress kLocal(QStringLiteral("127.0.0.1"));
 
 using testsupport::settle;
 
-// Runs events until `done` holds or 5 s pass.
-bool waitFor(const std::function<bool()> &done)
-{
-    QDeadlineTimer deadline(5000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 using testsupport::freePort;
 

@@ -246,11 +246,11 @@ TEST_F(RecordingQueueTest, RefusedRecordingsShowTheirMessageAndTheNextFileStarts
     };
     const QString gone = tmp.filePath(QStringLiteral("deleted since it was queued.wav"));
     const Case cases[] = {
-        {junk.fileName(), QStringLiteral("Data length is zero: 0")},
+        {junk.fileName(), QStringLiteral("Data length is zero: 0"), QString()},
         {gone, QStringLiteral("Data length is zero: 0"), gone + QStringLiteral(" does not exist")},
-        {recording(1700000000, 3, 16, 1000000), QStringLiteral("numberSeconds is zero")},
+        {recording(1700000000, 3, 16, 1000000), QStringLiteral("numberSeconds is zero"), QString()},
         // A width the feed cannot hand over would be fed forever.
-        {recording(1700000010, 3, 8, 2000), QStringLiteral("bits_per_sample is not 16, 24 or 32: 8")},
+        {recording(1700000010, 3, 8, 2000), QStringLiteral("bits_per_sample is not 16, 24 or 32: 8"), QString()},
     };
     const QString good = recording(1700000020, 2);
     for (const Case &c : cases) {
@@ -262,8 +262,9 @@ TEST_F(RecordingQueueTest, RefusedRecordingsShowTheirMessageAndTheNextFileStarts
         queue->tick();
         ASSERT_FALSE(prompts.messages.isEmpty());
         EXPECT_EQ(prompts.messages.last(), c.message);
-        if (!c.shownBefore.isEmpty())
+        if (!c.shownBefore.isEmpty()) {
             EXPECT_EQ(prompts.messages.first(), c.shownBefore);
+        }
         EXPECT_FALSE(feed->okToRun);
         EXPECT_FALSE(view.progressVisible);
         EXPECT_TRUE(probe->calls("setDemodObjects").empty());

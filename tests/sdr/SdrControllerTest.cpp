@@ -2,6 +2,7 @@
 // probe library and a small ASCP peer on 127.0.0.1. Checks the exact bytes the receiver gets
 // and the exact library calls, for every receiver model, the failures a user meets, the
 // keep-alive, the readouts, the watchdog with its restart sequence, auto-save and SDRplay.
+#include "WaitFor.h"
 #include "AscpPeer.h"
 #include "AscpTestUtil.h"
 #include "ProbeLog.h"
@@ -26,16 +27,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 // A spectrum block for the probe script: every bin `value`, bin 0 `first`.
 std::string spectrumHex(std::uint32_t first, std::uint32_t value)

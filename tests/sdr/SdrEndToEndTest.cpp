@@ -6,6 +6,7 @@
 //
 // MDGPS_SDR_SCREENSHOT=<file.png> saves a picture of the window during the live run;
 // MDGPS_SDR_REAL_PERIODS=1 runs the watchdog test with the window's own timer periods.
+#include "WaitFor.h"
 #include "AppStart.h"
 #include "Settle.h"
 #include "TempAppFolders.h"
@@ -56,16 +57,7 @@ const QByteArray kListing = "283.5;100;481;741;741;Dziwnow;Republic of Poland;54
                             "300;100;450;750;750;Testbeacon Three;Testland;50.0;10.0\r\n"
                             "310;100;460;760;760;Testbeacon Ten;Testland;51.0;11.0\r\n";
 
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 using testsupport::settle;
 

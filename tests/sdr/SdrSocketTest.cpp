@@ -1,3 +1,4 @@
+#include "WaitFor.h"
 #include "sdr/SdrSocket.h"
 #include "AscpTestUtil.h"
 
@@ -26,13 +27,7 @@ struct Window : SdrLinkListener {
     void setStatusText(const QString &t) override { status = t; }
 };
 
-bool waitFor(const std::function<bool()> &done)
-{
-    QDeadlineTimer deadline(5000);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-}
+using testsupport::waitFor;
 } // namespace
 
 TEST(SdrSocket, AsksForTheNameOnConnectAndReportsTheReply)

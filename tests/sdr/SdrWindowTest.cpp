@@ -1,6 +1,7 @@
 // The SDR Interface window: its first look, the settings it stores when it closes (also
 // when the program quits with it open or hidden), one window at a time and a fresh one after
 // close, and what the spectrum view draws.
+#include "WaitFor.h"
 #include "../app/AppFixture.h"
 #include "Settle.h"
 
@@ -32,16 +33,7 @@ namespace {
 
 using testsupport::settle;
 
-bool waitFor(const std::function<bool()> &done)
-{
-    QDeadlineTimer deadline(5000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 SdrWindow *openFromMenu()
 {

@@ -3,6 +3,7 @@
 // is reported, its gains follow the calls, a run decodes the first stations
 // of the table live at the clock's time with the spectrum and level
 // following, and stopping ends the stream.
+#include "WaitFor.h"
 #include "engine/BeaconCore.h"
 #include "model/DGPSStationsClass.h"
 
@@ -18,6 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using testsupport::waitFor;
 
 int64_t nowUnix()
 {
@@ -74,14 +76,6 @@ protected:
         lib.setDemodObjects(0, 305000.0, 62500.0);
         ASSERT_EQ(lib.start_sdrplay_receive(0), 0);
     }
-    bool waitFor(const std::function<bool()> &done, std::chrono::milliseconds limit)
-    {
-        const auto deadline = Clock::now() + limit;
-        while (!done() && Clock::now() < deadline)
-            std::this_thread::sleep_for(50ms);
-        return done();
-    }
-
     BeaconCore lib{QStringLiteral(BEACONCORE_LIB)};
     DGPSStationsClass stations;
 };

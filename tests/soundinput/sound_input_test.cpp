@@ -2,6 +2,7 @@
 // FIFO-fed "mdgps_test" PCM): enumeration, capture level, decoding a station
 // from the captured audio, and a stream that ends by itself.  Also the
 // callback's ring on its own.
+#include "WaitFor.h"
 #include "alsa_test_device.h"
 
 #include "beaconcore.h"
@@ -24,19 +25,8 @@
 namespace {
 
 using testsupport::AlsaTestDevice;
-using Clock = std::chrono::steady_clock;
 
-template<typename Pred>
-bool waitFor(Pred pred, int ms)
-{
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < end) {
-        if (pred())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return pred();
-}
+using testsupport::waitFor;
 
 // Popup row of the test device among the inputs, or -1; lists the devices anew.
 int64_t testDeviceRow()

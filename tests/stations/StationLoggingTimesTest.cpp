@@ -8,7 +8,6 @@
 #include "engine/BeaconCore.h"
 #include "model/DGPSStationsClass.h"
 #include "stations/StationLoggingTimes.h"
-#include "summary/StationRowCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -167,24 +166,6 @@ TEST_F(StationLoggingTimesTest, AMissingLibraryLeavesAnEmptyList)
     EXPECT_THROW(t.reload(table, missing), FunctionNotFoundException);
     EXPECT_EQ(t.numberTimeStamps, 0);
     EXPECT_TRUE(t.rows().isEmpty());
-}
-
-TEST_F(StationLoggingTimesTest, RowTooltipAsksForFirstThenLastAndShowsBothAsUtc)
-{
-    session->setScript(
-        {{"get_first_timestamp_for_station", {946684800}}, {"get_last_timestamp_for_station", {1615733999}}});
-    const QString text = StationRowCommands::rowTooltip(*core, 2);
-    EXPECT_EQ(session->lines(),
-              (std::vector<std::string>{"get_first_timestamp_for_station(2)", "get_last_timestamp_for_station(2)"}));
-    EXPECT_EQ(text, expectedTime(946684800) + QStringLiteral("   ") + expectedTime(1615733999));
-}
-
-TEST_F(StationLoggingTimesTest, RowStationIsTheIndexColumnTruncated)
-{
-    EXPECT_EQ(StationRowCommands::stationIndex(QStringLiteral("0")), 0);
-    EXPECT_EQ(StationRowCommands::stationIndex(QStringLiteral("12")), 12);
-    EXPECT_EQ(StationRowCommands::stationIndex(QStringLiteral("920")), 920);
-    EXPECT_EQ(StationRowCommands::stationIndex(QStringLiteral("7.9")), 7);
 }
 
 } // namespace

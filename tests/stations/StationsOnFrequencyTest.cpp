@@ -69,28 +69,28 @@ TEST(StationsOnFrequency, CellTextsAndNumberForms)
 
     // Listener on the equator a quarter of the way round: 6371.2 km x pi/2, due west.
     const StationsOnFrequency::Row r = StationsOnFrequency::rowCells(t.table, 1, 0.0, 90.0);
-    EXPECT_EQ(r[StationsOnFrequency::Count], "4567");
-    EXPECT_EQ(r[StationsOnFrequency::ID], "512");
-    EXPECT_EQ(r[StationsOnFrequency::RefID1], "000");
-    EXPECT_EQ(r[StationsOnFrequency::RefID2], "009");
-    EXPECT_EQ(r[StationsOnFrequency::KHz], "300.0");
-    EXPECT_EQ(r[StationsOnFrequency::Baud], "100");
-    EXPECT_EQ(r[StationsOnFrequency::City], "Equator");
-    EXPECT_EQ(r[StationsOnFrequency::Country], "Nowhere");
-    EXPECT_EQ(r[StationsOnFrequency::Km], "10,008");
-    EXPECT_EQ(r[StationsOnFrequency::Deg], "270");
-    EXPECT_EQ(r[StationsOnFrequency::Index], "1");
+    EXPECT_EQ(r[SummarySort::Count], "4567");
+    EXPECT_EQ(r[SummarySort::ID], "512");
+    EXPECT_EQ(r[SummarySort::RefID1], "000");
+    EXPECT_EQ(r[SummarySort::RefID2], "009");
+    EXPECT_EQ(r[SummarySort::KHz], "300.0");
+    EXPECT_EQ(r[SummarySort::Baud], "100");
+    EXPECT_EQ(r[SummarySort::City], "Equator");
+    EXPECT_EQ(r[SummarySort::Country], "Nowhere");
+    EXPECT_EQ(r[SummarySort::Km], "10,008");
+    EXPECT_EQ(r[SummarySort::Deg], "270");
+    EXPECT_EQ(r[SummarySort::Index], "1");
 
     const StationsOnFrequency::Row s = StationsOnFrequency::rowCells(t.table, 0, 0.0, 90.0);
-    EXPECT_EQ(s[StationsOnFrequency::ID], "007");
-    EXPECT_EQ(s[StationsOnFrequency::RefID1], "042");
-    EXPECT_EQ(s[StationsOnFrequency::RefID2], "1234");
-    EXPECT_EQ(s[StationsOnFrequency::KHz], "285.5");
-    EXPECT_EQ(s[StationsOnFrequency::Baud], "200");
-    EXPECT_EQ(s[StationsOnFrequency::Lat], "-33.857");
-    EXPECT_EQ(s[StationsOnFrequency::Lon], "151.2");
-    EXPECT_EQ(s[StationsOnFrequency::Count], "0");
-    EXPECT_EQ(s[StationsOnFrequency::Index], "0");
+    EXPECT_EQ(s[SummarySort::ID], "007");
+    EXPECT_EQ(s[SummarySort::RefID1], "042");
+    EXPECT_EQ(s[SummarySort::RefID2], "1234");
+    EXPECT_EQ(s[SummarySort::KHz], "285.5");
+    EXPECT_EQ(s[SummarySort::Baud], "200");
+    EXPECT_EQ(s[SummarySort::Lat], "-33.857");
+    EXPECT_EQ(s[SummarySort::Lon], "151.2");
+    EXPECT_EQ(s[SummarySort::Count], "0");
+    EXPECT_EQ(s[SummarySort::Index], "0");
 
     EXPECT_EQ(StationsOnFrequency::headings(), QStringList({"Count", "ID", "RefID1", "RefID2", "kHz", "Baud", "City",
                                                             "Country", "Lat", "Lon", "km", "Deg"}));
@@ -116,7 +116,7 @@ protected:
         list.UpdateStationSummary(&t.table, 300.0, lat, lon);
         V shown;
         for (const StationsOnFrequency::Row &r : list.rows())
-            shown.append(r[StationsOnFrequency::Index].toLongLong());
+            shown.append(r[SummarySort::Index].toLongLong());
         EXPECT_EQ(shown, list.stationDisplayArray) << "rows follow the sorted order";
         return list.stationDisplayArray;
     }
@@ -162,7 +162,7 @@ TEST_F(SortTest, DistanceAndBearingFollowTheListenerPosition)
     EXPECT_EQ(sorted(10, 1), V({0, 1, 4, 3}));
     // At station 3 itself: it is nearest now.
     EXPECT_EQ(sorted(10, 1, 40.0, -10.0), V({3, 0, 1, 4}));
-    EXPECT_EQ(list.rows()[0][StationsOnFrequency::Km], "0");
+    EXPECT_EQ(list.rows()[0][SummarySort::Km], "0");
     EXPECT_EQ(sorted(11, 1, 40.0, -10.0).size(), 4);
 }
 

@@ -5,6 +5,7 @@
 #include "SummaryFixture.h"
 
 #include "model/StationSummary.h"
+#include "model/SummarySort.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -51,6 +52,25 @@ TEST(StationSummary, MinimumCountFilterAndRowOrder)
     s.UpdateStationSummary(t.table, {6, 0, 0});
     EXPECT_TRUE(s.stationDisplayArray.empty());
     EXPECT_TRUE(s.rows().empty());
+}
+
+// The row gestures find a row's station here, not in the row's texts.
+TEST(StationSummary, StationOfARowFollowsTheSortAndIsNoneBeyondTheRows)
+{
+    TestTable t;
+    t.add({.count = 9});
+    t.add({.count = 2});
+    t.add({.count = 5});
+    StationSummary s;
+    s.columnSortDirection = SummarySort::kDescending;
+    s.UpdateStationSummary(t.table, {1, 0, 0});
+    ASSERT_EQ(s.rows().size(), 3u);
+    for (int64_t row = 0; row < 3; ++row)
+        EXPECT_EQ(s.stationOfRow(row), s.rows()[std::size_t(row)].station) << row;
+    EXPECT_EQ(s.stationOfRow(0), 0);
+    EXPECT_EQ(s.stationOfRow(2), 1);
+    EXPECT_EQ(s.stationOfRow(3), -1);
+    EXPECT_EQ(s.stationOfRow(-1), -1);
 }
 
 TEST(StationSummary, CellsOfARow)

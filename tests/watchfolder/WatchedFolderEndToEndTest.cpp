@@ -2,6 +2,7 @@
 // libbeaconcore) monitors a folder; a synthetic recording dropped into it is
 // queued, decoded, and its decodes land in the decodes file chosen when
 // monitoring started.  A recording that was there before is left alone.
+#include "WaitFor.h"
 #include "AppStart.h"
 #include "SyntheticRecording.h"
 #include "TempAppFolders.h"
@@ -83,13 +84,7 @@ std::vector<Listed> pickStations(const std::vector<Listed> &all)
     return picked;
 }
 
-bool waitFor(const std::function<bool()> &done, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done() && !deadline.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
+using testsupport::waitFor;
 
 TEST(WatchedFolderEndToEnd, DroppedRecordingIsDecodedIntoTheChosenDecodesFile)
 {

@@ -1,0 +1,35 @@
+#include "app/StationTableStartup.h"
+
+#include "engine/BeaconCore.h"
+#include "engine/DecodeSteps.h"
+#include "model/AppContext.h"
+#include "model/AppPaths.h"
+#include "model/DGPSStationsClass.h"
+#include "model/PreferencesRecord.h"
+#include "model/Prompts.h"
+#include "model/ResourceTexts.h"
+#include "model/Session.h"
+#include "stations/StationListLoader.h"
+
+#include <QByteArray>
+
+#include <optional>
+
+namespace StationTableStartup {
+
+void build(const AppContext &ctx)
+{
+    DecodeSteps::passToLibrary(ctx.prefs, ctx.core);
+    ctx.session.setStations(StationListLoader::createTable());
+    DGPSStationsClass &stations = *ctx.session.stations();
+    if (const std::optional<QByteArray> text = StationListLoader::readUserList(AppPaths::applicationFolder())) {
+        const StationListLoader::Report report =
+            StationListLoader::loadUserList(*text, ctx.prefs.prefsIgnoreStations, stations);
+        ctx.prompts.message(StationListLoader::userListLoadedMessage(stations.numStations(), report.overflow));
+    } else {
+        StationListLoader::loadListing(DGPSSTATIONLISTING().toUtf8(), ctx.prefs.prefsIgnoreStations, stations);
+    }
+    ctx.core.set_station_list(stations.libraryAddress());
+}
+
+} // namespace StationTableStartup

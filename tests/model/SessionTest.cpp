@@ -1,0 +1,33 @@
+// The run's shared state: who sets the signal time.
+#include "model/Session.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Source = Session::SignalTimeSource;
+
+TEST(Session, TheFirstSourceToSetTheSignalTimeKeepsItForTheRun)
+{
+    Session s;
+    EXPECT_EQ(s.signalTimeSource(), Source::None);
+    EXPECT_EQ(s.currentTimeStamp, 0.0);
+    EXPECT_FALSE(s.setSignalTime(Source::None, 5.0));
+    EXPECT_EQ(s.currentTimeStamp, 0.0);
+
+    // The relay's clock first: recordings decoded later do not take turns with it.
+    EXPECT_TRUE(s.setSignalTime(Source::NetworkRelay, 3800000000.0));
+    EXPECT_FALSE(s.setSignalTime(Source::Recordings, 3700000000.0));
+    EXPECT_EQ(s.currentTimeStamp, 3800000000.0);
+    EXPECT_TRUE(s.setSignalTime(Source::NetworkRelay, 3800000001.0));
+    EXPECT_EQ(s.currentTimeStamp, 3800000001.0);
+    EXPECT_EQ(s.signalTimeSource(), Source::NetworkRelay);
+
+    // And the other way round in another run.
+    Session other;
+    EXPECT_TRUE(other.setSignalTime(Source::Recordings, 3700000000.0));
+    EXPECT_FALSE(other.setSignalTime(Source::NetworkRelay, 3800000000.0));
+    EXPECT_EQ(other.currentTimeStamp, 3700000000.0);
+}
+
+} // namespace

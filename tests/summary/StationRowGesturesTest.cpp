@@ -1,0 +1,297 @@
+// The station summary's row gestures in a running application object
+// (offscreen, probe library, a time zone far from UTC): every double-click
+// on a row opens one more logging-times window of that row's station, a
+// click shows the station's first and last decode times until the row
+// tooltip timer ends them, and "Delete Timestamps" applies to the clicked
+// row.  A row's station is the summary's, whatever the sort.
+#include "ProbeApp.h"
+#include "WaitFor.h"
+
+#include "app/AppObject.h"
+#include "engine/BeaconCore.h"
+#include "model/DGPSStationsClass.h"
+#include "model/Prompts.h"
+#include "recording/ReadDataTimerClass.h"
+#include "stations/TimestampsWindow.h"
+#include "summary/MainWindow.h"
+#include "summary/StationRowCommands.h"
+#include "summary/StationSummaryView.h"
+#include "ui/MainMenuBar.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QItemSelectionModel>
+#include <QListWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolTip>
+#include <QWindow>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The whole program runs in a zone 13 hours from UTC and in US English, so
+// that the tooltip's dates are known texts (set before Qt starts).
+const bool kZoneSet = [] {
+    ::setenv("TZ", "Pacific/Auckland", 1);
+    ::tzset();
+    ::setenv("LC_ALL", "en_US.UTF-8", 1);
+    return true;
+}();
+
+// Sandy Hook, Dziwnow, Alexandria in table order (indexes 0, 1, 2).
+const QByteArray kListing = "304.5;200;7;14;15;Sandy Hook;United States;40.47;-74.01\r\n"
+                            "283.5;100;481;741;741;Dziwnow;Republic of Poland;54.167;14.7333\r\n"
+                            "305;200;320;440;440;Alexandria;Egypt;31.2;29.9\r\n";
+
+// 2021-03-14 14:59:59, 2000-01-01 00:00:00, 2024-07-01 23:30:05 UTC.
+const std::vector<uint32_t> kTimes = {1615733999u, 946684800u, 1719876605u};
+
+// The tooltip of first decode 946684800 and last decode 1615733999: the UTC clock.
+const QString kTip = QStringLiteral("Saturday, January 1, 2000 00:00:00   Sunday, March 14, 2021 14:59:59");
+
+QList<TimestampsWindow *> timestampWindows()
+{
+    QList<TimestampsWindow *> out;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *t = qobject_cast<TimestampsWindow *>(w); t && t->isVisible())
+            out.append(t);
+    return out;
+}
+
+class StationRowGestures : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(kZoneSet);
+        ASSERT_TRUE(tmp.isValid());
+        probe = testsupport::bindProbe(tmp);
+        Prompts::install(&prompts);
+        main = testsupport::startQuietMainWindow(tmp, kListing, app);
+        ASSERT_TRUE(main);
+        ASSERT_EQ(main->stations()->numStations(), 3);
+    }
+    void TearDown() override
+    {
+        for (TimestampsWindow *w : timestampWindows())
+            w->close();
+        QApplication::processEvents();
+        testsupport::stopApp(app);
+        Prompts::install(nullptr);
+    }
+
+    // Station `index` holds `times` in the library, with room for `capacity`.
+    void script(int64_t index, const std::vector<uint32_t> &times, int64_t capacity)
+    {
+        main->stations()->SetMaxCount(index, capacity);
+        probe->setScript({{"get_timestamps_for_station", {int64_t(times.size())}}},
+                         {{"get_timestamps_for_station[0]",
+                           {probe::hex(times.data(), times.size() * sizeof(uint32_t))}}});
+    }
+
+    static void bringToFront(QWidget *w)
+    {
+        w->activateWindow();
+        QApplication::setActiveWindow(w);
+        QApplication::processEvents();
+    }
+
+    // Counts for every station, then one summary refresh sorted by kHz.
+    void listStations()
+    {
+        main->stations()->SetCount(0, 5);
+        main->stations()->SetCount(1, 9);
+        main->stations()->SetCount(2, 2);
+        App().session().summary().columnToSortBy = 4;
+        App().session().summary().columnSortDirection = 0;
+        main->UpdateStationSummary();
+        ASSERT_EQ(main->summaryList->model()->rowCount(), 3);
+    }
+
+    // The row of the summary that shows station `index`.
+    int rowOf(int64_t index) const
+    {
+        const StationSummary &summary = main->summaryList->summary();
+        for (int r = 0; r < main->summaryList->model()->rowCount(); ++r)
+            if (summary.stationOfRow(r) == index)
+                return r;
+        return -1;
+    }
+
+    QPoint cellCentre(int row, int column) const
+    {
+        const QTableView *list = main->summaryList;
+        return list->visualRect(list->model()->index(row, column)).center();
+    }
+
+    testsupport::TempAppFolders tmp;
+    std::unique_ptr<probe::ProbeSession> probe;
+    ScriptedPrompts prompts;
+    std::unique_ptr<AppObject> app;
+    MainWindow *main = nullptr;
+};
+
+// The tooltip asks the library for the first, then the last decode time,
+// and shows both as the UTC clock.
+TEST_F(StationRowGestures, RowTooltipAsksForFirstThenLastAndShowsBothAsUtc)
+{
+    probe->setScript(
+        {{"get_first_timestamp_for_station", {946684800}}, {"get_last_timestamp_for_station", {1615733999}}});
+    probe->clearLog();
+    const QString text = StationRowCommands::rowTooltip(BeaconCore::instance(), 2);
+    EXPECT_EQ(probe->lines(),
+              (std::vector<std::string>{"get_first_timestamp_for_station(2)", "get_last_timestamp_for_station(2)"}));
+    EXPECT_EQ(text, kTip);
+}
+
+TEST_F(StationRowGestures, EveryDoubleClickOnARowOpensOneMoreWindowOfThatRowsStation)
+{
+    listStations();
+    script(0, kTimes, 3);
+    const int row = rowOf(0);
+    ASSERT_EQ(row, 1); // sorted by kHz, the row is not the table index
+
+    // Double-clicks as the window system delivers them: press, release,
+    // press, double-click, release.
+    QWidget *viewport = main->summaryList->viewport();
+    const auto doubleClick = [&](int column) {
+        QTest::mouseDClick(main->windowHandle(), Qt::LeftButton, {}, viewport->mapTo(main, cellCentre(row, column)));
+        QApplication::processEvents();
+    };
+    doubleClick(6);
+    ASSERT_EQ(timestampWindows().size(), 1);
+    doubleClick(1);
+    const QList<TimestampsWindow *> windows = timestampWindows();
+    ASSERT_EQ(windows.size(), 2);
+    EXPECT_NE(windows[0], windows[1]);
+    for (TimestampsWindow *w : windows) {
+        EXPECT_EQ(w->windowTitle(), QStringLiteral("Sandy Hook ID: 7 304.5 kHz "));
+        EXPECT_EQ(w->timesList->count(), 3);
+    }
+
+    // No row selected: nothing opens.
+    main->summaryList->clearSelection();
+    EXPECT_EQ(main->summaryDoubleClick(), nullptr);
+    EXPECT_EQ(timestampWindows().size(), 2);
+}
+
+TEST_F(StationRowGestures, ClickOnARowShowsItsStationsFirstAndLastTimesForFiveSeconds)
+{
+    listStations();
+    probe->setScript(
+        {{"get_first_timestamp_for_station", {946684800}}, {"get_last_timestamp_for_station", {1615733999}}});
+    const QString &tip = kTip;
+    const int row = rowOf(1);
+    ASSERT_GE(row, 0);
+
+    // Below the last row: no tooltip, the tooltip timer stays off.
+    QWidget *viewport = main->summaryList->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, QPoint(30, viewport->height() - 3));
+    EXPECT_FALSE(main->summaryCellClick(-1, 3, 30, 400));
+    EXPECT_TRUE(probe->calls("get_first_timestamp_for_station").empty());
+    EXPECT_FALSE(main->rowTooltipTimer->isActive());
+
+    // Any column of the row: the same station's times.
+    for (int column : {0, 6, 13}) {
+        probe->clearLog();
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, cellCentre(row, column));
+        EXPECT_EQ(probe->lines(),
+                  (std::vector<std::string>{"get_first_timestamp_for_station(1)", "get_last_timestamp_for_station(1)"}))
+            << column;
+        EXPECT_EQ(QToolTip::text(), tip) << column;
+        EXPECT_TRUE(main->rowTooltipTimer->isActive());
+        EXPECT_EQ(main->rowTooltipTimer->interval(), 5000);
+        EXPECT_TRUE(main->rowTooltipTimer->isSingleShot());
+        EXPECT_EQ(main->summaryList->selectionModel()->selectedRows().value(0).row(), row);
+    }
+
+    // The same station after another sort: its new row shows the same times.
+    main->summaryList->sortByColumn(6);
+    const int moved = rowOf(1);
+    probe->clearLog();
+    EXPECT_FALSE(main->summaryCellClick(moved, 2, 10, 10));
+    EXPECT_EQ(probe->calls("get_first_timestamp_for_station"),
+              std::vector<std::string>{"get_first_timestamp_for_station(1)"});
+    EXPECT_EQ(QToolTip::text(), tip);
+
+    // The tooltip timer ends the tip and stays off.
+    main->rowTooltipTimer->stop();
+    main->hideRowTooltip();
+    EXPECT_TRUE(testsupport::waitFor([] { return !QToolTip::isVisible(); }, 3000));
+    EXPECT_FALSE(main->rowTooltipTimer->isActive());
+}
+
+// Qt hides a tooltip at every mouse press and release: the tip of an
+// ordinary click must outlive the release and stay until the tooltip timer
+// ends it five seconds later; the test drives that timer rather than waiting.
+TEST_F(StationRowGestures, RowTipStaysFiveSecondsAfterAnOrdinaryClick)
+{
+    listStations();
+    probe->setScript(
+        {{"get_first_timestamp_for_station", {946684800}}, {"get_last_timestamp_for_station", {1615733999}}});
+    const QString &tip = kTip;
+    bringToFront(main);
+    const int row = rowOf(1);
+    ASSERT_GE(row, 0);
+
+    QWidget *viewport = main->summaryList->viewport();
+    QTimer *timer = main->rowTooltipTimer;
+    QTest::mousePress(viewport, Qt::LeftButton, {}, cellCentre(row, 6));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, cellCentre(row, 6), 80);
+    // Qt's own hiding after a release comes 300 ms later.
+    QTest::qWait(300);
+    ASSERT_TRUE(QToolTip::isVisible()) << "the tip is gone with the release";
+    EXPECT_EQ(QToolTip::text(), tip);
+    // The five seconds run from the release: the timer was started by it.
+    ASSERT_TRUE(timer->isActive());
+    EXPECT_TRUE(timer->isSingleShot());
+    EXPECT_EQ(timer->interval(), 5000);
+    EXPECT_GT(timer->remainingTime(), 4000);
+
+    // The five seconds are up: the timer's expiry ends the tip.
+    timer->stop();
+    ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection));
+    EXPECT_TRUE(testsupport::waitFor([] { return !QToolTip::isVisible(); }, 2000));
+    EXPECT_FALSE(timer->isActive());
+}
+
+// "Delete Timestamps" (Ctrl+M) applies to the selected row: a click that
+// selects a row in the focused list makes the shortcut work at once,
+// without a menu being opened or the focus moved first.
+TEST_F(StationRowGestures, DeleteTimestampsShortcutWorksRightAfterARowIsClicked)
+{
+    listStations();
+    bringToFront(main);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    main->summaryList->setFocus();
+    main->summaryList->clearSelection();
+    QApplication::processEvents();
+    MainMenuBar &bar = MainMenuBar::instance();
+    bar.refresh();
+    QAction *item = bar.item(QStringLiteral("EditDeleteTimestamps"));
+    ASSERT_FALSE(item->isEnabled()) << "no row selected yet";
+
+    const int row = rowOf(1);
+    ASSERT_GE(row, 0);
+    QTest::mouseClick(main->summaryList->viewport(), Qt::LeftButton, {}, cellCentre(row, 6));
+    ASSERT_EQ(main->summaryList->selectionModel()->selectedRows().value(0).row(), row);
+    EXPECT_TRUE(item->isEnabled());
+
+    QTest::keyClick(main, Qt::Key_M, Qt::ControlModifier);
+    EXPECT_EQ(main->stations()->GetCount(1), 0);
+    EXPECT_EQ(main->stations()->GetCount(0), 5);
+    EXPECT_EQ(main->stations()->GetCount(2), 2);
+
+    // Clearing the selection takes the item away again.
+    main->summaryList->clearSelection();
+    EXPECT_FALSE(item->isEnabled());
+}
+
+} // namespace
