@@ -17,3 +17,9 @@ bool Session::setSignalTime(SignalTimeSource source, double secondsSince1904)
     currentTimeStamp = secondsSince1904;
     return true;
 }
+
+void Session::releaseSignalTime(SignalTimeSource source)
+{
+    if (m_signalTimeSource == source)
+        m_signalTimeSource = SignalTimeSource::None;
+}

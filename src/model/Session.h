@@ -40,12 +40,14 @@ public:
     QList<std::shared_ptr<UnidClass>> unids;
 
     // The signal time: seconds since 1904 of the latest data, 0 before any.
-    // One source sets it in a run, the first that does: the recording queue
-    // (the time of the recording being decoded) or the network relay (the
-    // local clock while SdrDx's stream is relayed).  The other's setting is
-    // refused (false) from then on, so that the two never take turns.
+    // One source sets it while it runs: the recording queue (the time of the
+    // recording being decoded) or the network relay (the local clock while
+    // SdrDx's stream is relayed).  The first to set it holds it until it
+    // lets go at the end of its run; meanwhile the other's setting is refused
+    // (false), so that the two never take turns.  The time stays as last set.
     enum class SignalTimeSource { None, Recordings, NetworkRelay };
     bool setSignalTime(SignalTimeSource source, double secondsSince1904);
+    void releaseSignalTime(SignalTimeSource source);
     SignalTimeSource signalTimeSource() const { return m_signalTimeSource; }
     double currentTimeStamp = 0.0; // read by the station map's title
     qint64 dataOffset = 0;         // bytes skipped after opening each I/Q recording

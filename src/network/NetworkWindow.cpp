@@ -101,8 +101,11 @@ void NetworkWindow::createControls()
     Prompts &prompts = m_ctx.prompts;
     connect(m_relay, &SdrDxRelay::refused, this, [&prompts](const QString &message) { prompts.message(message); });
     Session &session = m_ctx.session;
-    connect(m_relay, &SdrDxRelay::ticked, this, [&session] {
-        session.setSignalTime(Session::SignalTimeSource::NetworkRelay, Texts::localClockSeconds1904());
+    connect(m_relay, &SdrDxRelay::ticked, this, [this, &session] {
+        if (m_relay->state() == SdrDxRelay::State::Relaying)
+            session.setSignalTime(Session::SignalTimeSource::NetworkRelay, Texts::localClockSeconds1904());
+        else
+            session.releaseSignalTime(Session::SignalTimeSource::NetworkRelay);
     });
 }
 

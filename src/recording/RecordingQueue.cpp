@@ -101,10 +101,13 @@ void RecordingQueue::tick()
     const QString secondsText = QString::number(numSecondsIntoFile) + QStringLiteral(" of ")
                                 + QString::number(fileLengthSeconds) + QStringLiteral(" seconds");
     const int64_t now = signalTime();
-    // Before the first recording there is no signal time to give.
-    if (now > 0)
+    // Before the first recording there is no signal time to give; between
+    // recordings the relay may take it.
+    if (now > 0 && feedRunning())
         m_session.setSignalTime(Session::SignalTimeSource::Recordings,
                                 static_cast<double>(now + kSecondsFrom1904To1970));
+    else if (!feedRunning())
+        m_session.releaseSignalTime(Session::SignalTimeSource::Recordings);
     m_view.showProgress(secondsText, fileLengthSeconds, numSecondsIntoFile, timeText(now));
 }
 

@@ -7,7 +7,7 @@ namespace {
 
 using Source = Session::SignalTimeSource;
 
-TEST(Session, TheFirstSourceToSetTheSignalTimeKeepsItForTheRun)
+TEST(Session, TheFirstSourceToSetTheSignalTimeKeepsItUntilItsRunEnds)
 {
     Session s;
     EXPECT_EQ(s.signalTimeSource(), Source::None);
@@ -22,6 +22,17 @@ TEST(Session, TheFirstSourceToSetTheSignalTimeKeepsItForTheRun)
     EXPECT_TRUE(s.setSignalTime(Source::NetworkRelay, 3800000001.0));
     EXPECT_EQ(s.currentTimeStamp, 3800000001.0);
     EXPECT_EQ(s.signalTimeSource(), Source::NetworkRelay);
+
+    // At the end of the relay's run the recordings may take it; the time
+    // stays as the relay left it until they do.
+    s.releaseSignalTime(Source::Recordings);
+    EXPECT_EQ(s.signalTimeSource(), Source::NetworkRelay);
+    s.releaseSignalTime(Source::NetworkRelay);
+    EXPECT_EQ(s.signalTimeSource(), Source::None);
+    EXPECT_EQ(s.currentTimeStamp, 3800000001.0);
+    EXPECT_TRUE(s.setSignalTime(Source::Recordings, 3700000000.0));
+    EXPECT_FALSE(s.setSignalTime(Source::NetworkRelay, 3800000002.0));
+    EXPECT_EQ(s.currentTimeStamp, 3700000000.0);
 
     // And the other way round in another run.
     Session other;
