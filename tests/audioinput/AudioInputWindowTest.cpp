@@ -174,8 +174,10 @@ TEST_F(AudioInputWindowTest, AMissingLibraryFunctionAtOpeningLeavesAnEmptyWindow
     const QTimer *poll = w->controller().findChild<QTimer *>(QStringLiteral("pollTimer"));
     ASSERT_NE(poll, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(!poll->isActive(), 10000);
+    // With the timer stopped no later poll can run: what is pending is all.
     const qsizetype reported = prompts.prompts.messages.size();
-    QTest::qWait(300);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(poll->isActive());
     EXPECT_EQ(prompts.prompts.messages.size(), reported) << "the failing poll is reported once, not every 100 ms";
     prompts.prompts.messages.clear();
     w->close();
