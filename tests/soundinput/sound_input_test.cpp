@@ -268,6 +268,7 @@ TEST_F(SoundInput, ADeviceThatStallsIsNoticedAndStopAndQuitStillReturn)
     CreateDgpsBackgroundThread();
     EXPECT_TRUE(waitFor([&] { return threadCount() <= idleThreads; }, 15000)) << "nothing left behind";
     ASSERT_EQ(testDeviceRow(), row);
+    AlsaTestDevice::instance().play(tone(1000, 5000, 30), nextWholeSecond(1)); // however long the above took
     ASSERT_EQ(StartSoundInput(row), 0);
     EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, 4000));
     EXPECT_EQ(StopSoundInput(), 0);
