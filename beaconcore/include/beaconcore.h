@@ -217,8 +217,18 @@ BEACONCORE_API int64_t GetCurrentInputVolume(void);
 /* While capturing: whole seconds of captured audio waiting to be decoded.
  * Otherwise above 0 while fed audio still waits to be decoded. */
 BEACONCORE_API int64_t check_not_done_processing_audio(void);
-/* Stops capture, decodes what waits, ends the thread, releases the devices. */
+/* Stops the sound capture, decodes what it handed over and ends the sound
+ * input's background thread.  Touches no other input: the network receiver,
+ * the SDRplay stream and the I/Q decoding go on. */
 BEACONCORE_API int64_t QuitDgpsStuff(void);
+/* The search-step plan of the live sound input alone (arguments as
+ * set_decodeSteps); the I/Q decoders keep the plan of set_decodeSteps. */
+BEACONCORE_API int64_t set_sound_input_decodeSteps(int32_t minusHz, int32_t plusHz, int32_t stepHz,
+                                                   int32_t searchStep);
+/* 1 once the capture has ended by itself since StartSoundInput (the device
+ * went away, stalled, or its source ended; noticed within a second and the
+ * stream ended); StopSoundInput then returns 1 and clears it.  0 otherwise. */
+BEACONCORE_API int64_t sound_input_lost(void);
 
 /* ---- Overload of the I/Q queue --------------------------------------------- */
 /* Seconds of I/Q signal the decoder has dropped since the library was loaded:

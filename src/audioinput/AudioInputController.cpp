@@ -95,7 +95,9 @@ void AudioInputController::open()
     emit popupChanged();
 
     m_core.CreateDgpsBackgroundThread();
-    m_core.set_decodeSteps(0, 0, 1, int32_t(m_prefs.prefsSearchStep));
+    // The window's step plan is the sound input's alone: an SDR run, the relay
+    // or a recording decoding meanwhile keeps the user's search steps.
+    m_core.set_sound_input_decodeSteps(0, 0, 1, int32_t(m_prefs.prefsSearchStep));
 }
 
 void AudioInputController::storeAudioSettings()
@@ -130,8 +132,20 @@ void AudioInputController::start()
     emit rowsChanged();
     layOutChannels(m_prefs.audioFileSettings.tunedFreq, m_prefs.audioFileSettings.bandwidth, step);
     m_core.StopSoundInput();
-    if (m_selectedRow >= 0)
-        m_core.StartSoundInput(m_selectedRow);
+    m_lostShown = false;
+    if (m_selectedRow >= 0) {
+        const qint64 status = m_core.StartSoundInput(m_selectedRow);
+        if (status != 0) {
+            // Nothing captures: say why and leave Start enabled.
+            appendRow(QStringLiteral("start stream ") + QString::number(status));
+            emit runningChanged(false);
+            m_isRunning = false;
+            m_prompts.message(QStringLiteral("The sound input \"%1\" could not be started (status %2).")
+                                  .arg(m_popupRows.value(m_selectedRow))
+                                  .arg(status));
+            return;
+        }
+    }
     m_isRunning = true;
 }
 
@@ -163,6 +177,12 @@ void AudioInputController::poll()
             m_overrun = overrun;
             emit overrunChanged(overrun);
         }
+        // A device that went away, stalled or ran dry: said once; Stop
+        // then reports the library's status.
+        if (m_isRunning && !m_lostShown && m_core.sound_input_lost() > 0) {
+            m_lostShown = true;
+            appendRow(QStringLiteral("sound input lost"));
+        }
     } catch (...) {
         // A library without these functions would fail ten times a second:
         // the error is reported once and the polling ends.
@@ -178,7 +198,7 @@ void AudioInputController::close()
     m_prefs.sdrDxPort = TextNumber::leadingInteger(m_portText);
     m_core.StopSoundInput();
     m_core.QuitDgpsStuff();
-    DecodeSteps::passToLibrary(m_prefs, m_core); // the I/Q decoders' plan again
+    DecodeSteps::passToSoundInput(m_prefs, m_core); // the file-decoding plan again
 }
 
 void AudioInputController::setUseSdrDx(bool on)

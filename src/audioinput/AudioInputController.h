@@ -4,7 +4,9 @@
 // its list rows and its run state; open(), start(), stop(), reset(), poll()
 // and close() make the library calls of the window's handlers in their
 // order; the SdrDx tuning (SdrDxTuning) writes the two fields and restarts a
-// running capture a second after the last value.  The window shows the
+// running capture a second after the last value.  A Start the library
+// refuses is reported (row and message) and leaves the window idle; a
+// capture that ends by itself is shown by the poll as a row.  The window shows the
 // state and forwards the user's edits through the setters; every change is
 // announced by a signal.
 //
@@ -115,6 +117,7 @@ private:
     bool m_isRunning = false;
     int m_level = 0;
     bool m_overrun = false;
+    bool m_lostShown = false; // "sound input lost" shown since the last Start
 
     SdrDxTuning *m_sdrDx;
     QTimer *m_pollTimer;

@@ -136,4 +136,9 @@ BC_CALL0(StopSoundInput)
 BC_CALL0(GetCurrentInputVolume)
 BC_CALL0(check_not_done_processing_audio)
 BC_CALL0(QuitDgpsStuff)
+BC_CALL0(sound_input_lost)
+int64_t BeaconCore::set_sound_input_decodeSteps(int32_t a, int32_t b, int32_t c, int32_t d)
+{
+    return BC_CALL(set_sound_input_decodeSteps, a, b, c, d);
+}
 BC_CALL0(get_dropped_seconds)

@@ -89,6 +89,8 @@ public:
     int64_t GetCurrentInputVolume();
     int64_t check_not_done_processing_audio();
     int64_t QuitDgpsStuff();
+    int64_t set_sound_input_decodeSteps(int32_t minusHz, int32_t plusHz, int32_t stepHz, int32_t searchStep);
+    int64_t sound_input_lost();
     // Overload of the I/Q queue
     int64_t get_dropped_seconds();
 

@@ -4,9 +4,11 @@
 // Audio Input Configuration window, opened from the main window, starts the
 // capture; the station's count rises in the main window's summary and the
 // level bar moves.  With MDGPS_AUDIOINPUT_SHOT set to a file name, the window
-// is also saved there as a PNG during the run.
+// is also saved there as a PNG during the run.  Closing the window leaves the
+// SDR Interface's network input listening.
 #include "HeadlessMain.h"
 #include "ProbeApp.h"
+#include "FreePort.h"
 #include "ScopedPrompts.h"
 #include "alsa_test_device.h"
 
@@ -26,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +97,42 @@ TEST(AudioInputLive, AStationInTheSoundInputCountsInTheMainWindow)
     EXPECT_EQ(w->channelList->item(w->channelList->count() - 1)->text(), "stop stream 0");
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testsupport::stopApp(app);
+}
+
+TEST(AudioInputLive, ClosingTheWindowLeavesTheNetworkReceiversPortBound)
+{
+    testsupport::TempAppFolders folders;
+    testsupport::ScopedPrompts<> prompts;
+    AppPaths::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
+    BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
+    folders.writePreferences(testsupport::quietPreferences());
+    std::unique_ptr<AppObject> app = testsupport::startApp();
+    ASSERT_NE(MainWindow::existing(), nullptr);
+    MainWindow::existing()->summaryRefreshTimer->stop();
+
+    // The SDR Interface's network input, listening as during a run.
+    const quint16 port = testsupport::freePort();
+    ASSERT_NE(port, 0);
+    BeaconCore &core = App().context().core;
+    ASSERT_EQ(core.start_dgps_udp_listening(port), 0);
+    const auto portHeld = [port] {
+        QUdpSocket probe;
+        return !probe.bind(QHostAddress::AnyIPv4, port);
+    };
+    ASSERT_TRUE(portHeld());
+
+    MainMenuBar::instance().choose(QString::fromLatin1(MenuCommand::EditAudioInputDecoding));
+    AudioInputWindow *w = AudioInputWindow::existing();
+    ASSERT_NE(w, nullptr);
+    w->startButton->click();
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(AudioInputWindow::existing(), nullptr);
+    EXPECT_TRUE(portHeld()) << "closing the audio window leaves the network input listening";
+
+    core.stop_dgps_udp_listening();
+    EXPECT_FALSE(portHeld());
     testsupport::stopApp(app);
 }
 

@@ -175,7 +175,7 @@ TEST_F(AudioInputControllerTest, OpeningListsTheInputsAndPreselectsByName)
         EXPECT_EQ(session->lines(),
                   (std::vector<std::string>{"BuildSoundDeviceList()", "GetSoundDeviceInfo(0,ptr,ptr)",
                                             "GetSoundDeviceInfo(1,ptr,ptr)", "GetSoundDeviceInfo(2,ptr,ptr)",
-                                            "CreateDgpsBackgroundThread()", "set_decodeSteps(0,0,1,2)"}));
+                                            "CreateDgpsBackgroundThread()", "set_sound_input_decodeSteps(0,0,1,2)"}));
         const SoundDeviceClass &d = ctl->soundDevices()[1];
         EXPECT_EQ(d.id, 8);
         EXPECT_EQ(d.numInputChannels, 2);
@@ -214,7 +214,7 @@ TEST_F(AudioInputControllerTest, StartLaysOutTheChannelsAndCapturesStopReportsCl
     session->clearLog();
     ctl->close();
     EXPECT_EQ(session->lines(),
-              (std::vector<std::string>{"StopSoundInput()", "QuitDgpsStuff()", "set_decodeSteps(-3,5,1,2)"}));
+              (std::vector<std::string>{"StopSoundInput()", "QuitDgpsStuff()", "set_sound_input_decodeSteps(-3,5,1,2)"}));
     EXPECT_EQ(prefs.prefsStepSize, 1);
     EXPECT_EQ(prefs.audioFileSettings.tunedFreq, 290.5);
     EXPECT_EQ(prefs.audioFileSettings.bandwidth, 0.0);
@@ -276,6 +276,47 @@ TEST_F(AudioInputControllerTest, LevelAndOverrunFollowEveryPoll)
         EXPECT_EQ(ctl->level(), p.level);
         EXPECT_EQ(ctl->overrun(), p.overrun);
     }
+}
+
+TEST_F(AudioInputControllerTest, AStartTheLibraryRefusesSaysWhyAndLeavesStartEnabled)
+{
+    // The device went away between the listing and Start.
+    scriptDevices({{"StartSoundInput", {-9993, 0}}});
+    auto ctl = open();
+    ctl->setSelectedRow(1);
+    std::vector<bool> shown;
+    QObject::connect(ctl.get(), &AudioInputController::runningChanged, [&](bool running) { shown.push_back(running); });
+    prompts.messages.clear();
+    ctl->start();
+    EXPECT_FALSE(ctl->isRunning());
+    ASSERT_FALSE(shown.empty());
+    EXPECT_FALSE(shown.back()) << "Start enabled, Stop disabled";
+    EXPECT_EQ(ctl->rows().last(), "start stream -9993");
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].contains("mdgps_test")) << prompts.messages[0].toStdString();
+    EXPECT_TRUE(prompts.messages[0].contains("-9993")) << prompts.messages[0].toStdString();
+
+    // The next Start succeeds: running as usual.
+    ctl->start();
+    EXPECT_TRUE(ctl->isRunning());
+    EXPECT_TRUE(shown.back());
+    EXPECT_EQ(prompts.messages.size(), 1);
+}
+
+TEST_F(AudioInputControllerTest, ACaptureThatEndsByItselfIsShownOnceAndStopReportsIt)
+{
+    scriptDevices({{"sound_input_lost", {0, 1, 1}}, {"StopSoundInput", {0, 1}}});
+    auto ctl = open();
+    ctl->setSelectedRow(0);
+    ctl->start();
+    const QStringList planned = ctl->rows();
+    ctl->poll();
+    EXPECT_EQ(ctl->rows(), planned);
+    ctl->poll();
+    ctl->poll();
+    EXPECT_EQ(ctl->rows(), planned + QStringList{"sound input lost"}) << "said once";
+    ctl->stop();
+    EXPECT_EQ(ctl->rows().last(), "stop stream 1");
 }
 
 TEST_F(AudioInputControllerTest, PortsOutsideOneTo65535AreRefusedWithAMessage)

@@ -107,7 +107,9 @@ TEST_F(AudioInputWindowTest, StartListsTheChannelsStopReportsClosingHandsBackThe
     EXPECT_TRUE(w->overrunLabel->isHidden());
     EXPECT_EQ(w->volumeBar->maximum(), 32768);
     EXPECT_EQ(probe->calls("CreateDgpsBackgroundThread").size(), 1u);
-    EXPECT_EQ(probe->calls("set_decodeSteps").back(), "set_decodeSteps(0,0,1,1)");
+    EXPECT_EQ(probe->calls("set_sound_input_decodeSteps"),
+              std::vector<std::string>{"set_sound_input_decodeSteps(0,0,1,1)"});
+    EXPECT_TRUE(probe->calls("set_decodeSteps").empty()) << "the I/Q decoders keep the user's plan";
 
     probe->clearLog();
     w->startButton->click();
@@ -133,7 +135,7 @@ TEST_F(AudioInputWindowTest, StartListsTheChannelsStopReportsClosingHandsBackThe
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(AudioInputWindow::existing(), nullptr);
     EXPECT_EQ(probe->lines(),
-              (std::vector<std::string>{"StopSoundInput()", "QuitDgpsStuff()", "set_decodeSteps(-2,2,1,1)"}));
+              (std::vector<std::string>{"StopSoundInput()", "QuitDgpsStuff()", "set_sound_input_decodeSteps(-2,2,1,1)"}));
 
     // A new opening lists the devices and starts the thread again.
     probe->clearLog();
@@ -172,8 +174,10 @@ TEST_F(AudioInputWindowTest, AMissingLibraryFunctionAtOpeningLeavesAnEmptyWindow
     const QTimer *poll = w->controller().findChild<QTimer *>(QStringLiteral("pollTimer"));
     ASSERT_NE(poll, nullptr);
     QTRY_VERIFY_WITH_TIMEOUT(!poll->isActive(), 10000);
+    // With the timer stopped no later poll can run: what is pending is all.
     const qsizetype reported = prompts.prompts.messages.size();
-    QTest::qWait(300);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(poll->isActive());
     EXPECT_EQ(prompts.prompts.messages.size(), reported) << "the failing poll is reported once, not every 100 ms";
     prompts.prompts.messages.clear();
     w->close();

@@ -243,6 +243,44 @@ TEST_F(LiveStream, StopThenStartAgainReceivesAndABusyPortFails)
     EXPECT_GT(lib.readMaxVal(), 0) << "the restarted listener receives";
 }
 
+// Whether something holds the UDP port (a bind of our own fails).
+bool portHeld(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_ANY);
+    addr.sin_port = htons(uint16_t(port));
+    const bool held = ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0;
+    ::close(fd);
+    return held;
+}
+
+TEST_F(LiveStream, ClosingTheSoundInputLeavesTheNetworkInputReceivingAndCounting)
+{
+    const std::vector<int16_t> band = makeBand(10.0);
+    ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
+    const size_t half = 5 * size_t(kRate);
+    play(port, band, 0, half, 2.0);
+    waitUntil([&] { return stations.GetCount(0) + stations.GetCount(1) > 0; });
+    ASSERT_GT(stations.GetCount(0) + stations.GetCount(1), 0);
+
+    // What the Audio Input Configuration window does at opening and closing.
+    lib.CreateDgpsBackgroundThread();
+    lib.set_sound_input_decodeSteps(0, 0, 1, 1);
+    lib.StopSoundInput();
+    lib.QuitDgpsStuff();
+    EXPECT_TRUE(portHeld(port)) << "the network input still holds its port";
+
+    lib.stop_demod_tasks(); // what was fed before is decoded and counted
+    const uint32_t before = stations.GetCount(0) + stations.GetCount(1);
+    const std::vector<uint32_t> shown = spectrum();
+    play(port, band, half, band.size() / 2, 2.0);
+    waitUntil([&] { return stations.GetCount(0) + stations.GetCount(1) > before; });
+    EXPECT_GT(stations.GetCount(0) + stations.GetCount(1), before) << "counts still rise";
+    EXPECT_NE(spectrum(), shown) << "the spectrum still follows the stream";
+}
+
 TEST_F(LiveStream, FedBlocksShowInTheSpectrumToo)
 {
     const std::vector<int16_t> band = makeBand(1.0);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -244,6 +245,40 @@ TEST_F(Listener, OnlyTheChosenSendersDatagramsFillSlots)
     std::lock_guard<std::mutex> lock(mutex);
     EXPECT_EQ(0, std::memcmp(feeds[0].bytes.data(), ours.data(), 1024));
     EXPECT_EQ(0, std::memcmp(feeds[1].bytes.data(), theirs.data(), 1024));
+}
+
+TEST_F(Listener, StopReturnsPromptlyWhileEightSendersFloodThePort)
+{
+    // Half the flood from the chosen receiver (its datagrams fill seconds for
+    // the sink), half from a stranger (dropped at once, the fastest path).
+    listener.setRate(62500.0);
+    ASSERT_TRUE(listener.setSender("127.0.0.1"));
+    ASSERT_EQ(listener.start(port), 0);
+    std::atomic<bool> flooding{true};
+    // The flood ends by itself after a while, so that a listener that cannot
+    // stop during it fails this test instead of hanging it.
+    const auto floodEnd = std::chrono::steady_clock::now() + 8s;
+    std::vector<std::thread> senders;
+    for (int k = 0; k < 8; ++k)
+        senders.emplace_back([&, k] {
+            livetest::UdpSender sender(port, k % 2 == 0 ? "127.0.0.1" : "127.0.0.2");
+            const auto d = datagram(1028, static_cast<unsigned char>(k));
+            while (flooding.load() && std::chrono::steady_clock::now() < floodEnd)
+                sender.send(d.data(), d.size());
+        });
+    // The flood is on once the listener has taken a good many datagrams.
+    const uint64_t before = listener.datagramsHandled();
+    EXPECT_TRUE(waitHandled(before + 20000, 20000ms));
+
+    const auto t0 = std::chrono::steady_clock::now();
+    listener.stop();
+    const auto took = std::chrono::steady_clock::now() - t0;
+    flooding = false;
+    for (std::thread &t : senders)
+        t.join();
+    EXPECT_FALSE(listener.listening());
+    EXPECT_LT(took, 200ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    EXPECT_GT(feedCount(), 0u) << "the receiver's datagrams made seconds during the flood";
 }
 
 TEST_F(Listener, BusyOrInvalidPortsFailWith201)

@@ -62,7 +62,7 @@ protected:
         lib.set_decodeSteps(0, 0, 1, 1);
         lib.SdrPlayReInit(0, 0, 40);
     }
-    void TearDown() override { lib.QuitDgpsStuff(); }
+    void TearDown() override { lib.start_dgps_sdrplay_listening(0); }
 
     std::vector<uint32_t> spectrum()
     {
@@ -168,7 +168,7 @@ TEST_F(SimulatedSdrPlay, ARunDecodesTheFirstStationsOfTheTableLiveUntilStopped)
         EXPECT_EQ(stations.GetCount(i), counts[std::size_t(i)]) << kRows[i].kHz;
 }
 
-TEST_F(SimulatedSdrPlay, TheLevelFollowsTheGainAndQuitReleasesTheDevice)
+TEST_F(SimulatedSdrPlay, TheLevelFollowsTheGainAndReleasingTheDeviceEndsTheStream)
 {
     ASSERT_EQ(lib.start_dgps_sdrplay_listening(1), 0);
     run();
@@ -183,13 +183,37 @@ TEST_F(SimulatedSdrPlay, TheLevelFollowsTheGainAndQuitReleasesTheDevice)
     const std::vector<uint32_t> before = spectrum();
     EXPECT_TRUE(waitFor([&] { return spectrum() != before; }, 3s));
 
-    lib.QuitDgpsStuff();
+    // Releasing the device ends its stream: selected again, it streams again.
+    lib.start_dgps_sdrplay_listening(0);
     EXPECT_EQ(lib.start_sdrplay_receive(0), 1) << "released: select it again first";
-    const std::vector<uint32_t> still = spectrum();
-    std::this_thread::sleep_for(1200ms);
-    EXPECT_EQ(spectrum(), still) << "no stream after quit";
     ASSERT_EQ(lib.start_dgps_sdrplay_listening(1), 0);
     EXPECT_EQ(lib.start_sdrplay_receive(0), 0);
+    lib.start_dgps_sdrplay_listening(0);
+}
+
+TEST_F(SimulatedSdrPlay, ClosingTheSoundInputLeavesTheStreamRunningAndCounting)
+{
+    ASSERT_EQ(lib.start_dgps_sdrplay_listening(1), 0);
+    run();
+    const auto counted = [&] {
+        uint32_t sum = 0;
+        for (int i = 0; i < kRowCount; ++i)
+            sum += stations.GetCount(i);
+        return sum;
+    };
+    ASSERT_TRUE(waitFor([&] { return counted() > 0; }, 12s));
+
+    // What the Audio Input Configuration window does at opening and closing.
+    lib.CreateDgpsBackgroundThread();
+    lib.set_sound_input_decodeSteps(0, 0, 1, 1);
+    lib.StopSoundInput();
+    lib.QuitDgpsStuff();
+
+    const uint32_t before = counted();
+    const std::vector<uint32_t> shown = spectrum();
+    EXPECT_TRUE(waitFor([&] { return spectrum() != shown; }, 3s)) << "the stream goes on";
+    EXPECT_TRUE(waitFor([&] { return counted() > before; }, 12s)) << "and is still decoded";
+    EXPECT_EQ(lib.start_sdrplay_receive(0), 0) << "the device is still selected";
     lib.start_dgps_sdrplay_listening(0);
 }
 

@@ -51,7 +51,7 @@ public:
         m_fifo = m_dir.filePath(QStringLiteral("capture.fifo"));
         if (::mkfifo(QFile::encodeName(m_fifo).constData(), 0600) != 0)
             return false;
-        m_fd = ::open(QFile::encodeName(m_fifo).constData(), O_RDWR | O_NONBLOCK);
+        m_fd = openWriter();
         if (m_fd < 0)
             return false;
         const QByteArray rc = QByteArray("pcm.") + kName
@@ -69,6 +69,10 @@ public:
             return false;
         f.close();
         ::setenv("HOME", QFile::encodeName(m_dir.path()).constData(), 1);
+        // PortAudio's JACK host API would otherwise try to start a JACK server
+        // (a forked jackd) each time it lists the devices: the tests want
+        // the ALSA device alone.
+        ::setenv("JACK_NO_START_SERVER", "1", 1);
         m_thread = std::thread([this] { run(); });
         return true;
     }
@@ -91,6 +95,29 @@ public:
         m_samples.clear();
     }
 
+    // A device that stalls: nothing more is written, the FIFO stays open, so
+    // a capture blocks in its read.  resume() writes again.
+    void pause() { m_paused = true; }
+    void resume() { m_paused = false; }
+
+    // A source that ends: the writer closes the FIFO, so a capture reads its
+    // end.  restore() opens it again (as the next test wants it).
+    void endSource()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    bool restore()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_fd < 0)
+            m_fd = openWriter();
+        m_paused = false;
+        return m_fd >= 0;
+    }
+
     QString folder() const { return m_dir.path(); }
 
     ~AlsaTestDevice()
@@ -104,6 +131,19 @@ public:
 
 private:
     AlsaTestDevice() = default;
+
+    // The FIFO's writing end on a descriptor number of its own, far above
+    // those the sound library opens and closes on its threads, so that a
+    // number reused after endSource() is never mistaken for one of theirs.
+    int openWriter() const
+    {
+        const int fd = ::open(QFile::encodeName(m_fifo).constData(), O_RDWR | O_NONBLOCK);
+        if (fd < 0)
+            return -1;
+        const int high = ::fcntl(fd, F_DUPFD, 900);
+        ::close(fd);
+        return high;
+    }
 
     void run()
     {
@@ -121,13 +161,13 @@ private:
             const int64_t due = int64_t(duration<double>(now - epoch).count() * kRate) / kChunk;
             for (; written < due && !m_quit; ++written) {
                 const double t = duration<double>(epoch.time_since_epoch()).count() + double(written * kChunk) / kRate;
-                {
-                    std::lock_guard<std::mutex> lock(m_mutex);
-                    const int64_t first = std::llround((t - double(m_startUnix)) * kRate);
-                    for (int i = 0; i < kChunk; ++i) {
-                        const int64_t k = first + i;
-                        chunk[std::size_t(i)] = k >= 0 && k < int64_t(m_samples.size()) ? m_samples[std::size_t(k)] : 0;
-                    }
+                std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_paused || m_fd < 0)
+                    continue; // stalled or ended: the period is never written
+                const int64_t first = std::llround((t - double(m_startUnix)) * kRate);
+                for (int i = 0; i < kChunk; ++i) {
+                    const int64_t k = first + i;
+                    chunk[std::size_t(i)] = k >= 0 && k < int64_t(m_samples.size()) ? m_samples[std::size_t(k)] : 0;
                 }
                 // Full pipe: nobody captures; the period is lost.
                 const ssize_t n = ::write(m_fd, chunk.data(), chunk.size() * sizeof(int16_t));
@@ -143,6 +183,7 @@ private:
     std::vector<int16_t> m_samples;
     int64_t m_startUnix = 0;
     std::atomic<bool> m_quit{false};
+    std::atomic<bool> m_paused{false};
     std::thread m_thread;
 };
 

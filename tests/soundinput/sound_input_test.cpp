@@ -10,6 +10,7 @@
 #include "input/block_ring.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -62,9 +63,37 @@ protected:
     void TearDown() override
     {
         AlsaTestDevice::instance().silence();
+        AlsaTestDevice::instance().restore();
         QuitDgpsStuff();
     }
 };
+
+// Threads of this process (PortAudio runs one per open stream).
+int threadCount()
+{
+    QDir tasks(QStringLiteral("/proc/self/task"));
+    return int(tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// Threads of this process with the sound system in use but no capture
+// running: one whole start and stop first (the libraries keep some threads
+// from their first use on).
+int idleThreadsAfterACapture(int64_t row)
+{
+    CreateDgpsBackgroundThread();
+    if (StartSoundInput(row) == 0)
+        waitFor([] { return GetCurrentInputVolume() > 0; }, 4000);
+    StopSoundInput();
+    return threadCount();
+}
+
+template<typename F>
+std::chrono::milliseconds timed(F &&f)
+{
+    const auto t0 = Clock::now();
+    f();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0);
+}
 
 TEST(BlockRing, RefusesWhenFullKeepsOrderAndCutsLongBlocks)
 {
@@ -193,6 +222,70 @@ TEST_F(SoundInput, AStreamThatEndsByItselfStopsCaptureAndReportsIt)
     EXPECT_EQ(StopSoundInput(), 0);
 
     // The same device (plugged in again) starts as before.
+    ASSERT_EQ(StartSoundInput(row), 0);
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, 4000));
+    EXPECT_EQ(StopSoundInput(), 0);
+}
+
+TEST_F(SoundInput, ADeviceThatStallsIsNoticedAndStopAndQuitStillReturn)
+{
+    const int64_t row = testDeviceRow();
+    ASSERT_GE(row, 0);
+    AlsaTestDevice::instance().play(tone(1000, 5000, 30), nextWholeSecond(1));
+    const int idleThreads = idleThreadsAfterACapture(row);
+    ASSERT_EQ(StartSoundInput(row), 0);
+    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, 4000));
+    EXPECT_EQ(sound_input_lost(), 0);
+
+    // The writer stops with the FIFO open: PortAudio's thread blocks in the
+    // device's read and would hold an abort for as long as the stall lasts.
+    AlsaTestDevice::instance().pause();
+    const auto noticed = timed([] { waitFor([] { return sound_input_lost() == 1; }, 5000); });
+    EXPECT_EQ(sound_input_lost(), 1);
+    EXPECT_LT(noticed.count(), 2000) << "noticed about a second after the last audio";
+    EXPECT_EQ(GetCurrentInputVolume(), 0);
+
+    int64_t status = -1;
+    const auto stopped = timed([&] { status = StopSoundInput(); });
+    EXPECT_LT(stopped.count(), 1000);
+    EXPECT_EQ(status, 1) << "device lost";
+    EXPECT_EQ(sound_input_lost(), 0) << "Stop cleared it";
+    EXPECT_LT(timed([] { QuitDgpsStuff(); }).count(), 1000);
+
+    // The device comes back: the stream held by the stall is let go of, and
+    // capture works again.
+    AlsaTestDevice::instance().resume();
+    CreateDgpsBackgroundThread();
+    EXPECT_TRUE(waitFor([&] { return threadCount() <= idleThreads; }, 15000)) << "nothing left behind";
+    ASSERT_EQ(testDeviceRow(), row);
+    AlsaTestDevice::instance().play(tone(1000, 5000, 30), nextWholeSecond(1)); // however long the above took
+    ASSERT_EQ(StartSoundInput(row), 0);
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, 4000));
+    EXPECT_EQ(StopSoundInput(), 0);
+}
+
+TEST_F(SoundInput, ASourceThatEndsIsNoticedWithinASecondAndNothingKeepsRunning)
+{
+    const int64_t row = testDeviceRow();
+    ASSERT_GE(row, 0);
+    AlsaTestDevice::instance().play(tone(1000, 5000, 30), nextWholeSecond(1));
+    const int idleThreads = idleThreadsAfterACapture(row);
+    ASSERT_EQ(StartSoundInput(row), 0);
+    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, 4000));
+    ASSERT_GT(threadCount(), idleThreads) << "PortAudio's capture thread";
+
+    // The writer closes the FIFO: the device reads its end, again and again.
+    AlsaTestDevice::instance().endSource();
+    const auto noticed = timed([] { waitFor([] { return sound_input_lost() == 1; }, 5000); });
+    EXPECT_EQ(sound_input_lost(), 1);
+    EXPECT_LT(noticed.count(), 1500);
+    EXPECT_TRUE(waitFor([&] { return threadCount() <= idleThreads; }, 5000))
+        << "the stream is ended: no thread keeps reading the dead source";
+    EXPECT_EQ(GetCurrentInputVolume(), 0);
+    EXPECT_TRUE(waitFor([] { return check_not_done_processing_audio() == 0; }, 5000)) << "no overrun shown";
+    EXPECT_EQ(StopSoundInput(), 1);
+
+    ASSERT_TRUE(AlsaTestDevice::instance().restore());
     ASSERT_EQ(StartSoundInput(row), 0);
     EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, 4000));
     EXPECT_EQ(StopSoundInput(), 0);

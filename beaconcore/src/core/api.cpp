@@ -330,14 +330,29 @@ int64_t check_not_done_processing_audio(void)
     });
 }
 
+int64_t sound_input_lost(void)
+{
+    return guarded([] { return int64_t(Engine::instance().sound().lost() ? 1 : 0); });
+}
+
+// Ends the sound input and nothing else: the network input, the SDRplay
+// stream and the I/Q decoding of whatever else runs go on untouched.  What
+// the capture handed over is still decoded before this returns.
 int64_t QuitDgpsStuff(void)
 {
     return guarded([] {
         Engine &e = Engine::instance();
         e.sound().quit();
-        e.udp().stop();
-        e.sdrplay().close();
         e.audio().drain();
+        return int64_t(0);
+    });
+}
+
+// The sound input's step plan; the I/Q decoders keep set_decodeSteps's.
+int64_t set_sound_input_decodeSteps(int32_t minusHz, int32_t plusHz, int32_t stepHz, int32_t searchStep)
+{
+    return guarded([&] {
+        Engine::instance().settings().setSoundSteps(minusHz, plusHz, stepHz, searchStep);
         return int64_t(0);
     });
 }

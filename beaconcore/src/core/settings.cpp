@@ -14,13 +14,32 @@ std::vector<int> makeStepOffsets(int32_t minusHz, int32_t plusHz, int32_t stepHz
     return offsets;
 }
 
-void Settings::setSteps(int32_t minusHz, int32_t plusHz, int32_t stepHz, int32_t searchStep)
+StepPlan Settings::makePlan(int32_t minusHz, int32_t plusHz, int32_t stepHz, int32_t searchStep)
 {
     StepPlan plan;
     plan.offsetsHz = makeStepOffsets(minusHz, plusHz, stepHz);
     plan.searchStep = searchStep;
+    return plan;
+}
+
+void Settings::setSteps(int32_t minusHz, int32_t plusHz, int32_t stepHz, int32_t searchStep)
+{
+    StepPlan plan = makePlan(minusHz, plusHz, stepHz, searchStep);
     std::lock_guard<std::mutex> lock(m_mutex);
     m_steps = std::move(plan);
+}
+
+void Settings::setSoundSteps(int32_t minusHz, int32_t plusHz, int32_t stepHz, int32_t searchStep)
+{
+    StepPlan plan = makePlan(minusHz, plusHz, stepHz, searchStep);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_soundSteps = std::move(plan);
+}
+
+StepPlan Settings::soundSteps() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_soundSteps;
 }
 
 StepPlan Settings::steps() const

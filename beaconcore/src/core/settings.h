@@ -27,12 +27,23 @@ public:
     std::atomic<int32_t> zcountOffset{24};   // seconds added to the decode time (GPS - UTC)
     std::atomic<int32_t> decodeAll{0};       // 1: every message type counts
 
+    // The plan of the I/Q decoders (recordings, network receiver, SDRplay,
+    // relay).
     void setSteps(int32_t minusHz, int32_t plusHz, int32_t stepHz, int32_t searchStep);
     StepPlan steps() const;
+    // The plan the Audio Input Configuration window sets for the live sound
+    // input while it is open; kept apart so that it never re-plans the I/Q
+    // decoders.  The audio demodulators follow their channel's carrier
+    // themselves and decode at offset 0, so nothing reads it beyond this.
+    void setSoundSteps(int32_t minusHz, int32_t plusHz, int32_t stepHz, int32_t searchStep);
+    StepPlan soundSteps() const;
 
 private:
+    static StepPlan makePlan(int32_t minusHz, int32_t plusHz, int32_t stepHz, int32_t searchStep);
+
     mutable std::mutex m_mutex;
     StepPlan m_steps;
+    StepPlan m_soundSteps;
 };
 
 } // namespace bc

@@ -10,6 +10,7 @@
 #include <complex>
 #include <cstring>
 #include <ctime>
+#include <condition_variable>
 
 namespace bc {
 
@@ -22,13 +23,39 @@ double utcNow()
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
+double monotonicNow()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
 int paCallback(const void *input, void *, unsigned long frames, const PaStreamCallbackTimeInfo *, PaStreamCallbackFlags,
                void *user)
 {
+    auto *sound = static_cast<SoundInput *>(user);
+    if (!sound->delivered(frames, monotonicNow()))
+        return paAbort; // no card delivers faster than its clock: the source has ended
     if (input)
-        static_cast<SoundInput *>(user)->captured(static_cast<const int16_t *>(input), frames, utcNow());
+        sound->captured(static_cast<const int16_t *>(input), frames, utcNow());
     return paContinue;
 }
+
+// The end of a stream on a helper thread: the caller waits at most `wait` for
+// it.  A device stuck in a read keeps PortAudio's abort waiting for as long
+// as it likes; the helper owns the stream until then, and the shared state
+// outlives whichever of the two finishes last.
+struct CloseState {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    PaError result = paNoError;
+};
+} // namespace
+
+std::atomic<int> SoundInput::s_closing{0};
+
+namespace {
 
 void paFinished(void *user) { static_cast<SoundInput *>(user)->streamFinished(); }
 
@@ -45,7 +72,8 @@ SoundInput::~SoundInput() { quit(); }
 int64_t SoundInput::buildDeviceList()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_stream) // PortAudio cannot list anew while a stream is open
+    // PortAudio cannot list anew while a stream is open, or still closing.
+    if (m_stream || s_closing.load(std::memory_order_acquire) > 0)
         return int64_t(m_devices.size());
     terminatePortAudio();
     if (Pa_Initialize() != paNoError) {
@@ -110,7 +138,7 @@ int64_t SoundInput::start(int64_t inputPosition)
     createThread();
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_stream)
-        closeStream();
+        closeStream(kStopWait);
     m_lost.store(false);
     const Device *device = nullptr;
     int64_t row = 0;
@@ -144,11 +172,16 @@ int64_t SoundInput::start(int64_t inputPosition)
         p.store(0, std::memory_order_relaxed);
     m_liveRing.store(m_ring.get(), std::memory_order_release);
     m_streamRate.store(rate, std::memory_order_release);
+    const double now = monotonicNow();
+    m_startedAt.store(now, std::memory_order_release);
+    m_lastDelivery.store(now, std::memory_order_release);
+    m_framesDelivered.store(0, std::memory_order_release);
     Pa_SetStreamFinishedCallback(stream, paFinished);
+    m_streamOpen.store(true, std::memory_order_release);
     m_capturing.store(true, std::memory_order_release);
     err = Pa_StartStream(stream);
     if (err != paNoError) {
-        closeStream();
+        closeStream(kStopWait);
         return int64_t(err);
     }
     return kStatusOk;
@@ -157,36 +190,82 @@ int64_t SoundInput::start(int64_t inputPosition)
 int64_t SoundInput::stop()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const bool lost = m_lost.exchange(false);
-    int64_t status = lost ? kStatusDeviceLost : kStatusOk;
+    int64_t status = kStatusOk;
     if (m_stream) {
-        m_capturing.store(false, std::memory_order_release);
-        // Abort, not stop: a device that no longer answers must not hold
-        // the caller (stopping would wait for buffers that never come).
-        PaError e = Pa_IsStreamStopped(m_stream) == 1 ? paNoError : Pa_AbortStream(m_stream);
-        const PaError c = Pa_CloseStream(m_stream);
-        m_stream = nullptr;
-        m_liveRing.store(nullptr, std::memory_order_release);
-        if (e == paNoError)
-            e = c;
-        if (!lost && e != paNoError)
+        const bool answered = closeStream(kStopWait);
+        const PaError e = m_closeResult;
+        if (!answered)
+            m_lost.store(true, std::memory_order_release); // a device that no longer answers is lost
+        else if (e != paNoError)
             status = int64_t(e);
     }
+    if (m_lost.exchange(false))
+        status = kStatusDeviceLost;
     for (auto &p : m_peaks)
         p.store(0, std::memory_order_relaxed);
     return status;
 }
 
-void SoundInput::closeStream()
+bool SoundInput::closeStream(std::chrono::milliseconds wait)
 {
     m_capturing.store(false, std::memory_order_release);
-    if (!m_stream)
-        return;
-    if (Pa_IsStreamStopped(m_stream) != 1)
-        Pa_AbortStream(m_stream);
-    Pa_CloseStream(m_stream);
-    m_stream = nullptr;
     m_liveRing.store(nullptr, std::memory_order_release);
+    m_closeResult = paNoError;
+    if (!m_stream)
+        return true;
+    PaStream *stream = static_cast<PaStream *>(m_stream);
+    m_stream = nullptr;
+    m_streamOpen.store(false, std::memory_order_release);
+    // Abort, not stop: stopping would wait for buffers that may never come.
+    // Even an abort waits for a callback stuck in the device's read, so it
+    // runs on a helper thread and the caller waits a bounded time.  The
+    // helper touches only the stream and its own state; the callback, should
+    // it ever return, finds no ring and writes only this object's atomics
+    // (the object lives as long as the library).
+    auto state = std::make_shared<CloseState>();
+    s_closing.fetch_add(1, std::memory_order_acq_rel);
+    std::thread([stream, state] {
+        PaError e = Pa_IsStreamStopped(stream) == 1 ? paNoError : Pa_AbortStream(stream);
+        const PaError c = Pa_CloseStream(stream);
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->result = e != paNoError ? e : c;
+            state->finished = true;
+        }
+        state->done.notify_all();
+        s_closing.fetch_sub(1, std::memory_order_acq_rel);
+    }).detach();
+    std::unique_lock<std::mutex> lock(state->mutex);
+    if (!state->done.wait_for(lock, wait, [&] { return state->finished; }))
+        return false;
+    m_closeResult = state->result;
+    return true;
+}
+
+bool SoundInput::delivered(unsigned long frames, double monotonicSeconds)
+{
+    m_lastDelivery.store(monotonicSeconds, std::memory_order_relaxed);
+    const uint64_t total = m_framesDelivered.fetch_add(frames, std::memory_order_relaxed) + frames;
+    const double elapsed = monotonicSeconds - m_startedAt.load(std::memory_order_relaxed);
+    const double rate = m_streamRate.load(std::memory_order_relaxed);
+    return double(total) <= rate * (elapsed + kEndedAfterSeconds + 1.0);
+}
+
+void SoundInput::watch()
+{
+    // A capture that delivers nothing for a while has lost its device (the
+    // stream may stay open on a source that stalled or ended).
+    if (capturing()
+        && monotonicNow() - m_lastDelivery.load(std::memory_order_relaxed) > kEndedAfterSeconds
+        && m_capturing.exchange(false, std::memory_order_acq_rel))
+        m_lost.store(true, std::memory_order_release);
+    // A lost stream is ended at once, so that PortAudio's thread does not
+    // keep running on it; never waiting on the application's calls.
+    if (m_lost.load(std::memory_order_acquire) && m_streamOpen.load(std::memory_order_acquire)) {
+        std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+        if (lock.owns_lock() && m_stream)
+            closeStream(std::chrono::milliseconds(0));
+    }
 }
 
 void SoundInput::streamFinished()
@@ -264,6 +343,7 @@ void SoundInput::loop()
     };
 
     while (!m_quit.load(std::memory_order_acquire)) {
+        watch();
         const BlockRing::Slot *s = ring.front();
         if (!s) {
             // A short pause in the stream (or its end) hands over what waits.
@@ -301,6 +381,8 @@ void SoundInput::loop()
 
 void SoundInput::terminatePortAudio()
 {
+    if (s_closing.load(std::memory_order_acquire) > 0)
+        return; // a stream still being closed needs PortAudio: it stays up
     m_devices.clear();
     if (m_paReady) {
         Pa_Terminate();
@@ -314,8 +396,9 @@ void SoundInput::quit()
     m_quit.store(true, std::memory_order_release);
     if (m_thread.joinable())
         m_thread.join();
+    // The ring stays: a stream whose close did not finish may still run its
+    // callback, which must find valid memory.
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_ring.reset();
     terminatePortAudio();
 }
 

@@ -9,9 +9,15 @@
 // never blocks, locks or allocates.  The background thread (createThread())
 // drains the ring in order, resamples when needed and hands about 0.1 s at a
 // time to the sink, which posts it to the audio pipeline (the demodulators
-// set up with set_up_audio_demod).  A stream that ends on its own (the device
-// unplugged or failing) is noticed through PortAudio's finished callback: the
-// capture stops and the next stop() reports kStatusDeviceLost.
+// set up with set_up_audio_demod).  A stream that ends on its own is
+// noticed within a second: through PortAudio's finished callback (a device
+// unplugged or failing), by the background thread when nothing arrives for
+// kEndedAfterSeconds (a device that stalls with its stream open), or by the
+// callback when data comes faster than real time (a source that has ended and
+// reads as endless data).  The capture stops, the stream is ended, lost()
+// turns true and the next stop() reports kStatusDeviceLost.  Closing a
+// stream never waits long on the device: it runs on a helper thread and
+// stop() gives up after kStopWait.
 //
 // Owned by the Engine.  The public calls come from the application's thread
 // (one at a time, serialised by a mutex); the callback runs on PortAudio's
@@ -21,6 +27,7 @@
 #include "input/block_ring.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,6 +50,10 @@ public:
     static constexpr int64_t kStatusOk = 0;
     static constexpr int64_t kStatusDeviceLost = 1; // the stream ended by itself
     static constexpr int64_t kStatusNoSuchInput = 2;
+    // A capture that delivers nothing for this long has lost its device.
+    static constexpr double kEndedAfterSeconds = 0.8;
+    // The longest stop() waits for a device to let go of its stream.
+    static constexpr std::chrono::milliseconds kStopWait{300};
 
     struct Device {
         int paIndex = -1;
@@ -69,7 +80,12 @@ public:
     void deviceInfo(int64_t index, void *info, char *name) const;
     void createThread();
     int64_t start(int64_t inputPosition);
+    // Returns within kStopWait whatever the device does; kStatusDeviceLost
+    // when the stream had ended by itself or did not let go in time.
     int64_t stop();
+    // True once the capture has ended by itself since the last start (the
+    // device went away, stalled or its source ended); stop() clears it.
+    bool lost() const { return m_lost.load(std::memory_order_acquire); }
     // Peak |sample| of the last ~0.2 s captured, 0..32768; 0 when not capturing.
     int64_t volume() const;
     bool capturing() const { return m_capturing.load(std::memory_order_acquire); }
@@ -84,10 +100,19 @@ public:
     void streamFinished();
     // The callback's work, public for the real-time path's tests.
     void captured(const int16_t *samples, unsigned long n, double nowUtc);
+    // Counts n frames delivered at a monotonic time; false when the source
+    // delivers faster than any clock would (a source that has ended and
+    // reads as endless data), which ends the stream.
+    bool delivered(unsigned long frames, double monotonicSeconds);
 
 private:
     void loop();
-    void closeStream();
+    // The background thread's check of the running capture.
+    void watch();
+    // Ends the open stream (m_mutex held); waits for it at most `wait`.
+    // False when the device did not let go in time; the stream is the
+    // helper's then.  The result of a close that finished: m_closeResult.
+    bool closeStream(std::chrono::milliseconds wait);
     void terminatePortAudio();
 
     Sink m_sink;
@@ -97,12 +122,20 @@ private:
     bool m_paReady = false;
     std::vector<Device> m_devices;
     void *m_stream = nullptr; // PaStream
+    int m_closeResult = 0;    // PaError of the last close that finished
     double m_rate = kRateHz;  // of the open stream
     std::unique_ptr<BlockRing> m_ring;
 
     std::atomic<bool> m_capturing{false};
     std::atomic<bool> m_lost{false};
     std::atomic<bool> m_quit{false};
+    std::atomic<bool> m_streamOpen{false}; // m_stream is set (for the background thread)
+    std::atomic<double> m_startedAt{0.0};   // monotonic seconds of the last start
+    std::atomic<double> m_lastDelivery{0.0};
+    std::atomic<uint64_t> m_framesDelivered{0};
+    // Streams being closed on helper threads, in the whole process: PortAudio
+    // stays initialised while any is.
+    static std::atomic<int> s_closing;
     std::atomic<double> m_streamRate{kRateHz};
     std::atomic<BlockRing *> m_liveRing{nullptr};
     static constexpr int kPeakSlots = 8;

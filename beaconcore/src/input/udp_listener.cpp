@@ -1,5 +1,7 @@
 #include "input/udp_listener.h"
 
+#include "input/datagram_drain.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -20,6 +22,9 @@ namespace {
 // handing a second on (the kernel caps it at its own limit).
 constexpr int kReceiveBufferBytes = 8 * 1024 * 1024;
 constexpr std::size_t kMaxDatagramBytes = 65536;
+// One pass over the socket: about 0.25 MB of a typical stream, and short
+// enough that a stop request is seen within milliseconds during a flood.
+const DrainLimits kDrainLimits{256, std::chrono::milliseconds(20)};
 
 // The sender of a datagram as the 16 bytes of an IPv6 address.
 std::array<unsigned char, 16> senderBytes(const sockaddr_storage &from)
@@ -170,6 +175,7 @@ void UdpListener::stop()
 void UdpListener::stopLocked()
 {
     if (m_thread.joinable()) {
+        m_stopping.store(true, std::memory_order_release);
         const uint64_t one = 1;
         ssize_t w;
         do
@@ -182,6 +188,7 @@ void UdpListener::stopLocked()
     if (m_wakeFd >= 0)
         ::close(m_wakeFd);
     m_fd = m_wakeFd = -1;
+    m_stopping.store(false, std::memory_order_release);
 }
 
 bool UdpListener::listening() const
@@ -198,7 +205,40 @@ void UdpListener::run(int fd, int wakeFd)
     uint64_t generation = ~uint64_t(0);
     uint32_t firstFrameTime = 0;
 
-    for (;;) {
+    const auto stopping = [this] { return m_stopping.load(std::memory_order_acquire); };
+    const auto take = [&](const unsigned char *data, std::size_t len, const sockaddr_storage &from) {
+        const HandledOnExit handled(m_handled);
+        {
+            std::lock_guard<std::mutex> lock(m_senderMutex);
+            if (m_senderSet && senderBytes(from) != m_sender)
+                return; // not our receiver: not even a slot
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_rateMutex);
+            if (m_rateGeneration != generation) {
+                generation = m_rateGeneration;
+                slots = slotsPerSecond(m_rate);
+                filled = 0;
+            }
+        }
+        if (slots == 0)
+            return; // no band plan yet: nothing to decode against
+        if (second.size() != slots * kSlotBytes)
+            second.assign(slots * kSlotBytes, 0);
+        firstFrameTime = beaconcore_iq_second_stamp(int32_t(filled), firstFrameTime, utcSecondNow());
+        const std::size_t part = len < kSlotBytes ? len : kSlotBytes;
+        unsigned char *slot = second.data() + filled * kSlotBytes;
+        if (part > 0)
+            std::memcpy(slot, data + (len - part), part);
+        std::memset(slot + part, 0, kSlotBytes - part);
+        if (++filled == slots) {
+            if (m_sink)
+                m_sink(second.data(), int32_t(slots * kSlotBytes / kFrameBytes), firstFrameTime);
+            filled = 0;
+        }
+    };
+
+    while (!stopping()) {
         pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
         const int ready = ::poll(fds, 2, -1);
         if (ready < 0) {
@@ -210,48 +250,9 @@ void UdpListener::run(int fd, int wakeFd)
             return;
         if (fds[0].revents & (POLLNVAL))
             return;
-        // Drain every datagram waiting before polling again.
-        for (;;) {
-            sockaddr_storage from;
-            socklen_t fromLen = sizeof from;
-            std::memset(&from, 0, sizeof from);
-            const ssize_t got = ::recvfrom(fd, datagram.data(), datagram.size(), MSG_DONTWAIT,
-                                           reinterpret_cast<sockaddr *>(&from), &fromLen);
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
-                break; // EAGAIN, or an error report the read has now cleared
-            }
-            const HandledOnExit handled(m_handled);
-            {
-                std::lock_guard<std::mutex> lock(m_senderMutex);
-                if (m_senderSet && senderBytes(from) != m_sender)
-                    continue; // not our receiver: not even a slot
-            }
-            {
-                std::lock_guard<std::mutex> lock(m_rateMutex);
-                if (m_rateGeneration != generation) {
-                    generation = m_rateGeneration;
-                    slots = slotsPerSecond(m_rate);
-                    filled = 0;
-                }
-            }
-            if (slots == 0)
-                continue; // no band plan yet: nothing to decode against
-            if (second.size() != slots * kSlotBytes)
-                second.assign(slots * kSlotBytes, 0);
-            firstFrameTime = beaconcore_iq_second_stamp(int32_t(filled), firstFrameTime, utcSecondNow());
-            const std::size_t len = std::size_t(got);
-            const std::size_t take = len < kSlotBytes ? len : kSlotBytes;
-            unsigned char *slot = second.data() + filled * kSlotBytes;
-            std::memcpy(slot, datagram.data() + (len - take), take);
-            std::memset(slot + take, 0, kSlotBytes - take);
-            if (++filled == slots) {
-                if (m_sink)
-                    m_sink(second.data(), int32_t(slots * kSlotBytes / kFrameBytes), firstFrameTime);
-                filled = 0;
-            }
-        }
+        // A bounded pass, then back to poll, which also sees a stop request.
+        if (drainDatagrams(fd, datagram.data(), datagram.size(), kDrainLimits, stopping, take) == DrainEnd::Stopped)
+            return;
     }
 }
 

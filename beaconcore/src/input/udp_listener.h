@@ -11,6 +11,10 @@
 // so a stranger on the network can neither inject signal nor shift the
 // seconds.
 //
+// The receive thread reads the socket in bounded passes (datagram_drain.h)
+// and sees a stop request before every datagram, so stop() returns within
+// milliseconds even while senders flood the port.
+//
 // Owned by the Engine.  start/stop/setRate/setSender may come from any
 // thread; the receive thread (one per start) is the only caller of the sink.
 #pragma once
@@ -82,6 +86,7 @@ private:
     std::atomic<uint64_t> m_handled{0};
 
     mutable std::mutex m_mutex; // guards the socket and thread
+    std::atomic<bool> m_stopping{false}; // asked of the receive thread before each datagram
     int m_fd = -1;
     int m_wakeFd = -1;
     std::thread m_thread;
