@@ -10,7 +10,7 @@
 // --all-types also counts every message type and reports unidentified events,
 // which shows how many noise frames pass parity and the Z-count test at all.
 #include "beaconcore.h"
-#include "model/DGPSStationsClass.h"
+#include "model/StationTable.h"
 #include "stations/StationListLoader.h"
 
 #include <QFile>

@@ -35,7 +35,7 @@ AppObject::AppObject()
 {
     Q_ASSERT(!g_app);
     g_app = this;
-    setUnhandledErrorHandler([this](std::exception_ptr error) { Event_UnhandledException(error); });
+    setUnhandledErrorHandler([this](std::exception_ptr error) { onUnhandledException(error); });
 }
 
 AppObject::~AppObject()
@@ -62,17 +62,17 @@ void AppObject::start()
 
     // The shared bar is built now; each window shows it in its own bar.
     MainMenuBar &bar = MainMenuBar::instance();
-    bar.bindAppHandler(MenuCommand::EditPreferences, [this] { return _EditPreferences_Action(); });
-    bar.bindAppHandler(MenuCommand::EditAboutMerivaneDGPS, [this] { return _EditAboutMerivaneDGPS_Action(); });
-    bar.bindAppHandler(MenuCommand::HelpShowHelp, [this] { return _HelpShowHelp_Action(); });
-    bar.bindAppHandler(MenuCommand::FileStationMap, [this] { return _FileStationMap_Action(); });
-    bar.bindAppHandler(MenuCommand::FileNetworkInterface, [this] { return _FileNetworkInterface_Action(); });
-    bar.bindAppHandler(MenuCommand::FileSDRInterface, [this] { return _FileSDRInterface_Action(); });
-    bar.bindAppHandler(MenuCommand::FileStationsOnAFrequency, [this] { return _FileStationsOnAFrequency_Action(); });
-    bar.bindAppHandler(MenuCommand::EditStationsToIgnore, [this] { return _EditStationsToIgnore_Action(); });
-    bar.setAppEnableHandler([this] { Event_EnableMenuItems(); });
+    bar.bindAppHandler(MenuCommand::EditPreferences, [this] { return onEditPreferences(); });
+    bar.bindAppHandler(MenuCommand::EditAboutMerivaneDGPS, [this] { return onEditAboutMerivaneDgps(); });
+    bar.bindAppHandler(MenuCommand::HelpShowHelp, [this] { return onHelpShowHelp(); });
+    bar.bindAppHandler(MenuCommand::FileStationMap, [this] { return onFileStationMap(); });
+    bar.bindAppHandler(MenuCommand::FileNetworkInterface, [this] { return onFileNetworkInterface(); });
+    bar.bindAppHandler(MenuCommand::FileSDRInterface, [this] { return onFileSdrInterface(); });
+    bar.bindAppHandler(MenuCommand::FileStationsOnAFrequency, [this] { return onFileStationsOnAFrequency(); });
+    bar.bindAppHandler(MenuCommand::EditStationsToIgnore, [this] { return onEditStationsToIgnore(); });
+    bar.setAppEnableHandler([this] { enableMenuItems(); });
 
-    runGuarded([this] { Event_Open(); });
+    runGuarded([this] { onOpen(); });
     // The station table belongs to the run, not to a window: it is built
     // from the settings just read before any window opens.
     runGuarded([this] { StationTableStartup::build(context()); });
@@ -89,10 +89,10 @@ void AppObject::shutdown()
     // window only closes as part of a quit).
     MainMenuBar::instance().quitApplication(true);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    runGuarded([this] { Event_Close(); });
+    runGuarded([this] { onClose(); });
 }
 
-void AppObject::Event_Open()
+void AppObject::onOpen()
 {
     SleepDisableHandle = ProcessActivity::begin(ProcessActivity::UserInitiatedOptions, QStringLiteral("Sync running"));
     audioFileSettings = AudioFileSettingsClass();
@@ -103,7 +103,7 @@ void AppObject::Event_Open()
         CheckForTheLatestVersion();
 }
 
-void AppObject::Event_Close()
+void AppObject::onClose()
 {
     // A settings file that cannot be written is a fact about the disk, not
     // a fault of the program: it is said plainly, with the file and the
@@ -115,7 +115,7 @@ void AppObject::Event_Close()
     }
 }
 
-void AppObject::Event_EnableMenuItems()
+void AppObject::enableMenuItems()
 {
     MainMenuBar &bar = MainMenuBar::instance();
     bar.item(MenuCommand::FileCorrelateFromDecodes)->setEnabled(false);
@@ -123,19 +123,19 @@ void AppObject::Event_EnableMenuItems()
     bar.item(MenuCommand::FileSDRInterface)->setEnabled(true);
 }
 
-bool AppObject::Event_UnhandledException(std::exception_ptr error)
+bool AppObject::onUnhandledException(std::exception_ptr error)
 {
     reportUnhandledError(error);
     return true;
 }
 
-bool AppObject::_EditPreferences_Action()
+bool AppObject::onEditPreferences()
 {
     AppWindows::showPreferencesWindow(context());
     return true;
 }
 
-bool AppObject::_EditAboutMerivaneDGPS_Action()
+bool AppObject::onEditAboutMerivaneDgps()
 {
     const Prompts::Answer answer =
         Prompts::instance().ask(QStringLiteral("Merivane DGPS ") + ShortVersion(), QString(), QStringLiteral("OK"),
@@ -145,37 +145,37 @@ bool AppObject::_EditAboutMerivaneDGPS_Action()
     return true;
 }
 
-bool AppObject::_HelpShowHelp_Action()
+bool AppObject::onHelpShowHelp()
 {
     AppWindows::showHelpWindow();
     return true;
 }
 
-bool AppObject::_FileStationMap_Action()
+bool AppObject::onFileStationMap()
 {
     AppWindows::showStationMapWindow(context());
     return true;
 }
 
-bool AppObject::_FileNetworkInterface_Action()
+bool AppObject::onFileNetworkInterface()
 {
     AppWindows::showNetworkWindow(context());
     return true;
 }
 
-bool AppObject::_FileSDRInterface_Action()
+bool AppObject::onFileSdrInterface()
 {
     AppWindows::showSdrWindow(context());
     return true;
 }
 
-bool AppObject::_FileStationsOnAFrequency_Action()
+bool AppObject::onFileStationsOnAFrequency()
 {
     AppWindows::showStationsOnFrequencyWindow(context());
     return true;
 }
 
-bool AppObject::_EditStationsToIgnore_Action()
+bool AppObject::onEditStationsToIgnore()
 {
     AppWindows::showIgnoreWindow(context());
     return true;

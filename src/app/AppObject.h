@@ -13,8 +13,8 @@
 #pragma once
 
 #include "app/ProcessActivity.h"
-#include "model/AutoSave.h"
 #include "model/AppContext.h"
+#include "model/AutoSave.h"
 #include "model/PreferencesRecord.h"
 #include "model/Session.h"
 
@@ -43,28 +43,28 @@ public:
     static bool exists();
 
     // From the application object's creation to the main window: menu bar,
-    // handlers, Event_Open, the station table (StationTableStartup), then the
+    // handlers, onOpen, the station table (StationTableStartup), then the
     // main window as the default window.
     void start();
     // At quit, after the event loop: every window closes (and so stores its
-    // settings), then Event_Close writes the preferences file (a failure is
+    // settings), then onClose writes the preferences file (a failure is
     // told as a message naming the file and the reason).
     void shutdown();
 
-    void Event_Open();
-    void Event_Close();
-    void Event_EnableMenuItems();
+    void onOpen();
+    void onClose();
+    void enableMenuItems();
     // Shows the error with its stack; the program goes on.  Returns true.
-    bool Event_UnhandledException(std::exception_ptr error);
+    bool onUnhandledException(std::exception_ptr error);
 
-    bool _EditPreferences_Action();
-    bool _EditAboutMerivaneDGPS_Action();
-    bool _HelpShowHelp_Action();
-    bool _FileStationMap_Action();
-    bool _FileNetworkInterface_Action();
-    bool _FileSDRInterface_Action();
-    bool _FileStationsOnAFrequency_Action();
-    bool _EditStationsToIgnore_Action();
+    bool onEditPreferences();
+    bool onEditAboutMerivaneDgps();
+    bool onHelpShowHelp();
+    bool onFileStationMap();
+    bool onFileNetworkInterface();
+    bool onFileSdrInterface();
+    bool onFileStationsOnAFrequency();
+    bool onEditStationsToIgnore();
 
     void ReadPrefs();
     void WritePrefs();

@@ -1,6 +1,6 @@
 // MerivaneApplication: the QApplication of the program.  Its notify() is the
 // last catch of every error that escapes an event handler: the error is
-// reported by the application object's Event_UnhandledException and the
+// reported by the application object's onUnhandledException and the
 // event loop goes on.  One per process, created by main() (and by test
 // mains); UI thread.
 #pragma once

@@ -108,7 +108,7 @@ PreferencesWindow::PreferencesWindow(const AppContext &ctx)
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
     CreateControls();
-    Event_Open();
+    onOpen();
 }
 
 PreferencesWindow::~PreferencesWindow() { g_prefs.forget(this); }
@@ -117,7 +117,7 @@ void PreferencesWindow::Layout()
 {
     MainMenuBar &bar = MainMenuBar::instance();
     bar.installOn(this);
-    bar.setWindowEnableHandler(this, [this] { Event_EnableMenuItems(); });
+    bar.setWindowEnableHandler(this, [this] { enableMenuItems(); });
     setWindowTitle(QStringLiteral("Preferences"));
 }
 
@@ -245,15 +245,15 @@ void PreferencesWindow::setFields(const PreferencesFields &f)
     TextFieldDataOffset->setText(f.dataOffset);
 }
 
-void PreferencesWindow::Event_EnableMenuItems()
+void PreferencesWindow::enableMenuItems()
 {
     if (QAction *item = MainMenuBar::instance().item(MenuCommand::EditPreferences))
         item->setEnabled(false);
 }
 
-void PreferencesWindow::Event_Open() { setFields(PreferencesLogic::fill(m_ctx.prefs, m_ctx.session.dataOffset)); }
+void PreferencesWindow::onOpen() { setFields(PreferencesLogic::fill(m_ctx.prefs, m_ctx.session.dataOffset)); }
 
-bool PreferencesWindow::Event_CancelClose()
+bool PreferencesWindow::onCancelClose()
 {
     PreferencesLogic::store(fields(), m_ctx.prefs, m_ctx.session.dataOffset, m_ctx.core,
                             [this] { DecodeSteps::passToLibrary(m_ctx.prefs, m_ctx.core); });
@@ -267,7 +267,7 @@ void PreferencesWindow::closeEvent(QCloseEvent *event)
     // window closes all the same.
     if (!m_stored) {
         m_stored = true;
-        runGuarded([this] { Event_CancelClose(); });
+        runGuarded([this] { onCancelClose(); });
     }
     event->accept();
 }

@@ -93,9 +93,9 @@ private:
     explicit PreferencesWindow(const AppContext &ctx);
     void Layout();
     void CreateControls();
-    void Event_EnableMenuItems();
-    void Event_Open();
-    bool Event_CancelClose();
+    void enableMenuItems();
+    void onOpen();
+    bool onCancelClose();
 
     AppContext m_ctx;
     bool m_stored = false;

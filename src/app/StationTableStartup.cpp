@@ -4,11 +4,11 @@
 #include "engine/DecodeSteps.h"
 #include "model/AppContext.h"
 #include "model/AppPaths.h"
-#include "model/DGPSStationsClass.h"
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
 #include "model/ResourceTexts.h"
 #include "model/Session.h"
+#include "model/StationTable.h"
 #include "stations/StationListLoader.h"
 
 #include <QByteArray>
@@ -21,7 +21,7 @@ void build(const AppContext &ctx)
 {
     DecodeSteps::passToLibrary(ctx.prefs, ctx.core);
     ctx.session.setStations(StationListLoader::createTable());
-    DGPSStationsClass &stations = *ctx.session.stations();
+    StationTable &stations = *ctx.session.stations();
     if (const std::optional<QByteArray> text = StationListLoader::readUserList(AppPaths::applicationFolder())) {
         const StationListLoader::Report report =
             StationListLoader::loadUserList(*text, ctx.prefs.prefsIgnoreStations, stations);

@@ -96,7 +96,7 @@ void VersionCheck::replyFinished(QNetworkReply *reply)
     // No HTTP status: the connection failed, was refused or timed out.  Nothing
     // is shown and nothing retried; the next chance is the next start.
     if (status.isValid())
-        Event_PageReceived(reply->url().toString(), status.toLongLong(), QString::fromUtf8(reply->readAll()));
+        onPageReceived(reply->url().toString(), status.toLongLong(), QString::fromUtf8(reply->readAll()));
     emit finished();
     deleteLater();
 }
@@ -122,7 +122,7 @@ bool VersionCheck::namesNewerVersion(int64_t httpStatus, const QString &word)
     return !word.isEmpty() && word.at(0) >= QLatin1Char('0') && word.at(0) <= QLatin1Char('9');
 }
 
-void VersionCheck::Event_PageReceived(const QString &, int64_t httpStatus, const QString &body)
+void VersionCheck::onPageReceived(const QString &, int64_t httpStatus, const QString &body)
 {
     const QString word = replyWord(body);
     // Error pages, empty bodies and words that are not a version number are

@@ -38,7 +38,7 @@ public:
     // Builds the query code and starts the GET; returns at once.
     void CheckForLatestVersion(int64_t programNumber, const QString &webPage);
     // Handles a complete reply: the dialog when it names a newer version.
-    void Event_PageReceived(const QString &url, int64_t httpStatus, const QString &body);
+    void onPageReceived(const QString &url, int64_t httpStatus, const QString &body);
 
     // Parts of the last query, as sent.
     QString OS;

@@ -6,8 +6,8 @@
 
 int main(int argc, char *argv[])
 {
-    FileTypes1::_Initialize();
-    FileTypes::_Initialize();
+    FileTypes1::initialize();
+    FileTypes::initialize();
 
     MerivaneApplication qapp(argc, argv);
     QtPrompts prompts;

@@ -1,9 +1,9 @@
 #include "charts/StationMapView.h"
 #include "model/Epoch.h"
 
-#include "model/DGPSStationsClass.h"
 #include "model/DateTimeText.h"
 #include "model/PreferencesRecord.h"
+#include "model/StationTable.h"
 
 #include <cmath>
 #include <limits>

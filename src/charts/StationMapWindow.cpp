@@ -1,9 +1,9 @@
 #include "charts/StationMapWindow.h"
 
-#include "model/DGPSStationsClass.h"
 #include "model/PreferencesRecord.h"
 #include "model/ResourceTexts.h"
 #include "model/Session.h"
+#include "model/StationTable.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
 #include "ui/SingleWindow.h"
@@ -11,13 +11,13 @@
 
 #include <QCloseEvent>
 #include <QGuiApplication>
-#include <QWindow>
 #include <QLayout>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPen>
 #include <QTimer>
+#include <QWindow>
 
 #include <cmath>
 
@@ -90,7 +90,7 @@ StationMapWindow::StationMapWindow(const AppContext &ctx) : QMainWindow(nullptr,
     Layout();
     CreateControls();
     AddMenuHandlers();
-    Event_Open();
+    onOpen();
 }
 
 StationMapWindow::~StationMapWindow() { s_map.forget(this); }
@@ -126,11 +126,11 @@ void StationMapWindow::CreateControls()
 void StationMapWindow::AddMenuHandlers()
 {
     MainMenuBar &bar = MainMenuBar::instance();
-    bar.bindWindowHandler(this, MenuCommand::EditZoomIn, [this] { return _EditZoomIn_Action(); });
-    bar.bindWindowHandler(this, MenuCommand::EditZoomOut, [this] { return _EditZoomOut_Action(); });
+    bar.bindWindowHandler(this, MenuCommand::EditZoomIn, [this] { return onEditZoomIn(); });
+    bar.bindWindowHandler(this, MenuCommand::EditZoomOut, [this] { return onEditZoomOut(); });
 }
 
-void StationMapWindow::Event_Open()
+void StationMapWindow::onOpen()
 {
     const PreferencesRecord &prefs = m_ctx.prefs;
     const int bar = menuWidget() ? menuWidget()->sizeHint().height() : 0;
@@ -192,7 +192,7 @@ void StationMapWindow::mapCanvas_Paint(QPainter &g)
         m_lastMarked.clear();
         return;
     }
-    const DGPSStationsClass &stations = *m_ctx.session.stations();
+    const StationTable &stations = *m_ctx.session.stations();
     StationSummary &summary = m_ctx.session.summary();
     const bool showAll = m_ctx.prefs.prefsShowAllStationsInMap;
     m_paintedShowAll = showAll;
@@ -211,7 +211,7 @@ void StationMapWindow::mapCanvas_Paint(QPainter &g)
 
 void StationMapWindow::markStation(QPainter &g, int64_t station)
 {
-    const DGPSStationsClass &stations = *m_ctx.session.stations();
+    const StationTable &stations = *m_ctx.session.stations();
     const double x = m_projection.x(stations.GetLon(station));
     const double y = m_projection.y(stations.GetLat(station));
     // Poles and extreme scales put a station at no finite or sensible place.
@@ -247,14 +247,14 @@ void StationMapWindow::mapCanvas_MouseDrag(int64_t x, int64_t y)
     dropPicture();
 }
 
-bool StationMapWindow::_EditZoomIn_Action()
+bool StationMapWindow::onEditZoomIn()
 {
     m_view.zoomIn();
     dropPicture();
     return true;
 }
 
-bool StationMapWindow::_EditZoomOut_Action()
+bool StationMapWindow::onEditZoomOut()
 {
     m_view.zoomOut();
     dropPicture();
@@ -277,7 +277,7 @@ void StationMapWindow::refreshTimer_Action()
     setWindowTitle(StationMapView::title(m_ctx.session.currentTimeStamp));
 }
 
-bool StationMapWindow::Event_CancelClose(bool)
+bool StationMapWindow::onCancelClose(bool)
 {
     m_view.storeInto(m_ctx.prefs, mapCanvas->width(), mapCanvas->height());
     return false;
@@ -285,7 +285,7 @@ bool StationMapWindow::Event_CancelClose(bool)
 
 void StationMapWindow::closeEvent(QCloseEvent *event)
 {
-    if (Event_CancelClose())
+    if (onCancelClose())
         event->ignore();
     else
         event->accept();

@@ -50,9 +50,9 @@ public:
     ~StationMapWindow() override;
 
     // Handlers
-    bool _EditZoomIn_Action();
-    bool _EditZoomOut_Action();
-    bool Event_CancelClose(bool appQuitting = false);
+    bool onEditZoomIn();
+    bool onEditZoomOut();
+    bool onCancelClose(bool appQuitting = false);
     void refreshTimer_Action();
     // Draws the whole canvas: the kept picture (made when there is none) and the marks.
     void mapCanvas_Paint(QPainter &g);
@@ -81,7 +81,7 @@ private:
     void Layout();
     void CreateControls();
     void AddMenuHandlers();
-    void Event_Open();
+    void onOpen();
     void ReadMapFiles();
     // Drops the kept picture and asks for a repaint (zoom, drag, resize).
     void dropPicture();

@@ -2,8 +2,8 @@
 #include "model/Epoch.h"
 
 #include "charts/SolarPosition.h"
-#include "model/DGPSStationsClass.h"
 #include "model/DateTimeText.h"
+#include "model/StationTable.h"
 
 #include <QDebug>
 
@@ -82,7 +82,7 @@ void TimelineGraphData::init(const Inputs &in)
     numStationsToDisplay = int64_t(stationsToDisplay.size());
     stationTimeInfo.assign(std::size_t(numStationsToDisplay) * slotCount, false);
     const double span = lastDisplayTime - firstDisplayTime;
-    timestmapMultiplier = double(cacheBarWidth) / span;
+    timestampMultiplier = double(cacheBarWidth) / span;
     stationBackgroundColor1 = kRowGreyOdd;
     stationBackgroundColor2 = kRowGreyEven;
     stationBarPics.assign(std::size_t(numStationsToDisplay), BarPicture{});
@@ -123,7 +123,7 @@ void TimelineGraphData::init(const Inputs &in)
             if (dt < 0.0 || dt >= span)
                 continue;
             const int64_t m = int64_t(dt / 60.0);
-            const int64_t x = std::min<int64_t>(int64_t(dt * timestmapMultiplier), cacheBarWidth - 1);
+            const int64_t x = std::min<int64_t>(int64_t(dt * timestampMultiplier), cacheBarWidth - 1);
             const uint32_t colour = stationDaylight(k, m) ? kYellow : kBlue;
             pic.pixels[std::size_t(x)] = colour;
             pic.pixels[std::size_t(cacheBarWidth + x)] = colour;
@@ -145,13 +145,13 @@ TimelineGraphData::Geometry TimelineGraphData::geometry(double W, double H) cons
     g.rowHeight = (H - 40.0 - 10.0) / double(numStationsToDisplay);
     g.rowWidth = W - 180.0 - 40.0;
     const double span = lastDisplayTime - firstDisplayTime;
-    g.timestmapMultiplier = span > 0.0 ? g.rowWidth / span : 0.0;
-    g.minuteColumnWidth = int64_t(std::floor(60.0 * g.timestmapMultiplier + 1.0));
+    g.timestampMultiplier = span > 0.0 ? g.rowWidth / span : 0.0;
+    g.minuteColumnWidth = int64_t(std::floor(60.0 * g.timestampMultiplier + 1.0));
     // The smallest whole number of hours wider than 108 pixels; a canvas
     // with no plot width still steps by at least an hour, so loops end.
-    const double step = std::floor(0.03 / g.timestmapMultiplier + 1.0);
+    const double step = std::floor(0.03 / g.timestampMultiplier + 1.0);
     g.labelStepHours = (std::isfinite(step) && step >= 1.0) ? int64_t(std::min(step, 1e9)) : 1;
-    g.minuteTickStep = g.timestmapMultiplier > 0.06 ? 60 : 300;
+    g.minuteTickStep = g.timestampMultiplier > 0.06 ? 60 : 300;
     return g;
 }
 

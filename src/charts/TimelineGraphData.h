@@ -18,7 +18,7 @@
 #include <functional>
 #include <vector>
 
-class DGPSStationsClass;
+class StationTable;
 
 class TimelineGraphData {
 public:
@@ -27,7 +27,7 @@ public:
     using TimestampSource = std::function<int64_t(int32_t, uint32_t *, int32_t)>;
 
     struct Inputs {
-        const DGPSStationsClass *stations = nullptr;
+        const StationTable *stations = nullptr;
         TimestampSource timestamps;
         int64_t minimumCountsToDisplay = 1;
         double ourLat = 0.0;
@@ -63,7 +63,7 @@ public:
     // Properties
     double firstTimeStamp = 0.0;
     double lastTimeStamp = 0.0;
-    double timestmapMultiplier = 0.0;
+    double timestampMultiplier = 0.0;
     double rowHeight = 0.0;
     double rowWidth = 0.0;
     std::vector<int64_t> stationsToDisplay;
@@ -94,7 +94,7 @@ public:
     struct Geometry {
         double rowHeight = 0.0;           // (H - 50) / rows; infinite with no rows
         double rowWidth = 0.0;            // W - 220
-        double timestmapMultiplier = 0.0; // pixels per second of the plot area
+        double timestampMultiplier = 0.0; // pixels per second of the plot area
         int64_t minuteColumnWidth = 0;    // Floor(60 x scale + 1)
         int64_t labelStepHours = 1;       // at least 1
         int64_t minuteTickStep = 300;     // 60 or 300 seconds

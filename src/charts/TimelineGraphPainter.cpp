@@ -1,8 +1,8 @@
 #include "charts/TimelineGraphPainter.h"
 
 #include "charts/TimelineGraphData.h"
-#include "model/DGPSStationsClass.h"
 #include "model/NumberPattern.h"
+#include "model/StationTable.h"
 
 #include <QDebug>
 #include <QFontMetricsF>
@@ -58,7 +58,7 @@ double TimelineGraphPainter::hourLabelLeft(double x, double textWidth, double ca
     return std::max(0.0, std::min(centred, canvasWidth - textWidth));
 }
 
-void TimelineGraphPainter::paint(QPainter &g, TimelineGraphData &data, const DGPSStationsClass *stations, int width,
+void TimelineGraphPainter::paint(QPainter &g, TimelineGraphData &data, const StationTable *stations, int width,
                                  int height)
 {
     if (data.numMinutes < 1)
@@ -68,15 +68,15 @@ void TimelineGraphPainter::paint(QPainter &g, TimelineGraphData &data, const DGP
     const TimelineGraphData::Geometry geo = data.geometry(W, H);
     data.rowHeight = geo.rowHeight;
     data.rowWidth = geo.rowWidth;
-    data.timestmapMultiplier = geo.timestmapMultiplier;
+    data.timestampMultiplier = geo.timestampMultiplier;
     logValue("g.Height ", H);
     logValue("g.Width ", W);
     logValue("rowHeight ", data.rowHeight);
     logValue("rowWidth ", data.rowWidth);
-    logValue("timestmapMultiplier ", data.timestmapMultiplier);
+    logValue("timestmapMultiplier ", data.timestampMultiplier);
     logValue("numStationsToDisplay ", double(data.numStationsToDisplay));
 
-    const double scale = data.timestmapMultiplier;
+    const double scale = data.timestampMultiplier;
     const double first = data.firstDisplayTime;
     const double last = data.lastDisplayTime;
 

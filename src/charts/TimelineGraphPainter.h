@@ -12,7 +12,7 @@
 #include <QString>
 #include <QStringList>
 
-class DGPSStationsClass;
+class StationTable;
 class QPainter;
 class QPaintDevice;
 class TimelineGraphData;
@@ -40,6 +40,6 @@ double hourLabelLeft(double x, double textWidth, double canvasWidth);
 
 // Draws nothing when the data holds no whole minute.  Writes the paint's
 // geometry lines to the debug log.
-void paint(QPainter &g, TimelineGraphData &data, const DGPSStationsClass *stations, int width, int height);
+void paint(QPainter &g, TimelineGraphData &data, const StationTable *stations, int width, int height);
 
 } // namespace TimelineGraphPainter

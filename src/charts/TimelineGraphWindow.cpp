@@ -5,9 +5,9 @@
 
 #include "charts/TimelineGraphPainter.h"
 #include "engine/BeaconCore.h"
-#include "model/DGPSStationsClass.h"
 #include "model/PreferencesRecord.h"
 #include "model/Session.h"
+#include "model/StationTable.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
 #include "ui/SingleWindow.h"
@@ -17,11 +17,11 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QHelpEvent>
-#include <QToolTip>
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <QToolTip>
 
 namespace {
 
@@ -102,10 +102,10 @@ void TimelineGraphWindow::CreateControls()
 
 void TimelineGraphWindow::AddMenuHandlers()
 {
-    MainMenuBar::instance().bindWindowHandler(this, MenuCommand::FileClose, [this] { return _FileClose_Action(); });
+    MainMenuBar::instance().bindWindowHandler(this, MenuCommand::FileClose, [this] { return onFileClose(); });
 }
 
-bool TimelineGraphWindow::_FileClose_Action()
+bool TimelineGraphWindow::onFileClose()
 {
     close();
     return true;

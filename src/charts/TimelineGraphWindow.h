@@ -37,7 +37,7 @@ public:
     void init();
     // Draws the whole graph on the canvas; builds the data first when needed.
     void graphCanvas_Paint(QPainter &g);
-    bool _FileClose_Action();
+    bool onFileClose();
     // The whole label of the row at this canvas point when the last paint
     // had to shorten it, else empty (the canvas's tooltip).
     QString labelToolTip(QPoint canvasPoint) const;

@@ -26,8 +26,7 @@ std::vector<double> channelPlan(double tunedKHz, double bandwidthKHz, bool halfK
     return plan;
 }
 
-bool _FileOpenAudioFile_Action(PreferencesRecord &settings, AudioRecordingHost &host, BeaconCore &core,
-                               Prompts &prompts)
+bool onFileOpenAudioFile(PreferencesRecord &settings, AudioRecordingHost &host, BeaconCore &core, Prompts &prompts)
 {
     const QStringList files = prompts.openFiles(QStringLiteral("Open Audio File"), QString(), false);
     if (!files.isEmpty())

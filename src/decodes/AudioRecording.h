@@ -31,7 +31,7 @@ public:
     virtual void setStartTimestamp(int64_t unixSeconds) = 0;
     virtual void setSecondsIntoFile(int64_t seconds) = 0;
     virtual void setFileLengthSeconds(int64_t seconds) = 0;
-    // Timer4.okToRun = true: the feed starts on its next tick.
+    // Timer4.running = true: the feed starts on its next tick.
     virtual void startAudioFeed() = 0;
     virtual void setTitle(const QString &title) = 0;
     // Shows ProgressBar1, LabelCurrentTimestamp and LabelSecondsIntoFile and
@@ -51,8 +51,7 @@ std::vector<double> channelPlan(double tunedKHz, double bandwidthKHz, bool halfK
 
 // Handler of "Open Audio File...": an open dialog for any file, then
 // OpenAudioFile with the chosen one.  Returns true.
-bool _FileOpenAudioFile_Action(PreferencesRecord &settings, AudioRecordingHost &host, BeaconCore &core,
-                               Prompts &prompts);
+bool onFileOpenAudioFile(PreferencesRecord &settings, AudioRecordingHost &host, BeaconCore &core, Prompts &prompts);
 
 void OpenAudioFile(const QString &file, PreferencesRecord &settings, AudioRecordingHost &host, BeaconCore &core,
                    Prompts &prompts);

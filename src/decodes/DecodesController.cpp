@@ -1,10 +1,10 @@
 #include "decodes/DecodesController.h"
 
 #include "engine/BeaconCore.h"
-#include "model/DGPSStationsClass.h"
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
 #include "model/SafeFileWrite.h"
+#include "model/StationTable.h"
 #include "model/TextNumber.h"
 
 #include <QDir>
@@ -55,7 +55,7 @@ bool DecodesController::SaveDecodes(const QString &file, SaveKind kind)
         return true;
 
     std::vector<DecodesRecord> records;
-    if (DGPSStationsClass *stations = m_host.stationTable()) {
+    if (StationTable *stations = m_host.stationTable()) {
         // One snapshot of the counts: numRecords, the entries and their
         // counts agree even while the library goes on counting.
         const int64_t n = stations->numStations();
@@ -114,7 +114,7 @@ void DecodesController::setAutoSaveProblem(const QString &problem)
 
 int64_t DecodesController::stationOf(const DecodesRecord &r)
 {
-    DGPSStationsClass *stations = m_host.stationTable();
+    StationTable *stations = m_host.stationTable();
     const int64_t n = stations ? stations->numStations() : 0;
     // The last station in table order whose bit rate equals the saved one
     // takes the entry.  Failing that, the last one whose rate, cut to an
@@ -219,7 +219,7 @@ QString DecodesController::dialogFolder() const
     return info.isDir() ? info.absoluteFilePath() : info.absolutePath();
 }
 
-bool DecodesController::_FileSaveDecodes_Action()
+bool DecodesController::onFileSaveDecodes()
 {
     const QString folder = dialogFolder();
     const QString suggested = folder.isEmpty() ? kSuggestedName : QDir(folder).filePath(kSuggestedName);
@@ -230,7 +230,7 @@ bool DecodesController::_FileSaveDecodes_Action()
     return true;
 }
 
-bool DecodesController::_FileLoadDecodes_Action()
+bool DecodesController::onFileLoadDecodes()
 {
     const QStringList files = m_prompts.openFiles(kLoadPrompt, kDecodesFilter, true, dialogFolder());
     if (files.isEmpty())
@@ -251,9 +251,9 @@ bool DecodesController::_FileLoadDecodes_Action()
     return true;
 }
 
-bool DecodesController::_EditClearCounts_Action()
+bool DecodesController::onEditClearCounts()
 {
-    if (DGPSStationsClass *stations = m_host.stationTable()) {
+    if (StationTable *stations = m_host.stationTable()) {
         const int64_t n = stations->numStations();
         for (int64_t i = 0; i < n; ++i)
             stations->SetCount(i, 0);
@@ -266,12 +266,12 @@ bool DecodesController::_EditClearCounts_Action()
     return true;
 }
 
-bool DecodesController::_EditDeleteTimestamps_Action()
+bool DecodesController::onEditDeleteTimestamps()
 {
     const std::optional<QString> cell = m_host.selectedStationIndexText();
     if (!cell)
         return true;
-    if (DGPSStationsClass *stations = m_host.stationTable())
+    if (StationTable *stations = m_host.stationTable())
         stations->SetCount(TextNumber::leadingInteger(*cell), 0);
     return true;
 }

@@ -34,7 +34,7 @@
 #include <vector>
 
 class BeaconCore;
-class DGPSStationsClass;
+class StationTable;
 class Prompts;
 struct PreferencesRecord;
 
@@ -43,7 +43,7 @@ class DecodesHost {
 public:
     virtual ~DecodesHost() = default;
     // The station table, or nullptr before one is loaded.
-    virtual DGPSStationsClass *stationTable() = 0;
+    virtual StationTable *stationTable() = 0;
     // Sets the summary's last seen count of every station to 0.
     virtual void clearLastCounts() = 0;
     // Empties the list of unidentified stations.
@@ -90,10 +90,10 @@ public:
     QString autoSaveProblem() const { return m_autoSaveProblem; }
 
     // Menu handlers; each returns true (the command was handled).
-    bool _FileSaveDecodes_Action();
-    bool _FileLoadDecodes_Action();
-    bool _EditClearCounts_Action();
-    bool _EditDeleteTimestamps_Action();
+    bool onFileSaveDecodes();
+    bool onFileLoadDecodes();
+    bool onEditClearCounts();
+    bool onEditDeleteTimestamps();
 
     // Entries of `file` kept because no station matched them when it was loaded.
     std::vector<DecodesRecord> unmatchedEntries(const QString &file) const;

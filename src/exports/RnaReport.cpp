@@ -1,7 +1,7 @@
 #include "exports/RnaReport.h"
 
+#include "model/FixedWidth.h"
 #include "model/Prompts.h"
-#include "model/Space.h"
 #include "model/TextNumber.h"
 
 #include <QDir>
@@ -81,17 +81,18 @@ QString timeText(int64_t secondsSince1904)
 QString headingText()
 {
     const QString end = QString::fromUtf16(SummaryExport::kLineEnd);
-    return kHyphens + end + Space(QStringLiteral("YYYY-MM-DD"), 11) + Space(QStringLiteral("UTC"), 6)
-           + Space(QStringLiteral("kHz"), 8) + Space(QStringLiteral("ID"), 10) + Space(QStringLiteral("km"), 6)
-           + QStringLiteral("Location") + end + kHyphens + end;
+    return kHyphens + end + fixedWidth(QStringLiteral("YYYY-MM-DD"), 11) + fixedWidth(QStringLiteral("UTC"), 6)
+           + fixedWidth(QStringLiteral("kHz"), 8) + fixedWidth(QStringLiteral("ID"), 10)
+           + fixedWidth(QStringLiteral("km"), 6) + QStringLiteral("Location") + end + kHyphens + end;
 }
 
 QString rowLine(const SummaryCells &cells, int64_t row)
 {
     const int64_t t = lastHeardSeconds(cells, row);
-    return Space(dateText(t), 11) + Space(timeText(t), 6) + Space(cells.cell(row, 4), 8) + QLatin1Char('#')
-           + Space(cells.cell(row, 1), 10) + Space(withoutCommas(cells.cell(row, 10)), 6) + cells.cell(row, 6)
-           + QStringLiteral(", ") + cells.cell(row, 7) + QString::fromUtf16(SummaryExport::kLineEnd);
+    return fixedWidth(dateText(t), 11) + fixedWidth(timeText(t), 6) + fixedWidth(cells.cell(row, 4), 8)
+           + QLatin1Char('#') + fixedWidth(cells.cell(row, 1), 10) + fixedWidth(withoutCommas(cells.cell(row, 10)), 6)
+           + cells.cell(row, 6) + QStringLiteral(", ") + cells.cell(row, 7)
+           + QString::fromUtf16(SummaryExport::kLineEnd);
 }
 
 QString text(const SummaryCells &cells)
@@ -103,7 +104,7 @@ QString text(const SummaryCells &cells)
     return out;
 }
 
-bool _FileExporttoRNAREURWWFile_Action(const SummaryCells &cells, const QString &textFilter, Prompts &prompts)
+bool onFileExportToRnaReuRwwFile(const SummaryCells &cells, const QString &textFilter, Prompts &prompts)
 {
     const QString title = QStringLiteral("Save to RCA/REU/RWW file");
     const QString file = prompts.saveFile(title, QStringLiteral("Untitled.txt"), textFilter);
@@ -123,7 +124,7 @@ bool _FileExporttoRNAREURWWFile_Action(const SummaryCells &cells, const QString 
     return true;
 }
 
-bool _RNAREURWWClipboardEdit_Action(const SummaryCells &cells, const SummaryExport::ClipboardSink &clipboard)
+bool onRnaReuRwwClipboardEdit(const SummaryCells &cells, const SummaryExport::ClipboardSink &clipboard)
 {
     if (clipboard)
         clipboard(text(cells));

@@ -32,8 +32,8 @@ QString timeText(int64_t secondsSince1904);
 // The file export: save dialog titled "Save to RCA/REU/RWW file" (name filter
 // textFilter, proposed "Untitled.txt"); a path that cannot be replaced by a
 // file gives "File exists, delete it and try again".  Returns true.
-bool _FileExporttoRNAREURWWFile_Action(const SummaryCells &cells, const QString &textFilter, Prompts &prompts);
+bool onFileExportToRnaReuRwwFile(const SummaryCells &cells, const QString &textFilter, Prompts &prompts);
 // The report to the clipboard.  Returns true.
-bool _RNAREURWWClipboardEdit_Action(const SummaryCells &cells, const SummaryExport::ClipboardSink &clipboard);
+bool onRnaReuRwwClipboardEdit(const SummaryCells &cells, const SummaryExport::ClipboardSink &clipboard);
 
 } // namespace RnaReport

@@ -1,8 +1,8 @@
 #include "exports/SummaryExport.h"
 
+#include "model/FixedWidth.h"
 #include "model/Prompts.h"
 #include "model/SafeFileWrite.h"
-#include "model/Space.h"
 
 #include <QAbstractItemModel>
 #include <QDir>
@@ -58,7 +58,7 @@ QString tabDelimitedText(const SummaryCells &cells)
 
 QString formattedText(const SummaryCells &cells)
 {
-    return lines(cells, [](int column, const QString &text) { return Space(text, kWidths[column]); });
+    return lines(cells, [](int column, const QString &text) { return fixedWidth(text, kWidths[column]); });
 }
 
 bool writeTextFile(const QString &path, const QString &text, QString *error)
@@ -66,7 +66,7 @@ bool writeTextFile(const QString &path, const QString &text, QString *error)
     return SafeFileWrite::replace(path, text.toUtf8(), error);
 }
 
-bool _FileSaveTabDelimited_Action(const SummaryCells &cells, const QString &textFilter, Prompts &prompts)
+bool onFileSaveTabDelimited(const SummaryCells &cells, const QString &textFilter, Prompts &prompts)
 {
     const QString file = prompts.saveFile(QString(), kUntitled, textFilter);
     if (file.isEmpty())
@@ -78,7 +78,7 @@ bool _FileSaveTabDelimited_Action(const SummaryCells &cells, const QString &text
     return true;
 }
 
-bool _EditCopyFormattedText_Action(const SummaryCells &cells, const ClipboardSink &clipboard)
+bool onEditCopyFormattedText(const SummaryCells &cells, const ClipboardSink &clipboard)
 {
     if (clipboard)
         clipboard(formattedText(cells));

@@ -69,7 +69,7 @@ extern const int kWidths[12];
 
 // Heading line and one line per row, fields joined by one TAB.
 QString tabDelimitedText(const SummaryCells &cells);
-// Heading line and one line per row, each field through Space to its width.
+// Heading line and one line per row, each field through fixedWidth to its width.
 QString formattedText(const SummaryCells &cells);
 
 // Writes the text as UTF-8 to path, replacing a file there only once the new
@@ -79,8 +79,8 @@ bool writeTextFile(const QString &path, const QString &text, QString *error);
 // "Save Tab Delimited...": the save dialog (name filter textFilter, proposed
 // "Untitled.txt"), then the file; a failure is reported in a message box.
 // Returns true (the menu command is handled), cancelled or not.
-bool _FileSaveTabDelimited_Action(const SummaryCells &cells, const QString &textFilter, Prompts &prompts);
+bool onFileSaveTabDelimited(const SummaryCells &cells, const QString &textFilter, Prompts &prompts);
 // "Copy Formatted Text": the formatted text to the clipboard.  Returns true.
-bool _EditCopyFormattedText_Action(const SummaryCells &cells, const ClipboardSink &clipboard);
+bool onEditCopyFormattedText(const SummaryCells &cells, const ClipboardSink &clipboard);
 
 } // namespace SummaryExport

@@ -4,7 +4,7 @@ Session::Session() : m_summary(std::make_shared<StationSummary>()) {}
 
 Session::~Session() = default;
 
-void Session::setStations(std::unique_ptr<DGPSStationsClass> table) { m_stations = std::move(table); }
+void Session::setStations(std::unique_ptr<StationTable> table) { m_stations = std::move(table); }
 
 bool Session::setSignalTime(SignalTimeSource source, double secondsSince1904)
 {

@@ -13,8 +13,8 @@
 // table's counts from its own threads through the table's atomic fields.
 #pragma once
 
-#include "model/DGPSStationsClass.h"
 #include "model/StationSummary.h"
+#include "model/StationTable.h"
 #include "model/UnidClass.h"
 
 #include <QList>
@@ -30,8 +30,8 @@ public:
     Session &operator=(const Session &) = delete;
 
     // The station table, or nullptr before start-up has built it.
-    DGPSStationsClass *stations() const { return m_stations.get(); }
-    void setStations(std::unique_ptr<DGPSStationsClass> table);
+    StationTable *stations() const { return m_stations.get(); }
+    void setStations(std::unique_ptr<StationTable> table);
 
     // The summary's state; shared with the summary list that shows it.
     StationSummary &summary() const { return *m_summary; }
@@ -54,7 +54,7 @@ public:
     QString defaultSoundInputDevice;
 
 private:
-    std::unique_ptr<DGPSStationsClass> m_stations;
+    std::unique_ptr<StationTable> m_stations;
     std::shared_ptr<StationSummary> m_summary;
     SignalTimeSource m_signalTimeSource = SignalTimeSource::None;
 };

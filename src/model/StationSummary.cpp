@@ -1,9 +1,9 @@
 #include "model/StationSummary.h"
 #include "model/Epoch.h"
 
-#include "model/DGPSStationsClass.h"
 #include "model/GreatCircle.h"
 #include "model/NumberPattern.h"
+#include "model/StationTable.h"
 #include "model/SummarySort.h"
 
 #include <QDateTime>
@@ -38,14 +38,14 @@ QString StationSummary::lastHeardText(double secondsSince1904)
            + NumberPattern::format(clock.minute(), u"00") + NumberPattern::format(clock.second(), u"00");
 }
 
-void StationSummary::UpdateStationSummary(const DGPSStationsClass &stations, const SummarySettings &settings)
+void StationSummary::UpdateStationSummary(const StationTable &stations, const SummarySettings &settings)
 {
     const int64_t minimum = std::max<int64_t>(1, settings.minimumCountsToDisplay);
 
     // The filter.  numStations is read on every pass, as the table may be
     // replaced meanwhile, but never trusted beyond the block's capacity.
     stationDisplayArray.clear();
-    for (int64_t i = 0; i < stations.numStations() && i < DGPSStationsClass::kMaxRecords; ++i) {
+    for (int64_t i = 0; i < stations.numStations() && i < StationTable::kMaxRecords; ++i) {
         const int64_t count = stations.GetCount(i);
         if (std::size_t(i) >= m_counts.size())
             m_counts.resize(std::size_t(i) + 1, 0);

@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <vector>
 
-class DGPSStationsClass;
+class StationTable;
 
 struct SummarySettings {
     int64_t minimumCountsToDisplay = 1;
@@ -41,7 +41,7 @@ public:
     StationSummary();
 
     // One refresh: filter, sort, cells, marks.
-    void UpdateStationSummary(const DGPSStationsClass &stations, const SummarySettings &settings);
+    void UpdateStationSummary(const StationTable &stations, const SummarySettings &settings);
 
     // Clear All Counts: every station's rises are marked again from zero.
     void ResetLastCounts();

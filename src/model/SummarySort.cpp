@@ -1,7 +1,7 @@
 #include "model/SummarySort.h"
 
-#include "model/DGPSStationsClass.h"
 #include "model/GreatCircle.h"
+#include "model/StationTable.h"
 #include "model/TextNumber.h"
 
 #include <algorithm>
@@ -14,7 +14,7 @@ bool isTextColumn(int64_t column) { return column == City || column == Country; 
 
 double numberKey(const KeySource &src, int64_t station, int64_t column)
 {
-    const DGPSStationsClass &s = *src.stations;
+    const StationTable &s = *src.stations;
     switch (column) {
     case Count:
         if (src.counts && station >= 0 && station < int64_t(src.counts->size()))

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-class DGPSStationsClass;
+class StationTable;
 
 namespace SummarySort {
 
@@ -41,7 +41,7 @@ constexpr int64_t kDescending = -1; // any other direction is ascending
 // `counts`, when given, holds the count of each station as read once for this
 // refresh (indexed by station), so that the sort agrees with what is shown.
 struct KeySource {
-    const DGPSStationsClass *stations = nullptr;
+    const StationTable *stations = nullptr;
     double ourLat = 0.0;
     double ourLon = 0.0;
     const std::vector<int64_t> *counts = nullptr;

@@ -8,7 +8,7 @@ AudioFeed::AudioFeed(AudioFeedHost &host, BeaconCore &core) : m_host(host), m_co
 
 void AudioFeed::tick()
 {
-    if (!okToRun)
+    if (!running)
         return;
     BeaconCore &core = m_core;
     if (core.ready_for_more_data_audio_tasks() <= 0)
@@ -37,7 +37,7 @@ void AudioFeed::tick()
 
 void AudioFeed::endFile(QIODevice &stream)
 {
-    okToRun = false;
+    running = false;
     stream.close();
     m_host.releaseAudioReadStream();
     m_host.audioFeedEnded();

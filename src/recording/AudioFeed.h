@@ -7,10 +7,10 @@
 // any, is fed as samples.  A tick that finds the stream at its end closes it
 // and resets the host's display; nothing is saved after an audio file.
 //
-// A stop (okToRun cleared by the host) leaves the stream open: the host
+// A stop (running cleared by the host) leaves the stream open: the host
 // closes it when it opens the next audio file.
 //
-// Plain class: the main window's Timer4 (ReadAudioDataTimerClass) drives it
+// Plain class: the main window's Timer4 (AudioFeedTimer) drives it
 // every 10 ms; tests call tick() directly.  It talks to the library binding
 // it is given.  UI thread only.
 #pragma once
@@ -48,7 +48,7 @@ public:
     AudioFeed(const AudioFeed &) = delete;
     AudioFeed &operator=(const AudioFeed &) = delete;
 
-    bool okToRun = false; // an audio file is being fed
+    bool running = false; // an audio file is being fed
 
     // One tick of the feed (see the class comment).  A library error
     // (FunctionNotFoundException) leaves the tick where it happens.

@@ -58,7 +58,7 @@ AudioFileSettingsWindow::AudioFileSettingsWindow(AudioFileSettingsClass &setting
     setTabOrder(PushButton1, TextFieldBandwidth);
     connect(PushButton1, &QPushButton::clicked, this, &AudioFileSettingsWindow::PushButton1_Action);
 
-    Event_Open();
+    onOpen();
 }
 
 void AudioFileSettingsWindow::showModal(AudioFileSettingsClass &settings, QWidget *parent)
@@ -67,7 +67,7 @@ void AudioFileSettingsWindow::showModal(AudioFileSettingsClass &settings, QWidge
     dialog.exec();
 }
 
-void AudioFileSettingsWindow::Event_Open()
+void AudioFileSettingsWindow::onOpen()
 {
     const AudioFileSettingsForm::Fields f = AudioFileSettingsForm::open(m_settings);
     TextFieldBandwidth->setText(f.bandwidth);

@@ -38,7 +38,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void Event_Open();
+    void onOpen();
 
     AudioFileSettingsClass &m_settings;
     bool m_done = false;

@@ -1,7 +1,7 @@
 #include "recording/IqFeed.h"
 
 #include "engine/BeaconCore.h"
-#include "recording/RecordingFileClass.h"
+#include "recording/RecordingFile.h"
 
 #include <algorithm>
 #include <limits>
@@ -24,30 +24,30 @@ void IqFeed::tick()
 {
     if (!m_block)
         m_block.reset(new unsigned char[kBlockBytes]);
-    if (!okToRun)
+    if (!running)
         return;
     if (m_core.ready_for_more_data() != 1)
         return;
-    RecordingFileClass *recording = m_host.currentRecording();
+    RecordingFile *recording = m_host.currentRecording();
     if (!recording)
         return;
 
     feedOneSecond(*recording);
     m_host.setSecondsIntoFile(m_host.secondsIntoFile() + 1);
 
-    if (recording->AtEndofFile() || doAbort)
+    if (recording->AtEndofFile() || stopRequested)
         endRecording(*recording);
 }
 
-void IqFeed::feedOneSecond(RecordingFileClass &recording)
+void IqFeed::feedOneSecond(RecordingFile &recording)
 {
-    const int frame = frameBytes(recording.bits_per_sample);
+    const int frame = frameBytes(recording.bitsPerSample);
     if (frame == 0)
         return; // a width the library cannot take: nothing is read or fed
 
     // The rate comes from the file: a second may be far larger than the
     // block, so read at most the block and skip the rest of the second.
-    const int64_t rate = std::max<int64_t>(0, recording.samples_per_sec);
+    const int64_t rate = std::max<int64_t>(0, recording.framesPerSecond);
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
     const int64_t secondBytes = rate > kMax / frame ? kMax : rate * frame;
     const int64_t wanted = std::min(secondBytes, kBlockBytes);
@@ -66,17 +66,17 @@ void IqFeed::feedOneSecond(RecordingFileClass &recording)
     }
 }
 
-void IqFeed::endRecording(RecordingFileClass &recording)
+void IqFeed::endRecording(RecordingFile &recording)
 {
-    doAbort = false;
-    if (recording.ReadStream)
-        recording.ReadStream->close();
-    recording.ReadStream.reset();
-    recording.dt1 = QDateTime();
-    recording.dt2 = QDateTime();
+    stopRequested = false;
+    if (recording.sampleStream)
+        recording.sampleStream->close();
+    recording.sampleStream.reset();
+    recording.startUtc = QDateTime();
+    recording.endUtc = QDateTime();
     recording.lastBlock = QByteArray();
     m_host.releaseRecording();
-    okToRun = false;
+    running = false;
     m_host.iqFeedEnded();
     m_core.stop_demod_tasks();
     m_host.TryToAutoSave();

@@ -8,7 +8,7 @@
 // resets the host's display, stops the library's demodulation and lets the
 // host auto-save.
 //
-// Plain class: the main window's Timer3 (ReadDataTimerClass) drives it every
+// Plain class: the main window's Timer3 (IqFeedTimer) drives it every
 // 10 ms; tests call tick() directly.  The host owns the recording and the
 // seconds counter; the feed talks to the library binding it is given.  UI thread only.
 #pragma once
@@ -17,14 +17,14 @@
 #include <memory>
 
 class BeaconCore;
-class RecordingFileClass;
+class RecordingFile;
 
 // What the feed needs of the window that hosts it.
 class IqFeedHost {
 public:
     virtual ~IqFeedHost() = default;
     // The recording being decoded, or nullptr.
-    virtual RecordingFileClass *currentRecording() = 0;
+    virtual RecordingFile *currentRecording() = 0;
     // Seconds of the current recording already fed.
     virtual int64_t secondsIntoFile() const = 0;
     virtual void setSecondsIntoFile(int64_t seconds) = 0;
@@ -45,8 +45,8 @@ public:
     IqFeed(const IqFeed &) = delete;
     IqFeed &operator=(const IqFeed &) = delete;
 
-    bool okToRun = false; // a recording is being fed
-    bool doAbort = false; // stop request, honoured at the next ready tick
+    bool running = false;       // a recording is being fed
+    bool stopRequested = false; // stop request, honoured at the next ready tick
 
     // One tick of the feed (see the class comment).  Library errors
     // (FunctionNotFoundException) leave the tick where they happen.
@@ -59,8 +59,8 @@ public:
     const unsigned char *block() const { return m_block.get(); }
 
 private:
-    void feedOneSecond(RecordingFileClass &recording);
-    void endRecording(RecordingFileClass &recording);
+    void feedOneSecond(RecordingFile &recording);
+    void endRecording(RecordingFile &recording);
 
     IqFeedHost &m_host;
     BeaconCore &m_core;

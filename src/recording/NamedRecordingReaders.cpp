@@ -3,7 +3,7 @@
 // start time and centre frequency come from the name, the sample format from
 // fixed places of a RIFF WAVE header.
 #include "model/DateTimeText.h"
-#include "recording/RecordingFileClass.h"
+#include "recording/RecordingFile.h"
 
 #include "model/TextNumber.h"
 #include "recording/RecordingSupport.h"
@@ -22,7 +22,7 @@ namespace {
 // The five header values every name-chosen reader takes, and the lines
 // about them.
 struct NamedHeader {
-    uint64_t filelength;
+    uint64_t riffLength;
     int64_t rate;
     int64_t byteRate;
     int64_t bits;
@@ -35,19 +35,19 @@ void headerLines(const QByteArray &h, const NamedHeader &v, uint64_t dataLen)
     qCDebug(lcRecording).noquote() << QStringLiteral("waveformatID:") + textAt(h, 8, 8);
     qCDebug(lcRecording).noquote() << QStringLiteral("chunkID:") + textAt(h, 36, 4);
     qCDebug(lcRecording).noquote() << QStringLiteral("len:") + num(u32At(h, 42));
-    qCDebug(lcRecording).noquote() << QStringLiteral("filelength:") + QString::number(v.filelength);
+    qCDebug(lcRecording).noquote() << QStringLiteral("filelength:") + QString::number(v.riffLength);
     qCDebug(lcRecording).noquote() << QStringLiteral("samples_per_sec:") + num(v.rate);
     qCDebug(lcRecording).noquote() << QStringLiteral("avg_bytes_per_sec:") + num(v.byteRate);
     qCDebug(lcRecording).noquote() << QStringLiteral("bits_per_sample:") + num(v.bits);
     qCDebug(lcRecording).noquote() << QStringLiteral("data_len:") + QString::number(dataLen);
 }
 
-void takeNamedHeader(RecordingFileClass &r, const NamedHeader &v)
+void takeNamedHeader(RecordingFile &r, const NamedHeader &v)
 {
-    r.filelength = v.filelength;
-    r.samples_per_sec = v.rate;
-    r.avg_bytes_per_sec = v.byteRate;
-    r.bits_per_sample = v.bits;
+    r.riffLength = v.riffLength;
+    r.framesPerSecond = v.rate;
+    r.averageBytesPerSecond = v.byteRate;
+    r.bitsPerSample = v.bits;
 }
 
 void timeLines(int64_t y, int64_t mo, int64_t d, int64_t hr, int64_t mn, int64_t sc)
@@ -61,25 +61,25 @@ void timeLines(int64_t y, int64_t mo, int64_t d, int64_t hr, int64_t mn, int64_t
 }
 } // namespace
 
-void RecordingFileClass::setSpanFromStart(int64_t start)
+void RecordingFile::setSpanFromStart(int64_t start)
 {
-    numberSeconds = wholeSeconds(static_cast<double>(filelength), static_cast<double>(avg_bytes_per_sec));
+    numberSeconds = wholeSeconds(static_cast<double>(riffLength), static_cast<double>(averageBytesPerSecond));
     qCDebug(lcRecording).noquote() << QStringLiteral("numberSeconds:") + num(numberSeconds);
-    Bandwidth = samples_per_sec;
+    bandwidthHz = framesPerSecond;
     setStartEnd(start, start + numberSeconds);
-    qCDebug(lcRecording).noquote() << QStringLiteral("dt1:") + DateTimeText::longDateAndTime(dt1);
-    qCDebug(lcRecording).noquote() << QStringLiteral("dt2:") + DateTimeText::longDateAndTime(dt2);
+    qCDebug(lcRecording).noquote() << QStringLiteral("dt1:") + DateTimeText::longDateAndTime(startUtc);
+    qCDebug(lcRecording).noquote() << QStringLiteral("dt2:") + DateTimeText::longDateAndTime(endUtc);
 }
 
-void RecordingFileClass::OpenSdrSharpFile(const QByteArray &h, const QString &name)
+void RecordingFile::OpenSdrSharpFile(const QByteArray &h, const QString &name)
 {
     qCDebug(lcRecording).noquote() << QStringLiteral("OpenSdrSharpFile");
     const NamedHeader v = readNamedHeader(h);
     if (!acceptRate(v.rate))
         return;
     takeNamedHeader(*this, v);
-    data_len = u32At(h, 42);
-    headerLines(h, v, data_len);
+    dataLength = u32At(h, 42);
+    headerLines(h, v, dataLength);
 
     const int64_t y = pieceNumber(name, 10, 4);
     const int64_t mo = pieceNumber(name, 14, 2);
@@ -88,8 +88,8 @@ void RecordingFileClass::OpenSdrSharpFile(const QByteArray &h, const QString &na
     const int64_t mn = pieceNumber(name, 21, 2);
     const int64_t sc = pieceNumber(name, 23, 2);
     timeLines(y, mo, d, hr, mn, sc);
-    CenterFreq = pieceNumber(name, 27, name.size() - 35);
-    qCDebug(lcRecording).noquote() << QStringLiteral("freq:") + num(CenterFreq);
+    centerFrequencyHz = pieceNumber(name, 27, name.size() - 35);
+    qCDebug(lcRecording).noquote() << QStringLiteral("freq:") + num(centerFrequencyHz);
 
     setSpanFromStart(calendarSeconds(y, mo, d, hr, mn, sc));
 
@@ -97,15 +97,15 @@ void RecordingFileClass::OpenSdrSharpFile(const QByteArray &h, const QString &na
     SetTitleInfo(QStringLiteral("SDRSharp"));
 }
 
-void RecordingFileClass::OpenSdrSharpBasebandRecorderFile(const QByteArray &h, const QString &name, const QString &path)
+void RecordingFile::OpenSdrSharpBasebandRecorderFile(const QByteArray &h, const QString &name, const QString &path)
 {
     qCDebug(lcRecording).noquote() << QStringLiteral("OpenSdrSharpBasebandRecorderFile");
     const NamedHeader v = readNamedHeader(h);
     if (!acceptRate(v.rate))
         return;
     takeNamedHeader(*this, v);
-    data_len = u32At(h, 40);
-    headerLines(h, v, data_len);
+    dataLength = u32At(h, 40);
+    headerLines(h, v, dataLength);
 
     // The name holds only the time of day; the day is the one on which the
     // file was created, by the local calendar.
@@ -113,8 +113,8 @@ void RecordingFileClass::OpenSdrSharpBasebandRecorderFile(const QByteArray &h, c
     const int64_t hr = pieceNumber(name, 1, 2);
     const int64_t mn = pieceNumber(name, 4, 2);
     const int64_t sc = pieceNumber(name, 7, 2);
-    CenterFreq = pieceNumber(name, 10, name.size() - 15);
-    qCDebug(lcRecording).noquote() << QStringLiteral("freq:") + num(CenterFreq);
+    centerFrequencyHz = pieceNumber(name, 10, name.size() - 15);
+    qCDebug(lcRecording).noquote() << QStringLiteral("freq:") + num(centerFrequencyHz);
 
     setSpanFromStart(created.isValid() ? calendarSeconds(created.year(), created.month(), created.day(), hr, mn, sc)
                                        : calendarSeconds(1970, 1, 1, hr, mn, sc));
@@ -123,12 +123,12 @@ void RecordingFileClass::OpenSdrSharpBasebandRecorderFile(const QByteArray &h, c
     SetTitleInfo(QStringLiteral("SDRSharpBaseband"));
 }
 
-bool RecordingFileClass::OpenKiwiSdrFileBrowser(const QByteArray &h, const QString &name)
+bool RecordingFile::OpenKiwiSdrFileBrowser(const QByteArray &h, const QString &name)
 {
     qCDebug(lcRecording).noquote() << QStringLiteral("OpenKiwiSdrFileBrowser");
     const NamedHeader v = readNamedHeader(h);
     takeNamedHeader(*this, v);
-    data_len = u32At(h, 42);
+    dataLength = u32At(h, 42);
 
     const QStringList pieces = name.split(QLatin1Char('_'), Qt::KeepEmptyParts);
     if (pieces.size() != 6)
@@ -150,10 +150,10 @@ bool RecordingFileClass::OpenKiwiSdrFileBrowser(const QByteArray &h, const QStri
     const int64_t hr = TextNumber::leadingInteger(dateTime[1]);
     const int64_t mn = TextNumber::leadingInteger(pieces[2]);
     const int64_t sc = TextNumber::leadingInteger(pieces[3]);
-    CenterFreq = truncToInt64(TextNumber::leadingDouble(pieces[4]) * 1000.0);
-    headerLines(h, v, data_len);
+    centerFrequencyHz = truncToInt64(TextNumber::leadingDouble(pieces[4]) * 1000.0);
+    headerLines(h, v, dataLength);
     timeLines(y, mo, d, hr, mn, sc);
-    qCDebug(lcRecording).noquote() << QStringLiteral("freq:") + num(CenterFreq);
+    qCDebug(lcRecording).noquote() << QStringLiteral("freq:") + num(centerFrequencyHz);
 
     setSpanFromStart(calendarSeconds(y, mo, d, hr, mn, sc));
 
@@ -162,14 +162,14 @@ bool RecordingFileClass::OpenKiwiSdrFileBrowser(const QByteArray &h, const QStri
     return true;
 }
 
-bool RecordingFileClass::OpenKiwiSdrFileKiwiRecorder(const QByteArray &h, const QString &name)
+bool RecordingFile::OpenKiwiSdrFileKiwiRecorder(const QByteArray &h, const QString &name)
 {
     qCDebug(lcRecording).noquote() << QStringLiteral("OpenKiwiSdrFileKiwiRecorder");
     const NamedHeader v = readNamedHeader(h);
     takeNamedHeader(*this, v);
-    data_len = u32At(h, 44);
-    if (data_len == 0)
-        data_len = filelength >= 100 ? filelength - 100 : 0;
+    dataLength = u32At(h, 44);
+    if (dataLength == 0)
+        dataLength = riffLength >= 100 ? riffLength - 100 : 0;
 
     const QStringList pieces = name.split(QLatin1Char('_'), Qt::KeepEmptyParts);
     qCDebug(lcRecording).noquote() << num(pieces.size() - 1);
@@ -195,10 +195,10 @@ bool RecordingFileClass::OpenKiwiSdrFileKiwiRecorder(const QByteArray &h, const 
     const int64_t hr = pieceNumber(timePiece, 1, 2);
     const int64_t mn = pieceNumber(timePiece, 3, 2);
     const int64_t sc = pieceNumber(timePiece, 5, 2);
-    CenterFreq = TextNumber::leadingInteger(pieces[1]);
-    headerLines(h, v, data_len);
+    centerFrequencyHz = TextNumber::leadingInteger(pieces[1]);
+    headerLines(h, v, dataLength);
     timeLines(y, mo, d, hr, mn, sc);
-    qCDebug(lcRecording).noquote() << QStringLiteral("freq:") + num(CenterFreq);
+    qCDebug(lcRecording).noquote() << QStringLiteral("freq:") + num(centerFrequencyHz);
 
     setSpanFromStart(calendarSeconds(y, mo, d, hr, mn, sc));
 

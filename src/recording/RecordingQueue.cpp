@@ -6,7 +6,7 @@
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
 #include "model/Session.h"
-#include "recording/RecordingFileClass.h"
+#include "recording/RecordingFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -40,7 +40,7 @@ RecordingQueue::RecordingQueue(RecordingQueueView &view, const AppContext &conte
 
 RecordingQueue::~RecordingQueue() = default;
 
-bool RecordingQueue::feedRunning() const { return (m_feed && m_feed->okToRun) || audioFeedRunning; }
+bool RecordingQueue::feedRunning() const { return (m_feed && m_feed->running) || audioFeedRunning; }
 
 namespace {
 // Whether the reader may open the item: a regular file, or a path that no
@@ -72,7 +72,7 @@ void RecordingQueue::appendChosen(const QStringList &files)
     }
     // One reader serves every file, so a file without a start time of its
     // own sorts with the time the file before it left.
-    RecordingFileClass probe(m_prompts);
+    RecordingFile probe(m_prompts);
     std::vector<std::pair<uint32_t, QString>> noted;
     noted.reserve(static_cast<size_t>(files.size()));
     for (const QString &file : files) {
@@ -117,16 +117,16 @@ void RecordingQueue::LoadIQFile(const QString &f)
 {
     if (!mayOpen(f))
         return;
-    recordingFile = std::make_unique<RecordingFileClass>(m_prompts);
-    RecordingFileClass &rec = *recordingFile;
+    recordingFile = std::make_unique<RecordingFile>(m_prompts);
+    RecordingFile &rec = *recordingFile;
     rec.OpenFile(f);
 
     Prompts &prompts = m_prompts;
-    if (rec.data_len == 0) {
-        prompts.message(QStringLiteral("Data length is zero: ") + QString::number(rec.data_len));
+    if (rec.dataLength == 0) {
+        prompts.message(QStringLiteral("Data length is zero: ") + QString::number(rec.dataLength));
         return;
     }
-    if (rec.samples_per_sec <= 0) {
+    if (rec.framesPerSecond <= 0) {
         prompts.message(QStringLiteral("samples_per_sec is zero"));
         return;
     }
@@ -136,22 +136,22 @@ void RecordingQueue::LoadIQFile(const QString &f)
     }
     // The feed can hand over only these widths; any other would run until
     // stopped and hold up the queue.
-    if (IqFeed::frameBytes(rec.bits_per_sample) == 0) {
-        prompts.message(QStringLiteral("bits_per_sample is not 16, 24 or 32: ") + QString::number(rec.bits_per_sample));
+    if (IqFeed::frameBytes(rec.bitsPerSample) == 0) {
+        prompts.message(QStringLiteral("bits_per_sample is not 16, 24 or 32: ") + QString::number(rec.bitsPerSample));
         return;
     }
 
     rec.SkipBytes(m_session.dataOffset);
     fileLengthSeconds = rec.numberSeconds;
     startTimestamp = rec.startTimestamp;
-    m_core.setDemodObjects(static_cast<int32_t>(m_prefs.Use500HzSteps), static_cast<double>(rec.CenterFreq),
-                           static_cast<double>(rec.samples_per_sec));
+    m_core.setDemodObjects(static_cast<int32_t>(m_prefs.Use500HzSteps), static_cast<double>(rec.centerFrequencyHz),
+                           static_cast<double>(rec.framesPerSecond));
     numSecondsIntoFile = 0;
     qCDebug(lcQueue).noquote() << "demodThread.okToRun=true";
     if (m_feed) {
         // A stop asked for while nothing was fed is not meant for this file.
-        m_feed->doAbort = false;
-        m_feed->okToRun = true;
+        m_feed->stopRequested = false;
+        m_feed->running = true;
     }
     m_view.setProgressVisible(true);
     m_view.hideCheckingForNewFilesLabel();
@@ -160,7 +160,7 @@ void RecordingQueue::LoadIQFile(const QString &f)
 void RecordingQueue::stopCurrent()
 {
     if (m_feed)
-        m_feed->doAbort = true;
+        m_feed->stopRequested = true;
     audioFeedRunning = false;
     m_view.setTitle(kMainTitle);
     m_view.setProgressVisible(false);

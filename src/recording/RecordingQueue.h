@@ -24,7 +24,7 @@
 #include <cstdint>
 #include <memory>
 
-class RecordingFileClass;
+class RecordingFile;
 
 // What the queue shows through the main window.
 class RecordingQueueView {
@@ -50,12 +50,12 @@ public:
     IqFeed *iqFeed() const { return m_feed; }
 
     // State the window and the feeds share.
-    QStringList filesToOpen;                           // paths, in processing order
-    std::unique_ptr<RecordingFileClass> recordingFile; // the I/Q recording being decoded
+    QStringList filesToOpen;                      // paths, in processing order
+    std::unique_ptr<RecordingFile> recordingFile; // the I/Q recording being decoded
     int64_t numSecondsIntoFile = 0;
     int64_t startTimestamp = 0; // Unix seconds of the first sample
     int64_t fileLengthSeconds = 0;
-    bool audioFeedRunning = false; // the audio-file feed's okToRun (Timer4)
+    bool audioFeedRunning = false; // the audio-file feed's running (Timer4)
 
     // "Open I/Q File...": the dialog, then appendChosen.  Returns true.
     bool FileOpenIQFile();
@@ -103,7 +103,7 @@ public:
     static QString timeText(int64_t unixSeconds);
 
     // IqFeedHost
-    RecordingFileClass *currentRecording() override { return recordingFile.get(); }
+    RecordingFile *currentRecording() override { return recordingFile.get(); }
     int64_t secondsIntoFile() const override { return numSecondsIntoFile; }
     void setSecondsIntoFile(int64_t seconds) override { numSecondsIntoFile = seconds; }
     void releaseRecording() override;

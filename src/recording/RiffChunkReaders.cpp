@@ -1,6 +1,6 @@
 // Readers of the recordings recognised by their RIFF chunks: RFSpace,
 // Perseus, ELAD, Studio1 (two layouts) and SDR-Radio.
-#include "recording/RecordingFileClass.h"
+#include "recording/RecordingFile.h"
 
 #include "model/Prompts.h"
 #include "model/TextNumber.h"
@@ -43,85 +43,86 @@ int64_t frameBytes(int64_t bits)
 void badDataChunk(Prompts &prompts) { prompts.message(QStringLiteral("Bad data chunk ID")); }
 } // namespace
 
-void RecordingFileClass::OpenRfSpaceFile(const QByteArray &h, int64_t type)
+void RecordingFile::OpenRfSpaceFile(const QByteArray &h, int64_t type)
 {
     if (!acceptRate(u32At(h, 24)))
         return;
 
-    filelength = u32At(h, 4);
-    if (filelength == 0 && ReadStream)
-        filelength = static_cast<uint64_t>(ReadStream->size());
-    samples_per_sec = u32At(h, 24);
-    avg_bytes_per_sec = u32At(h, 28);
-    bits_per_sample = u16At(h, 34);
-    data_len = u32At(h, 40);
-    if (data_len == 0)
-        data_len = filelength >= 100 ? filelength - 100 : 0;
+    riffLength = u32At(h, 4);
+    if (riffLength == 0 && sampleStream)
+        riffLength = static_cast<uint64_t>(sampleStream->size());
+    framesPerSecond = u32At(h, 24);
+    averageBytesPerSecond = u32At(h, 28);
+    bitsPerSample = u16At(h, 34);
+    dataLength = u32At(h, 40);
+    if (dataLength == 0)
+        dataLength = riffLength >= 100 ? riffLength - 100 : 0;
 
     setStartEnd(systemTimeAt(h, 46), systemTimeAt(h, 62));
-    CenterFreq = u32At(h, 78);
-    Bandwidth = u32At(h, 90);
+    centerFrequencyHz = u32At(h, 78);
+    bandwidthHz = u32At(h, 90);
 
     if (endTimestamp > startTimestamp)
         numberSeconds = endTimestamp - startTimestamp;
     else
-        numberSeconds =
-            avg_bytes_per_sec > 0 ? static_cast<int64_t>(data_len / static_cast<uint64_t>(avg_bytes_per_sec)) : 0;
+        numberSeconds = averageBytesPerSecond > 0
+                            ? static_cast<int64_t>(dataLength / static_cast<uint64_t>(averageBytesPerSecond))
+                            : 0;
 
     // The samples are read from a fixed place well past the header; start at
     // the first whole frame at or after it, counted from the data payload, so
     // that I and Q stay paired.  Type 2 keeps its data chunk right after the
     // "auxi" chunk at byte 38.
     int64_t named = 161;
-    if (bits_per_sample == 24)
+    if (bitsPerSample == 24)
         named = type == 2 ? 156 : 158;
     const int64_t payload = type == 2 ? 54 + static_cast<int64_t>(u32At(h, 42)) : 44;
-    const int64_t frame = frameBytes(bits_per_sample);
+    const int64_t frame = frameBytes(bitsPerSample);
     int64_t start = named;
     if (payload <= named)
         start = payload + ((named - payload + frame - 1) / frame) * frame;
     seekStream(start);
     dataStartPosition = start;
 
-    qCDebug(lcRecording).noquote() << QStringLiteral(" bits_per_sample  ") + QString::number(bits_per_sample);
+    qCDebug(lcRecording).noquote() << QStringLiteral(" bits_per_sample  ") + QString::number(bitsPerSample);
     SetTitleInfo(QStringLiteral("RFSpace"));
 }
 
-void RecordingFileClass::OpenPerseusFile(const QByteArray &h)
+void RecordingFile::OpenPerseusFile(const QByteArray &h)
 {
     if (!chunkIs(h, 78, "data")) {
         badDataChunk(m_prompts);
         return;
     }
-    filelength = u32At(h, 4);
-    bits_per_sample = u16At(h, 34);
-    CenterFreq = u32At(h, 44);
+    riffLength = u32At(h, 4);
+    bitsPerSample = u16At(h, 34);
+    centerFrequencyHz = u32At(h, 44);
     switch (u32At(h, 48)) {
     case 1:
-        samples_per_sec = 250000;
-        Bandwidth = 200000;
+        framesPerSecond = 250000;
+        bandwidthHz = 200000;
         break;
     case 2:
-        samples_per_sec = 500000;
-        Bandwidth = 400000;
+        framesPerSecond = 500000;
+        bandwidthHz = 400000;
         break;
     case 3:
-        samples_per_sec = 1000000;
-        Bandwidth = 800000;
+        framesPerSecond = 1000000;
+        bandwidthHz = 800000;
         break;
     case 4:
-        samples_per_sec = 2000000;
-        Bandwidth = 1600000;
+        framesPerSecond = 2000000;
+        bandwidthHz = 1600000;
         break;
     default:
-        samples_per_sec = 125000;
-        Bandwidth = 100000;
+        framesPerSecond = 125000;
+        bandwidthHz = 100000;
         break;
     }
     const int64_t start = u32At(h, 52);
-    data_len = u32At(h, 82);
-    avg_bytes_per_sec = samples_per_sec * (bits_per_sample == 16 ? 4 : 6);
-    numberSeconds = static_cast<int64_t>(data_len / static_cast<uint64_t>(avg_bytes_per_sec));
+    dataLength = u32At(h, 82);
+    averageBytesPerSecond = framesPerSecond * (bitsPerSample == 16 ? 4 : 6);
+    numberSeconds = static_cast<int64_t>(dataLength / static_cast<uint64_t>(averageBytesPerSecond));
     setStartEnd(start, start + numberSeconds);
 
     seekStream(86);
@@ -129,7 +130,7 @@ void RecordingFileClass::OpenPerseusFile(const QByteArray &h)
     SetTitleInfo(QStringLiteral("Perseus"));
 }
 
-bool RecordingFileClass::readSystemTimeHeader(const QByteArray &h, int64_t dataChunk)
+bool RecordingFile::readSystemTimeHeader(const QByteArray &h, int64_t dataChunk)
 {
     if (dataChunk + 8 > kHeaderBlockSize || !chunkIs(h, dataChunk, "data")) {
         badDataChunk(m_prompts);
@@ -138,50 +139,50 @@ bool RecordingFileClass::readSystemTimeHeader(const QByteArray &h, int64_t dataC
     if (!acceptRate(u32At(h, 24)))
         return false;
 
-    filelength = u32At(h, 4);
-    samples_per_sec = u32At(h, 24);
-    bits_per_sample = u16At(h, 34);
-    data_len = u32At(h, dataChunk + 4);
+    riffLength = u32At(h, 4);
+    framesPerSecond = u32At(h, 24);
+    bitsPerSample = u16At(h, 34);
+    dataLength = u32At(h, dataChunk + 4);
     setStartEnd(systemTimeAt(h, 44), systemTimeAt(h, 60));
-    CenterFreq = u32At(h, 76);
+    centerFrequencyHz = u32At(h, 76);
     numberSeconds = static_cast<uint32_t>(endTimestamp - startTimestamp);
     return true;
 }
 
-void RecordingFileClass::startSamplesAt(int64_t position)
+void RecordingFile::startSamplesAt(int64_t position)
 {
     seekStream(position);
     dataStartPosition = position;
-    avg_bytes_per_sec = samples_per_sec * (bits_per_sample == 16 ? 4 : 6);
+    averageBytesPerSecond = framesPerSecond * (bitsPerSample == 16 ? 4 : 6);
 }
 
-void RecordingFileClass::OpenEladFile(const QByteArray &h, int64_t auxiLength, int64_t eladLength)
+void RecordingFile::OpenEladFile(const QByteArray &h, int64_t auxiLength, int64_t eladLength)
 {
     const int64_t d = auxiLength + eladLength + 52;
     if (!readSystemTimeHeader(h, d))
         return;
-    Bandwidth = u32At(h, 88);
+    bandwidthHz = u32At(h, 88);
     startSamplesAt(d + 8);
     SetTitleInfo(QStringLiteral("ELAD"));
 }
 
-void RecordingFileClass::OpenStudio1File(const QByteArray &h, int64_t)
+void RecordingFile::OpenStudio1File(const QByteArray &h, int64_t)
 {
     if (!acceptRate(u32At(h, 24)))
         return;
 
-    filelength = u32At(h, 4);
-    samples_per_sec = u32At(h, 24);
-    avg_bytes_per_sec = u32At(h, 28);
-    bits_per_sample = u16At(h, 34);
-    if (bits_per_sample == 32)
-        bits_per_sample = 24;
-    data_len = u32At(h, 86);
-    CenterFreq = u32At(h, 44);
+    riffLength = u32At(h, 4);
+    framesPerSecond = u32At(h, 24);
+    averageBytesPerSecond = u32At(h, 28);
+    bitsPerSample = u16At(h, 34);
+    if (bitsPerSample == 32)
+        bitsPerSample = 24;
+    dataLength = u32At(h, 86);
+    centerFrequencyHz = u32At(h, 44);
     const int64_t start = u32At(h, 52);
-    Bandwidth = 0;
+    bandwidthHz = 0;
     numberSeconds =
-        avg_bytes_per_sec > 0 ? static_cast<int64_t>(data_len / static_cast<uint64_t>(avg_bytes_per_sec)) : 0;
+        averageBytesPerSecond > 0 ? static_cast<int64_t>(dataLength / static_cast<uint64_t>(averageBytesPerSecond)) : 0;
     setStartEnd(start, start + numberSeconds);
 
     seekStream(90);
@@ -189,16 +190,16 @@ void RecordingFileClass::OpenStudio1File(const QByteArray &h, int64_t)
     SetTitleInfo(QStringLiteral("Studio1"));
 }
 
-void RecordingFileClass::OpenStudio1Format2(const QByteArray &h, int64_t)
+void RecordingFile::OpenStudio1Format2(const QByteArray &h, int64_t)
 {
     if (!readSystemTimeHeader(h, 208))
         return;
-    Bandwidth = truncToInt64(static_cast<double>(samples_per_sec) * 0.8);
+    bandwidthHz = truncToInt64(static_cast<double>(framesPerSecond) * 0.8);
     startSamplesAt(216);
     SetTitleInfo(QStringLiteral("Studio1-Format2"));
 }
 
-void RecordingFileClass::OpenSdrRadioFile(const QByteArray &h, int64_t auxiLength)
+void RecordingFile::OpenSdrRadioFile(const QByteArray &h, int64_t auxiLength)
 {
     const int64_t n = auxiLength;
     if (n + 54 > kHeaderBlockSize || !chunkIs(h, n + 46, "data")) {
@@ -228,14 +229,14 @@ void RecordingFileClass::OpenSdrRadioFile(const QByteArray &h, int64_t auxiLengt
     if (!acceptRate(rate))
         return;
 
-    bits_per_sample = bits;
-    avg_bytes_per_sec = bytesPerSecond;
-    CenterFreq = centre;
-    samples_per_sec = rate;
+    bitsPerSample = bits;
+    averageBytesPerSecond = bytesPerSecond;
+    centerFrequencyHz = centre;
+    framesPerSecond = rate;
     startTimestamp = static_cast<uint32_t>(static_cast<uint64_t>(utcSeconds));
-    dt1 = dateFromUnix(utcSeconds);
-    data_len = u32At(h, n + 50);
-    numberSeconds = static_cast<int64_t>(data_len / static_cast<uint64_t>(samples_per_sec * feedFrameBytes(bits)));
+    startUtc = dateFromUnix(utcSeconds);
+    dataLength = u32At(h, n + 50);
+    numberSeconds = static_cast<int64_t>(dataLength / static_cast<uint64_t>(framesPerSecond * feedFrameBytes(bits)));
 
     // The samples start at the data chunk's payload.
     seekStream(n + 54);

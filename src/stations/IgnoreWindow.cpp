@@ -26,7 +26,7 @@ IgnoreWindow::IgnoreWindow(const AppContext &ctx) : QMainWindow(nullptr, kWindow
     setAttribute(Qt::WA_DeleteOnClose);
     Layout();
     CreateControls();
-    Event_Open();
+    onOpen();
 }
 
 IgnoreWindow::~IgnoreWindow() { s_ignore.forget(this); }
@@ -51,12 +51,12 @@ void IgnoreWindow::CreateControls()
     resize(600, 400 + (menuWidget() ? menuWidget()->sizeHint().height() : 0));
 }
 
-void IgnoreWindow::Event_Open()
+void IgnoreWindow::onOpen()
 {
     entriesText->setPlainText(IgnoreWindowText::textForEntries(m_ctx.prefs.prefsIgnoreStations));
 }
 
-bool IgnoreWindow::Event_CancelClose()
+bool IgnoreWindow::onCancelClose()
 {
     m_ctx.prefs.prefsIgnoreStations = IgnoreWindowText::entriesFromText(entriesText->toPlainText());
     return false;
@@ -64,7 +64,7 @@ bool IgnoreWindow::Event_CancelClose()
 
 void IgnoreWindow::closeEvent(QCloseEvent *event)
 {
-    if (Event_CancelClose())
+    if (onCancelClose())
         event->ignore();
     else
         event->accept();

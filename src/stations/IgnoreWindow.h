@@ -37,9 +37,9 @@ private:
     explicit IgnoreWindow(const AppContext &ctx);
     void Layout();
     void CreateControls();
-    void Event_Open();
+    void onOpen();
     // Stores the text; never refuses the closing.
-    bool Event_CancelClose();
+    bool onCancelClose();
 
     AppContext m_ctx;
 };

@@ -1,6 +1,6 @@
 #include "stations/StationListLoader.h"
 
-#include "model/DGPSStationsClass.h"
+#include "model/StationTable.h"
 #include "model/TextNumber.h"
 
 #include <QDir>
@@ -44,7 +44,7 @@ QByteArray fitText(const QByteArray &text)
 }
 
 // Stores one line's fields as the next record, unless ignored or unusable.
-void storeLine(const QByteArray &line, const Layout &layout, const QStringList &ignoreList, DGPSStationsClass &stations,
+void storeLine(const QByteArray &line, const Layout &layout, const QStringList &ignoreList, StationTable &stations,
                StationListLoader::Report &report)
 {
     const QList<QByteArray> fields = line.split(';');
@@ -92,16 +92,16 @@ void logReport(const char *what, const StationListLoader::Report &report)
 
 } // namespace
 
-std::unique_ptr<DGPSStationsClass> StationListLoader::createTable()
+std::unique_ptr<StationTable> StationListLoader::createTable()
 {
-    auto stations = std::make_unique<DGPSStationsClass>();
+    auto stations = std::make_unique<StationTable>();
     stations->SetMemoryBlock(StationTableMemory::create());
     stations->setNumStations(0);
     return stations;
 }
 
 StationListLoader::Report StationListLoader::loadListing(const QByteArray &text, const QStringList &ignoreList,
-                                                         DGPSStationsClass &stations)
+                                                         StationTable &stations)
 {
     Report report;
     QList<QByteArray> pieces = text.split('\r');
@@ -115,7 +115,7 @@ StationListLoader::Report StationListLoader::loadListing(const QByteArray &text,
 }
 
 StationListLoader::Report StationListLoader::loadUserList(const QByteArray &text, const QStringList &ignoreList,
-                                                          DGPSStationsClass &stations)
+                                                          StationTable &stations)
 {
     Report report;
     qsizetype start = 0;

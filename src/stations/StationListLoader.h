@@ -21,7 +21,7 @@
 #include <memory>
 #include <optional>
 
-class DGPSStationsClass;
+class StationTable;
 
 class StationListLoader {
 public:
@@ -40,14 +40,14 @@ public:
     // A new table over a fresh zero-filled block, numStations 0.  The block
     // stays where it is for the object's life, so its address can be given
     // to the library.
-    static std::unique_ptr<DGPSStationsClass> createTable();
+    static std::unique_ptr<StationTable> createTable();
 
     // The shipped listing: only the pieces before the last CR are read, so a
     // text with LF line ends alone yields no station.  Appends to `stations`.
-    static Report loadListing(const QByteArray &text, const QStringList &ignoreList, DGPSStationsClass &stations);
+    static Report loadListing(const QByteArray &text, const QStringList &ignoreList, StationTable &stations);
 
     // The user's list: every line, the last one also without a line end.
-    static Report loadUserList(const QByteArray &text, const QStringList &ignoreList, DGPSStationsClass &stations);
+    static Report loadUserList(const QByteArray &text, const QStringList &ignoreList, StationTable &stations);
 
     // The bytes of "dgps_station_list.txt" in `applicationFolder`; none when
     // there is no such file, or when it cannot be read (logged; the shipped

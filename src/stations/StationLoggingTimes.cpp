@@ -2,7 +2,7 @@
 #include "model/DateTimeText.h"
 
 #include "engine/BeaconCore.h"
-#include "model/DGPSStationsClass.h"
+#include "model/StationTable.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -11,7 +11,7 @@
 #include <cmath>
 #include <limits>
 
-QString StationLoggingTimes::title(const DGPSStationsClass &stations, int64_t index)
+QString StationLoggingTimes::title(const StationTable &stations, int64_t index)
 {
     // The default number form: at most seven significant digits, no
     // trailing zeros or point (305, 285.5).
@@ -19,7 +19,7 @@ QString StationLoggingTimes::title(const DGPSStationsClass &stations, int64_t in
            + QLatin1Char(' ') + QString::number(stations.GetFrequency(index), 'g', 7) + QStringLiteral(" kHz ");
 }
 
-void StationLoggingTimes::reload(const DGPSStationsClass &stations, BeaconCore &core)
+void StationLoggingTimes::reload(const StationTable &stations, BeaconCore &core)
 {
     numberTimeStamps = 0;
     loggingTimes.clear();

@@ -16,7 +16,7 @@
 #include <vector>
 
 class BeaconCore;
-class DGPSStationsClass;
+class StationTable;
 
 class StationLoggingTimes {
 public:
@@ -26,13 +26,13 @@ public:
     int64_t numberTimeStamps = 0;       // valid entries at the front of loggingTimes
 
     // "<city> ID: <id> <kHz> kHz " of the station at `index`.
-    static QString title(const DGPSStationsClass &stations, int64_t index);
+    static QString title(const StationTable &stations, int64_t index);
 
     // Refills loggingTimes from the library with the station's capacity (its
     // maxCount) and takes the library's answer as the number of entries.
     // loggingTimes is emptied and numberTimeStamps set to 0 before the call,
     // so an error raised by the call leaves an empty list behind.
-    void reload(const DGPSStationsClass &stations, BeaconCore &core);
+    void reload(const StationTable &stations, BeaconCore &core);
 
     // One text per valid entry, in order: long date, a blank and hh:mm:ss
     // of the Unix time, read as a UTC clock (DateTimeText).

@@ -1,8 +1,8 @@
 #include "stations/StationsOnFrequency.h"
 
-#include "model/DGPSStationsClass.h"
 #include "model/GreatCircle.h"
 #include "model/NumberPattern.h"
+#include "model/StationTable.h"
 #include "model/TextNumber.h"
 
 #include <algorithm>
@@ -33,7 +33,7 @@ QStringList StationsOnFrequency::headings()
             QStringLiteral("Lat"),   QStringLiteral("Lon"),  QStringLiteral("km"),     QStringLiteral("Deg")};
 }
 
-StationsOnFrequency::Row StationsOnFrequency::rowCells(const DGPSStationsClass &stations, int64_t i, double ourLat,
+StationsOnFrequency::Row StationsOnFrequency::rowCells(const StationTable &stations, int64_t i, double ourLat,
                                                        double ourLon)
 {
     Row c;
@@ -55,8 +55,7 @@ StationsOnFrequency::Row StationsOnFrequency::rowCells(const DGPSStationsClass &
     return c;
 }
 
-void StationsOnFrequency::UpdateStationSummary(const DGPSStationsClass *stations, double kHz, double ourLat,
-                                               double ourLon)
+void StationsOnFrequency::UpdateStationSummary(const StationTable *stations, double kHz, double ourLat, double ourLon)
 {
     m_rows.clear();
     stationDisplayArray.clear();
@@ -72,7 +71,7 @@ void StationsOnFrequency::UpdateStationSummary(const DGPSStationsClass *stations
         m_rows.push_back(rowCells(*stations, i, ourLat, ourLon));
 }
 
-void StationsOnFrequency::SortDisplayStations(const DGPSStationsClass &stations, double ourLat, double ourLon)
+void StationsOnFrequency::SortDisplayStations(const StationTable &stations, double ourLat, double ourLon)
 {
     // Beyond this list's columns (the summary's last-heard ones included) the
     // order is the table's.

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <vector>
 
-class DGPSStationsClass;
+class StationTable;
 
 class StationsOnFrequency {
 public:
@@ -42,17 +42,17 @@ public:
 
     // The texts of one row for station `i`, with the distance and bearing
     // from the listener at (ourLat, ourLon).
-    static Row rowCells(const DGPSStationsClass &stations, int64_t i, double ourLat, double ourLon);
+    static Row rowCells(const StationTable &stations, int64_t i, double ourLat, double ourLon);
 
     // Rebuild: every station stored at exactly `kHz`, in table order, then
     // sorted, then the rows.  Without a table the list is empty.
-    void UpdateStationSummary(const DGPSStationsClass *stations, double kHz, double ourLat, double ourLon);
+    void UpdateStationSummary(const StationTable *stations, double kHz, double ourLat, double ourLon);
 
     // Reorders stationDisplayArray by the key of columnToSortBy as the
     // station summary orders its rows (SummarySort): ascending (rows with
     // equal keys keep their table order), then reversed as a whole when
     // columnSortDirection is -1.
-    void SortDisplayStations(const DGPSStationsClass &stations, double ourLat, double ourLon);
+    void SortDisplayStations(const StationTable &stations, double ourLat, double ourLon);
 
     // A click on the heading of `column`: a column clicked for the first time
     // (or after another one) sorts ascending, the same column again turns the

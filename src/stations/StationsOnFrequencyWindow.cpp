@@ -39,7 +39,7 @@ StationsOnFrequencyWindow *StationsOnFrequencyWindow::showWindow(const AppContex
 
 void StationsOnFrequencyWindow::setStationsSource(StationsSource source) { stationsSource() = std::move(source); }
 
-const DGPSStationsClass *StationsOnFrequencyWindow::currentStations() const
+const StationTable *StationsOnFrequencyWindow::currentStations() const
 {
     if (stationsSource())
         return stationsSource()();
@@ -54,7 +54,7 @@ StationsOnFrequencyWindow::StationsOnFrequencyWindow(const AppContext &ctx)
     Layout();
     CreateControls();
     frequencyPopup_Open();
-    Event_Open();
+    onOpen();
 }
 
 StationsOnFrequencyWindow::~StationsOnFrequencyWindow() { s_window.forget(this); }
@@ -111,7 +111,7 @@ void StationsOnFrequencyWindow::frequencyPopup_Open()
     frequencyPopup->setCurrentIndex(0);
 }
 
-void StationsOnFrequencyWindow::Event_Open()
+void StationsOnFrequencyWindow::onOpen()
 {
     const QStringList headings = StationsOnFrequency::headings();
     for (int c = 0; c < StationsOnFrequency::kColumns; ++c) {

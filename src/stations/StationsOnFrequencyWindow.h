@@ -20,14 +20,14 @@
 
 #include <functional>
 
-class DGPSStationsClass;
+class StationTable;
 class QComboBox;
 class QTableWidget;
 
 class StationsOnFrequencyWindow : public QMainWindow {
     Q_OBJECT
 public:
-    using StationsSource = std::function<const DGPSStationsClass *()>;
+    using StationsSource = std::function<const StationTable *()>;
 
     // The open instance, or nullptr.
     static StationsOnFrequencyWindow *existing();
@@ -61,11 +61,11 @@ private:
     void Layout();
     void CreateControls();
     void frequencyPopup_Open();
-    void Event_Open();
+    void onOpen();
     void layoutControls();
     void layoutColumns();
 
-    const DGPSStationsClass *currentStations() const;
+    const StationTable *currentStations() const;
 
     AppContext m_ctx;
     StationsOnFrequency m_content;

@@ -1,9 +1,9 @@
 #include "stations/TimestampsWindow.h"
 
 #include "engine/BeaconCore.h"
-#include "model/DGPSStationsClass.h"
 #include "model/PlainText.h"
 #include "model/Session.h"
+#include "model/StationTable.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
 #include "ui/WindowFlags.h"
@@ -75,16 +75,16 @@ void TimestampsWindow::CreateControls()
 void TimestampsWindow::AddMenuHandlers()
 {
     MainMenuBar &bar = MainMenuBar::instance();
-    bar.bindWindowHandler(this, MenuCommand::EditCopyFormattedText, [this] { return _EditCopyFormattedText_Action(); });
-    bar.bindWindowHandler(this, MenuCommand::FileClose, [this] { return _FileClose_Action(); });
-    bar.bindWindowHandler(this, MenuCommand::EditDeleteTimestamps, [this] { return _EditDeleteTimestamps_Action(); });
-    bar.setWindowEnableHandler(this, [this] { Event_EnableMenuItems(); });
+    bar.bindWindowHandler(this, MenuCommand::EditCopyFormattedText, [this] { return onEditCopyFormattedText(); });
+    bar.bindWindowHandler(this, MenuCommand::FileClose, [this] { return onFileClose(); });
+    bar.bindWindowHandler(this, MenuCommand::EditDeleteTimestamps, [this] { return onEditDeleteTimestamps(); });
+    bar.setWindowEnableHandler(this, [this] { enableMenuItems(); });
 }
 
 void TimestampsWindow::init(int64_t index)
 {
     m_times.stationNum = index;
-    const DGPSStationsClass *stations = m_ctx.session.stations();
+    const StationTable *stations = m_ctx.session.stations();
     if (stations)
         setWindowTitle(PlainText::windowTitle(StationLoggingTimes::title(*stations, index))); // the city as written
     UpdateList();
@@ -93,7 +93,7 @@ void TimestampsWindow::init(int64_t index)
 void TimestampsWindow::UpdateList()
 {
     timesList->clear();
-    const DGPSStationsClass *stations = m_ctx.session.stations();
+    const StationTable *stations = m_ctx.session.stations();
     if (!stations) {
         m_times.loggingTimes.clear();
         m_times.numberTimeStamps = 0;
@@ -104,7 +104,7 @@ void TimestampsWindow::UpdateList()
     MainMenuBar::instance().refresh();
 }
 
-bool TimestampsWindow::_EditCopyFormattedText_Action()
+bool TimestampsWindow::onEditCopyFormattedText()
 {
     QStringList rows;
     for (int i = 0; i < timesList->count(); ++i)
@@ -113,13 +113,13 @@ bool TimestampsWindow::_EditCopyFormattedText_Action()
     return true;
 }
 
-bool TimestampsWindow::_FileClose_Action()
+bool TimestampsWindow::onFileClose()
 {
     close();
     return true;
 }
 
-bool TimestampsWindow::_EditDeleteTimestamps_Action()
+bool TimestampsWindow::onEditDeleteTimestamps()
 {
     const QList<QListWidgetItem *> selected = timesList->selectedItems();
     if (selected.isEmpty())
@@ -129,7 +129,7 @@ bool TimestampsWindow::_EditDeleteTimestamps_Action()
     return true;
 }
 
-void TimestampsWindow::Event_EnableMenuItems()
+void TimestampsWindow::enableMenuItems()
 {
     if (QAction *item = MainMenuBar::instance().item(MenuCommand::EditDeleteTimestamps)) {
         item->setText(QStringLiteral("Delete Timestamp"));

@@ -33,10 +33,10 @@ public:
     void init(int64_t index);
     void UpdateList();
 
-    bool _EditCopyFormattedText_Action();
-    bool _FileClose_Action();
-    bool _EditDeleteTimestamps_Action();
-    void Event_EnableMenuItems();
+    bool onEditCopyFormattedText();
+    bool onFileClose();
+    bool onEditDeleteTimestamps();
+    void enableMenuItems();
 
     const StationLoggingTimes &times() const { return m_times; }
 

@@ -34,7 +34,7 @@ UnidLoggingsWindow::UnidLoggingsWindow(const AppContext &ctx) : QMainWindow(null
     Layout();
     CreateControls();
     AddMenuHandlers();
-    Event_Open();
+    onOpen();
 }
 
 UnidLoggingsWindow::~UnidLoggingsWindow() { s_unids.forget(this); }
@@ -76,7 +76,7 @@ void UnidLoggingsWindow::CreateControls()
     refreshTimer->start();
 }
 
-void UnidLoggingsWindow::Event_Open()
+void UnidLoggingsWindow::onOpen()
 {
     unidList->setHeaderLabels(
         {QStringLiteral("Count"), QStringLiteral("ID"), QStringLiteral("kHz"), QStringLiteral("Baud")});
@@ -87,7 +87,7 @@ void UnidLoggingsWindow::Event_Open()
 void UnidLoggingsWindow::AddMenuHandlers()
 {
     MainMenuBar::instance().bindWindowHandler(this, MenuCommand::EditCopyFormattedText,
-                                              [this] { return _EditCopyFormattedText_Action(); });
+                                              [this] { return onEditCopyFormattedText(); });
 }
 
 void UnidLoggingsWindow::refreshTimer_Action()
@@ -185,7 +185,7 @@ QString UnidLoggingsWindow::formattedText() const
     return Unids::formattedText(rows);
 }
 
-bool UnidLoggingsWindow::_EditCopyFormattedText_Action()
+bool UnidLoggingsWindow::onEditCopyFormattedText()
 {
     if (QClipboard *clipboard = QGuiApplication::clipboard())
         clipboard->setText(formattedText());

@@ -53,7 +53,7 @@ public:
     QWidget *unidList_DoubleClick();
     // The list's cell texts as fixed-width text, and the command that copies it.
     QString formattedText() const;
-    bool _EditCopyFormattedText_Action();
+    bool onEditCopyFormattedText();
 
     // Text colour of every cell of a hidden station's row.
     static QColor hiddenTextColour() { return QColor(150, 150, 150); }
@@ -62,7 +62,7 @@ private:
     explicit UnidLoggingsWindow(const AppContext &ctx);
     void Layout();
     void CreateControls();
-    void Event_Open();
+    void onOpen();
     void AddMenuHandlers();
     void paintRow(int row);
 

@@ -1,7 +1,7 @@
 #include "stations/UnidRecords.h"
 #include "model/DateTimeText.h"
 
-#include "model/Space.h"
+#include "model/FixedWidth.h"
 
 #include <QDateTime>
 #include <QLocale>
@@ -34,7 +34,7 @@ QString fixedWidthLine(const QStringList &cells)
     static constexpr int64_t widths[] = {10, 9, 9, 9};
     QString line;
     for (int c = 0; c < 4; ++c)
-        line += Space(c < cells.size() ? cells[c] : QString(), widths[c]);
+        line += fixedWidth(c < cells.size() ? cells[c] : QString(), widths[c]);
     return line + QString::fromUtf16(kLineEnd);
 }
 

@@ -2,8 +2,8 @@
 
 #include "model/PreferencesRecord.h"
 #include "model/Session.h"
+#include "recording/AudioFeedTimer.h"
 #include "recording/AudioFileSettingsWindow.h"
-#include "recording/ReadAudioDataTimerClass.h"
 #include "summary/MainWindow.h"
 #include "summary/StationSummaryView.h"
 #include "ui/MainMenuBar.h"
@@ -18,7 +18,7 @@ DecodeCommandsBinding::DecodeCommandsBinding(MainWindow &window, RecordingQueueV
       m_decodes(
           std::make_unique<DecodesController>(*this, ctx.prefs, ctx.core, ctx.prompts, &window.autoSaveDecodesFile))
 {
-    m_audioFeedTimer = new ReadAudioDataTimerClass(*this, ctx.core, &window);
+    m_audioFeedTimer = new AudioFeedTimer(*this, ctx.core, &window);
     m_audioFeedTimer->start();
 }
 
@@ -31,24 +31,21 @@ DecodeCommandsBinding::~DecodeCommandsBinding()
 void DecodeCommandsBinding::bindMenuHandlers()
 {
     MainMenuBar &bar = MainMenuBar::instance();
-    bar.bindWindowHandler(&m_window, MenuCommand::FileSaveDecodes,
-                          [this] { return m_decodes->_FileSaveDecodes_Action(); });
-    bar.bindWindowHandler(&m_window, MenuCommand::FileLoadDecodes,
-                          [this] { return m_decodes->_FileLoadDecodes_Action(); });
-    bar.bindWindowHandler(&m_window, MenuCommand::EditClearCounts,
-                          [this] { return m_decodes->_EditClearCounts_Action(); });
+    bar.bindWindowHandler(&m_window, MenuCommand::FileSaveDecodes, [this] { return m_decodes->onFileSaveDecodes(); });
+    bar.bindWindowHandler(&m_window, MenuCommand::FileLoadDecodes, [this] { return m_decodes->onFileLoadDecodes(); });
+    bar.bindWindowHandler(&m_window, MenuCommand::EditClearCounts, [this] { return m_decodes->onEditClearCounts(); });
     bar.bindWindowHandler(&m_window, MenuCommand::EditDeleteTimestamps,
-                          [this] { return m_decodes->_EditDeleteTimestamps_Action(); });
-    bar.bindWindowHandler(&m_window, MenuCommand::FileOpenAudioFile, [this] { return _FileOpenAudioFile_Action(); });
+                          [this] { return m_decodes->onEditDeleteTimestamps(); });
+    bar.bindWindowHandler(&m_window, MenuCommand::FileOpenAudioFile, [this] { return onFileOpenAudioFile(); });
 }
 
-bool DecodeCommandsBinding::_FileOpenAudioFile_Action()
+bool DecodeCommandsBinding::onFileOpenAudioFile()
 {
     // The open-file dialog runs its own event loop in which the summary refresh keeps
     // ticking: a recording queued meanwhile must not start, or the audio
     // feed would start beside it once a file is chosen.
     RecordingQueue::StartHold hold = m_window.queue().holdStarts();
-    return AudioRecording::_FileOpenAudioFile_Action(m_ctx.prefs, *this, m_ctx.core, m_ctx.prompts);
+    return AudioRecording::onFileOpenAudioFile(m_ctx.prefs, *this, m_ctx.core, m_ctx.prompts);
 }
 
 void DecodeCommandsBinding::OpenAudioFile(const QString &file)
@@ -56,7 +53,7 @@ void DecodeCommandsBinding::OpenAudioFile(const QString &file)
     AudioRecording::OpenAudioFile(file, m_ctx.prefs, *this, m_ctx.core, m_ctx.prompts);
 }
 
-DGPSStationsClass *DecodeCommandsBinding::stationTable() { return m_window.stations(); }
+StationTable *DecodeCommandsBinding::stationTable() { return m_window.stations(); }
 
 void DecodeCommandsBinding::clearLastCounts() { m_ctx.session.summary().lastCount.fill(0); }
 
@@ -105,7 +102,7 @@ void DecodeCommandsBinding::setFileLengthSeconds(int64_t seconds) { m_window.que
 
 void DecodeCommandsBinding::startAudioFeed()
 {
-    m_audioFeedTimer->okToRun = true;
+    m_audioFeedTimer->running = true;
     m_window.queue().audioFeedRunning = true;
 }
 

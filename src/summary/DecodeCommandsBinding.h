@@ -17,7 +17,7 @@
 
 #include <memory>
 
-class ReadAudioDataTimerClass;
+class AudioFeedTimer;
 class RecordingQueueView;
 class MainWindow;
 
@@ -29,19 +29,19 @@ public:
 
     DecodesController &decodes() { return *m_decodes; }
     // The audio feed timer: created (and started) here, a child of the window.
-    ReadAudioDataTimerClass *audioFeedTimer() const { return m_audioFeedTimer; }
+    AudioFeedTimer *audioFeedTimer() const { return m_audioFeedTimer; }
     // Binds "Save Decodes...", "Load Decodes...", "Clear All Counts",
     // "Delete Timestamps" and "Open Audio File...".
     void bindMenuHandlers();
 
-    bool _FileOpenAudioFile_Action();
+    bool onFileOpenAudioFile();
     void OpenAudioFile(const QString &file);
 
     // The audio recording being fed, while one is open.
     std::unique_ptr<QFile> audioStream;
 
     // DecodesHost
-    DGPSStationsClass *stationTable() override;
+    StationTable *stationTable() override;
     void clearLastCounts() override;
     void clearUnids() override;
     std::optional<QString> selectedStationIndexText() override;
@@ -69,5 +69,5 @@ private:
     RecordingQueueView &m_view;
     AppContext m_ctx;
     std::unique_ptr<DecodesController> m_decodes;
-    ReadAudioDataTimerClass *m_audioFeedTimer = nullptr;
+    AudioFeedTimer *m_audioFeedTimer = nullptr;
 };

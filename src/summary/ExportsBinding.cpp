@@ -36,36 +36,34 @@ ExportsBinding::ExportsBinding(QWidget *window, QAbstractItemView *list, Prompts
 void ExportsBinding::bindMenus()
 {
     MainMenuBar &bar = MainMenuBar::instance();
-    bar.bindWindowHandler(m_window, MenuCommand::FileSaveTabDelimited,
-                          [this] { return _FileSaveTabDelimited_Action(); });
-    bar.bindWindowHandler(m_window, MenuCommand::EditCopyFormattedText,
-                          [this] { return _EditCopyFormattedText_Action(); });
+    bar.bindWindowHandler(m_window, MenuCommand::FileSaveTabDelimited, [this] { return onFileSaveTabDelimited(); });
+    bar.bindWindowHandler(m_window, MenuCommand::EditCopyFormattedText, [this] { return onEditCopyFormattedText(); });
     bar.bindWindowHandler(m_window, MenuCommand::FileExportToRnaReuRwwFile,
-                          [this] { return _FileExporttoRNAREURWWFile_Action(); });
+                          [this] { return onFileExportToRnaReuRwwFile(); });
     bar.bindWindowHandler(m_window, MenuCommand::EditRnaReuRwwToClipboard,
-                          [this] { return _RNAREURWWClipboardEdit_Action(); });
+                          [this] { return onRnaReuRwwClipboardEdit(); });
 }
 
-bool ExportsBinding::_FileSaveTabDelimited_Action()
+bool ExportsBinding::onFileSaveTabDelimited()
 {
     const ModelSummaryCells cells(modelOf(m_list));
-    return SummaryExport::_FileSaveTabDelimited_Action(cells, FileTypes::Text().dialogFilter(), m_prompts);
+    return SummaryExport::onFileSaveTabDelimited(cells, FileTypes::Text().dialogFilter(), m_prompts);
 }
 
-bool ExportsBinding::_EditCopyFormattedText_Action()
+bool ExportsBinding::onEditCopyFormattedText()
 {
     const ModelSummaryCells cells(modelOf(m_list));
-    return SummaryExport::_EditCopyFormattedText_Action(cells, toClipboard);
+    return SummaryExport::onEditCopyFormattedText(cells, toClipboard);
 }
 
-bool ExportsBinding::_FileExporttoRNAREURWWFile_Action()
+bool ExportsBinding::onFileExportToRnaReuRwwFile()
 {
     const ModelSummaryCells cells(modelOf(m_list));
-    return RnaReport::_FileExporttoRNAREURWWFile_Action(cells, FileTypes::Text().dialogFilter(), m_prompts);
+    return RnaReport::onFileExportToRnaReuRwwFile(cells, FileTypes::Text().dialogFilter(), m_prompts);
 }
 
-bool ExportsBinding::_RNAREURWWClipboardEdit_Action()
+bool ExportsBinding::onRnaReuRwwClipboardEdit()
 {
     const ModelSummaryCells cells(modelOf(m_list));
-    return RnaReport::_RNAREURWWClipboardEdit_Action(cells, toClipboard);
+    return RnaReport::onRnaReuRwwClipboardEdit(cells, toClipboard);
 }

@@ -22,10 +22,10 @@ public:
     // Binds the four menu items to the window.
     void bindMenus();
 
-    bool _FileSaveTabDelimited_Action();
-    bool _EditCopyFormattedText_Action();
-    bool _FileExporttoRNAREURWWFile_Action();
-    bool _RNAREURWWClipboardEdit_Action();
+    bool onFileSaveTabDelimited();
+    bool onEditCopyFormattedText();
+    bool onFileExportToRnaReuRwwFile();
+    bool onRnaReuRwwClipboardEdit();
 
 private:
     QPointer<QWidget> m_window;

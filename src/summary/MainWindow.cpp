@@ -3,12 +3,12 @@
 #include "decodes/CountStatistics.h"
 #include "engine/BeaconCore.h"
 #include "model/AutoSave.h"
-#include "model/DGPSStationsClass.h"
 #include "model/PlainText.h"
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
 #include "model/Session.h"
-#include "recording/ReadDataTimerClass.h"
+#include "model/StationTable.h"
+#include "recording/IqFeedTimer.h"
 #include "recording/RecordingSupport.h"
 #include "summary/DecodeCommandsBinding.h"
 #include "summary/ExportsBinding.h"
@@ -69,7 +69,7 @@ MainWindow *MainWindow::instance(const AppContext &ctx)
         return open;
     MainWindow *w = g_mainWindow.instance([&ctx] { return new MainWindow(ctx); });
     try {
-        w->Event_Open();
+        w->onOpen();
     } catch (...) {
         w->show(); // the window stays, the error goes on to be reported
         throw;
@@ -147,7 +147,7 @@ void MainWindow::CreateControls()
     progressBar->setTextVisible(false);
     currentTimestampLabel = makeLabel(m_content, "currentTimestampLabel", QStringLiteral("-"));
 
-    iqFeedTimer = new ReadDataTimerClass(m_queue, m_ctx.core, this);
+    iqFeedTimer = new IqFeedTimer(m_queue, m_ctx.core, this);
     m_queue.attachIqFeed(iqFeedTimer);
     iqFeedTimer->start();
 
@@ -184,26 +184,25 @@ void MainWindow::CreateControls()
 void MainWindow::AddMenuHandlers()
 {
     MainMenuBar &bar = MainMenuBar::instance();
-    bar.bindWindowHandler(this, MenuCommand::FileOpenIQFile, [this] { return _FileOpenIQFile_Action(); });
-    bar.bindWindowHandler(this, MenuCommand::EditStopProcessingFile,
-                          [this] { return _EditStopProcessingFile_Action(); });
+    bar.bindWindowHandler(this, MenuCommand::FileOpenIQFile, [this] { return onFileOpenIqFile(); });
+    bar.bindWindowHandler(this, MenuCommand::EditStopProcessingFile, [this] { return onEditStopProcessingFile(); });
     bar.bindWindowHandler(this, MenuCommand::EditStopProcessingAllFiles,
-                          [this] { return _EditStopProcessingAllFiles_Action(); });
+                          [this] { return onEditStopProcessingAllFiles(); });
     bar.bindWindowHandler(this, MenuCommand::FileCountDecodesInDirectory,
-                          [this] { return _FileCountDecodesInDirectory_Action(); });
+                          [this] { return onFileCountDecodesInDirectory(); });
     m_decodeCommands->bindMenuHandlers();
     m_exports->bindMenus();
     m_watchFolder->bindMenus();
-    bar.setWindowEnableHandler(this, [this] { Event_EnableMenuItems(); });
+    bar.setWindowEnableHandler(this, [this] { enableMenuItems(); });
 }
 
-bool MainWindow::_FileCountDecodesInDirectory_Action()
+bool MainWindow::onFileCountDecodesInDirectory()
 {
     CountStatistics::countDecodesInDirectory(m_ctx.prompts);
     return true;
 }
 
-void MainWindow::Event_Open()
+void MainWindow::onOpen()
 {
     summaryList->summaryModel()->setHeadingsShown(true);
     summaryRefreshTimer->setSingleShot(false);
@@ -212,7 +211,7 @@ void MainWindow::Event_Open()
     setProgressVisible(false);
 }
 
-void MainWindow::Event_EnableMenuItems()
+void MainWindow::enableMenuItems()
 {
     MainMenuBar &bar = MainMenuBar::instance();
     // Items whose handlers do not exist yet stay as the bar leaves them
@@ -229,7 +228,7 @@ void MainWindow::Event_EnableMenuItems()
         item->setEnabled(true);
 }
 
-DGPSStationsClass *MainWindow::stations() const { return m_ctx.session.stations(); }
+StationTable *MainWindow::stations() const { return m_ctx.session.stations(); }
 
 void MainWindow::UpdateStationSummary() { summaryList->UpdateStationSummary(); }
 

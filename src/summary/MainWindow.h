@@ -16,7 +16,7 @@
 #pragma once
 
 #include "model/AppContext.h"
-#include "recording/ReadAudioDataTimerClass.h"
+#include "recording/AudioFeedTimer.h"
 #include "recording/RecordingQueue.h"
 #include "summary/StationSummaryView.h"
 
@@ -27,12 +27,12 @@
 #include <memory>
 
 class DecodeCommandsBinding;
-class DGPSStationsClass;
+class StationTable;
 class ExportsBinding;
 class QLabel;
 class QProgressBar;
 class QTimer;
-class ReadDataTimerClass;
+class IqFeedTimer;
 class StationRowBinding;
 class WatchFolderBinding;
 
@@ -62,18 +62,18 @@ public:
     void refreshTick() { m_queue.tick(); }
     void hideRowTooltip();
     void checkForNewFiles();
-    bool _FileOpenIQFile_Action() { return m_queue.FileOpenIQFile(); }
-    bool _EditStopProcessingFile_Action() { return m_queue.EditStopProcessingFile() && stopAudioFeed(); }
-    bool _EditStopProcessingAllFiles_Action() { return m_queue.EditStopProcessingAllFiles() && stopAudioFeed(); }
+    bool onFileOpenIqFile() { return m_queue.FileOpenIQFile(); }
+    bool onEditStopProcessingFile() { return m_queue.EditStopProcessingFile() && stopAudioFeed(); }
+    bool onEditStopProcessingAllFiles() { return m_queue.EditStopProcessingAllFiles() && stopAudioFeed(); }
     // Their menu items are disabled at every refresh by the application object;
     // the handler exists for the command's own sake.
-    bool _FileCountDecodesInDirectory_Action();
-    void Event_EnableMenuItems();
+    bool onFileCountDecodesInDirectory();
+    void enableMenuItems();
 
     RecordingQueue &queue() { return m_queue; }
     // Decode files and audio recordings (DecodesController, AudioRecording, audioFeedTimer).
     DecodeCommandsBinding &decodeCommands() const { return *m_decodeCommands; }
-    DGPSStationsClass *stations() const;
+    StationTable *stations() const;
     // The watched recordings folder.
     WatchFolderBinding &watchFolder() const { return *m_watchFolder; }
 
@@ -85,10 +85,10 @@ public:
     QLabel *secondsIntoFileLabel = nullptr;
     QProgressBar *progressBar = nullptr;
     QLabel *currentTimestampLabel = nullptr;
-    ReadDataTimerClass *iqFeedTimer = nullptr;
-    ReadAudioDataTimerClass *audioFeedTimer = nullptr; // queue().audioFeedRunning mirrors its okToRun
-    QTimer *rowTooltipTimer = nullptr;                 // ends the tooltip of a clicked row
-    QTimer *newFileCheckTimer = nullptr;               // looks into the watched folder
+    IqFeedTimer *iqFeedTimer = nullptr;
+    AudioFeedTimer *audioFeedTimer = nullptr; // queue().audioFeedRunning mirrors its running
+    QTimer *rowTooltipTimer = nullptr;        // ends the tooltip of a clicked row
+    QTimer *newFileCheckTimer = nullptr;      // looks into the watched folder
     QLabel *checkingForNewFilesLabel = nullptr;
 
     // The decode file that auto-save writes to (empty: none chosen).
@@ -99,7 +99,7 @@ signals:
     void autoSaveTried();
 
 protected:
-    void Event_Open();
+    void onOpen();
     // A close that is not part of quitting asks for Quit instead.
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -120,7 +120,7 @@ private:
     // Decode files and audio recordings.
     bool stopAudioFeed()
     {
-        audioFeedTimer->okToRun = false; // the stream stays open until the next audio file
+        audioFeedTimer->running = false; // the stream stays open until the next audio file
         return true;
     }
 

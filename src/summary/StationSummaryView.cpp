@@ -1,7 +1,7 @@
 #include "summary/StationSummaryView.h"
 #include "model/Epoch.h"
 
-#include "model/DGPSStationsClass.h"
+#include "model/StationTable.h"
 #include "model/SummarySort.h"
 #include "summary/StationSummaryModel.h"
 #include "summary/SummaryDelegate.h"
@@ -86,7 +86,7 @@ int StationSummaryView::selectedRow() const
 
 void StationSummaryView::UpdateStationSummary()
 {
-    const DGPSStationsClass *stations = m_stations ? m_stations() : nullptr;
+    const StationTable *stations = m_stations ? m_stations() : nullptr;
     if (!stations)
         return;
     const int selected = selectedRow();
@@ -143,8 +143,8 @@ bool StationSummaryView::viewportEvent(QEvent *event)
 int StationSummaryView::textNeed(const QString &text) const
 {
     // The item view keeps the focus-frame margin and one pixel clear on either side of a text.
-    return fontMetrics().horizontalAdvance(text) + 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1)
-           + 1;
+    return fontMetrics().horizontalAdvance(text)
+           + 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 1;
 }
 
 std::pair<std::vector<int>, std::vector<int>> StationSummaryView::contentNeeds() const

@@ -22,14 +22,14 @@
 #include <utility>
 #include <vector>
 
-class DGPSStationsClass;
+class StationTable;
 class StationSummaryModel;
 class SummaryDelegate;
 
 class StationSummaryView : public QTableView {
     Q_OBJECT
 public:
-    using StationsSource = std::function<const DGPSStationsClass *()>;
+    using StationsSource = std::function<const StationTable *()>;
     using SettingsSource = std::function<SummarySettings()>;
 
     explicit StationSummaryView(QWidget *parent = nullptr, std::shared_ptr<StationSummary> summary = {});

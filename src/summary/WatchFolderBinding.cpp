@@ -29,9 +29,9 @@ void WatchFolderBinding::bindMenus()
 {
     MainMenuBar &bar = MainMenuBar::instance();
     bar.bindWindowHandler(m_window, MenuCommand::FileSetIQFileDirectory,
-                          [this] { return m_watcher._FileSetIQFileDirectory_Action(); });
+                          [this] { return m_watcher.onFileSetIqFileDirectory(); });
     bar.bindWindowHandler(m_window, MenuCommand::FileMonitorIQFileDirectory,
-                          [this] { return m_watcher._FileMonitorIQFileDirectory_Action(); });
+                          [this] { return m_watcher.onFileMonitorIqFileDirectory(); });
 }
 
 void WatchFolderBinding::setCheckingLabelText(const QString &text)

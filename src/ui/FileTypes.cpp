@@ -54,11 +54,11 @@ const Set2 &set2()
 }
 } // namespace
 
-void FileTypes1::_Initialize() { set1(); }
+void FileTypes1::initialize() { set1(); }
 const FileType &FileTypes1::decodes() { return set1().decodes; }
 const QList<const FileType *> &FileTypes1::all() { return set1().all; }
 
-void FileTypes::_Initialize() { set2(); }
+void FileTypes::initialize() { set2(); }
 const FileType &FileTypes::Text() { return set2().text; }
 const FileType &FileTypes::Myprefs() { return set2().myprefs; }
 const QList<const FileType *> &FileTypes::all() { return set2().all; }

@@ -26,7 +26,7 @@ struct FileType {
 // The set holding the decode-file type.
 class FileTypes1 {
 public:
-    static void _Initialize();
+    static void initialize();
     static const FileType &decodes();
     static const QList<const FileType *> &all();
 };
@@ -34,7 +34,7 @@ public:
 // The set holding the text and preferences types, in that order.
 class FileTypes {
 public:
-    static void _Initialize();
+    static void initialize();
     static const FileType &Text();
     static const FileType &Myprefs();
     static const QList<const FileType *> &all();

@@ -39,7 +39,7 @@ WatchedFolder::WatchedFolder(WatchedFolderHost &host, PreferencesRecord &setting
     : m_host(host), m_settings(settings), m_prompts(prompts), m_decodesFilter(std::move(decodesFilter))
 {}
 
-bool WatchedFolder::_FileSetIQFileDirectory_Action()
+bool WatchedFolder::onFileSetIqFileDirectory()
 {
     const QString current = m_settings.prefsIqMonitorDirectory;
     const QString startAt = current.size() > 2 ? QDir::fromNativeSeparators(current) : QString();
@@ -49,7 +49,7 @@ bool WatchedFolder::_FileSetIQFileDirectory_Action()
     return true;
 }
 
-bool WatchedFolder::_FileMonitorIQFileDirectory_Action()
+bool WatchedFolder::onFileMonitorIqFileDirectory()
 {
     if (!checkingForNewFiles) {
         if (!BuildInitialCheckFilesArray())

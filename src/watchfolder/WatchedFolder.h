@@ -50,8 +50,8 @@ public:
     WatchedFolder(WatchedFolderHost &host, PreferencesRecord &settings, Prompts &prompts, QString decodesFilter);
 
     // Menu handlers; each returns true (the command was handled).
-    bool _FileSetIQFileDirectory_Action();
-    bool _FileMonitorIQFileDirectory_Action();
+    bool onFileSetIqFileDirectory();
+    bool onFileMonitorIqFileDirectory();
 
     // Forgets the watched file and records the names in the folder.  False,
     // after a message box, when the folder setting is unusable.

@@ -6,9 +6,9 @@
 #include "app/ProcessActivity.h"
 #include "model/AudioFileSettingsClass.h"
 #include "model/AutoSave.h"
-#include "model/DGPSStationsClass.h"
-#include "model/Session.h"
 #include "model/PreferencesCodec.h"
+#include "model/Session.h"
+#include "model/StationTable.h"
 #include "summary/MainWindow.h"
 
 #include <QCloseEvent>
@@ -84,7 +84,7 @@ TEST_F(AppRun, TheStationTableIsBuiltAtStartAndOutlivesTheMainWindow)
         "452;705;705;290;100;55.55;8.833;Blavandshulk;Kingdom of Denmark\n");
     start();
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("loaded custom station list with 1 entries.")});
-    DGPSStationsClass *table = App().session().stations();
+    StationTable *table = App().session().stations();
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->numStations(), 1);
     EXPECT_EQ(probe->calls("set_station_list").size(), 1u);

@@ -59,8 +59,8 @@ TEST(ResourceTexts, TheAccessorsReadTheApplicationsResourcesFolder)
 
 TEST(FileTypes, TheThreeTypesAsDeclared)
 {
-    FileTypes1::_Initialize();
-    FileTypes::_Initialize();
+    FileTypes1::initialize();
+    FileTypes::initialize();
     const FileType &dec = FileTypes1::decodes();
     EXPECT_EQ(dec.name, QStringLiteral("decodes"));
     EXPECT_EQ(dec.extensions, QStringLiteral(".dec"));

@@ -39,7 +39,7 @@ protected:
         host.AudioReadStream->open(QIODevice::ReadOnly);
         host.startTimestamp = 1700000000;
         host.numSecondsIntoFile = 0;
-        feed.okToRun = true;
+        feed.running = true;
         return bytes;
     }
 
@@ -67,12 +67,12 @@ TEST_F(Feed, HandsWholeSecondsThenTheRestThenEnds)
                                         call(500, 1700000002, bytes.mid(176400, 1000))}));
     EXPECT_EQ(feed.lastBlock().size(), 1001) << "the block holds exactly the bytes read";
     EXPECT_EQ(host.numSecondsIntoFile, 3);
-    EXPECT_TRUE(feed.okToRun) << "the end is found on the next ready tick";
+    EXPECT_TRUE(feed.running) << "the end is found on the next ready tick";
     EXPECT_NE(host.AudioReadStream, nullptr);
 
     host.progressVisible = true;
     feed.tick();
-    EXPECT_FALSE(feed.okToRun);
+    EXPECT_FALSE(feed.running);
     EXPECT_EQ(host.AudioReadStream, nullptr);
     EXPECT_EQ(host.title, QStringLiteral("Merivane DGPS"));
     EXPECT_FALSE(host.progressVisible);
@@ -91,7 +91,7 @@ TEST_F(Feed, EmptyAndWholeSecondFiles)
     openFile(0);
     feed.tick();
     EXPECT_TRUE(probeLog.calls("process_audio_demod").empty());
-    EXPECT_FALSE(feed.okToRun);
+    EXPECT_FALSE(feed.running);
     EXPECT_EQ(host.ended, 1);
 
     probeLog.clearLog();
@@ -99,7 +99,7 @@ TEST_F(Feed, EmptyAndWholeSecondFiles)
     feed.tick();
     feed.tick();
     EXPECT_EQ(probeLog.calls("process_audio_demod").size(), 1u);
-    EXPECT_FALSE(feed.okToRun);
+    EXPECT_FALSE(feed.running);
     EXPECT_EQ(host.numSecondsIntoFile, 1);
 }
 
@@ -109,7 +109,7 @@ TEST_F(Feed, WaitsForTheLibraryEvenAtTheEnd)
     for (int64_t notReady : {0, -1}) {
         probeLog.setScript({{"ready_for_more_data_audio_tasks", {notReady}}});
         feed.tick();
-        EXPECT_TRUE(feed.okToRun) << "no end-of-file handling while the library is busy";
+        EXPECT_TRUE(feed.running) << "no end-of-file handling while the library is busy";
         EXPECT_EQ(host.ended, 0);
     }
     probeLog.setScript({});
@@ -121,7 +121,7 @@ TEST_F(Feed, StopLeavesTheStreamOpenAndTheSecondsCounted)
 {
     openFile(3 * 88200);
     feed.tick();
-    feed.okToRun = false; // a stop command
+    feed.running = false; // a stop command
     feed.tick();
     feed.tick();
     EXPECT_EQ(probeLog.calls("process_audio_demod").size(), 1u);
@@ -135,9 +135,9 @@ TEST_F(Feed, StopLeavesTheStreamOpenAndTheSecondsCounted)
 
 TEST_F(Feed, NoStreamMeansNothing)
 {
-    feed.okToRun = true;
+    feed.running = true;
     feed.tick();
-    EXPECT_TRUE(feed.okToRun);
+    EXPECT_TRUE(feed.running);
     EXPECT_TRUE(probeLog.calls("process_audio_demod").empty());
 }
 

@@ -7,9 +7,9 @@
 
 #include "decodes/DecodesController.h"
 #include "engine/BeaconCore.h"
-#include "model/DGPSStationsClass.h"
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
+#include "model/StationTable.h"
 #include "recording/AudioFileSettingsForm.h"
 
 #include <QElapsedTimer>
@@ -32,7 +32,7 @@ TEST(AudioRecordingEndToEnd, TwoStationsDecodeWithTheDialogsTimes)
     BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
     BeaconCore &core = BeaconCore::instance();
 
-    DGPSStationsClass stations;
+    StationTable stations;
     stations.SetMemoryBlock(StationTableMemory::create());
     const struct {
         int id;
@@ -71,14 +71,14 @@ TEST(AudioRecordingEndToEnd, TwoStationsDecodeWithTheDialogsTimes)
     EXPECT_EQ(host.fileLengthSeconds, kSeconds);
 
     AudioFeed feed(host, core);
-    feed.okToRun = true;
+    feed.running = true;
     QElapsedTimer clock;
     clock.start();
-    while (feed.okToRun && clock.elapsed() < 120000) {
+    while (feed.running && clock.elapsed() < 120000) {
         feed.tick();
         QThread::msleep(1);
     }
-    ASSERT_FALSE(feed.okToRun) << "the feed did not finish";
+    ASSERT_FALSE(feed.running) << "the feed did not finish";
     EXPECT_EQ(host.numSecondsIntoFile, kSeconds);
     core.clear_audio_demods(); // delivers what the channels still hold
     while (core.check_not_done_processing_audio() > 0 && clock.elapsed() < 150000)
@@ -100,8 +100,8 @@ TEST(AudioRecordingEndToEnd, TwoStationsDecodeWithTheDialogsTimes)
 
     // What was decoded survives a save, "Clear All Counts" and a load.
     struct Host : DecodesHost {
-        DGPSStationsClass *t = nullptr;
-        DGPSStationsClass *stationTable() override { return t; }
+        StationTable *t = nullptr;
+        StationTable *stationTable() override { return t; }
         void clearLastCounts() override {}
         void clearUnids() override {}
         std::optional<QString> selectedStationIndexText() override { return std::nullopt; }
@@ -120,7 +120,7 @@ TEST(AudioRecordingEndToEnd, TwoStationsDecodeWithTheDialogsTimes)
     const auto before = snapshot();
     const QString saved = dir.filePath(QStringLiteral("audio.dec"));
     ASSERT_TRUE(decodes.SaveDecodes(saved));
-    decodes._EditClearCounts_Action();
+    decodes.onEditClearCounts();
     EXPECT_EQ(stations.GetCount(0) + stations.GetCount(1), 0);
     decodes.LoadDecodes(saved);
     EXPECT_EQ(snapshot(), before);

@@ -9,9 +9,9 @@
 #include "model/AppPaths.h"
 #include "model/PreferencesCodec.h"
 #include "model/Prompts.h"
+#include "recording/AudioFeedTimer.h"
 #include "recording/AudioFileSettingsWindow.h"
-#include "recording/ReadAudioDataTimerClass.h"
-#include "recording/ReadDataTimerClass.h"
+#include "recording/IqFeedTimer.h"
 #include "summary/DecodeCommandsBinding.h"
 #include "summary/MainWindow.h"
 #include "ui/MainMenuBar.h"
@@ -109,7 +109,7 @@ TEST_F(MainWindowHooks, OpenAudioFileStartsTimer4AndAStopLeavesTheStreamOpen)
     trigger("FileOpenAudioFile");
 
     EXPECT_EQ(probe->calls("set_up_audio_demod").size(), 4u);
-    EXPECT_TRUE(w->audioFeedTimer->okToRun);
+    EXPECT_TRUE(w->audioFeedTimer->running);
     EXPECT_TRUE(w->queue().audioFeedRunning);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Merivane DGPS usb.raw"));
     EXPECT_EQ(w->queue().fileLengthSeconds, 2);
@@ -118,14 +118,14 @@ TEST_F(MainWindowHooks, OpenAudioFileStartsTimer4AndAStopLeavesTheStreamOpen)
     MainMenuBar::instance().refresh();
     EXPECT_FALSE(MainMenuBar::instance().item(QStringLiteral("FileOpenAudioFile"))->isEnabled());
 
-    w->audioFeedTimer->Event_Action();
+    w->audioFeedTimer->onTimeout();
     EXPECT_EQ(w->queue().numSecondsIntoFile, 1);
     trigger("EditStopProcessingFile");
-    EXPECT_FALSE(w->audioFeedTimer->okToRun);
+    EXPECT_FALSE(w->audioFeedTimer->running);
     EXPECT_FALSE(w->queue().audioFeedRunning);
     ASSERT_TRUE(w->decodeCommands().audioStream);
     EXPECT_TRUE(w->decodeCommands().audioStream->isOpen());
-    w->audioFeedTimer->Event_Action();
+    w->audioFeedTimer->onTimeout();
     EXPECT_EQ(probe->calls("process_audio_demod").size(), 1u);
 }
 

@@ -79,7 +79,7 @@ TEST_F(OpenAudio, SetsUpTheChannelsOpensTheFileAndStartsTheFeed)
 {
     settings.Use500HzSteps = 1;
     prompts.openAnswers.push_back({makeFile(3 * 88200 + 88199)});
-    EXPECT_TRUE(AudioRecording::_FileOpenAudioFile_Action(settings, host, BeaconCore::instance(), prompts));
+    EXPECT_TRUE(AudioRecording::onFileOpenAudioFile(settings, host, BeaconCore::instance(), prompts));
 
     EXPECT_EQ(probeLog.lines(), (std::vector<std::string>{
                                     "clear_audio_demods()",
@@ -111,7 +111,7 @@ TEST_F(OpenAudio, ShortFileHasNoWholeSecond)
 
 TEST_F(OpenAudio, CancelledDialogDoesNothing)
 {
-    EXPECT_TRUE(AudioRecording::_FileOpenAudioFile_Action(settings, host, BeaconCore::instance(), prompts));
+    EXPECT_TRUE(AudioRecording::onFileOpenAudioFile(settings, host, BeaconCore::instance(), prompts));
     EXPECT_TRUE(probeLog.lines().empty());
     EXPECT_EQ(host.dialogShown, 0);
 }

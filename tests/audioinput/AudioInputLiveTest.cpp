@@ -15,7 +15,7 @@
 #include "app/MerivaneApplication.h"
 #include "audioinput/AudioInputWindow.h"
 #include "model/AppPaths.h"
-#include "model/DGPSStationsClass.h"
+#include "model/StationTable.h"
 #include "summary/StationSummaryView.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"

@@ -9,9 +9,9 @@
 
 #include "app/AppObject.h"
 #include "charts/StationMapWindow.h"
-#include "model/DGPSStationsClass.h"
 #include "model/Prompts.h"
-#include "recording/ReadDataTimerClass.h"
+#include "model/StationTable.h"
+#include "recording/IqFeedTimer.h"
 #include "summary/MainWindow.h"
 #include "ui/MainMenuBar.h"
 
@@ -199,7 +199,7 @@ TEST_F(StationMapWindowTest, DefaultModeDrainsReceivedStationsAndShowAllKeepsThe
 
     // A zoom and a drag repaint with nothing new: the marks shown stay, drawn
     // where the new view puts them.
-    EXPECT_TRUE(w->_EditZoomIn_Action());
+    EXPECT_TRUE(w->onEditZoomIn());
     ASSERT_TRUE(w->mapCanvas_MouseDown(100, 100));
     w->mapCanvas_MouseDrag(130, 90);
     const QImage moved = paint(w);

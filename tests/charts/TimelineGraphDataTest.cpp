@@ -5,8 +5,8 @@
 
 #include "StationRows.h"
 
-#include "model/DGPSStationsClass.h"
 #include "model/DateTimeText.h"
+#include "model/StationTable.h"
 
 #include <gtest/gtest.h>
 
@@ -79,7 +79,7 @@ protected:
         return d;
     }
 
-    DGPSStationsClass table;
+    StationTable table;
     std::map<int32_t, std::vector<uint32_t>> times;
     std::map<int32_t, std::vector<uint32_t>> secondRead; // what the row pass reads, when it differs
     std::map<int32_t, int64_t> answer;                   // the library's answer, when it differs
@@ -171,7 +171,7 @@ TEST_F(GraphData, MarksAreYellowByDayAndBlueByNightAtTheirColumn)
     ASSERT_TRUE(d.dataReady);
     const auto &day = d.stationBarPics[0];
     const auto &night = d.stationBarPics[1];
-    EXPECT_EQ(d.timestmapMultiplier, 8192.0 / 3600.0);
+    EXPECT_EQ(d.timestampMultiplier, 8192.0 / 3600.0);
     for (int y = 0; y < 2; ++y) {
         EXPECT_EQ(day.pixel(0, y), TimelineGraphData::kYellow);    // first second: column 0
         EXPECT_EQ(day.pixel(4096, y), TimelineGraphData::kYellow); // half way
@@ -300,14 +300,14 @@ TEST(GraphGeometry, RowsScaleLabelStepsAndTicks)
         const TimelineGraphData::Geometry g = d.geometry(c.W, c.H);
         EXPECT_NEAR(g.rowHeight, c.rowHeight, 1e-9);
         EXPECT_EQ(g.rowWidth, c.rowWidth);
-        EXPECT_NEAR(g.timestmapMultiplier, c.scale, 1e-12);
+        EXPECT_NEAR(g.timestampMultiplier, c.scale, 1e-12);
         EXPECT_EQ(g.minuteColumnWidth, c.column) << c.hours;
         EXPECT_EQ(g.labelStepHours, c.labelHours) << c.hours;
         EXPECT_EQ(g.minuteTickStep, c.tick) << c.hours;
     }
     EXPECT_NEAR(d.geometry(1458, 698).rowHeight, 64.8, 1e-9);
     d.lastDisplayTime = d.firstDisplayTime + 86400;
-    EXPECT_NEAR(d.geometry(1458, 698).timestmapMultiplier, 0.01433, 5e-6);
+    EXPECT_NEAR(d.geometry(1458, 698).timestampMultiplier, 0.01433, 5e-6);
     d.numStationsToDisplay = 0;
     EXPECT_TRUE(std::isinf(d.geometry(1458, 698).rowHeight));
 

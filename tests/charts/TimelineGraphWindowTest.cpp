@@ -2,8 +2,8 @@
 // the main window's "Graphing Window" command opens one window, the first
 // paint builds the graph once from scripted logging times, and a render at
 // the initial size shows rows, marks, the daylight band and the time axis.
-#include "charts/TimelineGraphPainter.h"
 #include "charts/TimelineGraphWindow.h"
+#include "charts/TimelineGraphPainter.h"
 #include "model/Epoch.h"
 
 #include "ControlLayout.h"
@@ -11,10 +11,10 @@
 #include "Settle.h"
 
 #include "app/AppObject.h"
-#include "model/DGPSStationsClass.h"
-#include "model/Prompts.h"
-#include "recording/ReadDataTimerClass.h"
 #include "model/DateTimeText.h"
+#include "model/Prompts.h"
+#include "model/StationTable.h"
+#include "recording/IqFeedTimer.h"
 #include "summary/MainWindow.h"
 #include "ui/MainMenuBar.h"
 
@@ -81,7 +81,7 @@ protected:
             alexandria.push_back(t);
         for (uint32_t t = unixAt(11, 30); t < unixAt(11, 31); t += 10)
             alexandria.push_back(t);
-        DGPSStationsClass &s = *main->stations();
+        StationTable &s = *main->stations();
         s.SetCount(0, int64_t(sandyHook.size()));
         s.SetCount(1, 0);
         s.SetCount(2, int64_t(alexandria.size()));

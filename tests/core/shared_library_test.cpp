@@ -1,7 +1,7 @@
 // libbeaconcore.so as the application uses it: loaded by the binding, with a
 // real station table block, and hammered with bad arguments.
 #include "engine/BeaconCore.h"
-#include "model/DGPSStationsClass.h"
+#include "model/StationTable.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,7 @@ protected:
     }
 
     BeaconCore lib{QStringLiteral(BEACONCORE_LIB)};
-    DGPSStationsClass stations;
+    StationTable stations;
 };
 
 TEST_F(SharedLibrary, LoadedTimesShowInTheTableAndComeBackNewestWhenCapped)

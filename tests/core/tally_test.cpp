@@ -4,8 +4,8 @@
 #include "beaconcore.h"
 #include "core/engine.h"
 #include "core/tally.h"
-#include "model/DGPSStationsClass.h"
 #include "model/Epoch.h"
+#include "model/StationTable.h"
 
 #include <gtest/gtest.h>
 
@@ -66,7 +66,7 @@ protected:
 
     bc::Settings settings;
     bc::Tally tally{settings};
-    DGPSStationsClass stations;
+    StationTable stations;
 };
 
 TEST_F(TallyTest, ZcountMustAgreeWithTheDecodeTime)
@@ -243,7 +243,7 @@ TEST_F(TallyTest, CountingKeepsTheTableAndTheListInStep)
 TEST_F(TallyTest, ANewTableStartsWithEmptyLists)
 {
     tally.onMessage(message(305.0, 100, 700, 9, kT0));
-    DGPSStationsClass other;
+    StationTable other;
     other.SetMemoryBlock(StationTableMemory::create());
     other.setNumStations(1);
     tally.setTable(other.libraryAddress());
@@ -276,7 +276,7 @@ TEST_F(TallyTest, ConcurrentDecodesAndClearsStayConsistent)
 // The library's own instance, driven through its C functions and the seam.
 TEST(TallyThroughTheLibrary, ClearedCountRestartsTheListAtTheNextDecode)
 {
-    DGPSStationsClass stations;
+    StationTable stations;
     stations.SetMemoryBlock(StationTableMemory::create());
     stations.SetFrequency(0, 290.0);
     stations.SetBaud(0, 200);
@@ -312,7 +312,7 @@ TEST(TallyThroughTheLibrary, ClearedCountRestartsTheListAtTheNextDecode)
 // first pass.
 TEST(TallyThroughTheLibrary, ARecordingDecodedAgainAfterStopCountsAgain)
 {
-    DGPSStationsClass stations;
+    StationTable stations;
     stations.SetMemoryBlock(StationTableMemory::create());
     stations.SetFrequency(0, 290.0);
     stations.SetBaud(0, 200);

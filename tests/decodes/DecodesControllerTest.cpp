@@ -4,9 +4,9 @@
 #include "decodes/DecodesController.h"
 
 #include "engine/BeaconCore.h"
-#include "model/DGPSStationsClass.h"
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
+#include "model/StationTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -77,13 +77,13 @@ public:
 
 class Host : public DecodesHost {
 public:
-    DGPSStationsClass *stationTable() override { return &stations; }
+    StationTable *stationTable() override { return &stations; }
     void clearLastCounts() override { std::fill(lastCount.begin(), lastCount.end(), 0); }
     void clearUnids() override { unids = 0; }
     std::optional<QString> selectedStationIndexText() override { return selected; }
     void showAutoSaveProblem(const QString &problem) override { shownProblems << problem; }
 
-    DGPSStationsClass stations;
+    StationTable stations;
     QStringList shownProblems;
     std::vector<int64_t> lastCount = std::vector<int64_t>(8, 5);
     int unids = 3;
@@ -108,7 +108,7 @@ protected:
 
     void setTable(const std::vector<Station> &list)
     {
-        DGPSStationsClass &t = host.stations;
+        StationTable &t = host.stations;
         t.SetMemoryBlock(StationTableMemory::create());
         for (std::size_t i = 0; i < list.size(); ++i) {
             t.SetID(int64_t(i), list[i].id);
@@ -189,10 +189,10 @@ TEST_F(Decodes, SaveClearLoadRestoresCountsAndLoggingTimes)
     const std::vector<std::vector<uint32_t>> timesBefore = {times(0), times(1), times(2), times(3)};
 
     prompts.saveAnswers.push_back(path("log.dec"));
-    decodes._FileSaveDecodes_Action();
+    decodes.onFileSaveDecodes();
     EXPECT_EQ(decodes.saveFolderItem(), path("log.dec"));
 
-    decodes._EditClearCounts_Action();
+    decodes.onEditClearCounts();
     EXPECT_EQ(decodes.saveFolderItem(), QString());
     EXPECT_EQ(host.unids, 0);
     EXPECT_EQ(host.lastCount, std::vector<int64_t>(8, 0));
@@ -203,7 +203,7 @@ TEST_F(Decodes, SaveClearLoadRestoresCountsAndLoggingTimes)
     // Loading twice leaves the file's times once, not twice.
     for (int round = 0; round < 2; ++round) {
         prompts.openAnswers.push_back({path("log.dec")});
-        decodes._FileLoadDecodes_Action();
+        decodes.onFileLoadDecodes();
     }
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
@@ -229,7 +229,7 @@ TEST_F(Decodes, UnmatchedEntriesSurviveAutoSave)
     writeFile(path("mine.dec"), DecodeFile::encode(file));
     settings.autoSave = true;
     prompts.openAnswers.push_back({path("mine.dec")});
-    decodes._FileLoadDecodes_Action();
+    decodes.onFileLoadDecodes();
     EXPECT_EQ(host.stations.GetCount(0), 1);
     EXPECT_EQ(host.stations.GetCount(2), 0) << "312 kHz is not 313 kHz";
 
@@ -307,7 +307,7 @@ TEST_F(Decodes, LoadSaveReloadKeepsEveryTime)
         ASSERT_TRUE(decodes.LoadDecodes(file));
         ASSERT_TRUE(decodes.SaveDecodes(file));
         EXPECT_EQ(DecodeFile::decode(readAll(file)).records, c.saved) << "the second round";
-        decodes._EditClearCounts_Action();
+        decodes.onEditClearCounts();
     }
     EXPECT_TRUE(prompts.messages.isEmpty());
 }
@@ -319,14 +319,14 @@ TEST_F(Decodes, FractionalBaudStationStaysOneEntryOverLoadAndSaveRounds)
     log(1, {1700000100u});
     settings.autoSave = true;
     prompts.saveAnswers.push_back(path("frac.dec"));
-    decodes._FileSaveDecodes_Action();
+    decodes.onFileSaveDecodes();
     const QByteArray first = readAll(path("frac.dec"));
     ASSERT_EQ(DecodeFile::decode(first).records.size(), 2u);
 
     for (int round = 0; round < 4; ++round) {
         SCOPED_TRACE(round);
         prompts.openAnswers.push_back({path("frac.dec")});
-        decodes._FileLoadDecodes_Action();
+        decodes.onFileLoadDecodes();
         decodes.TryToAutoSave();
         EXPECT_EQ(readAll(path("frac.dec")), first);
     }
@@ -352,12 +352,12 @@ TEST_F(Decodes, FileThatDoesNotLoadWholeIsLeftAsItIs)
     settings.autoSave = true;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        decodes._EditClearCounts_Action();
+        decodes.onEditClearCounts();
         prompts.messages.clear();
         writeFile(path("picked.dec"), c.bytes);
         decodes.setSaveFolderItem(path("picked.dec")); // even the current target is given up
         prompts.openAnswers.push_back({path("picked.dec")});
-        decodes._FileLoadDecodes_Action();
+        decodes.onFileLoadDecodes();
         EXPECT_EQ(decodes.saveFolderItem(), QString());
         ASSERT_EQ(prompts.messages.size(), 1);
         EXPECT_TRUE(prompts.messages[0].contains(QString::fromLatin1(c.told))) << prompts.messages[0].toStdString();
@@ -377,7 +377,7 @@ TEST_F(Decodes, AutoSaveTargetRules)
 
     // A cancelled save writes nothing and ends auto-saving.
     decodes.setSaveFolderItem(path("watched.dec"));
-    decodes._FileSaveDecodes_Action();
+    decodes.onFileSaveDecodes();
     EXPECT_EQ(decodes.saveFolderItem(), QString());
     EXPECT_EQ(prompts.saveTitles.value(0), QStringLiteral("Select save decodes file"));
     EXPECT_EQ(prompts.suggestedNames.value(0), QDir(dir.path()).filePath(QStringLiteral("Untitled.dec")));
@@ -395,7 +395,7 @@ TEST_F(Decodes, AutoSaveTargetRules)
 
     // Two characters or fewer: the dialog opens where it likes.
     settings.prefsDecodesDirectory = QStringLiteral("/a");
-    decodes._FileSaveDecodes_Action();
+    decodes.onFileSaveDecodes();
     EXPECT_EQ(prompts.suggestedNames.value(1), QStringLiteral("Untitled.dec"));
 }
 
@@ -405,9 +405,9 @@ TEST_F(Decodes, TargetCanLiveInTheWindowsProperty)
     DecodesController shared(host, settings, core(), prompts, &windowProperty);
     EXPECT_EQ(shared.saveFolderItem(), path("watched.dec"));
     prompts.saveAnswers.push_back(path("chosen.dec"));
-    shared._FileSaveDecodes_Action();
+    shared.onFileSaveDecodes();
     EXPECT_EQ(windowProperty, path("chosen.dec"));
-    shared._EditClearCounts_Action();
+    shared.onEditClearCounts();
     EXPECT_EQ(windowProperty, QString());
 }
 
@@ -416,12 +416,12 @@ TEST_F(Decodes, DeleteTimestampsZeroesTheSelectedStationOnly)
     log(0, {1});
     log(2, {2, 3});
     decodes.setSaveFolderItem(path("t.dec"));
-    decodes._EditDeleteTimestamps_Action(); // no row selected
+    decodes.onEditDeleteTimestamps(); // no row selected
     EXPECT_EQ(host.stations.GetCount(0), 1);
     EXPECT_EQ(host.stations.GetCount(2), 2);
 
     host.selected = QStringLiteral("2");
-    decodes._EditDeleteTimestamps_Action();
+    decodes.onEditDeleteTimestamps();
     EXPECT_EQ(host.stations.GetCount(2), 0);
     EXPECT_EQ(host.stations.GetCount(0), 1);
     EXPECT_EQ(host.lastCount, std::vector<int64_t>(8, 5));
@@ -444,7 +444,7 @@ TEST_F(Decodes, DamagedFilesApplyOnlyCompleteEntries)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        decodes._EditClearCounts_Action();
+        decodes.onEditClearCounts();
         writeFile(path("bad.dec"), c.bytes);
         decodes.LoadDecodes(path("bad.dec"));
         EXPECT_EQ(host.stations.GetCount(0), c.count0);
@@ -492,7 +492,7 @@ TEST_F(Decodes, FailedSaveKeepsTheOldFileAndTellsTheUser)
 
     log(0, {1700000000u});
     prompts.saveAnswers.push_back(target);
-    decodes._FileSaveDecodes_Action();
+    decodes.onFileSaveDecodes();
     EXPECT_EQ(readAll(target), old);
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages[0].contains(QDir::toNativeSeparators(target))) << prompts.messages[0].toStdString();

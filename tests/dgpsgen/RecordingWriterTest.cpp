@@ -9,7 +9,7 @@
 
 #include "dgpsgen/writers.h"
 #include "model/Prompts.h"
-#include "recording/RecordingFileClass.h"
+#include "recording/RecordingFile.h"
 
 using namespace dgpsgen;
 using cf = std::complex<float>;
@@ -195,19 +195,19 @@ TEST(RecordingWriter, EveryLayoutIsReadBackByTheApplicationReader)
         SCOPED_TRACE(path.toStdString());
         writeFile(path, o, frames);
 
-        RecordingFileClass r(Prompts::installed());
+        RecordingFile r(Prompts::installed());
         r.OpenFile(path);
-        ASSERT_GT(r.data_len, 0u);
-        EXPECT_EQ(r.samples_per_sec, c.rate);
-        EXPECT_EQ(r.CenterFreq, 305500);
-        EXPECT_EQ(r.bits_per_sample, 8 * bytesPerComponent(c.format));
+        ASSERT_GT(r.dataLength, 0u);
+        EXPECT_EQ(r.framesPerSecond, c.rate);
+        EXPECT_EQ(r.centerFrequencyHz, 305500);
+        EXPECT_EQ(r.bitsPerSample, 8 * bytesPerComponent(c.format));
         if (c.layout != RecordingLayout::SdrSharpBaseband) { // the date there is the file's creation day
             EXPECT_EQ(r.startTimestamp, 1547619000u);
         }
         EXPECT_EQ(r.numberSeconds, 2);
         // The reader stands on our first frame: compare two frames' bytes.
-        ASSERT_TRUE(r.ReadStream);
-        EXPECT_EQ(r.ReadStream->pos(), recordingSampleOffset(o));
+        ASSERT_TRUE(r.sampleStream);
+        EXPECT_EQ(r.sampleStream->pos(), recordingSampleOffset(o));
         const int frameBytes = 2 * bytesPerComponent(c.format);
         const QByteArray got = r.ReadBytes(2 * frameBytes);
         QFile f(path);

@@ -6,8 +6,8 @@
 #include "StationRows.h"
 
 #include "exports/SummaryExport.h"
-#include "model/DGPSStationsClass.h"
 #include "model/StationSummary.h"
+#include "model/StationTable.h"
 #include "model/SummarySort.h"
 
 #include <QByteArray>
@@ -60,7 +60,7 @@ public:
         return summary.rows();
     }
 
-    DGPSStationsClass table;
+    StationTable table;
     StationSummary summary;
 };
 

@@ -110,16 +110,16 @@ TEST(RnaReport, FileAndClipboardGetTheSameText)
     }
     PromptsScope scope;
     scope.prompts.saveAnswers.push_back(path);
-    EXPECT_TRUE(RnaReport::_FileExporttoRNAREURWWFile_Action(cells, QStringLiteral("text (*.txt)"), scope.prompts));
+    EXPECT_TRUE(RnaReport::onFileExportToRnaReuRwwFile(cells, QStringLiteral("text (*.txt)"), scope.prompts));
     EXPECT_EQ(readFile(path), expectedReportByKHz());
     EXPECT_TRUE(scope.prompts.messages.isEmpty());
 
     QString clipboard;
-    EXPECT_TRUE(RnaReport::_RNAREURWWClipboardEdit_Action(cells, [&](const QString &s) { clipboard = s; }));
+    EXPECT_TRUE(RnaReport::onRnaReuRwwClipboardEdit(cells, [&](const QString &s) { clipboard = s; }));
     EXPECT_EQ(clipboard.toUtf8(), readFile(path));
 
     // Cancelled: nothing happens.
-    EXPECT_TRUE(RnaReport::_FileExporttoRNAREURWWFile_Action(cells, QString(), scope.prompts));
+    EXPECT_TRUE(RnaReport::onFileExportToRnaReuRwwFile(cells, QString(), scope.prompts));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("report.txt")});
     EXPECT_TRUE(scope.prompts.messages.isEmpty());
@@ -133,7 +133,7 @@ TEST(RnaReport, PathThatCannotBeReplacedIsLeftAlone)
     ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("taken.txt/inside")));
     PromptsScope scope;
     scope.prompts.saveAnswers.push_back(taken);
-    EXPECT_TRUE(RnaReport::_FileExporttoRNAREURWWFile_Action(ScriptedCells(), QString(), scope.prompts));
+    EXPECT_TRUE(RnaReport::onFileExportToRnaReuRwwFile(ScriptedCells(), QString(), scope.prompts));
     EXPECT_EQ(scope.prompts.messages, QStringList{QStringLiteral("File exists, delete it and try again")});
     EXPECT_TRUE(QFileInfo(taken + QStringLiteral("/inside")).isDir());
 }

@@ -166,20 +166,20 @@ TEST(SummaryExport, SaveTabDelimitedAndCopyFormattedText)
     }
     PromptsScope scope;
     scope.prompts.saveAnswers.push_back(path);
-    EXPECT_TRUE(SummaryExport::_FileSaveTabDelimited_Action(cells, QStringLiteral("text (*.txt)"), scope.prompts));
+    EXPECT_TRUE(SummaryExport::onFileSaveTabDelimited(cells, QStringLiteral("text (*.txt)"), scope.prompts));
     EXPECT_EQ(readFile(path), QByteArray(kTabByKHz));
     EXPECT_TRUE(scope.prompts.messages.isEmpty());
 
     // Cancelled: nothing created, changed or shown.
     const QString other = dir.filePath(QStringLiteral("other.txt"));
-    EXPECT_TRUE(SummaryExport::_FileSaveTabDelimited_Action(cells, QStringLiteral("text (*.txt)"), scope.prompts));
+    EXPECT_TRUE(SummaryExport::onFileSaveTabDelimited(cells, QStringLiteral("text (*.txt)"), scope.prompts));
     EXPECT_FALSE(QFile::exists(other));
     EXPECT_EQ(readFile(path), QByteArray(kTabByKHz));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("summary.txt")});
 
     // The clipboard gets the formatted text and nothing is written.
     QString clipboard;
-    EXPECT_TRUE(SummaryExport::_EditCopyFormattedText_Action(cells, [&](const QString &s) { clipboard = s; }));
+    EXPECT_TRUE(SummaryExport::onEditCopyFormattedText(cells, [&](const QString &s) { clipboard = s; }));
     EXPECT_EQ(clipboard, SummaryExport::formattedText(cells));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("summary.txt")});
 }
@@ -193,7 +193,7 @@ TEST(SummaryExport, FailedWriteIsReportedAndKeepsTheOldFile)
     // A folder that does not exist: nothing can be created there.
     const QString path = dir.filePath(QStringLiteral("no/such/folder/summary.txt"));
     scope.prompts.saveAnswers.push_back(path);
-    EXPECT_TRUE(SummaryExport::_FileSaveTabDelimited_Action(cells, QString(), scope.prompts));
+    EXPECT_TRUE(SummaryExport::onFileSaveTabDelimited(cells, QString(), scope.prompts));
     ASSERT_EQ(scope.prompts.messages.size(), 1);
     EXPECT_TRUE(scope.prompts.messages[0].startsWith(QStringLiteral("Could not save \"")));
     EXPECT_FALSE(QFile::exists(path));
@@ -202,7 +202,7 @@ TEST(SummaryExport, FailedWriteIsReportedAndKeepsTheOldFile)
     const QString taken = dir.filePath(QStringLiteral("taken.txt"));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("taken.txt")));
     scope.prompts.saveAnswers.push_back(taken);
-    EXPECT_TRUE(SummaryExport::_FileSaveTabDelimited_Action(cells, QString(), scope.prompts));
+    EXPECT_TRUE(SummaryExport::onFileSaveTabDelimited(cells, QString(), scope.prompts));
     EXPECT_EQ(scope.prompts.messages.size(), 2);
     EXPECT_TRUE(QFileInfo(taken).isDir());
 }

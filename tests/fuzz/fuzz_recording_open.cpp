@@ -4,7 +4,7 @@
 // 3000-byte header block so that the readers are reached at all.  Any accepted recording must carry a sane
 // sample rate and a stream within the header block.
 #include "model/Prompts.h"
-#include "recording/RecordingFileClass.h"
+#include "recording/RecordingFile.h"
 #include "recording/RecordingSupport.h"
 
 #include <QFile>
@@ -95,16 +95,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             f.write(QByteArray(static_cast<qsizetype>(3000 - size), '\0'));
     }
 
-    RecordingFileClass rec(Prompts::installed());
+    RecordingFile rec(Prompts::installed());
     rec.OpenFile(path);
-    if (rec.data_len > 0) {
-        if (rec.samples_per_sec < 1 || rec.samples_per_sec > RecordingFileClass::kMaxSampleRate)
+    if (rec.dataLength > 0) {
+        if (rec.framesPerSecond < 1 || rec.framesPerSecond > RecordingFile::kMaxSampleRate)
             std::abort();
-        if (!rec.ReadStream || rec.ReadStream->pos() > 3000)
+        if (!rec.sampleStream || rec.sampleStream->pos() > 3000)
             std::abort();
     }
     std::vector<char> block(4096);
-    rec.ReadBytes(rec.samples_per_sec * 4);
+    rec.ReadBytes(rec.framesPerSecond * 4);
     while (rec.ReadBytesInto(block.data(), static_cast<int64_t>(block.size())) > 0) {
     }
     if (!rec.AtEndofFile())

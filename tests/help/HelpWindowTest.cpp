@@ -5,7 +5,7 @@
 #include "app/AppWindows.h"
 #include "app/HelpText.h"
 #include "app/HelpWindow.h"
-#include "model/DGPSStationsClass.h"
+#include "model/StationTable.h"
 #include "stations/StationListLoader.h"
 #include "ui/MainMenuBar.h"
 

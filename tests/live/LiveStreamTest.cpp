@@ -5,7 +5,7 @@
 // still without it, and the listener stops and starts again.
 #include "WaitFor.h"
 #include "engine/BeaconCore.h"
-#include "model/DGPSStationsClass.h"
+#include "model/StationTable.h"
 
 #include "UdpSender.h"
 
@@ -126,7 +126,7 @@ protected:
     }
 
     BeaconCore lib{QStringLiteral(BEACONCORE_LIB)};
-    DGPSStationsClass stations;
+    StationTable stations;
     int port = livetest::freeUdpPort();
 };
 

@@ -1,6 +1,6 @@
-// DGPSStationsClass over a real 140000-byte block: conversions, the layout
+// StationTable over a real 140000-byte block: conversions, the layout
 // the library relies on, and that no index or text reaches outside its field.
-#include "model/DGPSStationsClass.h"
+#include "model/StationTable.h"
 
 #include "beaconcore.h"
 
@@ -32,12 +32,12 @@ struct Range {
 struct Case {
     const char *name;
     std::function<void(unsigned char *)> prepare; // raw writes, as the library would make them
-    std::function<void(DGPSStationsClass &)> act;
+    std::function<void(StationTable &)> act;
     std::vector<Range> mayChange;
-    std::function<void(DGPSStationsClass &, const unsigned char *)> check;
+    std::function<void(StationTable &, const unsigned char *)> check;
 };
 
-void everySetter(DGPSStationsClass &s, int64_t i)
+void everySetter(StationTable &s, int64_t i)
 {
     s.SetFrequency(i, 300.0);
     s.SetID(i, 1);
@@ -52,7 +52,7 @@ void everySetter(DGPSStationsClass &s, int64_t i)
     s.SetMaxCount(i, 6);
 }
 
-void everyGetterIsZero(DGPSStationsClass &s, int64_t i)
+void everyGetterIsZero(StationTable &s, int64_t i)
 {
     EXPECT_EQ(s.GetFrequency(i), 0.0);
     EXPECT_EQ(s.GetID(i), 0);
@@ -76,13 +76,13 @@ std::vector<Case> cases()
     return {
         {"frequency and baud become the nearest float",
          nullptr,
-         [](DGPSStationsClass &s) {
+         [](StationTable &s) {
              s.SetFrequency(3, 289.3);
              s.SetFrequency(4, 304.5);
              s.SetBaud(4, 200.0);
          },
          {{rec(3, 0), rec(3, 4)}, {rec(4, 0), rec(4, 4)}, {rec(4, 16), rec(4, 20)}},
-         [](DGPSStationsClass &s, const unsigned char *) {
+         [](StationTable &s, const unsigned char *) {
              EXPECT_EQ(s.GetFrequency(3), 289.29998779296875);
              EXPECT_EQ(s.GetFrequency(4), 304.5);
              EXPECT_EQ(s.GetBaud(4), 200.0);
@@ -91,7 +91,7 @@ std::vector<Case> cases()
          [](unsigned char *b) { putRaw32(b, rec(5, 144), 0); },
          nullptr,
          {},
-         [](DGPSStationsClass &s, const unsigned char *) { EXPECT_EQ(s.GetLastTimestamp(5), 2082844800.0); }},
+         [](StationTable &s, const unsigned char *) { EXPECT_EQ(s.GetLastTimestamp(5), 2082844800.0); }},
         {"library fields are unsigned",
          [](unsigned char *b) {
              putRaw32(b, rec(6, 136), 0xFFFFFFFFu);
@@ -100,33 +100,33 @@ std::vector<Case> cases()
          },
          nullptr,
          {},
-         [](DGPSStationsClass &s, const unsigned char *) {
+         [](StationTable &s, const unsigned char *) {
              EXPECT_EQ(s.GetCount(6), 4294967295LL);
              EXPECT_EQ(s.GetMaxCount(6), 4294967295LL);
              EXPECT_EQ(s.GetLastTimestamp(6), 6377812095.0);
          }},
         {"IDs are signed and keep their low 32 bits",
          nullptr,
-         [](DGPSStationsClass &s) {
+         [](StationTable &s) {
              s.SetID(2, -1);
              s.SetRefID1(2, 0x100000007LL);
              s.SetRefID2(2, 1023);
          },
          {{rec(2, 4), rec(2, 16)}},
-         [](DGPSStationsClass &s, const unsigned char *) {
+         [](StationTable &s, const unsigned char *) {
              EXPECT_EQ(s.GetID(2), -1);
              EXPECT_EQ(s.GetRefID1(2), 7);
              EXPECT_EQ(s.GetRefID2(2), 1023);
          }},
         {"record 920 is the last, its reserved word ends the block",
          nullptr,
-         [](DGPSStationsClass &s) {
+         [](StationTable &s) {
              s.SetFrequency(920, 325.0);
              s.SetCountry(920, k49);
              s.SetCount(920, 77);
          },
          {{139848, 139852}, {rec(920, 70), rec(920, 120)}, {139984, 139988}},
-         [](DGPSStationsClass &s, const unsigned char *b) {
+         [](StationTable &s, const unsigned char *b) {
              EXPECT_EQ(rec(920), 139848u);
              float f;
              std::memcpy(&f, b + 139848, 4);
@@ -140,28 +140,28 @@ std::vector<Case> cases()
          [](unsigned char *b) { putRaw32(b, 139992, 1700000000u); },
          nullptr,
          {},
-         [](DGPSStationsClass &s, const unsigned char *) {
+         [](StationTable &s, const unsigned char *) {
              EXPECT_EQ(s.GetLastTimestamp(920), 1700000000.0 + 2082844800.0);
          }},
         {"a 60-byte city is cut and never touches country",
          [](unsigned char *b) { std::memcpy(b + rec(7, 70), "Norway", 7); },
-         [](DGPSStationsClass &s) { s.SetCity(7, k60); },
+         [](StationTable &s) { s.SetCity(7, k60); },
          {{rec(7, 20), rec(7, 70)}},
-         [](DGPSStationsClass &s, const unsigned char *b) {
+         [](StationTable &s, const unsigned char *b) {
              EXPECT_EQ(s.GetCity(7), k60.left(49));
              EXPECT_EQ(b[rec(7, 69)], 0);
              EXPECT_EQ(s.GetCountry(7), QByteArray("Norway"));
          }},
         {"an over-long text is cut on a character boundary",
          nullptr,
-         [](DGPSStationsClass &s) { s.SetCountry(8, QByteArray(48, 'c') + "\xc3\xa9\xc3\xa9"); },
+         [](StationTable &s) { s.SetCountry(8, QByteArray(48, 'c') + "\xc3\xa9\xc3\xa9"); },
          {{rec(8, 70), rec(8, 120)}},
-         [](DGPSStationsClass &s, const unsigned char *) { EXPECT_EQ(s.GetCountry(8), QByteArray(48, 'c')); }},
+         [](StationTable &s, const unsigned char *) { EXPECT_EQ(s.GetCountry(8), QByteArray(48, 'c')); }},
         {"empty city is one NUL",
          nullptr,
-         [](DGPSStationsClass &s) { s.SetCity(9, QByteArray()); },
+         [](StationTable &s) { s.SetCity(9, QByteArray()); },
          {{rec(9, 20), rec(9, 21)}},
-         [](DGPSStationsClass &s, const unsigned char *b) {
+         [](StationTable &s, const unsigned char *b) {
              EXPECT_EQ(b[rec(9, 20)], 0);
              EXPECT_TRUE(s.GetCity(9).isEmpty());
          }},
@@ -169,41 +169,41 @@ std::vector<Case> cases()
          [](unsigned char *b) { std::memset(b + rec(10, 20), 'z', 100); },
          nullptr,
          {},
-         [](DGPSStationsClass &s, const unsigned char *) {
+         [](StationTable &s, const unsigned char *) {
              EXPECT_EQ(s.GetCity(10), QByteArray(50, 'z'));
              EXPECT_EQ(s.GetCountry(10), QByteArray(50, 'z'));
          }},
         {"index -1 touches nothing",
          nullptr,
-         [](DGPSStationsClass &s) { everySetter(s, -1); },
+         [](StationTable &s) { everySetter(s, -1); },
          {},
-         [](DGPSStationsClass &s, const unsigned char *) { everyGetterIsZero(s, -1); }},
+         [](StationTable &s, const unsigned char *) { everyGetterIsZero(s, -1); }},
         {"index 921 touches nothing",
          nullptr,
-         [](DGPSStationsClass &s) { everySetter(s, 921); },
+         [](StationTable &s) { everySetter(s, 921); },
          {},
-         [](DGPSStationsClass &s, const unsigned char *) { everyGetterIsZero(s, 921); }},
+         [](StationTable &s, const unsigned char *) { everyGetterIsZero(s, 921); }},
         {"huge index touches nothing",
          nullptr,
-         [](DGPSStationsClass &s) { everySetter(s, int64_t(1) << 40); },
+         [](StationTable &s) { everySetter(s, int64_t(1) << 40); },
          {},
-         [](DGPSStationsClass &s, const unsigned char *) { everyGetterIsZero(s, int64_t(1) << 40); }},
+         [](StationTable &s, const unsigned char *) { everyGetterIsZero(s, int64_t(1) << 40); }},
         {"numStations is the signed header word",
          nullptr,
-         [](DGPSStationsClass &s) { s.setNumStations(-2); },
+         [](StationTable &s) { s.setNumStations(-2); },
          {{0, 4}},
-         [](DGPSStationsClass &s, const unsigned char *b) {
+         [](StationTable &s, const unsigned char *b) {
              EXPECT_EQ(s.numStations(), -2);
              EXPECT_EQ(raw32(b, 0), 0xFFFFFFFEu);
          }},
         {"lat and lon round trip as floats",
          nullptr,
-         [](DGPSStationsClass &s) {
+         [](StationTable &s) {
              s.SetLat(11, -33.85);
              s.SetLon(11, 151.2);
          },
          {{rec(11, 120), rec(11, 128)}},
-         [](DGPSStationsClass &s, const unsigned char *) {
+         [](StationTable &s, const unsigned char *) {
              EXPECT_EQ(s.GetLat(11), double(float(-33.85)));
              EXPECT_EQ(s.GetLon(11), double(float(151.2)));
          }},
@@ -220,7 +220,7 @@ TEST(StationTable, EdgeCases)
         std::memset(b, 0xA5, StationTableMemory::kBytes);
         if (c.prepare)
             c.prepare(b);
-        DGPSStationsClass s;
+        StationTable s;
         s.SetMemoryBlock(block);
         const std::vector<unsigned char> before(b, b + StationTableMemory::kBytes);
         if (c.act)
@@ -240,7 +240,7 @@ TEST(StationTable, EdgeCases)
 
 TEST(StationTable, WithoutBlock)
 {
-    DGPSStationsClass s;
+    StationTable s;
     everySetter(s, 0);
     s.setNumStations(5);
     EXPECT_EQ(s.numStations(), 0);
@@ -254,14 +254,14 @@ TEST(StationTable, AttachingKeepsContentsAndUsesTheLibrarysLayout)
     const unsigned char *b = block->data();
     for (int k = 0; k < StationTableMemory::kBytes; ++k)
         ASSERT_EQ(b[k], 0) << "created zero-filled";
-    DGPSStationsClass s;
+    StationTable s;
     s.SetMemoryBlock(block);
     // The last record ends at the block's end, where the library reads it.
     s.SetCount(BEACONCORE_MAX_STATIONS - 1, 7);
     EXPECT_EQ(reinterpret_cast<const StationTableBlock *>(b)->records[BEACONCORE_MAX_STATIONS - 1].count, 7u);
     s.SetCity(0, "Bremen");
     EXPECT_EQ(reinterpret_cast<const StationTableBlock *>(b)->records[0].city, std::string("Bremen"));
-    DGPSStationsClass other;
+    StationTable other;
     other.SetMemoryBlock(block);
     EXPECT_EQ(other.GetCity(0), QByteArray("Bremen"));
     EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 8, 0u);
@@ -272,7 +272,7 @@ TEST(StationTable, HandedOverBlockOutlivesItsObject)
     void *address = nullptr;
     std::weak_ptr<StationTableMemory> weak;
     {
-        DGPSStationsClass s;
+        StationTable s;
         s.SetMemoryBlock(StationTableMemory::create());
         weak = s.memoryBlock;
         address = s.libraryAddress();

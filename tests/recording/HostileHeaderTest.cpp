@@ -49,14 +49,14 @@ TEST_F(HostileHeaders, AbsurdSampleRatesAreRefused)
         SCOPED_TRACE(c.what);
         prompts.messages.clear();
         titles.clear();
-        RecordingFileClass rec(Prompts::installed());
+        RecordingFile rec(Prompts::installed());
         const int64_t pos = open(rec, c.name, c.bytes);
         if (c.message.isEmpty()) {
-            EXPECT_GT(rec.data_len, 0u);
+            EXPECT_GT(rec.dataLength, 0u);
             EXPECT_TRUE(prompts.messages.isEmpty());
             EXPECT_EQ(titles.size(), 1);
         } else {
-            EXPECT_EQ(rec.data_len, 0u);
+            EXPECT_EQ(rec.dataLength, 0u);
             EXPECT_EQ(pos, 3000);
             EXPECT_EQ(prompts.messages, QStringList{c.message});
             EXPECT_TRUE(titles.isEmpty());
@@ -70,16 +70,16 @@ TEST_F(HostileHeaders, HugeLengthsAndTruncatedFiles)
     // at the end of the file.
     IqParams p;
     p.dataLen = 0xffffffffu;
-    RecordingFileClass rec(Prompts::installed());
+    RecordingFile rec(Prompts::installed());
     ASSERT_EQ(open(rec, "a.wav", rfSpace1(p)), 164);
-    EXPECT_EQ(rec.data_len, 0xffffffffu);
-    EXPECT_EQ(rec.ReadBytes(static_cast<int64_t>(rec.data_len)).size(), 4000 - 164);
+    EXPECT_EQ(rec.dataLength, 0xffffffffu);
+    EXPECT_EQ(rec.ReadBytes(static_cast<int64_t>(rec.dataLength)).size(), 4000 - 164);
     EXPECT_TRUE(rec.AtEndofFile());
 
     // A RIFF size of 2^32-1 at one byte per second.
     QByteArray kiwi = makeWav({{"fmt ", fmtPayload(12000, 16, 18)}, {"data", {}, 10}}, 3000, 0xffffffffu);
     poke32(kiwi, 28, 1);
-    RecordingFileClass k(Prompts::installed());
+    RecordingFile k(Prompts::installed());
     EXPECT_EQ(open(k, "rx1_2021-03-14T05_07_09Z_285.50_iq.wav", kiwi), 46);
     EXPECT_EQ(k.numberSeconds, 4294967295);
     EXPECT_EQ(k.endTimestamp, static_cast<uint32_t>(1615698429u + 4294967295u));
@@ -91,25 +91,25 @@ TEST_F(HostileHeaders, HugeLengthsAndTruncatedFiles)
         prompts.messages.clear();
         QByteArray b = sdrRadio(1414, sdrRadioText(false));
         poke32(b, 42, n);
-        RecordingFileClass r(Prompts::installed());
+        RecordingFile r(Prompts::installed());
         EXPECT_EQ(open(r, "a.wav", b), 3000);
-        EXPECT_EQ(r.data_len, 0u);
+        EXPECT_EQ(r.dataLength, 0u);
         EXPECT_EQ(prompts.messages, QStringList{"Bad data chunk ID"});
     }
     // Chunk lengths that point the tests at 36 anywhere.
     for (uint32_t n : {0xffffffffu, 1500u, 1499u}) {
         QByteArray b = elad(48, 20);
         poke32(b, 40, n);
-        RecordingFileClass r(Prompts::installed());
+        RecordingFile r(Prompts::installed());
         EXPECT_EQ(open(r, "a.wav", b), 3000);
-        EXPECT_EQ(r.data_len, 0u);
+        EXPECT_EQ(r.dataLength, 0u);
     }
 
     // A header that promises an hour, in a file of exactly 3000 bytes.
     IqParams shortFile;
     shortFile.totalSize = 3000;
     shortFile.dataLen = 3600u * 1000000u;
-    RecordingFileClass t(Prompts::installed());
+    RecordingFile t(Prompts::installed());
     ASSERT_EQ(open(t, "a.wav", rfSpace2(shortFile)), 162);
     EXPECT_EQ(t.numberSeconds, 3600);
     std::vector<char> block(24000000);
@@ -151,13 +151,13 @@ TEST_F(HostileHeaders, RandomHeaders)
         if (round % 7 == 0)
             bytes.resize(3000 + static_cast<int>(rng() % 200));
         for (const QString &name : names) {
-            RecordingFileClass rec(Prompts::installed());
+            RecordingFile rec(Prompts::installed());
             open(rec, name, bytes);
-            if (rec.data_len > 0) {
-                EXPECT_GE(rec.samples_per_sec, 1);
-                EXPECT_LE(rec.samples_per_sec, RecordingFileClass::kMaxSampleRate);
+            if (rec.dataLength > 0) {
+                EXPECT_GE(rec.framesPerSecond, 1);
+                EXPECT_LE(rec.framesPerSecond, RecordingFile::kMaxSampleRate);
                 EXPECT_GE(rec.numberSeconds, 0);
-                EXPECT_LE(rec.ReadStream->pos(), 3000);
+                EXPECT_LE(rec.sampleStream->pos(), 3000);
             }
             rec.ReadBytes(int64_t(1) << 40);
             EXPECT_TRUE(rec.AtEndofFile());

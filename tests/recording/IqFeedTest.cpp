@@ -6,7 +6,7 @@
 #include "engine/BeaconCore.h"
 #include "model/Prompts.h"
 #include "recording/IqFeed.h"
-#include "recording/RecordingFileClass.h"
+#include "recording/RecordingFile.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ class LoggingHost : public IqFeedHost {
 public:
     explicit LoggingHost(std::string logPath) : m_log(std::move(logPath)) {}
 
-    RecordingFileClass *currentRecording() override { return recording.get(); }
+    RecordingFile *currentRecording() override { return recording.get(); }
     int64_t secondsIntoFile() const override { return seconds; }
     void setSecondsIntoFile(int64_t s) override { seconds = s; }
     void releaseRecording() override
@@ -37,7 +37,7 @@ public:
     void iqFeedEnded() override { note("iqFeedEnded()"); }
     void TryToAutoSave() override { note("TryToAutoSave()"); }
 
-    std::unique_ptr<RecordingFileClass> recording;
+    std::unique_ptr<RecordingFile> recording;
     int64_t seconds = 0;
 
 private:
@@ -71,22 +71,22 @@ protected:
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
         ASSERT_EQ(out.write(bytes), bytes.size());
         out.close();
-        auto rec = std::make_unique<RecordingFileClass>(Prompts::installed());
-        rec->ReadStream = std::make_unique<QFile>(path);
-        ASSERT_TRUE(rec->ReadStream->open(QIODevice::ReadOnly));
-        rec->samples_per_sec = rate;
-        rec->bits_per_sample = bits;
+        auto rec = std::make_unique<RecordingFile>(Prompts::installed());
+        rec->sampleStream = std::make_unique<QFile>(path);
+        ASSERT_TRUE(rec->sampleStream->open(QIODevice::ReadOnly));
+        rec->framesPerSecond = rate;
+        rec->bitsPerSample = bits;
         rec->startTimestamp = start;
         host->recording = std::move(rec);
         host->seconds = 0;
-        feed->okToRun = true;
+        feed->running = true;
     }
 
     // Ticks until the feed stops (at most limit ticks); returns the ticks run.
     int runToEnd(int limit = 20)
     {
         int n = 0;
-        while (feed->okToRun && n < limit) {
+        while (feed->running && n < limit) {
             feed->tick();
             ++n;
         }
@@ -147,7 +147,7 @@ TEST_F(IqFeedTest, FeedsWholeSecondsThenRemainderThenEndsInOrder)
         };
         EXPECT_EQ(work(), expected);
         EXPECT_EQ(host->seconds, 3);
-        EXPECT_FALSE(feed->okToRun);
+        EXPECT_FALSE(feed->running);
         EXPECT_FALSE(host->recording);
     }
 }
@@ -157,9 +157,9 @@ TEST_F(IqFeedTest, WholeNumberOfSecondsEndsInTheTickOfTheLastSecond)
     const QByteArray bytes = testrec::pattern(2 * 1000 * 4);
     openRaw(bytes, 1000, 16, 5000);
     feed->tick();
-    EXPECT_TRUE(feed->okToRun);
+    EXPECT_TRUE(feed->running);
     feed->tick();
-    EXPECT_FALSE(feed->okToRun);
+    EXPECT_FALSE(feed->running);
     EXPECT_EQ(probe->calls("feed_new_data_16_bits").size(), 2u);
     EXPECT_EQ(probe->calls("stop_demod_tasks").size(), 1u);
 }
@@ -171,13 +171,13 @@ TEST_F(IqFeedTest, FeedsOnlyWhenTheLibraryAnswersExactlyOne)
     probe->setScript({{"ready_for_more_data", {0, 2, -1, 1}}});
     const QByteArray bytes = testrec::pattern(5 * 1000 * 4);
     openRaw(bytes, 1000, 16, 100);
-    feed->doAbort = true;
+    feed->stopRequested = true;
     for (int i = 0; i < 3; ++i)
         feed->tick();
     EXPECT_EQ(work(), std::vector<std::string>{});
     EXPECT_EQ(host->seconds, 0);
-    EXPECT_TRUE(feed->doAbort);
-    EXPECT_TRUE(feed->okToRun);
+    EXPECT_TRUE(feed->stopRequested);
+    EXPECT_TRUE(feed->running);
 
     feed->tick();
     const std::vector<std::string> expected = {
@@ -188,8 +188,8 @@ TEST_F(IqFeedTest, FeedsOnlyWhenTheLibraryAnswersExactlyOne)
         "TryToAutoSave()",
     };
     EXPECT_EQ(work(), expected);
-    EXPECT_FALSE(feed->doAbort);
-    EXPECT_FALSE(feed->okToRun);
+    EXPECT_FALSE(feed->stopRequested);
+    EXPECT_FALSE(feed->running);
 }
 
 TEST_F(IqFeedTest, StopMidFileFeedsExactlyOneMoreSecondThenEndsAsAtEndOfFile)
@@ -197,7 +197,7 @@ TEST_F(IqFeedTest, StopMidFileFeedsExactlyOneMoreSecondThenEndsAsAtEndOfFile)
     const QByteArray bytes = testrec::pattern(5 * 1000 * 4);
     openRaw(bytes, 1000, 16, 100);
     feed->tick();
-    feed->doAbort = true;
+    feed->stopRequested = true;
     EXPECT_EQ(runToEnd(), 1);
     const std::vector<std::string> expected = {
         fed("feed_new_data_16_bits", 1000, 100, bytes.mid(0, 4000)),
@@ -209,7 +209,7 @@ TEST_F(IqFeedTest, StopMidFileFeedsExactlyOneMoreSecondThenEndsAsAtEndOfFile)
     };
     EXPECT_EQ(work(), expected);
     EXPECT_EQ(host->seconds, 2);
-    EXPECT_FALSE(feed->doAbort);
+    EXPECT_FALSE(feed->stopRequested);
 }
 
 // A rate from the file whose second exceeds the block: the first 24,000,000
@@ -231,11 +231,11 @@ TEST_F(IqFeedTest, OtherSampleWidthFeedsNothingAndEndsOnlyOnStop)
     openRaw(testrec::pattern(4000), 1000, 8, 100);
     for (int i = 0; i < 5; ++i)
         feed->tick();
-    EXPECT_TRUE(feed->okToRun);
+    EXPECT_TRUE(feed->running);
     EXPECT_EQ(host->seconds, 5);
-    feed->doAbort = true;
+    feed->stopRequested = true;
     feed->tick();
-    EXPECT_FALSE(feed->okToRun);
+    EXPECT_FALSE(feed->running);
     const std::vector<std::string> expected = {"releaseRecording()", "iqFeedEnded()", "stop_demod_tasks()",
                                                "TryToAutoSave()"};
     EXPECT_EQ(work(), expected);
@@ -260,7 +260,7 @@ TEST_F(IqFeedTest, IdleOrWithoutRecordingOnlyAllocatesAndAsks)
     EXPECT_NE(block, nullptr);
     EXPECT_TRUE(probe->lines().empty());
 
-    feed->okToRun = true; // no recording
+    feed->running = true; // no recording
     feed->tick();
     EXPECT_EQ(probe->lines(), std::vector<std::string>{"ready_for_more_data()"});
     EXPECT_EQ(host->seconds, 0);

@@ -47,23 +47,23 @@ TEST_F(NamedReaders, SdrSharpIqRecorder)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        RecordingFileClass rec(Prompts::installed());
+        RecordingFile rec(Prompts::installed());
         EXPECT_EQ(open(rec, c.name, c.bytes), 46);
         EXPECT_EQ(rec.startTimestamp, c.start);
-        EXPECT_EQ(rec.CenterFreq, c.centre);
+        EXPECT_EQ(rec.centerFrequencyHz, c.centre);
         EXPECT_EQ(rec.numberSeconds, c.seconds);
         EXPECT_EQ(rec.endTimestamp, c.start + c.seconds);
-        EXPECT_EQ(rec.samples_per_sec, 192000);
-        EXPECT_EQ(rec.Bandwidth, 192000);
+        EXPECT_EQ(rec.framesPerSecond, 192000);
+        EXPECT_EQ(rec.bandwidthHz, 192000);
         EXPECT_TRUE(lastTitle().startsWith("SDRSharp ")) << lastTitle().toStdString();
     }
 
-    RecordingFileClass rec(Prompts::installed());
+    RecordingFile rec(Prompts::installed());
     open(rec, "SDRSharp_20240301_221505Z_297500Hz_IQ.wav", header46(192000, 46080000, 46080038));
-    EXPECT_EQ(rec.data_len, 46080000u);
-    EXPECT_EQ(rec.filelength, 46080038u);
-    EXPECT_EQ(rec.dt1, QDateTime(QDate(2024, 3, 1), QTime(22, 15, 5), Qt::UTC));
-    EXPECT_EQ(rec.dt2, QDateTime(QDate(2024, 3, 1), QTime(22, 16, 5), Qt::UTC));
+    EXPECT_EQ(rec.dataLength, 46080000u);
+    EXPECT_EQ(rec.riffLength, 46080038u);
+    EXPECT_EQ(rec.startUtc, QDateTime(QDate(2024, 3, 1), QTime(22, 15, 5), Qt::UTC));
+    EXPECT_EQ(rec.endUtc, QDateTime(QDate(2024, 3, 1), QTime(22, 16, 5), Qt::UTC));
 }
 
 TEST_F(NamedReaders, SdrSharpBasebandRecorder)
@@ -84,22 +84,22 @@ TEST_F(NamedReaders, SdrSharpBasebandRecorder)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        RecordingFileClass rec(Prompts::installed());
+        RecordingFile rec(Prompts::installed());
         EXPECT_EQ(open(rec, c.name, header44(48000, c.dataLen)), 44);
         EXPECT_EQ(rec.startTimestamp, c.start);
-        EXPECT_EQ(rec.CenterFreq, c.centre);
-        EXPECT_EQ(rec.data_len, c.dataLen);
+        EXPECT_EQ(rec.centerFrequencyHz, c.centre);
+        EXPECT_EQ(rec.dataLength, c.dataLen);
         EXPECT_TRUE(lastTitle().startsWith("SDRSharpBaseband ")) << lastTitle().toStdString();
     }
 }
 
 TEST_F(NamedReaders, BasebandDayFromTheFileSystem)
 {
-    RecordingFileClass rec(Prompts::installed());
+    RecordingFile rec(Prompts::installed());
     open(rec, "07-45-30_289500Hz.wav", header44(48000, 1000));
     const QDate today = QDate::currentDate();
-    EXPECT_EQ(rec.dt1.date(), today);
-    EXPECT_EQ(rec.dt1.time(), QTime(7, 45, 30));
+    EXPECT_EQ(rec.startUtc.date(), today);
+    EXPECT_EQ(rec.startUtc.time(), QTime(7, 45, 30));
     const QDateTime created = Recording::fileCreationDate(dir.filePath("07-45-30_289500Hz.wav"));
     EXPECT_LE(std::llabs(created.secsTo(QDateTime::currentDateTime())), 120);
 }
@@ -138,17 +138,17 @@ TEST_F(NamedReaders, KiwiSdr)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         titles.clear();
-        RecordingFileClass rec(Prompts::installed());
+        RecordingFile rec(Prompts::installed());
         EXPECT_EQ(open(rec, c.name, c.bytes), c.position);
         EXPECT_EQ(rec.startTimestamp, c.start);
-        EXPECT_EQ(rec.CenterFreq, c.centre);
-        EXPECT_EQ(rec.data_len, c.dataLen);
+        EXPECT_EQ(rec.centerFrequencyHz, c.centre);
+        EXPECT_EQ(rec.dataLength, c.dataLen);
         ASSERT_EQ(titles.size(), 1);
         EXPECT_EQ(titles[0].section(' ', 0, 0), c.type);
         if (c.type != "RFSpace") {
             EXPECT_EQ(rec.numberSeconds, 300);
             EXPECT_EQ(rec.endTimestamp, c.start + 300);
-            EXPECT_EQ(rec.Bandwidth, 12000);
+            EXPECT_EQ(rec.bandwidthHz, 12000);
         }
     }
     EXPECT_TRUE(prompts.messages.isEmpty());
@@ -158,16 +158,16 @@ TEST_F(NamedReaders, RejectingKiwiReaderLeavesHeaderFields)
 {
     QByteArray bytes = header48(12000, 0, 5000);
     poke(bytes, 0, "RIFX");
-    RecordingFileClass rec(Prompts::installed());
+    RecordingFile rec(Prompts::installed());
     EXPECT_EQ(open(rec, "my_rx_2021-03-14T05_07_09Z_285.50_iq.wav", bytes), 3000);
     EXPECT_EQ(prompts.messages, QStringList{"No RIFF Field"});
-    EXPECT_EQ(rec.samples_per_sec, 12000);
-    EXPECT_EQ(rec.avg_bytes_per_sec, 48000);
-    EXPECT_EQ(rec.bits_per_sample, 16);
+    EXPECT_EQ(rec.framesPerSecond, 12000);
+    EXPECT_EQ(rec.averageBytesPerSecond, 48000);
+    EXPECT_EQ(rec.bitsPerSample, 16);
     // The KiwiRecorder reader's stand-in length (RIFF size - 100) must not
     // survive a refusal by the header tests.
-    EXPECT_EQ(rec.data_len, 0u);
-    EXPECT_EQ(rec.filelength, 5000u);
+    EXPECT_EQ(rec.dataLength, 0u);
+    EXPECT_EQ(rec.riffLength, 5000u);
     EXPECT_EQ(rec.startTimestamp, 0u);
     EXPECT_TRUE(titles.isEmpty());
 }

@@ -30,26 +30,26 @@ TEST_F(RecordingDispatch, RefusalsBeforeAnyReader)
         SCOPED_TRACE(c.what);
         prompts.messages.clear();
         titles.clear();
-        RecordingFileClass rec(Prompts::installed());
+        RecordingFile rec(Prompts::installed());
         EXPECT_EQ(open(rec, "rec.wav", c.bytes), c.position);
-        EXPECT_EQ(rec.data_len, 0u);
+        EXPECT_EQ(rec.dataLength, 0u);
         EXPECT_EQ(prompts.messages, c.message.isEmpty() ? QStringList() : QStringList{c.message});
         EXPECT_TRUE(titles.isEmpty());
     }
 
-    RecordingFileClass rec(Prompts::installed());
+    RecordingFile rec(Prompts::installed());
     rec.OpenFile(dir.filePath("absent.wav"));
     EXPECT_EQ(prompts.messages.last(), dir.filePath("absent.wav") + " does not exist");
-    EXPECT_EQ(rec.ReadStream, nullptr);
+    EXPECT_EQ(rec.sampleStream, nullptr);
 }
 
 TEST_F(RecordingDispatch, FileOfExactly3000BytesIsExamined)
 {
     IqParams p;
     p.totalSize = 3000;
-    RecordingFileClass rec(Prompts::installed());
+    RecordingFile rec(Prompts::installed());
     open(rec, "rec.wav", rfSpace1(p));
-    EXPECT_GT(rec.data_len, 0u);
+    EXPECT_GT(rec.dataLength, 0u);
     EXPECT_TRUE(lastTitle().startsWith("RFSpace "));
 }
 
@@ -100,13 +100,13 @@ TEST_F(RecordingDispatch, RecognitionOrder)
             poke32(bytes, 24, 48000);
             poke32(bytes, 28, 192000);
         }
-        RecordingFileClass rec(Prompts::installed());
+        RecordingFile rec(Prompts::installed());
         open(rec, c.name, bytes);
         if (c.titleType.isEmpty()) {
-            EXPECT_EQ(rec.data_len, 0u);
+            EXPECT_EQ(rec.dataLength, 0u);
             EXPECT_TRUE(titles.isEmpty());
         } else {
-            EXPECT_GT(rec.data_len, 0u);
+            EXPECT_GT(rec.dataLength, 0u);
             ASSERT_EQ(titles.size(), 1);
             EXPECT_EQ(titles[0].section(' ', 0, 0), c.titleType);
         }
@@ -125,9 +125,9 @@ TEST_F(RecordingDispatch, PlainWaveWithOneChannelIsRefusedAndTwoChannelsAreRead)
     p.rate = 44100;
     QByteArray mono = rfSpace1(p);
     poke(mono, 22, le16(1));
-    RecordingFileClass refused(Prompts::installed());
+    RecordingFile refused(Prompts::installed());
     open(refused, "evening 44k mono.wav", mono);
-    EXPECT_EQ(refused.data_len, 0u);
+    EXPECT_EQ(refused.dataLength, 0u);
     EXPECT_TRUE(titles.isEmpty());
     EXPECT_EQ(prompts.messages,
               QStringList{"evening 44k mono.wav holds one channel: it is an audio recording, not an I/Q recording. "
@@ -135,10 +135,10 @@ TEST_F(RecordingDispatch, PlainWaveWithOneChannelIsRefusedAndTwoChannelsAreRead)
 
     // Two channels of any plain WAVE, another program's included, stay RFSpace.
     prompts.messages.clear();
-    RecordingFileClass read(Prompts::installed());
+    RecordingFile read(Prompts::installed());
     open(read, "evening 44k stereo.wav", rfSpace1(p));
-    EXPECT_EQ(read.data_len, p.dataLen);
-    EXPECT_EQ(read.samples_per_sec, 44100);
+    EXPECT_EQ(read.dataLength, p.dataLen);
+    EXPECT_EQ(read.framesPerSecond, 44100);
     EXPECT_TRUE(lastTitle().startsWith("RFSpace "));
     EXPECT_TRUE(prompts.messages.isEmpty());
 }
@@ -147,9 +147,9 @@ TEST_F(RecordingDispatch, UnknownHeaderIsDumped)
 {
     // "auxi" at 36 of 72 bytes matches no format.
     const QByteArray bytes = makeWav({{"fmt ", fmtPayload(48000, 16)}, {"auxi", QByteArray(72, 'A')}});
-    RecordingFileClass rec(Prompts::installed());
+    RecordingFile rec(Prompts::installed());
     EXPECT_EQ(open(rec, "a.wav", bytes), 3000);
-    EXPECT_EQ(rec.data_len, 0u);
+    EXPECT_EQ(rec.dataLength, 0u);
     EXPECT_TRUE(prompts.messages.isEmpty());
     ASSERT_EQ(debugLines.size(), 2101 + 3);
     EXPECT_EQ(debugLines[0], "0 82 R");
@@ -162,25 +162,25 @@ TEST_F(RecordingDispatch, UnknownHeaderIsDumped)
 
 TEST_F(RecordingDispatch, ReopeningKeepsFieldsNoReaderSet)
 {
-    RecordingFileClass rec(Prompts::installed());
+    RecordingFile rec(Prompts::installed());
     open(rec, "first.wav", rfSpace2());
     ASSERT_EQ(rec.startTimestamp, 1547619000u);
-    QFile *firstStream = rec.ReadStream.get();
+    QFile *firstStream = rec.sampleStream.get();
 
     QByteArray rifx = rfSpace2();
     poke(rifx, 0, "RIFX");
     open(rec, "second.wav", rifx);
-    EXPECT_EQ(rec.data_len, 0u);
-    EXPECT_EQ(rec.filelength, 0u);
+    EXPECT_EQ(rec.dataLength, 0u);
+    EXPECT_EQ(rec.riffLength, 0u);
     EXPECT_EQ(rec.startTimestamp, 1547619000u);
     EXPECT_EQ(rec.theFile, dir.filePath("second.wav"));
-    EXPECT_NE(rec.ReadStream.get(), nullptr);
+    EXPECT_NE(rec.sampleStream.get(), nullptr);
     (void)firstStream;
 
     // A missing file keeps the stream it had.
-    QFile *secondStream = rec.ReadStream.get();
+    QFile *secondStream = rec.sampleStream.get();
     rec.OpenFile(dir.filePath("gone.wav"));
-    EXPECT_EQ(rec.ReadStream.get(), secondStream);
+    EXPECT_EQ(rec.sampleStream.get(), secondStream);
 }
 
 TEST_F(RecordingDispatch, SampleReads)
@@ -188,12 +188,12 @@ TEST_F(RecordingDispatch, SampleReads)
     QByteArray bytes = rfSpace1();
     for (int i = 164; i < bytes.size(); ++i)
         bytes[i] = static_cast<char>(i & 0xff);
-    RecordingFileClass rec(Prompts::installed());
+    RecordingFile rec(Prompts::installed());
     ASSERT_EQ(open(rec, "a.wav", bytes), 164);
 
     EXPECT_TRUE(rec.ReadBytes(0).isEmpty());
     EXPECT_TRUE(rec.ReadBytes(-5).isEmpty());
-    EXPECT_EQ(rec.ReadStream->pos(), 164);
+    EXPECT_EQ(rec.sampleStream->pos(), 164);
 
     const QByteArray first = rec.ReadBytes(4);
     EXPECT_EQ(first, bytes.mid(164, 4));
@@ -204,7 +204,7 @@ TEST_F(RecordingDispatch, SampleReads)
     EXPECT_EQ(rec.ReadBytesInto(buffer, 8), 8);
     EXPECT_EQ(QByteArray(buffer, 8), bytes.mid(168, 8));
     EXPECT_EQ(rec.SkipBytes(100), 100);
-    EXPECT_EQ(rec.ReadStream->pos(), 276);
+    EXPECT_EQ(rec.sampleStream->pos(), 276);
 
     // A count far beyond the file allocates only what remains.
     const QByteArray rest = rec.ReadBytes(int64_t(1) << 40);
@@ -220,7 +220,7 @@ TEST_F(RecordingDispatch, SampleReads)
 
 TEST_F(RecordingDispatch, TitleSummary)
 {
-    RecordingFileClass rec(Prompts::installed());
+    RecordingFile rec(Prompts::installed());
     open(rec, "a.wav", rfSpace2());
     // Centre 300000 Hz, bandwidth 190000 Hz, 250000 frames/s, 16 bits.
     EXPECT_TRUE(lastTitle().startsWith("RFSpace 205-395 250kHz 16bits 162pos ")) << lastTitle().toStdString();
@@ -232,12 +232,12 @@ TEST_F(RecordingDispatch, TitleSummary)
         << lastTitle().toStdString();
     EXPECT_TRUE(lastTitle().endsWith(QStringLiteral("UTC"))) << lastTitle().toStdString();
 
-    // Bandwidth 0: the same kHz on both sides; rates round down.
+    // bandwidthHz 0: the same kHz on both sides; rates round down.
     IqParams p;
     p.rate = 192999;
     p.bits = 32;
     p.centre = 1234567;
-    RecordingFileClass s1(Prompts::installed());
+    RecordingFile s1(Prompts::installed());
     open(s1, "b.wav", studio1("rcvr", p));
     EXPECT_TRUE(lastTitle().startsWith("Studio1 1234-1234 192kHz 24bits 90pos ")) << lastTitle().toStdString();
 }

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "model/Prompts.h"
-#include "recording/RecordingFileClass.h"
+#include "recording/RecordingFile.h"
 #include "recording/RecordingSupport.h"
 
 #include <QByteArray>
@@ -127,10 +127,10 @@ protected:
     }
 
     // Opens bytes written under name with rec and returns the stream position.
-    int64_t open(RecordingFileClass &rec, const QString &name, const QByteArray &bytes)
+    int64_t open(RecordingFile &rec, const QString &name, const QByteArray &bytes)
     {
         rec.OpenFile(write(name, bytes));
-        return rec.ReadStream ? rec.ReadStream->pos() : -1;
+        return rec.sampleStream ? rec.sampleStream->pos() : -1;
     }
 
     QString lastTitle() const { return titles.isEmpty() ? QString() : titles.last(); }

@@ -9,7 +9,7 @@
 #include "engine/BeaconCore.h"
 #include "model/Prompts.h"
 #include "recording/IqFeed.h"
-#include "recording/RecordingFileClass.h"
+#include "recording/RecordingFile.h"
 #include "recording/RecordingQueue.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +104,7 @@ protected:
 
     void feedToEnd()
     {
-        for (int i = 0; i < 50 && feed->okToRun; ++i)
+        for (int i = 0; i < 50 && feed->running; ++i)
             feed->tick();
     }
 
@@ -151,7 +151,7 @@ TEST_F(RecordingQueueTest, StartingARecordingPreparesTheLibraryAndTheDisplay)
     queue->tick();
 
     EXPECT_EQ(probe->calls("setDemodObjects"), std::vector<std::string>{"setDemodObjects(1,304250,48000)"});
-    EXPECT_TRUE(feed->okToRun);
+    EXPECT_TRUE(feed->running);
     EXPECT_TRUE(queue->filesToOpen.isEmpty());
     EXPECT_EQ(queue->fileLengthSeconds, 2);
     EXPECT_EQ(queue->startTimestamp, 1700000000);
@@ -229,7 +229,7 @@ TEST_F(RecordingQueueTest, AFifoAmongChosenFilesIsNeverOpened)
     queue->filesToOpen = QStringList{fifo};
     queue->tick();
     EXPECT_TRUE(queue->filesToOpen.isEmpty());
-    EXPECT_FALSE(feed->okToRun);
+    EXPECT_FALSE(feed->running);
 }
 
 TEST_F(RecordingQueueTest, RefusedRecordingsShowTheirMessageAndTheNextFileStartsNextTick)
@@ -265,13 +265,13 @@ TEST_F(RecordingQueueTest, RefusedRecordingsShowTheirMessageAndTheNextFileStarts
         if (!c.shownBefore.isEmpty()) {
             EXPECT_EQ(prompts.messages.first(), c.shownBefore);
         }
-        EXPECT_FALSE(feed->okToRun);
+        EXPECT_FALSE(feed->running);
         EXPECT_FALSE(view.progressVisible);
         EXPECT_TRUE(probe->calls("setDemodObjects").empty());
         EXPECT_EQ(queue->filesToOpen, QStringList{good});
 
         queue->tick();
-        EXPECT_TRUE(feed->okToRun);
+        EXPECT_TRUE(feed->running);
         EXPECT_EQ(probe->calls("setDemodObjects").size(), 1u);
         feedToEnd();
     }
@@ -288,12 +288,12 @@ TEST_F(RecordingQueueTest, TickInsideAMessageBoxStartsNothing)
 
     queue->tick();
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("numberSeconds is zero")});
-    EXPECT_FALSE(feed->okToRun);
+    EXPECT_FALSE(feed->running);
     EXPECT_EQ(queue->filesToOpen, QStringList{good});
     EXPECT_TRUE(probe->calls("setDemodObjects").empty());
 
     queue->tick();
-    EXPECT_TRUE(feed->okToRun);
+    EXPECT_TRUE(feed->running);
 }
 
 TEST_F(RecordingQueueTest, NothingStartsWhileAFeedRunsOrStartsAreHeld)
@@ -310,7 +310,7 @@ TEST_F(RecordingQueueTest, NothingStartsWhileAFeedRunsOrStartsAreHeld)
         RecordingQueue::StartHold hold = queue->holdStarts();
         queue->tick();
         EXPECT_EQ(queue->filesToOpen.size(), 2);
-        EXPECT_FALSE(feed->okToRun);
+        EXPECT_FALSE(feed->running);
     }
 
     queue->tick(); // one file per tick
@@ -320,17 +320,17 @@ TEST_F(RecordingQueueTest, NothingStartsWhileAFeedRunsOrStartsAreHeld)
     feedToEnd();
     queue->tick();
     EXPECT_TRUE(queue->filesToOpen.isEmpty());
-    EXPECT_TRUE(feed->okToRun);
+    EXPECT_TRUE(feed->running);
 }
 
 // A stop chosen while nothing is fed is not carried into the next file.
 TEST_F(RecordingQueueTest, StopWhileIdleDoesNotCutTheNextRecording)
 {
     queue->EditStopProcessingFile();
-    EXPECT_TRUE(feed->doAbort);
+    EXPECT_TRUE(feed->stopRequested);
     queue->filesToOpen << recording(1700000000, 3);
     queue->tick();
-    EXPECT_FALSE(feed->doAbort);
+    EXPECT_FALSE(feed->stopRequested);
     feedToEnd();
     EXPECT_EQ(feeds().size(), 3u);
 }
@@ -348,14 +348,14 @@ TEST_F(RecordingQueueTest, StopAllEndsTheFileAfterOneMoreSecondAndEmptiesTheQueu
     EXPECT_FALSE(view.progressVisible);
 
     feed->tick();
-    EXPECT_FALSE(feed->okToRun);
+    EXPECT_FALSE(feed->running);
     EXPECT_EQ(feeds().size(), 2u);
     EXPECT_EQ(probe->calls("stop_demod_tasks").size(), 1u);
     EXPECT_EQ(view.autoSaves, 1);
     EXPECT_FALSE(queue->recordingFile);
 
     queue->tick();
-    EXPECT_FALSE(feed->okToRun);
+    EXPECT_FALSE(feed->running);
     EXPECT_EQ(probe->calls("setDemodObjects").size(), 1u);
 }
 

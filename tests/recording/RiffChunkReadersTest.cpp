@@ -56,33 +56,33 @@ TEST_F(RiffReaders, RfSpace)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        RecordingFileClass rec(Prompts::installed());
+        RecordingFile rec(Prompts::installed());
         EXPECT_EQ(open(rec, "rec.wav", c.bytes), c.position);
         EXPECT_EQ(rec.dataStartPosition, c.position);
-        EXPECT_EQ(rec.data_len, c.dataLen);
+        EXPECT_EQ(rec.dataLength, c.dataLen);
         EXPECT_EQ(rec.numberSeconds, c.seconds);
         EXPECT_EQ(rec.startTimestamp, c.start);
-        EXPECT_EQ(rec.samples_per_sec, 250000);
-        EXPECT_EQ(rec.CenterFreq, 300000);
-        EXPECT_EQ(rec.Bandwidth, 190000);
-        EXPECT_EQ(rec.dt1.toSecsSinceEpoch(), c.start);
+        EXPECT_EQ(rec.framesPerSecond, 250000);
+        EXPECT_EQ(rec.centerFrequencyHz, 300000);
+        EXPECT_EQ(rec.bandwidthHz, 190000);
+        EXPECT_EQ(rec.startUtc.toSecsSinceEpoch(), c.start);
         EXPECT_TRUE(lastTitle().contains(QString(" %1pos ").arg(c.position))) << lastTitle().toStdString();
     }
 
-    RecordingFileClass rec(Prompts::installed());
+    RecordingFile rec(Prompts::installed());
     open(rec, "rec.wav", noSizes);
-    EXPECT_EQ(rec.filelength, 10000u);
+    EXPECT_EQ(rec.riffLength, 10000u);
     EXPECT_TRUE(debugLines.contains(" bits_per_sample  16"));
 }
 
 TEST_F(RiffReaders, SystemTimeIgnoresTimeZone)
 {
-    RecordingFileClass rec(Prompts::installed());
+    RecordingFile rec(Prompts::installed());
     open(rec, "rec.wav", rfSpace2());
     EXPECT_EQ(rec.startTimestamp, 1547619000u); // 2019-01-16 06:10:00
     EXPECT_EQ(rec.endTimestamp, 1547622600u);
-    EXPECT_EQ(rec.dt1.date(), QDate(2019, 1, 16));
-    EXPECT_EQ(rec.dt1.time(), QTime(6, 10, 0));
+    EXPECT_EQ(rec.startUtc.date(), QDate(2019, 1, 16));
+    EXPECT_EQ(rec.startUtc.time(), QTime(6, 10, 0));
 }
 
 TEST_F(RiffReaders, Perseus)
@@ -104,15 +104,15 @@ TEST_F(RiffReaders, Perseus)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        RecordingFileClass rec(Prompts::installed());
+        RecordingFile rec(Prompts::installed());
         EXPECT_EQ(open(rec, "rec.wav", c.bytes), 86);
-        EXPECT_EQ(rec.samples_per_sec, c.rate);
-        EXPECT_EQ(rec.Bandwidth, c.bandwidth);
-        EXPECT_EQ(rec.avg_bytes_per_sec, c.byteRate);
+        EXPECT_EQ(rec.framesPerSecond, c.rate);
+        EXPECT_EQ(rec.bandwidthHz, c.bandwidth);
+        EXPECT_EQ(rec.averageBytesPerSecond, c.byteRate);
         EXPECT_EQ(rec.numberSeconds, c.seconds);
         EXPECT_EQ(rec.startTimestamp, 1547619000u);
         EXPECT_EQ(rec.endTimestamp, 1547619000u + c.seconds);
-        EXPECT_EQ(rec.CenterFreq, 300000);
+        EXPECT_EQ(rec.centerFrequencyHz, 300000);
         EXPECT_TRUE(lastTitle().startsWith("Perseus "));
     }
 }
@@ -134,10 +134,10 @@ TEST_F(RiffReaders, BadDataChunk)
         SCOPED_TRACE(c.what);
         prompts.messages.clear();
         titles.clear();
-        RecordingFileClass rec(Prompts::installed());
+        RecordingFile rec(Prompts::installed());
         EXPECT_EQ(open(rec, "rec.wav", c.bytes), 3000);
-        EXPECT_EQ(rec.data_len, 0u);
-        EXPECT_EQ(rec.samples_per_sec, 0);
+        EXPECT_EQ(rec.dataLength, 0u);
+        EXPECT_EQ(rec.framesPerSecond, 0);
         EXPECT_EQ(prompts.messages, QStringList{"Bad data chunk ID"});
         EXPECT_TRUE(titles.isEmpty());
     }
@@ -148,14 +148,14 @@ TEST_F(RiffReaders, Elad)
     IqParams p;
     p.end = systemTime(2019, 1, 16, 6, 9, 50); // 10 s before the start
     p.bits = 24;
-    RecordingFileClass rec(Prompts::installed());
+    RecordingFile rec(Prompts::installed());
     EXPECT_EQ(open(rec, "rec.wav", elad(48, 20, p)), 48 + 20 + 60);
     EXPECT_EQ(rec.numberSeconds, 4294967286);
-    EXPECT_EQ(rec.data_len, 100000u);
+    EXPECT_EQ(rec.dataLength, 100000u);
     EXPECT_EQ(rec.startTimestamp, 1547619000u);
-    EXPECT_EQ(rec.CenterFreq, 300000);
-    EXPECT_EQ(rec.Bandwidth, 190000);
-    EXPECT_EQ(rec.avg_bytes_per_sec, 250000 * 6);
+    EXPECT_EQ(rec.centerFrequencyHz, 300000);
+    EXPECT_EQ(rec.bandwidthHz, 190000);
+    EXPECT_EQ(rec.averageBytesPerSecond, 250000 * 6);
     EXPECT_TRUE(lastTitle().startsWith("ELAD 205-395 250kHz 24bits 128pos "));
 }
 
@@ -164,25 +164,25 @@ TEST_F(RiffReaders, Studio1)
     IqParams p;
     p.bits = 32;
     p.dataLen = 20000000;
-    RecordingFileClass rec(Prompts::installed());
+    RecordingFile rec(Prompts::installed());
     EXPECT_EQ(open(rec, "rec.wav", studio1("rcvr", p)), 90);
-    EXPECT_EQ(rec.bits_per_sample, 24);
-    EXPECT_EQ(rec.Bandwidth, 0);
-    EXPECT_EQ(rec.avg_bytes_per_sec, 2000000); // the header's byte rate
+    EXPECT_EQ(rec.bitsPerSample, 24);
+    EXPECT_EQ(rec.bandwidthHz, 0);
+    EXPECT_EQ(rec.averageBytesPerSecond, 2000000); // the header's byte rate
     EXPECT_EQ(rec.numberSeconds, 10);
     EXPECT_EQ(rec.startTimestamp, 1547619000u);
     EXPECT_EQ(rec.endTimestamp, 1547619010u);
-    EXPECT_EQ(rec.data_len, 20000000u);
+    EXPECT_EQ(rec.dataLength, 20000000u);
     EXPECT_TRUE(lastTitle().startsWith("Studio1 300-300 250kHz 24bits 90pos "));
 
     IqParams f2;
     f2.rate = 2000000;
-    RecordingFileClass rec2(Prompts::installed());
+    RecordingFile rec2(Prompts::installed());
     EXPECT_EQ(open(rec2, "rec.wav", studio1Format2(f2)), 216);
-    EXPECT_EQ(rec2.Bandwidth, 1600000);
+    EXPECT_EQ(rec2.bandwidthHz, 1600000);
     EXPECT_EQ(rec2.numberSeconds, 3600);
-    EXPECT_EQ(rec2.avg_bytes_per_sec, 8000000);
-    EXPECT_EQ(rec2.CenterFreq, 300000);
+    EXPECT_EQ(rec2.averageBytesPerSecond, 8000000);
+    EXPECT_EQ(rec2.centerFrequencyHz, 300000);
     EXPECT_TRUE(lastTitle().startsWith("Studio1-Format2 "));
 }
 
@@ -206,18 +206,18 @@ TEST_F(RiffReaders, SdrRadio)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        RecordingFileClass rec(Prompts::installed());
+        RecordingFile rec(Prompts::installed());
         const uint32_t dataLen = 48000000;
         // The samples start at the data payload, so frames of every width stay whole.
         EXPECT_EQ(open(rec, "rec.wav", sdrRadio(c.n, c.text, dataLen)), c.n + 54);
         EXPECT_EQ(rec.dataStartPosition, c.n + 54);
-        EXPECT_EQ(rec.data_len, dataLen);
-        EXPECT_EQ(rec.bits_per_sample, c.bits);
+        EXPECT_EQ(rec.dataLength, dataLen);
+        EXPECT_EQ(rec.bitsPerSample, c.bits);
         EXPECT_EQ(rec.startTimestamp, c.start);
-        EXPECT_EQ(rec.CenterFreq, c.centre);
+        EXPECT_EQ(rec.centerFrequencyHz, c.centre);
         const int64_t frame = c.bits == 16 ? 4 : c.bits == 24 ? 6 : c.bits == 32 ? 8 : 1;
-        EXPECT_EQ(rec.numberSeconds, int64_t(dataLen) / (rec.samples_per_sec * frame));
-        EXPECT_EQ(rec.Bandwidth, 0);
+        EXPECT_EQ(rec.numberSeconds, int64_t(dataLen) / (rec.framesPerSecond * frame));
+        EXPECT_EQ(rec.bandwidthHz, 0);
         EXPECT_TRUE(lastTitle().startsWith("SDR-Radio ")) << lastTitle().toStdString();
     }
 }

@@ -5,7 +5,7 @@
 // following, and stopping ends the stream.
 #include "WaitFor.h"
 #include "engine/BeaconCore.h"
-#include "model/DGPSStationsClass.h"
+#include "model/StationTable.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +77,7 @@ protected:
         ASSERT_EQ(lib.start_sdrplay_receive(0), 0);
     }
     BeaconCore lib{QStringLiteral(BEACONCORE_LIB)};
-    DGPSStationsClass stations;
+    StationTable stations;
 };
 
 TEST_F(SimulatedSdrPlay, OneDeviceIsReportedAndItsGainsFollowTheCalls)

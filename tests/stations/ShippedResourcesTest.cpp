@@ -3,7 +3,7 @@
 // into polylines (the county lines on US territory, the map's lines around
 // the listed stations worldwide), and the sample user list holds listed
 // stations in the user's format.
-#include "model/DGPSStationsClass.h"
+#include "model/StationTable.h"
 #include "stations/StationListLoader.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // StationListLoader: line splitting of the two list formats, the ignore list,
 // skipped lines, the table's capacity and text widths, and field mapping.
 #include "stations/StationListLoader.h"
-#include "model/DGPSStationsClass.h"
+#include "model/StationTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,8 +44,7 @@ struct Case {
     int ignored = 0;
 };
 
-StationListLoader::Report load(Kind kind, const QByteArray &text, const QStringList &ignore,
-                               DGPSStationsClass &stations)
+StationListLoader::Report load(Kind kind, const QByteArray &text, const QStringList &ignore, StationTable &stations)
 {
     return kind == Kind::Listing ? StationListLoader::loadListing(text, ignore, stations)
                                  : StationListLoader::loadUserList(text, ignore, stations);

@@ -6,7 +6,7 @@
 #include "TempAppFolders.h"
 
 #include "engine/BeaconCore.h"
-#include "model/DGPSStationsClass.h"
+#include "model/StationTable.h"
 #include "stations/StationLoggingTimes.h"
 
 #include <gtest/gtest.h>
@@ -63,7 +63,7 @@ protected:
     testsupport::TempAppFolders tmp;
     std::unique_ptr<probe::ProbeSession> session;
     std::unique_ptr<BeaconCore> core;
-    DGPSStationsClass table;
+    StationTable table;
 };
 
 // 2021-03-14 14:59:59, 2000-01-01 00:00:00, 2038-01-19 03:14:08 UTC (past the

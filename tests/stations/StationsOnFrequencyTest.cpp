@@ -1,7 +1,7 @@
 // The stations-on-a-frequency list: which stations a frequency lists, the
 // texts of the cells, the order of every column in both directions (ties
 // included) and the direction a heading click chooses.
-#include "StationTable.h"
+#include "RowTable.h"
 
 #include "stations/StationsOnFrequency.h"
 
@@ -29,7 +29,7 @@ TEST(StationsOnFrequency, PopupHoldsTheEightyOneHalfKilohertzSteps)
 
 TEST(StationsOnFrequency, ListsEveryStationStoredAtExactlyTheChosenFrequency)
 {
-    StationTable t;
+    RowTable t;
     for (double kHz : {283.0, 283.5, 284.0, 284.5})
         t.add({kHz});
     const int64_t a = t.add({300.0, 1, 1, 1, 100, "A", "", 0, 0, 0});  // never heard
@@ -63,7 +63,7 @@ TEST(StationsOnFrequency, ListsEveryStationStoredAtExactlyTheChosenFrequency)
 
 TEST(StationsOnFrequency, CellTextsAndNumberForms)
 {
-    StationTable t;
+    RowTable t;
     t.add({285.5, 7, 42, 1234, 200, "Sydney", "Australia", -33.85666, 151.2, 0});
     t.add({300.0, 512, 0, 9, 100, "Equator", "Nowhere", 0.0, 0.0, 4567});
 
@@ -121,7 +121,7 @@ protected:
         return list.stationDisplayArray;
     }
 
-    StationTable t;
+    RowTable t;
     StationsOnFrequency list;
 };
 

@@ -6,9 +6,9 @@
 #include "ProbeApp.h"
 
 #include "app/AppObject.h"
-#include "model/DGPSStationsClass.h"
 #include "model/Prompts.h"
-#include "recording/ReadDataTimerClass.h"
+#include "model/StationTable.h"
+#include "recording/IqFeedTimer.h"
 #include "recording/RecordingSupport.h"
 #include "stations/TimestampsWindow.h"
 #include "summary/MainWindow.h"
@@ -157,8 +157,7 @@ TEST_F(TimestampsWindowTest, CopyPutsEveryRowWithItsLineEndOnTheClipboard)
     bringToFront(w);
     QApplication::clipboard()->setText(QStringLiteral("something else"));
     EXPECT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditCopyFormattedText")));
-    const QByteArray expected =
-        (kShown[0] + u'\n' + kShown[1] + u'\n' + kShown[2] + u'\n').toUtf8();
+    const QByteArray expected = (kShown[0] + u'\n' + kShown[1] + u'\n' + kShown[2] + u'\n').toUtf8();
     EXPECT_EQ(QApplication::clipboard()->text().toUtf8(), expected);
 
     // An empty list copies an empty text.
@@ -183,7 +182,7 @@ TEST_F(TimestampsWindowTest, DeleteTimestampRemovesTheSelectedTimeAndReloads)
     EXPECT_EQ(item->text(), QStringLiteral("Delete Timestamp"));
     EXPECT_FALSE(item->isEnabled());
     bar.choose(QStringLiteral("EditDeleteTimestamps"));
-    EXPECT_TRUE(w->_EditDeleteTimestamps_Action());
+    EXPECT_TRUE(w->onEditDeleteTimestamps());
     EXPECT_TRUE(probe->calls("set_timestamps_for_station").empty());
 
     // The library answers the reload with the list it was given.

@@ -4,13 +4,13 @@
 // stores and the preferences file keeps, and the menu items while each is in
 // front.
 #include "ProbeApp.h"
+#include "RowTable.h"
 #include "Settle.h"
-#include "StationTable.h"
 
 #include "app/AppObject.h"
-#include "model/DGPSStationsClass.h"
 #include "model/PreferencesCodec.h"
 #include "model/Prompts.h"
+#include "model/StationTable.h"
 #include "stations/IgnoreWindow.h"
 #include "stations/StationsOnFrequencyWindow.h"
 #include "summary/MainWindow.h"
@@ -94,7 +94,7 @@ protected:
 
 TEST_F(ViewsWindows, StationsOnFrequencyOverTheMainWindowsTable)
 {
-    DGPSStationsClass &stations = *MainWindow::existing()->stations();
+    StationTable &stations = *MainWindow::existing()->stations();
     ASSERT_EQ(stations.numStations(), 3);
 
     StationsOnFrequencyWindow *w = StationsOnFrequencyWindow::showWindow(*ctx);
@@ -153,10 +153,10 @@ TEST_F(ViewsWindows, StationsOnFrequencyOverTheMainWindowsTable)
 
 TEST_F(ViewsWindows, StationsOnFrequencyOverAScriptedTableAndWithoutOne)
 {
-    StationTable t;
+    RowTable t;
     for (int k = 0; k < 40; ++k)
         t.add({k % 2 ? 301.5 : 290.0, k, 0, 0, 100, "C", "", 0, 0, 40 - k});
-    const DGPSStationsClass *source = &t.table;
+    const StationTable *source = &t.table;
     StationsOnFrequencyWindow::setStationsSource([&source] { return source; });
 
     StationsOnFrequencyWindow *w = StationsOnFrequencyWindow::showWindow(*ctx);
@@ -178,7 +178,7 @@ TEST_F(ViewsWindows, StationsOnFrequencyOverAScriptedTableAndWithoutOne)
 
 TEST_F(ViewsWindows, IgnoreWindowShowsStoresAndThePreferencesFileKeeps)
 {
-    DGPSStationsClass &stations = *MainWindow::existing()->stations();
+    StationTable &stations = *MainWindow::existing()->stations();
     IgnoreWindow *w = IgnoreWindow::showWindow(*ctx);
     settle();
     EXPECT_EQ(w->windowTitle(), "Stations To Ignore");

@@ -11,11 +11,11 @@
 #include "app/AppObject.h"
 #include "engine/BeaconCore.h"
 #include "model/AppPaths.h"
-#include "model/DGPSStationsClass.h"
 #include "model/PreferencesCodec.h"
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
-#include "recording/ReadDataTimerClass.h"
+#include "model/StationTable.h"
+#include "recording/IqFeedTimer.h"
 #include "summary/MainWindow.h"
 #include "ui/MainMenuBar.h"
 
@@ -155,7 +155,7 @@ TEST(EndToEnd, RecordingThroughTheQueueLeavesTheGroundTruthCounts)
         ASSERT_EQ(ended, 1) << "the recording was not fed to its end";
         EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('|')).toStdString();
 
-        DGPSStationsClass *stations = w->stations();
+        StationTable *stations = w->stations();
         ASSERT_TRUE(stations);
         std::map<int, int> counted; // station of the band -> table count
         int64_t total = 0;

@@ -7,14 +7,14 @@
 #include "app/AppObject.h"
 #include "engine/BeaconCore.h"
 #include "model/AppPaths.h"
-#include "model/DGPSStationsClass.h"
 #include "model/PreferencesCodec.h"
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
+#include "model/StationTable.h"
+#include "recording/AudioFeedTimer.h"
 #include "recording/AudioFileSettingsWindow.h"
-#include "recording/ReadAudioDataTimerClass.h"
-#include "recording/ReadDataTimerClass.h"
-#include "recording/RecordingFileClass.h"
+#include "recording/IqFeedTimer.h"
+#include "recording/RecordingFile.h"
 #include "recording/RecordingSupport.h"
 #include "stations/UnidLoggingsWindow.h"
 #include "summary/MainWindow.h"
@@ -137,7 +137,7 @@ TEST_F(MainWindowTest, OpeningLoadsTheShippedListingAndSetsUpTheWindow)
     EXPECT_TRUE(prompts.messages.isEmpty());
 
     // CR LF lines load; the ignored city leaves no gap.
-    DGPSStationsClass *stations = w->stations();
+    StationTable *stations = w->stations();
     ASSERT_TRUE(stations);
     ASSERT_EQ(stations->numStations(), 3);
     EXPECT_EQ(stations->GetCity(0), QByteArray("Dziwnow"));
@@ -155,8 +155,8 @@ TEST_F(MainWindowTest, OpeningLoadsTheShippedListingAndSetsUpTheWindow)
     EXPECT_EQ(w->iqFeedTimer->interval(), 10);
     EXPECT_TRUE(w->newFileCheckTimer->isActive());
     EXPECT_FALSE(w->rowTooltipTimer->isActive());
-    EXPECT_FALSE(w->iqFeedTimer->okToRun);
-    EXPECT_FALSE(w->iqFeedTimer->doAbort);
+    EXPECT_FALSE(w->iqFeedTimer->running);
+    EXPECT_FALSE(w->iqFeedTimer->stopRequested);
 
     QAbstractItemModel *model = w->summaryList->model();
     ASSERT_EQ(model->columnCount(), 15);
@@ -198,7 +198,7 @@ TEST_F(MainWindowTest, UserStationListIsAnnouncedAndHandedToTheLibrary)
         "set_decodeSteps(-3,5,2,1)", "message(loaded custom station list with 2 entries.)", "set_station_list(ptr)"};
     EXPECT_EQ(opening, expected);
 
-    DGPSStationsClass *stations = w->stations();
+    StationTable *stations = w->stations();
     ASSERT_TRUE(stations);
     ASSERT_EQ(stations->numStations(), 2);
     EXPECT_EQ(stations->GetCity(0), QByteArray("Userville"));
@@ -224,7 +224,7 @@ TEST_F(MainWindowTest, RecordingFromTheMenuIsFedSecondBySecondThenStoppedAndSave
     probe->clearLog();
 
     w->refreshTick();
-    EXPECT_TRUE(w->iqFeedTimer->okToRun);
+    EXPECT_TRUE(w->iqFeedTimer->running);
     EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("SDRSharp"))) << w->windowTitle().toStdString();
     EXPECT_TRUE(w->progressBar->isVisible());
     EXPECT_FALSE(w->checkingForNewFilesLabel->isVisible());
@@ -232,7 +232,7 @@ TEST_F(MainWindowTest, RecordingFromTheMenuIsFedSecondBySecondThenStoppedAndSave
     EXPECT_TRUE(MainMenuBar::instance().item(QStringLiteral("FileOpenIQFile"))->isEnabled());
 
     for (int tick = 0; tick < 3; ++tick)
-        w->iqFeedTimer->Event_Action();
+        w->iqFeedTimer->onTimeout();
 
     const auto hashOf = [&samples](int from, int n) { return probe::fnv1aText(samples.constData() + from, size_t(n)); };
     std::vector<std::string> work;
@@ -248,7 +248,7 @@ TEST_F(MainWindowTest, RecordingFromTheMenuIsFedSecondBySecondThenStoppedAndSave
         "TryToAutoSave()",
     };
     EXPECT_EQ(work, expected);
-    EXPECT_FALSE(w->iqFeedTimer->okToRun);
+    EXPECT_FALSE(w->iqFeedTimer->running);
     EXPECT_FALSE(w->queue().recordingFile);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Merivane DGPS"));
     EXPECT_FALSE(w->progressBar->isVisible());
@@ -308,22 +308,22 @@ TEST_F(MainWindowTest, StopCommandsFromTheMenu)
     EXPECT_EQ(w->queue().filesToOpen, (QStringList{pa, pc, pb}));
 
     w->refreshTick();
-    w->iqFeedTimer->Event_Action();
+    w->iqFeedTimer->onTimeout();
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditStopProcessingFile")));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Merivane DGPS"));
     EXPECT_FALSE(w->progressBar->isVisible());
-    w->iqFeedTimer->Event_Action();
-    EXPECT_FALSE(w->iqFeedTimer->okToRun);
+    w->iqFeedTimer->onTimeout();
+    EXPECT_FALSE(w->iqFeedTimer->running);
     EXPECT_EQ(probe->calls("feed_new_data_16_bits").size(), 2u);
     EXPECT_EQ(w->queue().filesToOpen, (QStringList{pc, pb}));
 
     w->refreshTick();
-    EXPECT_TRUE(w->iqFeedTimer->okToRun);
+    EXPECT_TRUE(w->iqFeedTimer->running);
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditStopProcesingAllFiles")));
     EXPECT_TRUE(w->queue().filesToOpen.isEmpty());
-    w->iqFeedTimer->Event_Action();
+    w->iqFeedTimer->onTimeout();
     w->refreshTick();
-    EXPECT_FALSE(w->iqFeedTimer->okToRun);
+    EXPECT_FALSE(w->iqFeedTimer->running);
     EXPECT_EQ(probe->calls("setDemodObjects").size(), 2u);
 }
 
@@ -383,8 +383,8 @@ TEST_F(MainWindowTest, NoQueuedRecordingStartsUnderTheAudioOpenDialog)
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileOpenAudioFile")));
     Prompts::install(&prompts);
 
-    EXPECT_TRUE(w->audioFeedTimer->okToRun);
-    EXPECT_FALSE(w->iqFeedTimer->okToRun) << "two feeds at once";
+    EXPECT_TRUE(w->audioFeedTimer->running);
+    EXPECT_FALSE(w->iqFeedTimer->running) << "two feeds at once";
     EXPECT_EQ(w->queue().filesToOpen, QStringList{iq}) << "the recording waits for the audio file";
     EXPECT_TRUE(probe->calls("setDemodObjects").empty());
 }

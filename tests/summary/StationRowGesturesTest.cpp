@@ -9,9 +9,9 @@
 
 #include "app/AppObject.h"
 #include "engine/BeaconCore.h"
-#include "model/DGPSStationsClass.h"
 #include "model/Prompts.h"
-#include "recording/ReadDataTimerClass.h"
+#include "model/StationTable.h"
+#include "recording/IqFeedTimer.h"
 #include "stations/TimestampsWindow.h"
 #include "summary/MainWindow.h"
 #include "summary/StationRowCommands.h"
@@ -91,9 +91,9 @@ protected:
     void script(int64_t index, const std::vector<uint32_t> &times, int64_t capacity)
     {
         main->stations()->SetMaxCount(index, capacity);
-        probe->setScript({{"get_timestamps_for_station", {int64_t(times.size())}}},
-                         {{"get_timestamps_for_station[0]",
-                           {probe::hex(times.data(), times.size() * sizeof(uint32_t))}}});
+        probe->setScript(
+            {{"get_timestamps_for_station", {int64_t(times.size())}}},
+            {{"get_timestamps_for_station[0]", {probe::hex(times.data(), times.size() * sizeof(uint32_t))}}});
     }
 
     static void bringToFront(QWidget *w)

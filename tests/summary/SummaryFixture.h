@@ -4,7 +4,7 @@
 
 #include "StationRows.h"
 
-#include "model/DGPSStationsClass.h"
+#include "model/StationTable.h"
 
 #include <QByteArray>
 

@@ -12,7 +12,7 @@
 
 #include "app/AppObject.h"
 #include "engine/BeaconCore.h"
-#include "recording/ReadDataTimerClass.h"
+#include "recording/IqFeedTimer.h"
 #include "summary/MainWindow.h"
 
 #include <QApplication>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "beaconcore.h"
-#include "model/DGPSStationsClass.h"
+#include "model/StationTable.h"
 
 #include <QByteArray>
 
@@ -68,7 +68,7 @@ public:
     int64_t add(const StationRow &s) { return appendStationRow(table, s); }
     // The library's field: Unix seconds of the latest decode.
     void setLastHeard(int64_t i, uint32_t unixSeconds) { testsupport::setLastHeard(table, i, unixSeconds); }
-    DGPSStationsClass table;
+    StationTable table;
 };
 
 } // namespace testsupport

@@ -2,10 +2,10 @@
 // libbeaconcore) monitors a folder; a synthetic recording dropped into it is
 // queued, decoded, and its decodes land in the decodes file chosen when
 // monitoring started.  A recording that was there before is left alone.
-#include "WaitFor.h"
 #include "AppStart.h"
 #include "SyntheticRecording.h"
 #include "TempAppFolders.h"
+#include "WaitFor.h"
 
 #include "app/AppObject.h"
 #include "decodes/DecodeFile.h"
@@ -13,10 +13,10 @@
 #include "exports/RnaReport.h"
 #include "exports/SummaryExport.h"
 #include "model/AppPaths.h"
-#include "model/DGPSStationsClass.h"
 #include "model/PreferencesCodec.h"
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
+#include "model/StationTable.h"
 #include "summary/MainWindow.h"
 #include "summary/WatchFolderBinding.h"
 #include "ui/MainMenuBar.h"
@@ -183,7 +183,7 @@ TEST(WatchedFolderEndToEnd, DroppedRecordingIsDecodedIntoTheChosenDecodesFile)
     // Counts in the station table, by (kHz, baud).
     std::map<std::pair<int, int>, int64_t> counted;
     int64_t total = 0;
-    const DGPSStationsClass *table = w->stations();
+    const StationTable *table = w->stations();
     ASSERT_TRUE(table);
     for (int64_t i = 0; i < table->numStations(); ++i) {
         const int64_t count = table->GetCount(i);

@@ -71,7 +71,7 @@ protected:
     {
         if (!decodes.isEmpty())
             prompts.saveAnswers.push_back(decodes);
-        EXPECT_TRUE(watcher._FileMonitorIQFileDirectory_Action());
+        EXPECT_TRUE(watcher.onFileMonitorIqFileDirectory());
         ASSERT_TRUE(watcher.checkingForNewFiles);
     }
 
@@ -231,7 +231,7 @@ TEST_F(WatchedFolderTest, StartingAndStoppingMonitoring)
     setSize(QStringLiteral("x.wav"), 10);
     tick();
     ASSERT_FALSE(watcher.currentNewFile.isEmpty());
-    EXPECT_TRUE(watcher._FileMonitorIQFileDirectory_Action());
+    EXPECT_TRUE(watcher.onFileMonitorIqFileDirectory());
     EXPECT_FALSE(watcher.checkingForNewFiles);
     EXPECT_FALSE(host.monitorChecked);
     EXPECT_EQ(watcher.currentNewFile, path(QStringLiteral("x.wav"))); // kept while off
@@ -269,7 +269,7 @@ TEST_F(WatchedFolderTest, UnusableSettingsRefuseToStart)
         prompts.messages.clear();
         prompts.saveAnswers = {path(QStringLiteral("never.dec"))};
         host.monitorChecked = true; // must not be touched
-        EXPECT_TRUE(watcher._FileMonitorIQFileDirectory_Action());
+        EXPECT_TRUE(watcher.onFileMonitorIqFileDirectory());
         EXPECT_EQ(prompts.messages, QStringList{c.message});
         EXPECT_FALSE(watcher.checkingForNewFiles);
         EXPECT_TRUE(host.monitorChecked);
@@ -323,16 +323,16 @@ TEST_F(WatchedFolderTest, LabelHiddenWhileDecodingButWatchingGoesOn)
 TEST_F(WatchedFolderTest, SetIQFileDirectory)
 {
     settings.prefsIqMonitorDirectory = QStringLiteral("/somewhere");
-    EXPECT_TRUE(watcher._FileSetIQFileDirectory_Action()); // cancelled
+    EXPECT_TRUE(watcher.onFileSetIqFileDirectory()); // cancelled
     EXPECT_EQ(settings.prefsIqMonitorDirectory, QStringLiteral("/somewhere"));
     prompts.folderAnswers.push_back(dir.path() + QStringLiteral("/"));
-    EXPECT_TRUE(watcher._FileSetIQFileDirectory_Action());
+    EXPECT_TRUE(watcher.onFileSetIqFileDirectory());
     EXPECT_EQ(settings.prefsIqMonitorDirectory, QDir::toNativeSeparators(dir.path()));
     EXPECT_FALSE(watcher.checkingForNewFiles);
     // The dialog opens at the folder already set; two characters or fewer count as none.
     EXPECT_EQ(prompts.startFolders.value(0), QStringLiteral("/somewhere"));
     settings.prefsIqMonitorDirectory = QStringLiteral("/a");
-    watcher._FileSetIQFileDirectory_Action();
+    watcher.onFileSetIqFileDirectory();
     EXPECT_EQ(prompts.startFolders.value(2), QString());
 }
 

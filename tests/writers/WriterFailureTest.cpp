@@ -54,7 +54,7 @@ public:
 
 class NoTableHost : public DecodesHost {
 public:
-    DGPSStationsClass *stationTable() override { return nullptr; }
+    StationTable *stationTable() override { return nullptr; }
     void clearLastCounts() override {}
     void clearUnids() override {}
     std::optional<QString> selectedStationIndexText() override { return std::nullopt; }
@@ -107,7 +107,7 @@ std::vector<Writer> writers()
          [](const QString &path) {
              testsupport::ScopedPrompts<> prompts;
              prompts.prompts.saveAnswers.push_back(path);
-             SummaryExport::_FileSaveTabDelimited_Action(Cells(), QString(), prompts.prompts);
+             SummaryExport::onFileSaveTabDelimited(Cells(), QString(), prompts.prompts);
              return joined(prompts.prompts.messages);
          },
          {}},
@@ -115,7 +115,7 @@ std::vector<Writer> writers()
          [](const QString &path) {
              testsupport::ScopedPrompts<> prompts;
              prompts.prompts.saveAnswers.push_back(path);
-             RnaReport::_FileExporttoRNAREURWWFile_Action(Cells(), QString(), prompts.prompts);
+             RnaReport::onFileExportToRnaReuRwwFile(Cells(), QString(), prompts.prompts);
              return joined(prompts.prompts.messages);
          },
          QStringLiteral("File exists, delete it and try again")},

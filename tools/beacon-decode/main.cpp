@@ -21,7 +21,7 @@
 #include "engine/BeaconCore.h"
 #include "model/AppPaths.h"
 #include "model/Prompts.h"
-#include "recording/RecordingFileClass.h"
+#include "recording/RecordingFile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -215,20 +215,20 @@ int main(int argc, char **argv)
             // Ends the audio decoding only after everything fed has been decoded.
             core.QuitDgpsStuff();
         } else {
-            RecordingFileClass rec(Prompts::installed());
+            RecordingFile rec(Prompts::installed());
             rec.OpenFile(o.file);
             std::unique_ptr<QFile> plain;
             QFile *stream = nullptr;
             int64_t rate = 0, bits = 0, dataLeft = 0;
             double centre = 0.0;
             uint32_t start = 0;
-            if (rec.data_len > 0 && rec.ReadStream) {
-                stream = rec.ReadStream.get();
-                rate = rec.samples_per_sec;
-                bits = rec.bits_per_sample;
-                centre = static_cast<double>(rec.CenterFreq);
+            if (rec.dataLength > 0 && rec.sampleStream) {
+                stream = rec.sampleStream.get();
+                rate = rec.framesPerSecond;
+                bits = rec.bitsPerSample;
+                centre = static_cast<double>(rec.centerFrequencyHz);
                 start = rec.startTimestamp;
-                dataLeft = static_cast<int64_t>(rec.data_len);
+                dataLeft = static_cast<int64_t>(rec.dataLength);
             } else {
                 plain = std::make_unique<QFile>(o.file);
                 WavInfo info;

@@ -1,4 +1,4 @@
-#include "model/DGPSStationsClass.h"
+#include "model/StationTable.h"
 #include "model/Epoch.h"
 
 #include "beaconcore.h"
@@ -24,11 +24,11 @@ constexpr int kLon = int(offsetof(StationRecord, lon));
 constexpr int kCount = int(offsetof(StationRecord, count));
 constexpr int kMaxCount = int(offsetof(StationRecord, maxCount));
 constexpr int kLastTimestamp = int(offsetof(StationRecord, lastTimestamp));
-static_assert(sizeof(StationRecord::city) == DGPSStationsClass::kTextField
-                  && sizeof(StationRecord::country) == DGPSStationsClass::kTextField,
+static_assert(sizeof(StationRecord::city) == StationTable::kTextField
+                  && sizeof(StationRecord::country) == StationTable::kTextField,
               "text fields as the library has them");
 static_assert(StationTableMemory::kBytes == sizeof(StationTableBlock), "the block is the library's table");
-static_assert(DGPSStationsClass::kMaxRecords == BEACONCORE_MAX_STATIONS, "as many records as the library's table");
+static_assert(StationTable::kMaxRecords == BEACONCORE_MAX_STATIONS, "as many records as the library's table");
 
 std::mutex g_pinnedMutex;
 std::vector<std::shared_ptr<StationTableMemory>> &pinned()
@@ -45,20 +45,20 @@ std::shared_ptr<StationTableMemory> StationTableMemory::create()
     return std::shared_ptr<StationTableMemory>(new StationTableMemory);
 }
 
-int64_t DGPSStationsClass::numStations() const
+int64_t StationTable::numStations() const
 {
     if (!memoryBlock)
         return 0;
     return int32_t(__atomic_load_n(reinterpret_cast<const uint32_t *>(memoryBlock->data()), __ATOMIC_RELAXED));
 }
 
-void DGPSStationsClass::setNumStations(int64_t n)
+void StationTable::setNumStations(int64_t n)
 {
     if (memoryBlock)
         __atomic_store_n(reinterpret_cast<uint32_t *>(memoryBlock->data()), uint32_t(n), __ATOMIC_RELAXED);
 }
 
-void *DGPSStationsClass::libraryAddress()
+void *StationTable::libraryAddress()
 {
     if (!memoryBlock)
         return nullptr;
@@ -72,28 +72,28 @@ void *DGPSStationsClass::libraryAddress()
     return memoryBlock->data();
 }
 
-void DGPSStationsClass::SetMemoryBlock(std::shared_ptr<StationTableMemory> block) { memoryBlock = std::move(block); }
+void StationTable::SetMemoryBlock(std::shared_ptr<StationTableMemory> block) { memoryBlock = std::move(block); }
 
-unsigned char *DGPSStationsClass::field(int64_t index, int offset) const
+unsigned char *StationTable::field(int64_t index, int offset) const
 {
     if (!memoryBlock || index < 0 || index >= kMaxRecords)
         return nullptr;
     return memoryBlock->data() + kHeader + index * kRecord + offset;
 }
 
-uint32_t DGPSStationsClass::load(int64_t index, int offset) const
+uint32_t StationTable::load(int64_t index, int offset) const
 {
     const unsigned char *p = field(index, offset);
     return p ? __atomic_load_n(reinterpret_cast<const uint32_t *>(p), __ATOMIC_RELAXED) : 0;
 }
 
-void DGPSStationsClass::store(int64_t index, int offset, uint32_t v)
+void StationTable::store(int64_t index, int offset, uint32_t v)
 {
     if (unsigned char *p = field(index, offset))
         __atomic_store_n(reinterpret_cast<uint32_t *>(p), v, __ATOMIC_RELAXED);
 }
 
-void DGPSStationsClass::setFloat(int64_t index, int offset, double v)
+void StationTable::setFloat(int64_t index, int offset, double v)
 {
     const float f = float(v);
     uint32_t bits;
@@ -101,7 +101,7 @@ void DGPSStationsClass::setFloat(int64_t index, int offset, double v)
     store(index, offset, bits);
 }
 
-double DGPSStationsClass::getFloat(int64_t index, int offset) const
+double StationTable::getFloat(int64_t index, int offset) const
 {
     const uint32_t bits = load(index, offset);
     float f;
@@ -109,7 +109,7 @@ double DGPSStationsClass::getFloat(int64_t index, int offset) const
     return double(f);
 }
 
-void DGPSStationsClass::setText(int64_t index, int offset, const QByteArray &text)
+void StationTable::setText(int64_t index, int offset, const QByteArray &text)
 {
     unsigned char *p = field(index, offset);
     if (!p)
@@ -125,7 +125,7 @@ void DGPSStationsClass::setText(int64_t index, int offset, const QByteArray &tex
     p[n] = 0;
 }
 
-QByteArray DGPSStationsClass::getText(int64_t index, int offset) const
+QByteArray StationTable::getText(int64_t index, int offset) const
 {
     const unsigned char *p = field(index, offset);
     if (!p)
@@ -135,30 +135,30 @@ QByteArray DGPSStationsClass::getText(int64_t index, int offset) const
     return QByteArray(reinterpret_cast<const char *>(p), n);
 }
 
-void DGPSStationsClass::SetFrequency(int64_t index, double kHz) { setFloat(index, kFrequency, kHz); }
-double DGPSStationsClass::GetFrequency(int64_t index) const { return getFloat(index, kFrequency); }
-int64_t DGPSStationsClass::GetID(int64_t index) const { return int32_t(load(index, kId)); }
-void DGPSStationsClass::SetID(int64_t index, int64_t id) { store(index, kId, uint32_t(id)); }
-void DGPSStationsClass::SetRefID1(int64_t index, int64_t id) { store(index, kRefId1, uint32_t(id)); }
-int64_t DGPSStationsClass::GetRefID1(int64_t index) const { return int32_t(load(index, kRefId1)); }
-int64_t DGPSStationsClass::GetRefID2(int64_t index) const { return int32_t(load(index, kRefId2)); }
-void DGPSStationsClass::SetRefID2(int64_t index, int64_t id) { store(index, kRefId2, uint32_t(id)); }
-void DGPSStationsClass::SetBaud(int64_t index, double baud) { setFloat(index, kBaud, baud); }
-double DGPSStationsClass::GetBaud(int64_t index) const { return getFloat(index, kBaud); }
-void DGPSStationsClass::SetCity(int64_t index, const QByteArray &text) { setText(index, kCity, text); }
-QByteArray DGPSStationsClass::GetCity(int64_t index) const { return getText(index, kCity); }
-void DGPSStationsClass::SetCountry(int64_t index, const QByteArray &text) { setText(index, kCountry, text); }
-QByteArray DGPSStationsClass::GetCountry(int64_t index) const { return getText(index, kCountry); }
-void DGPSStationsClass::SetLat(int64_t index, double degrees) { setFloat(index, kLat, degrees); }
-void DGPSStationsClass::SetLon(int64_t index, double degrees) { setFloat(index, kLon, degrees); }
-double DGPSStationsClass::GetLon(int64_t index) const { return getFloat(index, kLon); }
-double DGPSStationsClass::GetLat(int64_t index) const { return getFloat(index, kLat); }
-int64_t DGPSStationsClass::GetCount(int64_t index) const { return int64_t(load(index, kCount)); }
-void DGPSStationsClass::SetCount(int64_t index, int64_t count) { store(index, kCount, uint32_t(count)); }
-int64_t DGPSStationsClass::GetMaxCount(int64_t index) const { return int64_t(load(index, kMaxCount)); }
-void DGPSStationsClass::SetMaxCount(int64_t index, int64_t maxCount) { store(index, kMaxCount, uint32_t(maxCount)); }
+void StationTable::SetFrequency(int64_t index, double kHz) { setFloat(index, kFrequency, kHz); }
+double StationTable::GetFrequency(int64_t index) const { return getFloat(index, kFrequency); }
+int64_t StationTable::GetID(int64_t index) const { return int32_t(load(index, kId)); }
+void StationTable::SetID(int64_t index, int64_t id) { store(index, kId, uint32_t(id)); }
+void StationTable::SetRefID1(int64_t index, int64_t id) { store(index, kRefId1, uint32_t(id)); }
+int64_t StationTable::GetRefID1(int64_t index) const { return int32_t(load(index, kRefId1)); }
+int64_t StationTable::GetRefID2(int64_t index) const { return int32_t(load(index, kRefId2)); }
+void StationTable::SetRefID2(int64_t index, int64_t id) { store(index, kRefId2, uint32_t(id)); }
+void StationTable::SetBaud(int64_t index, double baud) { setFloat(index, kBaud, baud); }
+double StationTable::GetBaud(int64_t index) const { return getFloat(index, kBaud); }
+void StationTable::SetCity(int64_t index, const QByteArray &text) { setText(index, kCity, text); }
+QByteArray StationTable::GetCity(int64_t index) const { return getText(index, kCity); }
+void StationTable::SetCountry(int64_t index, const QByteArray &text) { setText(index, kCountry, text); }
+QByteArray StationTable::GetCountry(int64_t index) const { return getText(index, kCountry); }
+void StationTable::SetLat(int64_t index, double degrees) { setFloat(index, kLat, degrees); }
+void StationTable::SetLon(int64_t index, double degrees) { setFloat(index, kLon, degrees); }
+double StationTable::GetLon(int64_t index) const { return getFloat(index, kLon); }
+double StationTable::GetLat(int64_t index) const { return getFloat(index, kLat); }
+int64_t StationTable::GetCount(int64_t index) const { return int64_t(load(index, kCount)); }
+void StationTable::SetCount(int64_t index, int64_t count) { store(index, kCount, uint32_t(count)); }
+int64_t StationTable::GetMaxCount(int64_t index) const { return int64_t(load(index, kMaxCount)); }
+void StationTable::SetMaxCount(int64_t index, int64_t maxCount) { store(index, kMaxCount, uint32_t(maxCount)); }
 
-double DGPSStationsClass::GetLastTimestamp(int64_t index) const
+double StationTable::GetLastTimestamp(int64_t index) const
 {
     if (!field(index, kLastTimestamp))
         return 0.0;

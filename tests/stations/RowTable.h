@@ -4,9 +4,9 @@
 
 #include "StationRows.h"
 
-#include "model/DGPSStationsClass.h"
+#include "model/StationTable.h"
 
 #include <cstdint>
 
 using Station = testsupport::StationRow;
-using StationTable = testsupport::StationRowTable;
+using RowTable = testsupport::StationRowTable;

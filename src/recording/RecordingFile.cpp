@@ -1,4 +1,4 @@
-#include "recording/RecordingFileClass.h"
+#include "recording/RecordingFile.h"
 
 #include "model/Prompts.h"
 #include "recording/RecordingSupport.h"
@@ -17,10 +17,10 @@ constexpr int64_t kDumpLastByte = 2100;
 constexpr uint32_t kMaxChunkLengthToFollow = 1500;
 } // namespace
 
-void RecordingFileClass::OpenFile(const QString &path)
+void RecordingFile::OpenFile(const QString &path)
 {
-    data_len = 0;
-    filelength = 0;
+    dataLength = 0;
+    riffLength = 0;
     theFile = path;
 
     const QFileInfo info(path);
@@ -29,15 +29,15 @@ void RecordingFileClass::OpenFile(const QString &path)
         return;
     }
 
-    ReadStream.reset();
+    sampleStream.reset();
     auto stream = std::make_unique<QFile>(path);
     if (!stream->open(QIODevice::ReadOnly)) {
         m_prompts.message(QStringLiteral("Can't Open File"));
         return;
     }
-    ReadStream = std::move(stream);
+    sampleStream = std::move(stream);
 
-    const QByteArray header = ReadStream->read(kHeaderBlockSize);
+    const QByteArray header = sampleStream->read(kHeaderBlockSize);
     if (header.size() < kHeaderBlockSize)
         return;
 
@@ -63,7 +63,7 @@ void RecordingFileClass::OpenFile(const QString &path)
         }
         // The rejecting readers took a data length from the header; only a
         // reader that accepts the file may leave one.
-        data_len = 0;
+        dataLength = 0;
     }
 
     if (!chunkIs(header, 0, "RIFF")) {
@@ -102,8 +102,9 @@ void RecordingFileClass::OpenFile(const QString &path)
         // A plain WAVE file is taken as RFSpace, whose header says nothing
         // more; but one channel cannot carry I and Q: it is an audio
         // recording, and read as I/Q it would decode nothing, silently.
-        m_prompts.message(name + QStringLiteral(" holds one channel: it is an audio recording, not an I/Q recording. "
-                                                "Audio recordings open with Open Audio File."));
+        m_prompts.message(name
+                          + QStringLiteral(" holds one channel: it is an audio recording, not an I/Q recording. "
+                                           "Audio recordings open with Open Audio File."));
     } else if (bData) {
         qCDebug(lcRecording).noquote() << "Open file of type rf space 1";
         OpenRfSpaceFile(header, 1);
@@ -124,7 +125,7 @@ void RecordingFileClass::OpenFile(const QString &path)
     }
 }
 
-void RecordingFileClass::dumpUnknownHeader(const QByteArray &header, const QString &chunkB) const
+void RecordingFile::dumpUnknownHeader(const QByteArray &header, const QString &chunkB) const
 {
     if (lcRecording().isDebugEnabled()) {
         for (int64_t i = 0; i <= kDumpLastByte; ++i) {
@@ -138,15 +139,15 @@ void RecordingFileClass::dumpUnknownHeader(const QByteArray &header, const QStri
     qCDebug(lcRecording).noquote() << QStringLiteral("Unknown file format:'") + chunkB + QLatin1Char('\'');
 }
 
-QByteArray RecordingFileClass::ReadBytes(int64_t count)
+QByteArray RecordingFile::ReadBytes(int64_t count)
 {
     QByteArray block;
-    if (ReadStream && count > 0) {
-        const int64_t remaining = std::max<int64_t>(0, ReadStream->size() - ReadStream->pos());
+    if (sampleStream && count > 0) {
+        const int64_t remaining = std::max<int64_t>(0, sampleStream->size() - sampleStream->pos());
         const int64_t want = std::min(count, remaining);
         if (want > 0) {
             block.resize(static_cast<qsizetype>(want));
-            const int64_t got = ReadStream->read(block.data(), want);
+            const int64_t got = sampleStream->read(block.data(), want);
             block.resize(static_cast<qsizetype>(std::max<int64_t>(0, got)));
         }
     }
@@ -154,54 +155,54 @@ QByteArray RecordingFileClass::ReadBytes(int64_t count)
     return block;
 }
 
-QByteArray RecordingFileClass::ReadBytesAtPosition(int64_t count, int64_t position)
+QByteArray RecordingFile::ReadBytesAtPosition(int64_t count, int64_t position)
 {
-    if (ReadStream)
+    if (sampleStream)
         seekStream(position);
     return ReadBytes(count);
 }
 
-int64_t RecordingFileClass::ReadBytesInto(char *buffer, int64_t maxCount)
+int64_t RecordingFile::ReadBytesInto(char *buffer, int64_t maxCount)
 {
-    if (!ReadStream || !buffer || maxCount <= 0)
+    if (!sampleStream || !buffer || maxCount <= 0)
         return 0;
-    const int64_t got = ReadStream->read(buffer, maxCount);
+    const int64_t got = sampleStream->read(buffer, maxCount);
     return std::max<int64_t>(0, got);
 }
 
-int64_t RecordingFileClass::SkipBytes(int64_t count)
+int64_t RecordingFile::SkipBytes(int64_t count)
 {
-    if (!ReadStream || count <= 0)
+    if (!sampleStream || count <= 0)
         return 0;
-    const int64_t from = ReadStream->pos();
-    const int64_t to = from + std::min(count, std::max<int64_t>(0, ReadStream->size() - from));
-    ReadStream->seek(to);
-    return ReadStream->pos() - from;
+    const int64_t from = sampleStream->pos();
+    const int64_t to = from + std::min(count, std::max<int64_t>(0, sampleStream->size() - from));
+    sampleStream->seek(to);
+    return sampleStream->pos() - from;
 }
 
-bool RecordingFileClass::AtEndofFile() const { return !ReadStream || ReadStream->atEnd(); }
+bool RecordingFile::AtEndofFile() const { return !sampleStream || sampleStream->atEnd(); }
 
-void RecordingFileClass::seekStream(int64_t position)
+void RecordingFile::seekStream(int64_t position)
 {
-    if (ReadStream)
-        ReadStream->seek(std::max<int64_t>(0, position));
+    if (sampleStream)
+        sampleStream->seek(std::max<int64_t>(0, position));
 }
 
-int64_t RecordingFileClass::streamPosition() const { return ReadStream ? ReadStream->pos() : 0; }
+int64_t RecordingFile::streamPosition() const { return sampleStream ? sampleStream->pos() : 0; }
 
-bool RecordingFileClass::acceptRate(int64_t rate)
+bool RecordingFile::acceptRate(int64_t rate)
 {
     if (rate >= 1 && rate <= kMaxSampleRate)
         return true;
-    data_len = 0;
+    dataLength = 0;
     m_prompts.message(QStringLiteral("Bad sample rate: ") + QString::number(rate));
     return false;
 }
 
-void RecordingFileClass::setStartEnd(int64_t startSecs, int64_t endSecs)
+void RecordingFile::setStartEnd(int64_t startSecs, int64_t endSecs)
 {
-    dt1 = dateFromUnix(startSecs);
-    dt2 = dateFromUnix(endSecs);
+    startUtc = dateFromUnix(startSecs);
+    endUtc = dateFromUnix(endSecs);
     startTimestamp = static_cast<uint32_t>(static_cast<uint64_t>(startSecs));
     endTimestamp = static_cast<uint32_t>(static_cast<uint64_t>(endSecs));
 }
@@ -220,21 +221,21 @@ QString utcLongTime(const QDateTime &utc, const QLocale &locale)
 }
 } // namespace
 
-QString RecordingFileClass::titleText(const QString &type) const
+QString RecordingFile::titleText(const QString &type) const
 {
-    const double centre = static_cast<double>(CenterFreq);
-    const double halfBand = static_cast<double>(Bandwidth) / 2.0;
+    const double centre = static_cast<double>(centerFrequencyHz);
+    const double halfBand = static_cast<double>(bandwidthHz) / 2.0;
     const int64_t lowKHz = truncToInt64(centre - halfBand) / 1000;
     const int64_t highKHz = truncToInt64(centre + halfBand) / 1000;
-    const int64_t rateKHz = truncToInt64(std::floor(static_cast<double>(samples_per_sec) / 1000.0));
+    const int64_t rateKHz = truncToInt64(std::floor(static_cast<double>(framesPerSecond) / 1000.0));
 
     const QDateTime start = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(startTimestamp), Qt::UTC);
     const QLocale locale = QLocale::system();
 
     return type + QLatin1Char(' ') + QString::number(lowKHz) + QLatin1Char('-') + QString::number(highKHz)
-           + QLatin1Char(' ') + QString::number(rateKHz) + QStringLiteral("kHz ") + QString::number(bits_per_sample)
+           + QLatin1Char(' ') + QString::number(rateKHz) + QStringLiteral("kHz ") + QString::number(bitsPerSample)
            + QStringLiteral("bits ") + QString::number(streamPosition()) + QStringLiteral("pos ")
            + locale.toString(start.date(), QLocale::ShortFormat) + QLatin1Char(' ') + utcLongTime(start, locale);
 }
 
-void RecordingFileClass::SetTitleInfo(const QString &type) { setMainWindowTitle(titleText(type)); }
+void RecordingFile::SetTitleInfo(const QString &type) { setMainWindowTitle(titleText(type)); }

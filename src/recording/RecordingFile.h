@@ -1,7 +1,7 @@
-// RecordingFileClass: one I/Q recording file opened for decoding.  OpenFile
+// RecordingFile: one I/Q recording file opened for decoding.  OpenFile
 // reads the first 3000 bytes (the header block), recognises the format by the
 // file's name and then by its RIFF chunks, and lets that format's reader fill
-// the header fields, leave ReadStream at the first sample byte and put a
+// the header fields, leave sampleStream at the first sample byte and put a
 // summary into the main window's title.  The I/Q feed then reads the samples
 // in order.  What the readers refuse is said through the Prompts it is given.
 // Owned by its caller (the main window's queue or feed); used on the UI
@@ -18,32 +18,32 @@
 
 class Prompts;
 
-class RecordingFileClass {
+class RecordingFile {
 public:
-    explicit RecordingFileClass(Prompts &prompts) : m_prompts(prompts) {}
+    explicit RecordingFile(Prompts &prompts) : m_prompts(prompts) {}
 
     // Highest sample rate a header may state (frames per second); above it,
     // or at 0 or below, the reader refuses the recording.
     static constexpr int64_t kMaxSampleRate = 100000000;
 
-    std::unique_ptr<QFile> ReadStream; // null until OpenFile opened the file
-    uint64_t filelength = 0;           // RIFF size field as the reader takes it
-    int64_t samples_per_sec = 0;       // I/Q frames per second
-    int64_t avg_bytes_per_sec = 0;
-    int64_t bits_per_sample = 0; // bits of one I or Q sample
-    uint64_t data_len = 0;       // 0: no reader accepted the file
-    int64_t CenterFreq = 0;      // Hz
-    int64_t Bandwidth = 0;       // Hz, for the title
-    uint32_t startTimestamp = 0; // Unix seconds of the first frame
-    uint32_t endTimestamp = 0;   // Unix seconds of the end
+    std::unique_ptr<QFile> sampleStream; // null until OpenFile opened the file
+    uint64_t riffLength = 0;             // RIFF size field as the reader takes it
+    int64_t framesPerSecond = 0;         // I/Q frames per second
+    int64_t averageBytesPerSecond = 0;
+    int64_t bitsPerSample = 0;     // bits of one I or Q sample
+    uint64_t dataLength = 0;       // 0: no reader accepted the file
+    int64_t centerFrequencyHz = 0; // Hz
+    int64_t bandwidthHz = 0;       // Hz, for the title
+    uint32_t startTimestamp = 0;   // Unix seconds of the first frame
+    uint32_t endTimestamp = 0;     // Unix seconds of the end
     int64_t numberSeconds = 0;
-    QDateTime dt1;                 // start (UTC calendar fields)
-    QDateTime dt2;                 // end
+    QDateTime startUtc;            // start (UTC calendar fields)
+    QDateTime endUtc;              // end
     QByteArray lastBlock;          // block of the latest ReadBytes
     int64_t dataStartPosition = 0; // first sample byte (RIFF-chunk readers)
     QString theFile;               // path given to the latest OpenFile
 
-    // Recognises and reads the recording at path; data_len > 0 when accepted.
+    // Recognises and reads the recording at path; dataLength > 0 when accepted.
     void OpenFile(const QString &path);
 
     // The next count bytes from the current position (fewer at the end of
@@ -86,9 +86,9 @@ private:
     bool acceptRate(int64_t rate);
     void seekStream(int64_t position);
     int64_t streamPosition() const;
-    // Sets the start and end from Unix seconds (dt1/dt2 and the 32-bit fields).
+    // Sets the start and end from Unix seconds (startUtc/endUtc and the 32-bit fields).
     void setStartEnd(int64_t startSecs, int64_t endSecs);
-    // The length in whole seconds at avg_bytes_per_sec, the bandwidth of the
+    // The length in whole seconds at averageBytesPerSecond, the bandwidth of the
     // sample rate, and the start and end from start (name-chosen readers).
     void setSpanFromStart(int64_t startSecs);
     // Headers with the data chunk at dataChunk and SYSTEMTIME start and end

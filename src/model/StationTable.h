@@ -1,4 +1,4 @@
-// DGPSStationsClass: typed access to the station table block that the
+// StationTable: typed access to the station table block that the
 // application shares with libbeaconcore (layout in beaconcore.h): the
 // catalogue written by the station-list loaders and the decode statistics
 // (count, maxCount, lastTimestamp) that the library keeps up to date.
@@ -32,13 +32,13 @@ private:
     std::unique_ptr<uint64_t[]> m_words; // 8-byte aligned, so every 32-bit field is aligned
 };
 
-class DGPSStationsClass {
+class StationTable {
 public:
     static constexpr int64_t kMaxRecords = 921;
     static constexpr int kTextField = 50; // bytes, the last of them always a NUL
 
-    DGPSStationsClass() = default;
-    virtual ~DGPSStationsClass() = default;
+    StationTable() = default;
+    virtual ~StationTable() = default;
 
     // Properties
     std::shared_ptr<StationTableMemory> memoryBlock; // none until SetMemoryBlock

@@ -1,6 +1,6 @@
-#include "model/Space.h"
+#include "model/FixedWidth.h"
 
-QString Space(const QString &text, int64_t width)
+QString fixedWidth(const QString &text, int64_t width)
 {
     if (width <= 0)
         return QString();

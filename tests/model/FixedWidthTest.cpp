@@ -1,5 +1,5 @@
-// Space pads and cuts by characters, never by bytes or UTF-16 units.
-#include "model/Space.h"
+// fixedWidth pads and cuts by characters, never by bytes or UTF-16 units.
+#include "model/FixedWidth.h"
 
 #include <QList>
 
@@ -14,7 +14,7 @@ struct Case {
     QString expected;
 };
 
-TEST(Space, PadsAndCutsByCharacters)
+TEST(fixedWidth, PadsAndCutsByCharacters)
 {
     const QString city40 = QStringLiteral("Abcdefghij Klmnopqrst Uvwxyzabcd Efghijkl");
     const QString accented = QStringLiteral("Ålesund Skarbøvik"); // 17 characters, 19 bytes in UTF-8
@@ -35,7 +35,7 @@ TEST(Space, PadsAndCutsByCharacters)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString out = Space(c.text, c.width);
+        const QString out = fixedWidth(c.text, c.width);
         EXPECT_EQ(out, c.expected);
         EXPECT_EQ(out.toUcs4().size(), std::max<int64_t>(0, c.width));
     }

@@ -1,4 +1,4 @@
-// Space: a text padded with blanks to a width, or cut to it.  Every field of
+// fixedWidth: a text padded with blanks to a width, or cut to it.  Every field of
 // the fixed-width summary text and of the RNA/REU/RWW report goes through it.
 // Widths count characters (Unicode code points), not bytes and not UTF-16
 // units, so an accented city pads to the same width as a plain one and a cut
@@ -11,4 +11,4 @@
 
 // Exactly `width` characters: the text followed by blanks when shorter, its
 // first `width` characters when longer; empty for a width of 0 or less.
-QString Space(const QString &text, int64_t width);
+QString fixedWidth(const QString &text, int64_t width);

@@ -1,0 +1,10 @@
+#include "recording/AudioFeedTimer.h"
+
+AudioFeedTimer::AudioFeedTimer(AudioFeedHost &host, BeaconCore &core, QObject *parent)
+    : QTimer(parent), AudioFeed(host, core)
+{
+    setObjectName(QStringLiteral("Timer4"));
+    setInterval(10);
+    setSingleShot(false);
+    connect(this, &QTimer::timeout, this, &AudioFeedTimer::onTimeout);
+}
