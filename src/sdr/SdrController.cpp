@@ -22,7 +22,9 @@ Q_LOGGING_CATEGORY(lcSdr, "mdgps.sdr")
 namespace {
 constexpr int kDeviceBlockBytes = 1024;
 
-std::int64_t numberIn(const QString &text) { return TextNumber::leadingInteger(text); }
+// A whole number typed into a field (gains, SDRplay settings): the fraction is cut,
+// and a decimal comma reads like the point, so "-2,5e1" is -25 as "-2.5e1" is.
+std::int64_t numberIn(const QString &text) { return TextNumber::typedInteger(text); }
 
 QTimer *makeTimer(QObject *parent, int periodMs, bool running, std::function<void()> action)
 {
@@ -67,7 +69,7 @@ void SdrController::storeSettings(const Fields &f) const
 {
     m_prefs.prefsSdrRfGain = numberIn(f.rfGain);
     m_prefs.prefsSdrIfGain = numberIn(f.ifGain);
-    m_prefs.prefsSdrPort = numberIn(f.port);
+    m_prefs.prefsSdrPort = TextNumber::leadingInteger(f.port); // read as the port check reads it
     m_prefs.prefsSdrIpAddress = f.address;
     m_prefs.prefsSdrSampleRateIndex = m_selectedRow;
     m_prefs.prefsSdrWatchdog = f.watchdog;
