@@ -103,8 +103,9 @@ void AudioInputController::open()
 void AudioInputController::storeAudioSettings()
 {
     m_prefs.audioFileSettings.deviceNumber = m_selectedRow < 0 ? -1 : m_selectedRow;
-    m_prefs.audioFileSettings.tunedFreq = TextNumber::leadingDouble(m_tunedText);
-    m_prefs.audioFileSettings.bandwidth = TextNumber::leadingDouble(m_bandwidthText);
+    // As typed: under a comma locale "285,5" is 285.5 kHz, not 285.
+    m_prefs.audioFileSettings.tunedFreq = TextNumber::typedDouble(m_tunedText);
+    m_prefs.audioFileSettings.bandwidth = TextNumber::typedDouble(m_bandwidthText);
 }
 
 void AudioInputController::layOutChannels(double tunedKHz, double bandwidthKHz, double stepKHz)

@@ -34,11 +34,12 @@ void accept(const Fields &fields, double nowLocalSecs1904, AudioFileSettingsClas
 {
     const int64_t now = static_cast<int64_t>(std::floor(nowLocalSecs1904));
     const int64_t hourStart = now - floorMod(now, 3600);
-    const double minute = double(TextNumber::leadingInteger(fields.minute));
-    const double second = double(TextNumber::leadingInteger(fields.second));
+    // Typed texts: a decimal comma reads like the point ("2,5" kHz is 2.5).
+    const double minute = double(TextNumber::typedInteger(fields.minute));
+    const double second = double(TextNumber::typedInteger(fields.second));
     settings.startTimesecs = double(hourStart) + minute * 60.0 + second;
-    settings.bandwidth = TextNumber::leadingDouble(fields.bandwidth);
-    settings.tunedFreq = TextNumber::leadingDouble(fields.frequency);
+    settings.bandwidth = TextNumber::typedDouble(fields.bandwidth);
+    settings.tunedFreq = TextNumber::typedDouble(fields.frequency);
 }
 
 } // namespace AudioFileSettingsForm

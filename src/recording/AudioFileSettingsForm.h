@@ -4,8 +4,10 @@
 // kHz); OK turns the typed texts into a start time (today's local date and
 // the present local hour with the typed minute and second, counted in local
 // wall-clock seconds since 1904) and the two frequencies.  Numbers are read
-// as the rest of the program reads fields: the leading number, 0 when none.
-// A minute or second outside 0..59 carries into the hour and beyond.
+// as the rest of the program reads typed fields: the leading number, 0 when
+// none, a decimal comma taken like the point (minute and second then cut
+// toward zero).  A minute or second outside 0..59 carries into the hour and
+// beyond.
 //
 // Plain functions so tests drive the dialog without a screen; the widget
 // (AudioFileSettingsWindow) only moves texts in and out.  UI thread.

@@ -22,7 +22,9 @@ Q_LOGGING_CATEGORY(lcSdr, "mdgps.sdr")
 namespace {
 constexpr int kDeviceBlockBytes = 1024;
 
-std::int64_t numberIn(const QString &text) { return TextNumber::leadingInteger(text); }
+// A whole number typed into a field (gains, SDRplay settings): the fraction is cut,
+// and a decimal comma reads like the point, so "-2,5e1" is -25 as "-2.5e1" is.
+std::int64_t numberIn(const QString &text) { return TextNumber::typedInteger(text); }
 
 QTimer *makeTimer(QObject *parent, int periodMs, bool running, std::function<void()> action)
 {
@@ -67,7 +69,7 @@ void SdrController::storeSettings(const Fields &f) const
 {
     m_prefs.prefsSdrRfGain = numberIn(f.rfGain);
     m_prefs.prefsSdrIfGain = numberIn(f.ifGain);
-    m_prefs.prefsSdrPort = numberIn(f.port);
+    m_prefs.prefsSdrPort = TextNumber::leadingInteger(f.port); // read as the port check reads it
     m_prefs.prefsSdrIpAddress = f.address;
     m_prefs.prefsSdrSampleRateIndex = m_selectedRow;
     m_prefs.prefsSdrWatchdog = f.watchdog;
@@ -342,40 +344,42 @@ void SdrController::watchdogTick()
 
 void SdrController::restartPressed()
 {
-    m_restartState = 1;
+    // A press while a restart is under way starts it again from Stop.
+    m_nextRestartStep = RestartStep::Stop;
     m_restartTimer->start();
 }
 
 void SdrController::restartTick()
 {
-    switch (m_restartState) {
-    case 1:
+    // The label first, then the press; the step advances once the press has run.
+    switch (m_nextRestartStep) {
+    case RestartStep::Idle: break; // the timer keeps ticking after a restart: nothing to do
+    case RestartStep::Stop:
         setWatchdogText(QStringLiteral("Stop SDR"));
         stopPressed();
-        m_restartState = 2;
+        m_nextRestartStep = RestartStep::Disconnect;
         break;
-    case 2:
+    case RestartStep::Disconnect:
         setWatchdogText(QStringLiteral("Disconnect SDR"));
         disconnectPressed();
-        m_restartState = 3;
+        m_nextRestartStep = RestartStep::Connect;
         break;
-    case 3:
+    case RestartStep::Connect:
         setWatchdogText(QStringLiteral("Connect SDR"));
         connectPressed();
-        m_restartState = 4;
+        m_nextRestartStep = RestartStep::SelectFirstRate;
         break;
-    case 4:
+    case RestartStep::SelectFirstRate:
         setWatchdogText(QStringLiteral("Set Sample Rate"));
         m_selectedRow = m_rows.isEmpty() ? -1 : 0;
         emit ratesChanged();
-        m_restartState = 5;
+        m_nextRestartStep = RestartStep::Run;
         break;
-    case 5:
+    case RestartStep::Run:
         setWatchdogText(QStringLiteral("Run SDR"));
         runPressed();
-        m_restartState = 0;
+        m_nextRestartStep = RestartStep::Idle;
         break;
-    default: m_restartState = 0; break;
     }
 }
 

@@ -118,7 +118,11 @@ public:
     enum class Source { None, Network, SdrPlay };
     Source running() const { return m_running; }
     bool keepAliveSuppressed() const { return m_noKeepAlive; }
-    int restartState() const { return m_restartState; }
+    // The restart sequence: one step per tick of its 2 s timer, each pressing one of the
+    // window's own buttons, in this order. Idle: no restart under way (and after Run).
+    enum class RestartStep { Idle, Stop, Disconnect, Connect, SelectFirstRate, Run };
+    // The step the next tick takes, as its place in the sequence: 0 idle, 1 Stop .. 5 Run.
+    int restartState() const { return int(m_nextRestartStep); }
     bool watchdogRunning() const;
     SdrSocket &socket() { return *m_socket; }
 
@@ -165,7 +169,7 @@ private:
     QString m_linkName;               // as this
     bool m_clockRequested = false;    // an AFEDRI clock request waits for its reply
     bool m_senderIsAddress = false; // the library took the typed address as the only sender
-    int m_restartState = 0;
+    RestartStep m_nextRestartStep = RestartStep::Idle;
     SdrWatchdog::Spectrum m_spectrum{};
     SdrWatchdog m_watchdog;
 

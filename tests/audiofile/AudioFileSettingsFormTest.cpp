@@ -1,5 +1,6 @@
 // What the audio-file settings dialog shows when it opens and stores on OK.
 #include "recording/AudioFileSettingsForm.h"
+#include "CommaLocale.h"
 #include "model/AudioFileSettingsClass.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,34 @@ TEST(AudioFileSettingsForm, OkStoresTodaysHourWithTheTypedMinuteAndSecond)
         EXPECT_EQ(s.tunedFreq, c.tuned);
         EXPECT_EQ(s.bandwidth, c.bandwidth);
         EXPECT_EQ(s.deviceNumber, 4);
+    }
+}
+
+// A listener under a comma locale types the decimal comma: it reads like the
+// point, in the frequencies and in the minute and second (cut as "12.9" is).
+TEST(AudioFileSettingsForm, ADecimalCommaIsReadLikeThePoint)
+{
+    ScopedCommaLocale comma;
+    if (!comma.ok())
+        GTEST_SKIP() << "de_DE.UTF-8 is not generated (scripts/install-deps.sh does it)";
+    struct Case {
+        const char *minute, *second, *freq, *bw;
+        double start, tuned, bandwidth;
+    } cases[] = {
+        {"12", "30", "289,5", "2,75", kHour + 12 * 60 + 30, 289.5, 2.75},
+        {"12,9", "0,5", "12,75 kHz", "-0,5", kHour + 12 * 60, 12.75, -0.5},
+        {"1,5e1", "3", "2,8505e2", ",5", kHour + 15 * 60 + 3, 285.05, 0.5},
+        {"7", "8", "300.25", "3,", kHour + 7 * 60 + 8, 300.25, 3}, // the point still reads
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.freq);
+        AudioFileSettingsClass s;
+        AudioFileSettingsForm::accept({QString::fromLatin1(c.minute), QString::fromLatin1(c.second),
+                                       QString::fromLatin1(c.freq), QString::fromLatin1(c.bw)},
+                                      kNow, s);
+        EXPECT_EQ(s.startTimesecs, c.start);
+        EXPECT_EQ(s.tunedFreq, c.tuned);
+        EXPECT_EQ(s.bandwidth, c.bandwidth);
     }
 }
 

@@ -2,6 +2,7 @@
 // plan, the SdrDx tuning messages, and AudioInputController against the probe
 // library (exact library calls in order, list rows, stored settings) and a
 // fake SdrDx sending from 127.0.0.1.
+#include "CommaLocale.h"
 #include "WaitFor.h"
 #include "ProbeLog.h"
 #include "ScopedPrompts.h"
@@ -219,6 +220,37 @@ TEST_F(AudioInputControllerTest, StartLaysOutTheChannelsAndCapturesStopReportsCl
     EXPECT_EQ(prefs.audioFileSettings.tunedFreq, 290.5);
     EXPECT_EQ(prefs.audioFileSettings.bandwidth, 0.0);
     EXPECT_EQ(prefs.sdrDxPort, 58090) << "stored with the box unchecked";
+}
+
+// Under a comma locale the listener types a decimal comma: Start reads it like
+// the point, lays out the channels of that passband and stores the numbers.
+TEST_F(AudioInputControllerTest, ADecimalCommaIsReadLikeThePoint)
+{
+    ScopedCommaLocale comma;
+    if (!comma.ok())
+        GTEST_SKIP() << "de_DE.UTF-8 is not generated (scripts/install-deps.sh does it)";
+    const struct {
+        const char *tuned, *bandwidth;
+        double tunedKHz, bandwidthKHz;
+        const char *rows;
+    } cases[] = {
+        {"285,25", "2,75", 285.25, 2.75, "286 287"},
+        {"2,835e2 kHz", "3", 283.5, 3, "284 285 286"},
+        {"300.5", "2,5", 300.5, 2.5, "301 302"}, // the point still reads
+        {"290", ",5", 290, 0.5, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.tuned);
+        scriptDevices();
+        auto ctl = open();
+        ctl->setTunedText(QString::fromLatin1(c.tuned));
+        ctl->setBandwidthText(QString::fromLatin1(c.bandwidth));
+        ctl->start();
+        EXPECT_EQ(prefs.audioFileSettings.tunedFreq, c.tunedKHz);
+        EXPECT_EQ(prefs.audioFileSettings.bandwidth, c.bandwidthKHz);
+        EXPECT_EQ(ctl->rows().join(QLatin1Char(' ')).toStdString(), c.rows);
+        ctl->close();
+    }
 }
 
 TEST_F(AudioInputControllerTest, StopShowsTheLibrarysStatus)

@@ -1,6 +1,7 @@
 // The preferences window: what it shows, what closing stores, the library
 // calls in their order, the menu item it disables, and its closing at quit.
 #include "app/PreferencesWindow.h"
+#include "CommaLocale.h"
 #include "ControlLayout.h"
 #include "ProbeApp.h"
 #include "Settle.h"
@@ -19,11 +20,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <limits>
 #include <memory>
 #include <string>
@@ -202,20 +201,9 @@ TEST_F(PrefsWindow, TypedTextsAndWhatClosingStores)
 // (and the file keeps) the number with its point.
 TEST_F(PrefsWindow, ADecimalCommaIsReadLikeThePoint)
 {
-    const std::string previous = std::setlocale(LC_ALL, nullptr);
-    if (!std::setlocale(LC_ALL, "de_DE.UTF-8"))
+    ScopedCommaLocale comma;
+    if (!comma.ok())
         GTEST_SKIP() << "de_DE.UTF-8 is not generated (scripts/install-deps.sh does it)";
-    const QLocale previousQt;
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    struct Restore {
-        std::string c;
-        QLocale qt;
-        ~Restore()
-        {
-            std::setlocale(LC_ALL, c.c_str());
-            QLocale::setDefault(qt);
-        }
-    } restore{previous, previousQt};
 
     openEditClose([](PreferencesWindow *w) {
         w->TextFieldLat->setText(QStringLiteral("-33,8688"));

@@ -5,6 +5,7 @@
 #include "WaitFor.h"
 #include "AscpPeer.h"
 #include "AscpTestUtil.h"
+#include "CommaLocale.h"
 #include "ProbeLog.h"
 
 #include "engine/BeaconCore.h"
@@ -364,6 +365,35 @@ TEST_F(SdrControllerTest, SdrPlayConnectRunAndGains)
               (std::vector<std::string>{"SdrPlayReInit(0,0,0)", "SdrPlaySetAgc(1,-30,0)", "SdrPlaySetAgc(2,-2,0)"}));
     EXPECT_EQ(c->reInitText(), "-3");
     EXPECT_EQ(c->agcText(), "7");
+}
+
+// The gains and the SDRplay settings are whole numbers: what a listener under a comma
+// locale types is read as the same text with a point would be, its fraction cut.
+TEST_F(SdrControllerTest, ADecimalCommaInAWholeNumberIsReadLikeThePoint)
+{
+    ScopedCommaLocale comma;
+    if (!comma.ok())
+        GTEST_SKIP() << "de_DE.UTF-8 is not generated (scripts/install-deps.sh does it)";
+    const struct {
+        const char *typed;
+        std::int64_t value;
+    } cases[] = {{"-1,5e1", -15}, {"2,5E1", 25}, {"7,9", 7}, {"-2,9", -2}, {"1.2e1", 12}, {"x", 0}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.typed);
+        const QString typed = QString::fromLatin1(k.typed);
+        SdrController::Fields f = c->openingFields();
+        f.rfGain = typed;
+        f.ifGain = typed;
+        c->storeSettings(f);
+        EXPECT_EQ(prefs.prefsSdrRfGain, k.value);
+        EXPECT_EQ(prefs.prefsSdrIfGain, k.value);
+        probe->clearLog();
+        c->sdrPlayReInitPressed(typed, typed, typed);
+        c->sdrPlaySetAgcPressed(typed, typed, typed);
+        const std::string v = std::to_string(k.value);
+        EXPECT_EQ(probe->lines(), (std::vector<std::string>{"SdrPlayReInit(" + v + "," + v + "," + v + ")",
+                                                            "SdrPlaySetAgc(" + v + "," + v + "," + v + ")"}));
+    }
 }
 
 // Once a network receiver reports its name, Run starts that receiver, not the SDRplay stream.
