@@ -124,9 +124,8 @@ bool WordSync::checkWithRepair(uint64_t b, std::vector<uint64_t> &flips, bool is
     return false;
 }
 
-void WordSync::finish(Candidate &c, FrameSink &sink)
+double WordSync::symbolSnr(const Candidate &c) const
 {
-    // Quality from the symbol SNR over the message.
     double s1 = 0.0, s2 = 0.0;
     const uint64_t n = static_cast<uint64_t>(c.wordsTotal) * kWordBits + 1;
     for (uint64_t s = c.start; s < c.start + n; ++s) {
@@ -136,8 +135,26 @@ void WordSync::finish(Candidate &c, FrameSink &sink)
     }
     double m = s1 / static_cast<double>(n);
     double var = std::max(1e-12, s2 / static_cast<double>(n) - m * m);
-    double snr = m * m / var;
+    return m * m / var;
+}
+
+void WordSync::complete(Candidate &c)
+{
+    // The symbols of a real frame stand apart from zero by several times
+    // their spread even where the bits barely decode; those of noise whose
+    // bits happen to pass parity do not (|c| of noise is about half-normal,
+    // mean squared over variance 1.75).
+    const double snr = symbolSnr(c);
+    if (snr < opt_.minSymbolSnr) {
+        c.dead = true;
+        return;
+    }
     c.frame.quality = static_cast<float>(snr / (snr + 10.0));
+    c.complete = true;
+}
+
+void WordSync::finish(Candidate &c, FrameSink &sink)
+{
     c.frame.words = c.wordsTotal;
     sink.onFrame(c.frame);
 }
@@ -211,7 +228,7 @@ void WordSync::push(float c, double time, FrameSink &sink)
             int unused = 0;
             if (checkWithRepair(b, cd.flips, false, false, &d, &unused)) {
                 cd.confirmHeader = false;
-                cd.complete = true;
+                complete(cd);
             } else {
                 cd.dead = true;
             }
@@ -227,7 +244,11 @@ void WordSync::push(float c, double time, FrameSink &sink)
                 if (cd.frame.header.zcount >= 6000)
                     ok = false;
                 cd.wordsTotal = 2 + cd.frame.header.length;
-                cd.confirmHeader = cd.frame.repairs > 0;
+                // A repaired header of a frame with two or more data words is
+                // confirmed by all of them passing; with fewer, the header
+                // would be most of the frame's evidence, so the word after it
+                // must pass as received.
+                cd.confirmHeader = cd.frame.repairs > 0 && cd.frame.header.length < kConfirmedByData;
             } else if (cd.wordsDone == 2) {
                 cd.confirmHeader = false;
             }
@@ -238,7 +259,7 @@ void WordSync::push(float c, double time, FrameSink &sink)
         }
         ++cd.wordsDone;
         if (cd.wordsDone == cd.wordsTotal && !cd.confirmHeader)
-            cd.complete = true;
+            complete(cd);
     }
     if (changed)
         settle(sink);
