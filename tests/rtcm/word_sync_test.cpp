@@ -265,8 +265,9 @@ TEST(WordSync, ARepairedHeaderIsConfirmedByTheWholeFrameOrTheNextWordUnrepaired)
 TEST(WordSync, FramesOfNoiseLikeSymbolsAreNotHandedOut)
 {
     // Clean frames whose symbol magnitudes are redrawn: far from zero with
-    // some spread (a weak station) decode; half-normal (noise with the same
-    // signs) does not, though every word passes parity.
+    // some spread (a weak station) decode, also with a crash of static on a
+    // symbol of each frame; half-normal (noise with the same signs) does
+    // not, though every word passes parity.
     const Frames f = symbolsOf({frame(9, 300, 0, 5), frame(6, 300, 1, 0), frame(3, 300, 2, 4)});
     std::mt19937_64 rng(4);
     std::normal_distribution<float> g(0.0f, 1.0f);
@@ -277,6 +278,10 @@ TEST(WordSync, FramesOfNoiseLikeSymbolsAreNotHandedOut)
         return c;
     };
     EXPECT_EQ(run(redraw(3.0f)).size(), 3u); // mean squared over variance about 9
+    auto crash = redraw(3.0f);
+    for (int start : f.starts)
+        crash[static_cast<std::size_t>(start + 40)] *= 20.0f;
+    EXPECT_EQ(run(crash).size(), 3u);
     EXPECT_EQ(run(redraw(0.0f)).size(), 0u); // about 1.75
     WordSyncOptions everything;
     everything.minSymbolSnr = 0.0;

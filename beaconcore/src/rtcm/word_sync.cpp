@@ -124,17 +124,29 @@ bool WordSync::checkWithRepair(uint64_t b, std::vector<uint64_t> &flips, bool is
     return false;
 }
 
-double WordSync::symbolSnr(const Candidate &c) const
+double WordSync::symbolSnr(const Candidate &c)
 {
-    double s1 = 0.0, s2 = 0.0;
+    // Symbols beyond four times the median are left out: a burst of static
+    // that leaves a frame decodable (a symbol or two, right by chance) would
+    // otherwise swamp the variance of a strong frame.
     const uint64_t n = static_cast<uint64_t>(c.wordsTotal) * kWordBits + 1;
-    for (uint64_t s = c.start; s < c.start + n; ++s) {
-        double v = std::fabs(sym_[s & (kRing - 1)]);
+    scratch_.clear();
+    for (uint64_t s = c.start; s < c.start + n; ++s)
+        scratch_.push_back(std::fabs(sym_[s & (kRing - 1)]));
+    const auto mid = scratch_.begin() + static_cast<std::ptrdiff_t>(scratch_.size() / 2);
+    std::nth_element(scratch_.begin(), mid, scratch_.end());
+    const double limit = 4.0 * static_cast<double>(*mid);
+    double s1 = 0.0, s2 = 0.0;
+    int used = 0;
+    for (float v : scratch_) {
+        if (v > limit)
+            continue;
         s1 += v;
-        s2 += v * v;
+        s2 += static_cast<double>(v) * v;
+        ++used;
     }
-    double m = s1 / static_cast<double>(n);
-    double var = std::max(1e-12, s2 / static_cast<double>(n) - m * m);
+    const double m = s1 / std::max(1, used);
+    const double var = std::max(1e-12, s2 / std::max(1, used) - m * m);
     return m * m / var;
 }
 

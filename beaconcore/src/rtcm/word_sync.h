@@ -34,8 +34,9 @@
 //
 // Symbol SNR: a frame whose bits all check is handed out only when its soft
 // symbols stand apart from zero (mean squared over variance of |c| at least
-// minSymbolSnr): every real frame that decodes at all does, while noise
-// whose bits pass parity by chance sits near 1.75 (half-normal |c|).
+// minSymbolSnr, symbols beyond four times the median left out): every real
+// frame that decodes at all does, while noise whose bits pass parity by
+// chance sits near 1.8 (half-normal |c|).
 //
 // A pure kernel owned by one ChannelDemodulator; one thread at a time.
 #pragma once
@@ -114,7 +115,7 @@ private:
     bool checkWithRepair(uint64_t b, std::vector<uint64_t> &flips, bool isFirst, bool repair, uint32_t *data24,
                          int *repairs) const;
     // Mean squared over variance of |c| across the candidate's symbols.
-    double symbolSnr(const Candidate &c) const;
+    double symbolSnr(const Candidate &c);
     // All words passed: complete when the symbols look like a signal, else dead.
     void complete(Candidate &c);
     void finish(Candidate &c, FrameSink &sink);
@@ -131,6 +132,7 @@ private:
     uint64_t hist_ = 0;    // hard decisions of the last 64 symbols, newest in bit 0
     double meanAbs_ = 0.0; // running mean of |c|
     std::vector<Candidate> cands_;
+    std::vector<float> scratch_; // symbolSnr()
     // Spans [start, end) of the frames handed out last: the search's header
     // word ends 30 bits after it starts, so a pattern that began in the last
     // words of a frame is found only as (or after) that frame completes.
