@@ -7,8 +7,12 @@
 // word.  Noise: pure complex white noise through the demodulators for many
 // demodulator-hours; counts messages passing parity and those that would
 // also pass the default checks (type 6 or 9, Z-count within 15 s), scaled
-// to a band of 168 demodulators (84 channels x 2 bauds).  Also prints the
-// cost in ns per input sample of one demodulator.
+// to a band of 168 demodulators (84 channels x 2 bauds), and the frames that
+// would be unidentified stations with every type on and a 1800 s Z-count
+// tolerance, per hour of band on either grid.  Also prints the cost in ns
+// per input sample of one demodulator.  The 90 % point is given both as the
+// lowest grid point from which every point reaches 90 % and as the crossing
+// between grid points.
 //
 //   sensitivity [--smoke] [--noise-only] [--messages N] [--noise-hours H] [--offset HZ]
 //               [--ppm P] [--rate SPS] [--threads N]
