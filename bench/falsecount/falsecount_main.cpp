@@ -3,12 +3,18 @@
 // the default decoder settings and the shipped station listing, then reports
 // every count that appeared.  Nothing was sent, so every count is false.
 //
-//   bench_falsecount [--hours H] [--rate SPS] [--centre HZ] [--whole-khz] [--all-types] [--seed N]
-//                    [--max-counts N]
+//   bench_falsecount [--hours H] [--rate SPS] [--centre HZ] [--whole-khz] [--all-types] [--wide]
+//                    [--seed N] [--threads N] [--max-counts N] [--max-unids N]
 //
-// With --max-counts the exit status is 1 when more counts than N appeared.
-// --all-types also counts every message type and reports unidentified events,
-// which shows how many noise frames pass parity and the Z-count test at all.
+// With --max-counts the exit status is 1 when more counts than N appeared
+// (--max-unids likewise for unidentified events).  --all-types also counts
+// every message type and reports unidentified events, which shows how many
+// noise frames pass parity and the Z-count test at all.  --wide is what a
+// listener sets for a receiver whose clock is off: every message type and a
+// Z-count tolerance of 1800 s (half the hour, so the Z-count test passes half
+// of random Z-counts); it lists every unidentified event and gives their rate
+// per hour of band.  --threads sets the decoder's worker count.
+#include "../common/bench_tools.h"
 #include "beaconcore.h"
 #include "model/StationTable.h"
 #include "stations/StationListLoader.h"
@@ -20,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -59,31 +66,32 @@ int main(int argc, char **argv)
     double centre = 304000.0;
     bool half = true;
     bool allTypes = false;
+    bool wide = false;
     uint64_t seed = 1;
-    long maxCounts = -1;
-    for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--hours") && i + 1 < argc)
-            hours = std::atof(argv[++i]);
-        else if (!std::strcmp(argv[i], "--rate") && i + 1 < argc)
-            rate = std::atof(argv[++i]);
-        else if (!std::strcmp(argv[i], "--centre") && i + 1 < argc)
-            centre = std::atof(argv[++i]);
-        else if (!std::strcmp(argv[i], "--whole-khz"))
-            half = false;
-        else if (!std::strcmp(argv[i], "--all-types"))
-            allTypes = true;
-        else if (!std::strcmp(argv[i], "--seed") && i + 1 < argc)
-            seed = std::strtoull(argv[++i], nullptr, 10);
-        else if (!std::strcmp(argv[i], "--max-counts") && i + 1 < argc)
-            maxCounts = std::atol(argv[++i]);
-        else {
-            std::fprintf(stderr,
-                         "usage: %s [--hours H] [--rate SPS] [--centre HZ] [--whole-khz] [--all-types] [--seed N] "
-                         "[--max-counts N]\n",
-                         argv[0]);
-            return 2;
-        }
-    }
+    int maxCounts = -1;
+    int maxUnids = -1;
+    bool wholeKhz = false;
+    std::string threads;
+    const bool parsed = bench::Options("[--hours H] [--rate SPS] [--centre HZ] [--whole-khz] [--all-types] [--wide] "
+                                       "[--seed N] [--threads N] [--max-counts N] [--max-unids N]")
+                            .number("--hours", hours)
+                            .number("--rate", rate)
+                            .number("--centre", centre)
+                            .flag("--whole-khz", wholeKhz)
+                            .flag("--all-types", allTypes)
+                            .flag("--wide", wide)
+                            .integer("--seed", seed)
+                            .word("--threads", threads)
+                            .integer("--max-counts", maxCounts)
+                            .integer("--max-unids", maxUnids)
+                            .parse(argc, argv);
+    if (!parsed)
+        return 2;
+    half = !wholeKhz;
+    if (wide)
+        allTypes = true; // the wide window is meant for every message type
+    if (!threads.empty())
+        setenv("BEACONCORE_THREADS", threads.c_str(), 1);
 
     QFile listing(QStringLiteral(MDGPS_LISTING_PATH));
     if (!listing.open(QIODevice::ReadOnly)) {
@@ -94,7 +102,8 @@ int main(int argc, char **argv)
     StationListLoader::loadListing(listing.readAll(), {}, *stations);
     const int n = int(stations->numStations());
 
-    set_max_zcount_error(15);
+    const int tolerance = wide ? 1800 : 15;
+    set_max_zcount_error(tolerance);
     set_zcount_offset(24);
     set_decodeAllMsgTypes(allTypes ? 1 : 0);
     set_decodeSteps(0, 0, 1, 1);
@@ -133,16 +142,25 @@ int main(int argc, char **argv)
     }
     std::vector<UnidRecord> unids(12500);
     int64_t unidTotal = 0;
-    for (int64_t got; (got = get_unid_stations(unids.data(), 10000)) > 0;)
+    for (int64_t got; (got = get_unid_stations(unids.data(), 10000)) > 0;) {
         unidTotal += got;
+        if (wide)
+            for (int64_t k = 0; k < got; ++k)
+                std::printf("unidentified: ID %u on %.1f kHz %u Bd at %+.0f s\n", unids[std::size_t(k)].id,
+                            double(unids[std::size_t(k)].frequency), unids[std::size_t(k)].baud,
+                            double(unids[std::size_t(k)].timestamp) - double(t0));
+    }
 
-    std::printf("noise: %ld s at %.0f S/s centred on %.0f Hz, %s grid, %d stations listed, %s\n", seconds, rate, centre,
-                half ? "0.5 kHz" : "1 kHz", n, allTypes ? "all message types" : "types 6 and 9");
+    std::printf("noise: %ld s at %.0f S/s centred on %.0f Hz, %s grid, %d stations listed, %s, Z-count within %d s\n",
+                seconds, rate, centre, half ? "0.5 kHz" : "1 kHz", n, allTypes ? "all message types" : "types 6 and 9",
+                tolerance);
     std::printf("false counts: %lld (%.3f per hour)\n", static_cast<long long>(total),
                 double(total) / (double(seconds) / 3600.0));
     if (allTypes)
-        std::printf("unidentified events (parity and Z-count passed, no station): %lld\n",
-                    static_cast<long long>(unidTotal));
+        std::printf("unidentified events (parity and Z-count passed, no station): %lld (%.3f per hour)\n",
+                    static_cast<long long>(unidTotal), double(unidTotal) / (double(seconds) / 3600.0));
     std::printf("wall time: %.1f s\n", wall);
-    return maxCounts >= 0 && total > maxCounts ? 1 : 0;
+    if (maxCounts >= 0 && total > maxCounts)
+        return 1;
+    return maxUnids >= 0 && unidTotal > maxUnids ? 1 : 0;
 }

@@ -7,10 +7,14 @@
 // word.  Noise: pure complex white noise through the demodulators for many
 // demodulator-hours; counts messages passing parity and those that would
 // also pass the default checks (type 6 or 9, Z-count within 15 s), scaled
-// to a band of 168 demodulators (84 channels x 2 bauds).  Also prints the
-// cost in ns per input sample of one demodulator.
+// to a band of 168 demodulators (84 channels x 2 bauds), and the frames that
+// would be unidentified stations with every type on and a 1800 s Z-count
+// tolerance, per hour of band on either grid.  Also prints the cost in ns
+// per input sample of one demodulator.  The 90 % point is given both as the
+// lowest grid point from which every point reaches 90 % and as the crossing
+// between grid points.
 //
-//   sensitivity [--smoke] [--messages N] [--noise-hours H] [--offset HZ]
+//   sensitivity [--smoke] [--noise-only] [--messages N] [--noise-hours H] [--offset HZ]
 //               [--ppm P] [--rate SPS] [--threads N]
 #include "../common/bench_tools.h"
 #include "../common/weak_station.h"
@@ -39,6 +43,7 @@ const char *kModeNames[kModes] = {"strict", "repair1", "repair2"};
 
 struct Options {
     bool smoke = false;
+    bool noiseOnly = false; // skip the sensitivity sweep
     int messages = 300;
     double noiseHours = 20.0; // demodulator-hours per baud
     double offsetHz = 17.0;
@@ -212,9 +217,10 @@ double nsPerSample(double rate, int baud)
 int main(int argc, char **argv)
 {
     Options o;
-    const bool parsed = bench::Options("[--smoke] [--messages N] [--noise-hours H] [--offset HZ] [--ppm P] "
-                                       "[--rate SPS] [--threads N]")
+    const bool parsed = bench::Options("[--smoke] [--noise-only] [--messages N] [--noise-hours H] [--offset HZ] "
+                                       "[--ppm P] [--rate SPS] [--threads N]")
                             .flag("--smoke", o.smoke)
+                            .flag("--noise-only", o.noiseOnly)
                             .integer("--messages", o.messages)
                             .number("--noise-hours", o.noiseHours)
                             .number("--offset", o.offsetHz)
@@ -230,50 +236,58 @@ int main(int argc, char **argv)
         o.noiseHours = 0.1;
     }
 
-    std::vector<double> ebn0s;
-    if (o.smoke)
-        ebn0s = {9.0};
-    else
-        for (double e = 4.0; e <= 12.0 + 1e-9; e += 0.5)
-            ebn0s.push_back(e);
     const int bauds[2] = {100, 200};
-    std::vector<std::array<double, kModes>> frac(ebn0s.size() * 2);
-    std::printf("Sensitivity: 7-word type 9 messages decoded, %d per point, carrier offset %.1f Hz, clock %+.0f ppm, "
-                "%.0f S/s\n",
-                o.messages, o.offsetHz, o.ppm, o.rate);
-    bench::parallelFor(static_cast<int>(frac.size()), o.threads, [&](int i) {
-        double r[kModes];
-        const int b = bauds[i % 2];
-        sensitivityPoint(o, b, ebn0s[static_cast<std::size_t>(i / 2)], 1000 + static_cast<uint64_t>(i), r);
-        for (int k = 0; k < kModes; ++k)
-            frac[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] = r[k];
-    });
-    std::printf("%-8s | %-26s | %-26s\n", "Eb/N0", "100 baud", "200 baud");
-    std::printf("%-8s | %-8s %-8s %-8s | %-8s %-8s %-8s\n", "dB", kModeNames[0], kModeNames[1], kModeNames[2],
-                kModeNames[0], kModeNames[1], kModeNames[2]);
-    for (std::size_t e = 0; e < ebn0s.size(); ++e) {
-        std::printf("%-8.1f |", ebn0s[e]);
-        for (int b = 0; b < 2; ++b) {
+    std::vector<std::array<double, kModes>> frac;
+    if (!o.noiseOnly) {
+        std::vector<double> ebn0s;
+        if (o.smoke)
+            ebn0s = {9.0};
+        else
+            for (double e = 4.0; e <= 12.0 + 1e-9; e += 0.5)
+                ebn0s.push_back(e);
+        frac.resize(ebn0s.size() * 2);
+        std::printf("Sensitivity: 7-word type 9 messages decoded, %d per point, carrier offset %.1f Hz, clock %+.0f ppm, "
+                    "%.0f S/s\n",
+                    o.messages, o.offsetHz, o.ppm, o.rate);
+        bench::parallelFor(static_cast<int>(frac.size()), o.threads, [&](int i) {
+            double r[kModes];
+            const int b = bauds[i % 2];
+            sensitivityPoint(o, b, ebn0s[static_cast<std::size_t>(i / 2)], 1000 + static_cast<uint64_t>(i), r);
             for (int k = 0; k < kModes; ++k)
-                std::printf(" %7.1f%%", 100.0 * frac[e * 2 + static_cast<std::size_t>(b)][static_cast<std::size_t>(k)]);
-            std::printf(" |");
-        }
-        std::printf("\n");
-    }
-    // Lowest Eb/N0 from which every point reaches 90 %.
-    for (int b = 0; b < 2; ++b)
-        for (int k = 0; k < kModes; ++k) {
-            double at = -1;
-            for (std::size_t e = ebn0s.size(); e-- > 0;) {
-                if (frac[e * 2 + static_cast<std::size_t>(b)][static_cast<std::size_t>(k)] < 0.9)
-                    break;
-                at = ebn0s[e];
+                frac[static_cast<std::size_t>(i)][static_cast<std::size_t>(k)] = r[k];
+        });
+        std::printf("%-8s | %-26s | %-26s\n", "Eb/N0", "100 baud", "200 baud");
+        std::printf("%-8s | %-8s %-8s %-8s | %-8s %-8s %-8s\n", "dB", kModeNames[0], kModeNames[1], kModeNames[2],
+                    kModeNames[0], kModeNames[1], kModeNames[2]);
+        for (std::size_t e = 0; e < ebn0s.size(); ++e) {
+            std::printf("%-8.1f |", ebn0s[e]);
+            for (int b = 0; b < 2; ++b) {
+                for (int k = 0; k < kModes; ++k)
+                    std::printf(" %7.1f%%", 100.0 * frac[e * 2 + static_cast<std::size_t>(b)][static_cast<std::size_t>(k)]);
+                std::printf(" |");
             }
-            if (at >= 0)
-                std::printf("90%% reached at %4.1f dB: %d baud, %s\n", at, bauds[b], kModeNames[k]);
-            else
-                std::printf("90%% not reached: %d baud, %s\n", bauds[b], kModeNames[k]);
+            std::printf("\n");
         }
+        // Lowest Eb/N0 from which every point reaches 90 %, and where the curve
+        // crosses 90 % between the grid points (linear in dB).
+        for (int b = 0; b < 2; ++b)
+            for (int k = 0; k < kModes; ++k) {
+                auto at = [&](std::size_t e) { return frac[e * 2 + static_cast<std::size_t>(b)][static_cast<std::size_t>(k)]; };
+                std::size_t from = ebn0s.size();
+                for (std::size_t e = ebn0s.size(); e-- > 0 && at(e) >= 0.9;)
+                    from = e;
+                if (from == ebn0s.size()) {
+                    std::printf("90%% not reached: %d baud, %s\n", bauds[b], kModeNames[k]);
+                    continue;
+                }
+                double cross = ebn0s[from];
+                if (from > 0)
+                    cross = ebn0s[from - 1]
+                            + (ebn0s[from] - ebn0s[from - 1]) * (0.9 - at(from - 1)) / (at(from) - at(from - 1));
+                std::printf("90%% reached at %4.1f dB (crossing %4.2f dB): %d baud, %s\n", ebn0s[from], cross, bauds[b],
+                            kModeNames[k]);
+            }
+    }
 
     // False messages on pure noise.
     const int slices = o.smoke ? 1 : std::max(1, static_cast<int>(std::ceil(o.noiseHours / 2.0)));
@@ -309,13 +323,21 @@ int main(int argc, char **argv)
                     f[1], c[0], c[1], direct, extrap);
     }
     std::printf("(columns: 100 baud, 200 baud; 'expected' = parity-ok rate x type/Z-count pass probability)\n");
+    // Every message type on and a Z-count tolerance of 1800 s (half the
+    // hour: every Z-count passes): each noise frame that passes parity on an
+    // empty channel is an unidentified station.  Per hour of band: 85
+    // channels on the 0.5 kHz grid, 43 on the 1 kHz grid, each at both bauds.
+    std::printf("\nAll message types, Z-count tolerance 1800 s: unidentified IDs per hour of band (default repair)\n");
+    for (int channels : {85, 43})
+        std::printf("  %s grid: %7.3f at 100 baud, %7.3f at 200 baud\n", channels == 85 ? "0.5 kHz" : "1 kHz  ",
+                    channels * res[0].frames[1] / res[0].hours, channels * res[1].frames[1] / res[1].hours);
 
     std::printf("\nCost of one demodulator, ns per input sample:\n");
     for (double rate : {2000.0, 8000.0})
         for (int b : bauds)
             std::printf("  %5.0f S/s, %d baud: %6.1f ns\n", rate, b, nsPerSample(rate, b));
 
-    if (o.smoke) {
+    if (o.smoke && !o.noiseOnly) {
         // The smoke run fails when decoding is plainly broken.
         for (std::size_t i = 0; i < 2; ++i)
             if (frac[i][1] < 0.9) {

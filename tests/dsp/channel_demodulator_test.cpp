@@ -1,12 +1,16 @@
 // The whole channel demodulator on synthetic channel-rate signals: every
 // message decoded with its time and Z-count over baud, carrier offset,
-// sample rate, chunk size, clock error, polarity and a strong neighbour.
+// sample rate, chunk size, clock error, polarity and a strong neighbour; a
+// weak station's frames whose header and first data word needed repair.
 #include "dsp/channel_demodulator.h"
+#include "dgpsgen/band.h"
 #include "dsp/msk_test_source.h"
+#include "rtcm/rtcm_word.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 using namespace bc;
@@ -169,4 +173,79 @@ TEST(ChannelDemodulator, ResetStartsAfreshAndNoiseGivesNothing)
     dem.reset();
     dem.process(src.samples.data(), src.samples.size(), cfg.startUnix, sink);
     expectAllDecoded(cfg, src, sink.got, 2.0, "after reset");
+}
+
+namespace {
+
+struct TapSymbols : ChannelDemodulator::SymbolTap {
+    std::vector<float> c;
+    std::vector<double> t;
+    void onSymbol(float v, double time) override
+    {
+        c.push_back(v);
+        t.push_back(time);
+    }
+};
+
+} // namespace
+
+TEST(ChannelDemodulator, AWeakStationsFrameWhoseHeaderAndFirstDataWordNeedRepairCounts)
+{
+    // A weak 100-baud station (5 dB) sending 7-word type 9 frames.  Frames
+    // whose header and first data word both fail parity as received can only
+    // be counted by repairing both; every word of those frames passing
+    // parity after repair is what confirms the repaired header.
+    dgpsgen::BandConfig cfg;
+    cfg.sampleRate = 1000;
+    cfg.centreHz = 300000;
+    cfg.startUnix = 1700000000;
+    cfg.seed = 8;
+    dgpsgen::StationConfig weak;
+    weak.channelKHz = 300;
+    weak.baud = 100;
+    weak.stationId = 321;
+    weak.ebn0Db = 5.0;
+    weak.schedule.type9Only = true;
+    weak.firstMessageAtS = 0.25;
+    cfg.stations.push_back(weak);
+    dgpsgen::BandSynthesizer synth(cfg);
+    std::vector<std::complex<float>> x(std::size_t(420 * cfg.sampleRate));
+    synth.generate(x.data(), x.size());
+    synth.finish();
+
+    ChannelDemodulator dem(cfg.sampleRate, weak.baud, 300.0, 0.0);
+    TapSymbols tap;
+    dem.setSymbolTap(&tap);
+    Collect sink;
+    for (std::size_t at = 0; at < x.size(); at += 4000)
+        dem.process(x.data() + at, std::min<std::size_t>(4000, x.size() - at), cfg.startUnix + double(at) / 1000.0,
+                    sink);
+
+    // Whether word w of the frame starting at bit b passes parity as received
+    // (bit k is the sign change between symbols k and k+1).
+    auto bit = [&](std::size_t k) { return unsigned((tap.c[k] < 0.0f) != (tap.c[k + 1] < 0.0f)); };
+    auto passes = [&](std::size_t b, int w) {
+        const std::size_t first = b + std::size_t(w) * 30;
+        uint32_t word = 0;
+        for (std::size_t k = first; k < first + 30; ++k)
+            word = (word << 1) | bit(k);
+        return rtcm::checkWord(word, bit(first - 2), bit(first - 1), nullptr);
+    };
+    int bothRepaired = 0, counted = 0;
+    for (const dgpsgen::TruthMessage &m : synth.truth()) {
+        if (!m.complete || m.startUnix < cfg.startUnix + 3.0)
+            continue;
+        const auto at = std::lower_bound(tap.t.begin(), tap.t.end(), m.startUnix - 0.5 / weak.baud);
+        if (at == tap.t.end() || std::fabs(*at - m.startUnix) >= 0.5 / weak.baud)
+            continue;
+        const std::size_t b = std::size_t(at - tap.t.begin());
+        if (b + 7 * 30 + 1 >= tap.c.size() || (passes(b, 0) && passes(b, 1)) || passes(b, 2))
+            continue;
+        ++bothRepaired;
+        counted += std::any_of(sink.got.begin(), sink.got.end(), [&](const DecodedMessage &d) {
+            return d.type == 9 && d.zcount == m.zcount && std::fabs(d.time - m.startUnix) < 0.5 / weak.baud;
+        });
+    }
+    ASSERT_GE(bothRepaired, 3);
+    EXPECT_GE(2 * counted, bothRepaired) << counted << " of " << bothRepaired << " counted";
 }

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <random>
+
 using namespace bc::rtcm;
 
 namespace {
@@ -225,21 +229,26 @@ TEST(WordSync, AHeaderPatternInsideAFrameBeingReceivedIsNotAFrame)
     EXPECT_EQ(ids(run(broken)), (std::vector<int>{511, 123, 511}));
 }
 
-TEST(WordSync, ARepairedHeaderNeedsTheNextWordUnrepaired)
+TEST(WordSync, ARepairedHeaderIsConfirmedByTheWholeFrameOrTheNextWordUnrepaired)
 {
-    // Null frame, type 9, null frame, type 9; weak wrong symbols (which
-    // repair may flip) at chosen words.
-    const Frames f = symbolsOf({frame(6, 300, 0, 0), frame(9, 300, 1, 5), frame(6, 300, 2, 0), frame(9, 300, 3, 5)});
+    // Null frame, type 9, null frame, type 9, type 16 of one data word, null
+    // frame; weak wrong symbols (which repair may flip) at chosen words.
+    const Frames f = symbolsOf({frame(6, 300, 0, 0), frame(9, 300, 1, 5), frame(6, 300, 2, 0), frame(9, 300, 3, 5),
+                                frame(16, 300, 4, 1), frame(6, 300, 5, 0)});
     const struct {
         const char *what;
         std::vector<std::pair<int, int>> weak; // (frame, word)
         std::vector<int> sequences;            // frames handed out
     } cases[] = {
-        {"type 9 header repaired, first data word clean", {{1, 1}}, {0, 1, 2, 3}},
-        {"type 9 header and first data word repaired", {{1, 1}, {1, 2}}, {0, 2, 3}},
-        {"type 9 header and a later data word repaired", {{1, 1}, {1, 4}}, {0, 1, 2, 3}},
-        {"null frame header repaired, next frame clean", {{2, 1}}, {0, 1, 2, 3}},
-        {"null frame header and next frame's first word repaired", {{2, 1}, {3, 0}}, {0, 1, 3}},
+        {"type 9 header repaired, first data word clean", {{1, 1}}, {0, 1, 2, 3, 4, 5}},
+        {"type 9 header and first data word repaired", {{1, 1}, {1, 2}}, {0, 1, 2, 3, 4, 5}},
+        {"type 9 header and every data word repaired", {{1, 0}, {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}},
+         {0, 1, 2, 3, 4, 5}},
+        {"type 9 header and a later data word repaired", {{1, 1}, {1, 4}}, {0, 1, 2, 3, 4, 5}},
+        {"null frame header repaired, next frame clean", {{2, 1}}, {0, 1, 2, 3, 4, 5}},
+        {"null frame header and next frame's first word repaired", {{2, 1}, {3, 0}}, {0, 1, 3, 4, 5}},
+        {"one-word frame: header repaired, its data word clean", {{4, 1}}, {0, 1, 2, 3, 4, 5}},
+        {"one-word frame: header and its data word repaired", {{4, 1}, {4, 2}}, {0, 1, 2, 3, 5}},
     };
     for (const auto &row : cases) {
         SCOPED_TRACE(row.what);
@@ -251,4 +260,30 @@ TEST(WordSync, ARepairedHeaderNeedsTheNextWordUnrepaired)
             got.push_back(x.header.sequence);
         EXPECT_EQ(got, row.sequences);
     }
+}
+
+TEST(WordSync, FramesOfNoiseLikeSymbolsAreNotHandedOut)
+{
+    // Clean frames whose symbol magnitudes are redrawn: far from zero with
+    // some spread (a weak station) decode, also with a crash of static on a
+    // symbol of each frame; half-normal (noise with the same signs) does
+    // not, though every word passes parity.
+    const Frames f = symbolsOf({frame(9, 300, 0, 5), frame(6, 300, 1, 0), frame(3, 300, 2, 4)});
+    std::mt19937_64 rng(4);
+    std::normal_distribution<float> g(0.0f, 1.0f);
+    auto redraw = [&](float centre) {
+        auto c = f.c;
+        for (auto &v : c)
+            v = std::copysign(std::max(0.05f, std::fabs(centre + g(rng))), v);
+        return c;
+    };
+    EXPECT_EQ(run(redraw(3.0f)).size(), 3u); // mean squared over variance about 9
+    auto crash = redraw(3.0f);
+    for (int start : f.starts)
+        crash[static_cast<std::size_t>(start + 40)] *= 20.0f;
+    EXPECT_EQ(run(crash).size(), 3u);
+    EXPECT_EQ(run(redraw(0.0f)).size(), 0u); // about 1.75
+    WordSyncOptions everything;
+    everything.minSymbolSnr = 0.0;
+    EXPECT_EQ(run(redraw(0.0f), everything).size(), 3u);
 }

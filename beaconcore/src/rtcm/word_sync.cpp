@@ -124,20 +124,49 @@ bool WordSync::checkWithRepair(uint64_t b, std::vector<uint64_t> &flips, bool is
     return false;
 }
 
+double WordSync::symbolSnr(const Candidate &c)
+{
+    // Symbols beyond four times the median are left out: a burst of static
+    // that leaves a frame decodable (a symbol or two, right by chance) would
+    // otherwise swamp the variance of a strong frame.
+    const uint64_t n = static_cast<uint64_t>(c.wordsTotal) * kWordBits + 1;
+    scratch_.clear();
+    for (uint64_t s = c.start; s < c.start + n; ++s)
+        scratch_.push_back(std::fabs(sym_[s & (kRing - 1)]));
+    const auto mid = scratch_.begin() + static_cast<std::ptrdiff_t>(scratch_.size() / 2);
+    std::nth_element(scratch_.begin(), mid, scratch_.end());
+    const double limit = 4.0 * static_cast<double>(*mid);
+    double s1 = 0.0, s2 = 0.0;
+    int used = 0;
+    for (float v : scratch_) {
+        if (v > limit)
+            continue;
+        s1 += v;
+        s2 += static_cast<double>(v) * v;
+        ++used;
+    }
+    const double m = s1 / std::max(1, used);
+    const double var = std::max(1e-12, s2 / std::max(1, used) - m * m);
+    return m * m / var;
+}
+
+void WordSync::complete(Candidate &c)
+{
+    // The symbols of a real frame stand apart from zero by several times
+    // their spread even where the bits barely decode; those of noise whose
+    // bits happen to pass parity do not (|c| of noise is about half-normal,
+    // mean squared over variance 1.75).
+    const double snr = symbolSnr(c);
+    if (snr < opt_.minSymbolSnr) {
+        c.dead = true;
+        return;
+    }
+    c.frame.quality = static_cast<float>(snr / (snr + 10.0));
+    c.complete = true;
+}
+
 void WordSync::finish(Candidate &c, FrameSink &sink)
 {
-    // Quality from the symbol SNR over the message.
-    double s1 = 0.0, s2 = 0.0;
-    const uint64_t n = static_cast<uint64_t>(c.wordsTotal) * kWordBits + 1;
-    for (uint64_t s = c.start; s < c.start + n; ++s) {
-        double v = std::fabs(sym_[s & (kRing - 1)]);
-        s1 += v;
-        s2 += v * v;
-    }
-    double m = s1 / static_cast<double>(n);
-    double var = std::max(1e-12, s2 / static_cast<double>(n) - m * m);
-    double snr = m * m / var;
-    c.frame.quality = static_cast<float>(snr / (snr + 10.0));
     c.frame.words = c.wordsTotal;
     sink.onFrame(c.frame);
 }
@@ -211,7 +240,7 @@ void WordSync::push(float c, double time, FrameSink &sink)
             int unused = 0;
             if (checkWithRepair(b, cd.flips, false, false, &d, &unused)) {
                 cd.confirmHeader = false;
-                cd.complete = true;
+                complete(cd);
             } else {
                 cd.dead = true;
             }
@@ -227,7 +256,11 @@ void WordSync::push(float c, double time, FrameSink &sink)
                 if (cd.frame.header.zcount >= 6000)
                     ok = false;
                 cd.wordsTotal = 2 + cd.frame.header.length;
-                cd.confirmHeader = cd.frame.repairs > 0;
+                // A repaired header of a frame with two or more data words is
+                // confirmed by all of them passing; with fewer, the header
+                // would be most of the frame's evidence, so the word after it
+                // must pass as received.
+                cd.confirmHeader = cd.frame.repairs > 0 && cd.frame.header.length < kConfirmedByData;
             } else if (cd.wordsDone == 2) {
                 cd.confirmHeader = false;
             }
@@ -238,7 +271,7 @@ void WordSync::push(float c, double time, FrameSink &sink)
         }
         ++cd.wordsDone;
         if (cd.wordsDone == cd.wordsTotal && !cd.confirmHeader)
-            cd.complete = true;
+            complete(cd);
     }
     if (changed)
         settle(sink);

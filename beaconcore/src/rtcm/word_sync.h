@@ -23,9 +23,20 @@
 // with repair.  So a candidate that starts inside an older candidate still
 // being received is held: it is dropped when the older one completes whole,
 // and is only handed out once no older candidate covers its start (the older
-// one's words stopped checking).  A header that needed repair is believed
-// only when the word after it (the first data word, or the next frame's
-// first word after a frame without data) passes parity unrepaired.
+// one's words stopped checking).
+//
+// Evidence for a repaired header: in a frame with two or more data words,
+// every one of them passing parity (repaired or not) is far stronger
+// evidence than one clean word, and a weak station's frame often needs a
+// repair in more than one word.  A frame of one data word or none is little
+// more than its header, so there the word after the header (the data word,
+// or the next frame's first word) must pass parity unrepaired.
+//
+// Symbol SNR: a frame whose bits all check is handed out only when its soft
+// symbols stand apart from zero (mean squared over variance of |c| at least
+// minSymbolSnr, symbols beyond four times the median left out): every real
+// frame that decodes at all does, while noise whose bits pass parity by
+// chance sits near 1.8 (half-normal |c|).
 //
 // A pure kernel owned by one ChannelDemodulator; one thread at a time.
 #pragma once
@@ -63,6 +74,9 @@ struct WordSyncOptions {
     float weakFraction = 0.5f;
     // Repair header words too (the preamble is never repaired).
     bool repairHeader = true;
+    // Lowest symbol SNR (mean squared over variance of |c| across the frame)
+    // of a frame handed out; 0 hands out every frame that passes parity.
+    double minSymbolSnr = 3.0;
 };
 
 class WordSync {
@@ -81,6 +95,7 @@ public:
 
 private:
     static constexpr std::size_t kRing = 2048; // > longest message (33 words) + margin
+    static constexpr int kConfirmedByData = 2; // data words that confirm a repaired header by passing
     struct Candidate {
         uint64_t start = 0; // symbol/bit index of the first preamble bit
         int wordsDone = 0;
@@ -99,6 +114,10 @@ private:
     // Checks the word at bit b, repairing it if allowed; appends flips used.
     bool checkWithRepair(uint64_t b, std::vector<uint64_t> &flips, bool isFirst, bool repair, uint32_t *data24,
                          int *repairs) const;
+    // Mean squared over variance of |c| across the candidate's symbols.
+    double symbolSnr(const Candidate &c);
+    // All words passed: complete when the symbols look like a signal, else dead.
+    void complete(Candidate &c);
     void finish(Candidate &c, FrameSink &sink);
     // True when an older candidate, still being received, may contain the start of cands_[i].
     bool covered(std::size_t i) const;
@@ -113,6 +132,7 @@ private:
     uint64_t hist_ = 0;    // hard decisions of the last 64 symbols, newest in bit 0
     double meanAbs_ = 0.0; // running mean of |c|
     std::vector<Candidate> cands_;
+    std::vector<float> scratch_; // symbolSnr()
     // Spans [start, end) of the frames handed out last: the search's header
     // word ends 30 bits after it starts, so a pattern that began in the last
     // words of a frame is found only as (or after) that frame completes.
