@@ -1,9 +1,9 @@
-// AppObject: the one application object of the process, reached everywhere
-// through App().
+// AppObject: the one application object of the process.
 //
 // It carries the version data, owns every setting (the PreferencesRecord it
-// derives from: App().ourLat, App().prefsSdrPort ...) and the shared state
-// that is not persisted, reads the preferences file at start and writes it
+// derives from: ourLat, prefsSdrPort ...) and the run's Session, hands both
+// to the windows as an AppContext (windows never reach for it: App() is for
+// the app folder's own start-up, quit and update-check code), reads the preferences file at start and writes it
 // at quit, serves the menu commands that open the single-instance windows and
 // the About box, and reports every error that no handler caught.
 //

@@ -70,7 +70,7 @@ void AudioInputController::open()
     inputIds.clear();
     for (qint64 i = 0; i < n; ++i) {
         m_core.GetSoundDeviceInfo(i, info.data(), name.data());
-        SoundDeviceClass d;
+        SoundDevice d;
         d.id = u32At(info, 0);
         d.numInputChannels = u32At(info, 4);
         d.numOutputChannels = u32At(info, 8);

@@ -30,7 +30,7 @@ class SdrDxTuning;
 struct PreferencesRecord;
 
 // One enumerated sound device, as the library describes it.
-struct SoundDeviceClass {
+struct SoundDevice {
     qint64 id = 0;
     qint64 inputID = 0;
     qint64 outputID = 0;
@@ -79,7 +79,7 @@ public:
     int level() const { return m_level; }
     bool overrun() const { return m_overrun; }
 
-    const std::vector<SoundDeviceClass> &soundDevices() const { return soundDevicesList; }
+    const std::vector<SoundDevice> &soundDevices() const { return soundDevicesList; }
     const QList<qint64> &soundInputDeviceIDs() const { return inputIds; }
     SdrDxTuning &sdrDx() { return *m_sdrDx; }
     QTimer *pollTimer() const { return m_pollTimer; }
@@ -104,7 +104,7 @@ private:
     QString m_defaultInputName;
     Prompts &m_prompts;
 
-    std::vector<SoundDeviceClass> soundDevicesList;
+    std::vector<SoundDevice> soundDevicesList;
     QList<qint64> inputIds;
     QStringList m_popupRows;
     int m_selectedRow = -1;

@@ -1,8 +1,8 @@
 #include "audioinput/SdrDxTuning.h"
 
 #include "audioinput/SdrDxTuningMessage.h"
-#include "ui/NetworkFields.h"
 #include "model/DatagramDrain.h"
+#include "ui/NetworkFields.h"
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
@@ -11,7 +11,7 @@
 
 SdrDxTuning::SdrDxTuning(QObject *parent) : QObject(parent), m_socket(new QUdpSocket(this)), m_restart(new QTimer(this))
 {
-    m_restart->setObjectName(QStringLiteral("Timer2"));
+    m_restart->setObjectName(QStringLiteral("sdrDxRestartTimer"));
     m_restart->setSingleShot(true);
     m_restart->setInterval(kRestartDelayMs);
     connect(m_restart, &QTimer::timeout, this, &SdrDxTuning::restartDue);

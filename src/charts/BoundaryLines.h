@@ -2,7 +2,7 @@
 // ("stateline.txt"), the map's Mercator projection, and the choice and
 // order of the line segments that draw the visible polylines.
 //
-// Plain logic with no drawing surface: the map window (DGPSStationsWindow)
+// Plain logic with no drawing surface: the map window (StationMapWindow)
 // owns the polylines and the projection, and hands the segments to its
 // painter.  Pure functions and values; used on the UI thread.
 #pragma once

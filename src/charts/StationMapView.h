@@ -4,7 +4,7 @@
 // opens and gives them back when it closes, collects the stations of one
 // paint from the main window's lists and makes their labels.
 //
-// Owned by the map window (DGPSStationsWindow); UI thread only.
+// Owned by the map window (StationMapWindow); UI thread only.
 #pragma once
 
 #include <QString>

@@ -6,7 +6,7 @@
 // per row with a yellow (day) or blue (night) mark for each logging.  It also
 // holds the per-paint geometry of the graph, so the window only draws.
 //
-// Owned by one GraphingWindow (a snapshot: reopening the window builds a new
+// Owned by one TimelineGraphWindow (a snapshot: reopening the window builds a new
 // one).  Holds no widget; the logging times come through a callable, so
 // tests script them.  UI thread.
 #pragma once

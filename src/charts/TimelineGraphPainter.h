@@ -4,7 +4,7 @@
 // the top band with the listener's daylight in yellow and the loggings per
 // minute in red, and the time axis with hour labels and ten-minute and
 // minute ticks.  It stores the paint's row height, plot width and scale in
-// the data, and the whole text of every row label it had to shorten.  No state of its own; called by GraphingWindow's canvas paint
+// the data, and the whole text of every row label it had to shorten.  No state of its own; called by TimelineGraphWindow's canvas paint
 // and by tests on an image.  UI thread.
 #pragma once
 

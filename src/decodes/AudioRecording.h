@@ -2,7 +2,7 @@
 // for the recording's start time, tuned frequency and bandwidth (the
 // audio-file settings dialog), sets up the library's audio demodulators for
 // every beacon channel inside the receiver's USB passband (100 and then
-// 200 baud each), opens the file and starts the audio feed (Timer4).
+// 200 baud each), opens the file and starts the audio feed (the main window's audioFeedTimer).
 //
 // The window supplies the dialog, its properties and widgets through
 // AudioRecordingHost; settings come from the PreferencesRecord given, the
@@ -31,10 +31,10 @@ public:
     virtual void setStartTimestamp(int64_t unixSeconds) = 0;
     virtual void setSecondsIntoFile(int64_t seconds) = 0;
     virtual void setFileLengthSeconds(int64_t seconds) = 0;
-    // Timer4.running = true: the feed starts on its next tick.
+    // audioFeedTimer->running = true: the feed starts on its next tick.
     virtual void startAudioFeed() = 0;
     virtual void setTitle(const QString &title) = 0;
-    // Shows ProgressBar1, LabelCurrentTimestamp and LabelSecondsIntoFile and
+    // Shows the progress bar, LabelCurrentTimestamp and LabelSecondsIntoFile and
     // hides CheckingForNewFilesLabel.
     virtual void showFeedProgress() = 0;
 };

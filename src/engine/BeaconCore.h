@@ -1,13 +1,14 @@
 // BeaconCore: the application's only way into libbeaconcore.
 //
-// Every call looks its function up by name in the library file immediately
-// before calling it, so a library swapped on disk or a missing symbol shows
-// at the call that needs it.  A missing file or function raises
+// The library file is opened at the first call and stays open for the life
+// of the process (it holds pointers into the station table and runs threads);
+// every call looks its function up by name just before calling it, so a
+// missing file or symbol shows at the call that needs it, as a
 // FunctionNotFoundException naming the function; nothing here catches it.
 //
-// One process-wide instance (instance()) bound to AppPaths::libraryPath();
-// tests may bind another path with setLibraryPath().  Called from the UI
-// thread and from the network window's poll (never at the same time).
+// One process-wide instance (instance()) bound to AppPaths::libraryPath(),
+// made by the application and handed to windows through AppContext; tests
+// may bind another path with setLibraryPath().  UI thread only.
 #pragma once
 
 #include "beaconcore.h"

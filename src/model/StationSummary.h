@@ -6,8 +6,9 @@
 // (stationDisplayArray) and the stations whose count rose (receivedStations,
 // drained by the station map).
 //
-// The main window's summary list owns it; it holds no widget, so tests drive
-// it over a station table of their own.  UI thread only: the library raises
+// The run's Session owns it (the main window's summary list shows it, the
+// map and the graph read it); it holds no widget, so tests drive it over a
+// station table of their own.  UI thread only: the library raises
 // counts in the table meanwhile, so each count is read once per refresh and
 // that one reading is shown, sorted by and compared.
 #pragma once

@@ -10,7 +10,7 @@
 // A stop (running cleared by the host) leaves the stream open: the host
 // closes it when it opens the next audio file.
 //
-// Plain class: the main window's Timer4 (AudioFeedTimer) drives it
+// Plain class: the main window's audioFeedTimer (an AudioFeedTimer) drives it
 // every 10 ms; tests call tick() directly.  It talks to the library binding
 // it is given.  UI thread only.
 #pragma once

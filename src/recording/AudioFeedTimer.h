@@ -1,4 +1,4 @@
-// AudioFeedTimer: the main window's audio-file feed timer (Timer4).
+// AudioFeedTimer: the main window's audio-file feed timer (audioFeedTimer).
 // A repeating 10 ms QTimer whose every timeout runs one tick of the AudioFeed
 // it is (onTimeout).  Owned by the main window, which starts it when it
 // creates it; idle until running is set.  UI thread.

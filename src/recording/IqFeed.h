@@ -8,7 +8,7 @@
 // resets the host's display, stops the library's demodulation and lets the
 // host auto-save.
 //
-// Plain class: the main window's Timer3 (IqFeedTimer) drives it every
+// Plain class: the main window's iqFeedTimer (an IqFeedTimer) drives it every
 // 10 ms; tests call tick() directly.  The host owns the recording and the
 // seconds counter; the feed talks to the library binding it is given.  UI thread only.
 #pragma once

@@ -2,7 +2,7 @@
 
 IqFeedTimer::IqFeedTimer(IqFeedHost &host, BeaconCore &core, QObject *parent) : QTimer(parent), IqFeed(host, core)
 {
-    setObjectName(QStringLiteral("Timer3"));
+    setObjectName(QStringLiteral("iqFeedTimer"));
     setInterval(10);
     setSingleShot(false);
     connect(this, &QTimer::timeout, this, &IqFeedTimer::onTimeout);

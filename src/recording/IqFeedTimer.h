@@ -1,4 +1,4 @@
-// IqFeedTimer: the main window's I/Q feed timer (Timer3).  A repeating
+// IqFeedTimer: the main window's I/Q feed timer (iqFeedTimer).  A repeating
 // 10 ms QTimer, started when the window is created, whose every timeout runs
 // one tick of the IqFeed it is (onTimeout).  Owned by the main window;
 // UI thread.

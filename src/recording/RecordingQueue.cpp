@@ -147,7 +147,7 @@ void RecordingQueue::LoadIQFile(const QString &f)
     m_core.setDemodObjects(static_cast<int32_t>(m_prefs.Use500HzSteps), static_cast<double>(rec.centerFrequencyHz),
                            static_cast<double>(rec.framesPerSecond));
     numSecondsIntoFile = 0;
-    qCDebug(lcQueue).noquote() << "demodThread.okToRun=true";
+    qCDebug(lcQueue).noquote() << "iqFeedTimer.running=true";
     if (m_feed) {
         // A stop asked for while nothing was fed is not meant for this file.
         m_feed->stopRequested = false;

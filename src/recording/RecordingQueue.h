@@ -31,10 +31,10 @@ class RecordingQueueView {
 public:
     virtual ~RecordingQueueView() = default;
     virtual void setTitle(const QString &title) = 0;
-    // ProgressBar1, LabelCurrentTimestamp and LabelSecondsIntoFile, in that order.
+    // the progress bar, LabelCurrentTimestamp and LabelSecondsIntoFile, in that order.
     virtual void setProgressVisible(bool visible) = 0;
     virtual void hideCheckingForNewFilesLabel() = 0;
-    // LabelSecondsIntoFile text, ProgressBar1 maximum and value, LabelCurrentTimestamp text.
+    // LabelSecondsIntoFile text, progress bar maximum and value, LabelCurrentTimestamp text.
     virtual void showProgress(const QString &secondsText, int64_t maximum, int64_t value, const QString &timeText) = 0;
     virtual void UpdateStationSummary() = 0;
     virtual void TryToAutoSave() = 0;
@@ -45,7 +45,7 @@ public:
     RecordingQueue(RecordingQueueView &view, const AppContext &context);
     ~RecordingQueue() override;
 
-    // The I/Q feed (the window's Timer3); must be attached before any tick.
+    // The I/Q feed (the window's iqFeedTimer); must be attached before any tick.
     void attachIqFeed(IqFeed *feed) { m_feed = feed; }
     IqFeed *iqFeed() const { return m_feed; }
 
@@ -55,7 +55,7 @@ public:
     int64_t numSecondsIntoFile = 0;
     int64_t startTimestamp = 0; // Unix seconds of the first sample
     int64_t fileLengthSeconds = 0;
-    bool audioFeedRunning = false; // the audio-file feed's running (Timer4)
+    bool audioFeedRunning = false; // the audio-file feed's running flag (audioFeedTimer)
 
     // "Open I/Q File...": the dialog, then appendChosen.  Returns true.
     bool FileOpenIQFile();

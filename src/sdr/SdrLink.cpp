@@ -1,7 +1,7 @@
 #include "sdr/SdrLink.h"
 
-SdrLink::SdrLink(SdrLinkListener &listener, AscpTransmitQueue::Writer writer)
-    : m_listener(listener), m_queue(std::move(writer)), m_parser(*this)
+SdrLink::SdrLink(SdrLinkListener &listener, Writer writer)
+    : m_listener(listener), m_write(std::move(writer)), m_parser(*this)
 {}
 
 void SdrLink::connected()
@@ -9,7 +9,6 @@ void SdrLink::connected()
     // A connection lost in the middle of a message must not glue its remains to the new one.
     m_parser.reset();
     m_listener.didConnect();
-    m_queue.setOkToSend(true);
     m_listener.setButtonEnabled(SdrButton::Run, true);
     m_listener.setButtonEnabled(SdrButton::Stop, false);
 }
@@ -36,30 +35,23 @@ void SdrLink::framingError() { m_listener.setStatusText(QStringLiteral("Connecte
 void SdrLink::setCenterFrequency(std::int64_t frequencyHz)
 {
     sdrCenterFrequency = frequencyHz;
-    m_queue.send(ascp::setCenterFrequency(frequencyHz));
+    send(ascp::setCenterFrequency(frequencyHz));
 }
 
 void SdrLink::setCenterFrequencySdr14(std::int64_t frequencyHz)
 {
     sdrCenterFrequency = frequencyHz;
-    m_queue.send(ascp::setCenterFrequencySdr14(frequencyHz));
+    send(ascp::setCenterFrequencySdr14(frequencyHz));
 }
 
 void SdrLink::setSampleRate(std::int64_t rateHz)
 {
     sdrSampleRate = rateHz;
-    m_queue.send(ascp::setSampleRate(rateHz));
+    send(ascp::setSampleRate(rateHz));
 }
 
 void SdrLink::setAd6620Messages()
 {
     for (const QByteArray &message : ascp::ad6620LoadMessages())
-        m_queue.send(message);
-}
-
-void SdrLink::messageReceived(bool runQueueCheck)
-{
-    m_queue.setOkToSend(true);
-    if (runQueueCheck)
-        m_queue.checkIfWeCanSend();
+        send(message);
 }

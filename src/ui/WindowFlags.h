@@ -1,6 +1,6 @@
 // The frame every window of the program asks for: a top-level window with a
 // title, the system menu and the close, minimise and maximise buttons.
-// Constant; any thread.
+// Used by every window's constructor; a constant, so any thread.
 #pragma once
 
 #include <Qt>

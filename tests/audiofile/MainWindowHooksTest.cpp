@@ -1,7 +1,7 @@
 // The main window's decode-file and audio-file items in a running
 // application object (offscreen, probe library): the menu items reach their
 // commands, auto-save writes the chosen file, "Clear All Counts" forgets it,
-// and an audio file opened through the dialog starts Timer4 until a stop.
+// and an audio file opened through the dialog starts the audio feed until a stop.
 #include "ProbeApp.h"
 
 #include "app/AppObject.h"
@@ -92,7 +92,7 @@ TEST_F(MainWindowHooks, DecodeFileItemsAndAutoSave)
     EXPECT_EQ(App().prefsDecodesDirectory, QDir::toNativeSeparators(file));
 }
 
-TEST_F(MainWindowHooks, OpenAudioFileStartsTimer4AndAStopLeavesTheStreamOpen)
+TEST_F(MainWindowHooks, OpenAudioFileStartsTheAudioFeedAndAStopLeavesTheStreamOpen)
 {
     const QString file = tmp.filePath(QStringLiteral("usb.raw"));
     testsupport::writeFile(file, QByteArray(2 * 88200 + 10, '\1'));

@@ -3,9 +3,9 @@
 // library (exact library calls in order, list rows, stored settings) and a
 // fake SdrDx sending from 127.0.0.1.
 #include "CommaLocale.h"
-#include "WaitFor.h"
 #include "ProbeLog.h"
 #include "ScopedPrompts.h"
+#include "WaitFor.h"
 
 #include "audioinput/AudioChannelPlan.h"
 #include "audioinput/AudioInputController.h"
@@ -177,7 +177,7 @@ TEST_F(AudioInputControllerTest, OpeningListsTheInputsAndPreselectsByName)
                   (std::vector<std::string>{"BuildSoundDeviceList()", "GetSoundDeviceInfo(0,ptr,ptr)",
                                             "GetSoundDeviceInfo(1,ptr,ptr)", "GetSoundDeviceInfo(2,ptr,ptr)",
                                             "CreateDgpsBackgroundThread()", "set_sound_input_decodeSteps(0,0,1,2)"}));
-        const SoundDeviceClass &d = ctl->soundDevices()[1];
+        const SoundDevice &d = ctl->soundDevices()[1];
         EXPECT_EQ(d.id, 8);
         EXPECT_EQ(d.numInputChannels, 2);
         EXPECT_EQ(d.inputID, 8);
@@ -214,8 +214,8 @@ TEST_F(AudioInputControllerTest, StartLaysOutTheChannelsAndCapturesStopReportsCl
     ctl->setPortText(QStringLiteral("58090abc"));
     session->clearLog();
     ctl->close();
-    EXPECT_EQ(session->lines(),
-              (std::vector<std::string>{"StopSoundInput()", "QuitDgpsStuff()", "set_sound_input_decodeSteps(-3,5,1,2)"}));
+    EXPECT_EQ(session->lines(), (std::vector<std::string>{"StopSoundInput()", "QuitDgpsStuff()",
+                                                          "set_sound_input_decodeSteps(-3,5,1,2)"}));
     EXPECT_EQ(prefs.prefsStepSize, 1);
     EXPECT_EQ(prefs.audioFileSettings.tunedFreq, 290.5);
     EXPECT_EQ(prefs.audioFileSettings.bandwidth, 0.0);

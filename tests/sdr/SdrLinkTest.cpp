@@ -38,15 +38,11 @@ TEST_F(LinkFixture, EachSendWritesOneMessageAtOnceInOrder)
 {
     link.requestInterfaceName();
     EXPECT_EQ(written, (std::vector<std::string>{"04 20 01 00"}));
-    EXPECT_EQ(link.queuedMessages(), 0u);
     link.sendAck();
-    EXPECT_EQ(link.queuedMessages(), 0u);
     link.startRunMode();
     EXPECT_EQ(written, (std::vector<std::string>{"04 20 01 00", "03 60 00", "08 00 18 00 81 02 00 00"}));
-    EXPECT_FALSE(link.okToSendMsg());
-    link.checkIfWeCanSend(); // an explicit tick with nothing queued writes nothing
+    link.dataAvailable(hexBytes("03 60 01")); // a reply releases nothing more
     EXPECT_EQ(written.size(), 3u);
-    EXPECT_TRUE(link.okToSendMsg());
 }
 
 TEST_F(LinkFixture, FrequencyAndRateSendersRememberTheirValues)
@@ -69,7 +65,6 @@ TEST_F(LinkFixture, Ad6620LoadLeavesBackToBack)
     ASSERT_EQ(written.size(), 271u);
     EXPECT_EQ(written.front(), "09 A0 00 03 09 00 00 00 00");
     EXPECT_EQ(written.back(), "09 A0 00 03 08 00 00 00 00");
-    EXPECT_EQ(link.queuedMessages(), 0u);
 }
 
 TEST_F(LinkFixture, ConnectedCallsDidConnectThenSetsButtons)
@@ -79,7 +74,6 @@ TEST_F(LinkFixture, ConnectedCallsDidConnectThenSetsButtons)
     EXPECT_EQ(window.calls[0], "didConnect");
     EXPECT_TRUE(window.enabled[SdrButton::Run]);
     EXPECT_FALSE(window.enabled[SdrButton::Stop]);
-    EXPECT_TRUE(link.okToSendMsg());
 }
 
 TEST_F(LinkFixture, ErrorShowsCodeAndLeavesOnlyConnectEnabled)
@@ -94,13 +88,12 @@ TEST_F(LinkFixture, ErrorShowsCodeAndLeavesOnlyConnectEnabled)
     EXPECT_EQ(link.sdrCenterFrequency, 305000);
 }
 
-TEST_F(LinkFixture, RepliesReachTheWindowAndAcksOnlyMarkReady)
+TEST_F(LinkFixture, RepliesReachTheWindowAndWriteNothing)
 {
     link.dataAvailable(hexBytes("0B 00 01 00 4E 65 74 53 44 52 00 09 00"));
     link.dataAvailable(hexBytes("B0 00 00 00 B4 C4 04"));
     EXPECT_EQ(window.calls, (std::vector<std::string>{"setInterfaceName:NetSDR", "setAfeDriClockFrequency:80000000"}));
     link.dataAvailable(hexBytes("03 60 01"));
-    EXPECT_TRUE(link.okToSendMsg());
     EXPECT_TRUE(written.empty());
 }
 

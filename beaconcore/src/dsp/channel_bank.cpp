@@ -150,10 +150,10 @@ struct ChannelBank::Impl {
     std::vector<float> mixRe, mixIm;     // exp(-j 2 pi mixBin k / kMixTableSize)
     std::vector<float> mix16Re, mix16Im; // the same over 32768, for 16-bit input
     double frontShiftHz = 0.0;
-    std::uint64_t inCount = 0; // wideband samples fed
-    SampleVector are, aim;     // mixed samples from index abase on
-    long long abase = 0;       // mixed-sample index of are[0]
-    long long anext = 0;       // index of the newest sample of the next front output
+    std::uint64_t inCount = 0;     // wideband samples fed
+    SampleVector mixedRe, mixedIm; // mixed samples from index mixedBase on
+    long long mixedBase = 0;       // mixed-sample index of mixedRe[0]
+    long long nextOutput = 0;      // index of the newest sample of the next front output
 
     // Bank: overlap-save over the front end's output at rate1.
     double rate1 = 0.0;
@@ -317,10 +317,10 @@ struct ChannelBank::Impl {
     {
         inCount = 0;
         const int t = static_cast<int>(dotTaps.size());
-        are.assign(t > 0 ? t - 1 : 0, 0.0f);
-        aim.assign(are.size(), 0.0f);
-        abase = -static_cast<long long>(are.size());
-        anext = 0;
+        mixedRe.assign(t > 0 ? t - 1 : 0, 0.0f);
+        mixedIm.assign(mixedRe.size(), 0.0f);
+        mixedBase = -static_cast<long long>(mixedRe.size());
+        nextOutput = 0;
         std::memset(block.get(), 0, sizeof(fftwf_complex) * N);
         fill = O;
         blockIndex = 0;
@@ -428,9 +428,9 @@ struct ChannelBank::Impl {
         std::size_t i = 0;
         if (g < first) {
             const std::size_t h = static_cast<std::size_t>(std::min<long long>(first - g, static_cast<long long>(len)));
-            const std::size_t from = static_cast<std::size_t>(g - abase);
-            std::memcpy(pr, are.data() + from, h * sizeof(float));
-            std::memcpy(pi, aim.data() + from, h * sizeof(float));
+            const std::size_t from = static_cast<std::size_t>(g - mixedBase);
+            std::memcpy(pr, mixedRe.data() + from, h * sizeof(float));
+            std::memcpy(pi, mixedIm.data() + from, h * sizeof(float));
             i = h;
         }
         while (i < len) {
@@ -450,7 +450,7 @@ struct ChannelBank::Impl {
         const long long T = static_cast<long long>(dotTaps.size());
         const long long first = static_cast<long long>(inCount);
         const long long last = first + static_cast<long long>(n) - 1;
-        const long long outputs = anext <= last ? (last - anext) / R + 1 : 0;
+        const long long outputs = nextOutput <= last ? (last - nextOutput) / R + 1 : 0;
         // A slice recomputes T - 1 samples of mixing: keep slices long.
         const long long perSlice = std::max<long long>(64, 4 * T / R);
         const int useSlices = static_cast<int>(std::min<long long>(slices, outputs / perSlice));
@@ -471,7 +471,7 @@ struct ChannelBank::Impl {
             SampleVector &re = sliceRe[p], &im = sliceIm[p];
             for (long long kk = k0; kk < k1; kk += piece) {
                 const long long ke = std::min(k1, kk + piece);
-                const long long g0 = anext + kk * R - T + 1;
+                const long long g0 = nextOutput + kk * R - T + 1;
                 const std::size_t len = static_cast<std::size_t>((ke - 1 - kk) * R + T);
                 re.resize(len);
                 im.resize(len);
@@ -496,16 +496,16 @@ struct ChannelBank::Impl {
         for (const cf &v : sliceOut)
             push1(v, out);
         // Keep the history the next chunk's first outputs need.
-        anext += outputs * R;
-        const long long base = anext - T + 1;
+        nextOutput += outputs * R;
+        const long long base = nextOutput - T + 1;
         const std::size_t keep = static_cast<std::size_t>(std::max<long long>(0, last + 1 - base));
         SampleVector &re = sliceRe[0], &im = sliceIm[0];
         re.resize(keep);
         im.resize(keep);
         mixedRange(last + 1 - static_cast<long long>(keep), keep, first, re.data(), im.data(), mix);
-        are.assign(re.begin(), re.end());
-        aim.assign(im.begin(), im.end());
-        abase = last + 1 - static_cast<long long>(keep);
+        mixedRe.assign(re.begin(), re.end());
+        mixedIm.assign(im.begin(), im.end());
+        mixedBase = last + 1 - static_cast<long long>(keep);
         inCount += n;
     }
 
@@ -518,10 +518,10 @@ struct ChannelBank::Impl {
         std::size_t at = 0;
         while (n > 0) {
             const std::size_t len = std::min(n, kChunk);
-            const std::size_t old = are.size();
-            are.resize(old + len);
-            aim.resize(old + len);
-            float *pr = are.data() + old, *pi = aim.data() + old;
+            const std::size_t old = mixedRe.size();
+            mixedRe.resize(old + len);
+            mixedIm.resize(old + len);
+            float *pr = mixedRe.data() + old, *pi = mixedIm.data() + old;
             std::size_t idx = static_cast<std::size_t>(inCount & (kMixTableSize - 1));
             for (std::size_t i = 0; i < len;) {
                 const std::size_t run = std::min(len - i, static_cast<std::size_t>(kMixTableSize) - idx);
@@ -530,30 +530,32 @@ struct ChannelBank::Impl {
                 idx = (idx + run) & (kMixTableSize - 1);
             }
             inCount += len;
-            const long long last = abase + static_cast<long long>(are.size()) - 1;
+            const long long last = mixedBase + static_cast<long long>(mixedRe.size()) - 1;
             // Outputs in pairs: two windows under the same taps keep more
             // multiply-adds in flight (each sums as it would alone).
-            while (anext + R <= last) {
-                const std::size_t start = static_cast<std::size_t>(anext - T + 1 - abase);
+            while (nextOutput + R <= last) {
+                const std::size_t start = static_cast<std::size_t>(nextOutput - T + 1 - mixedBase);
                 float yr, yi, zr, zi;
-                dotComplex2(dotTaps.data(), are.data() + start, aim.data() + start, are.data() + start + R,
-                            aim.data() + start + R, T, yr, yi, zr, zi);
+                dotComplex2(dotTaps.data(), mixedRe.data() + start, mixedIm.data() + start, mixedRe.data() + start + R,
+                            mixedIm.data() + start + R, T, yr, yi, zr, zi);
                 push1(cf(yr, yi), out);
                 push1(cf(zr, zi), out);
-                anext += 2 * R;
+                nextOutput += 2 * R;
             }
-            while (anext <= last) {
-                const std::size_t start = static_cast<std::size_t>(anext - T + 1 - abase);
+            while (nextOutput <= last) {
+                const std::size_t start = static_cast<std::size_t>(nextOutput - T + 1 - mixedBase);
                 float yr, yi;
-                dotComplex(dotTaps.data(), are.data() + start, aim.data() + start, T, yr, yi);
+                dotComplex(dotTaps.data(), mixedRe.data() + start, mixedIm.data() + start, T, yr, yi);
                 push1(cf(yr, yi), out);
-                anext += R;
+                nextOutput += R;
             }
-            const std::size_t keep = static_cast<std::size_t>(anext - T + 1 - abase);
+            const std::size_t keep = static_cast<std::size_t>(nextOutput - T + 1 - mixedBase);
             if (keep > 0) {
-                are.erase(are.begin(), are.begin() + static_cast<std::ptrdiff_t>(std::min(keep, are.size())));
-                aim.erase(aim.begin(), aim.begin() + static_cast<std::ptrdiff_t>(std::min(keep, aim.size())));
-                abase += static_cast<long long>(keep);
+                mixedRe.erase(mixedRe.begin(),
+                              mixedRe.begin() + static_cast<std::ptrdiff_t>(std::min(keep, mixedRe.size())));
+                mixedIm.erase(mixedIm.begin(),
+                              mixedIm.begin() + static_cast<std::ptrdiff_t>(std::min(keep, mixedIm.size())));
+                mixedBase += static_cast<long long>(keep);
             }
             at += len;
             n -= len;

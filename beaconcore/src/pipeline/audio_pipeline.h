@@ -3,8 +3,10 @@
 // hands it, in order, to the AudioDecoder together with the channel set-up
 // calls, so that a set-up always applies to the audio fed after it.
 //
-// Owned by the Engine; public calls from the application's thread, the
-// decoder only on the feeder thread.  ready() is true while another second
+// Owned by the Engine.  Public calls come from the application's thread and,
+// for feedAt() and pendingSeconds(), from the sound input's capture thread;
+// they only queue work on the SerialWorker, which serialises them.  The
+// decoder runs only on the feeder thread.  ready() is true while another second
 // fits within kQueueSeconds; audio fed beyond that drops the oldest queued
 // seconds (counted).
 #pragma once
