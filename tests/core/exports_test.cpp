@@ -42,10 +42,12 @@ std::set<std::string> exportedSymbols(const std::string &library)
     return names;
 }
 
-TEST(Exports, HeaderDeclaresFortyOneFunctions)
+TEST(Exports, HeaderDeclaresFortyThreeFunctions)
 {
-    // 39, set_udp_sender_address and get_dropped_seconds.
-    EXPECT_EQ(declaredFunctions().size(), 41u);
+    // 39, set_udp_sender_address, get_dropped_seconds, and the sound input's
+    // own search plan (set_sound_input_decodeSteps) and lost-device flag
+    // (sound_input_lost).
+    EXPECT_EQ(declaredFunctions().size(), 43u);
 }
 
 TEST(Exports, LibraryExportsExactlyTheHeaderFunctions)
