@@ -262,7 +262,7 @@ TEST_F(LiveStream, ClosingTheSoundInputLeavesTheNetworkInputReceivingAndCounting
     ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
     const size_t half = 5 * size_t(kRate);
     play(port, band, 0, half, 2.0);
-    waitUntil([&] { return stations.GetCount(0) + stations.GetCount(1) > 0; });
+    waitFor([&] { return stations.GetCount(0) + stations.GetCount(1) > 0; }, 10s);
     ASSERT_GT(stations.GetCount(0) + stations.GetCount(1), 0);
 
     // What the Audio Input Configuration window does at opening and closing.
@@ -276,7 +276,7 @@ TEST_F(LiveStream, ClosingTheSoundInputLeavesTheNetworkInputReceivingAndCounting
     const uint32_t before = stations.GetCount(0) + stations.GetCount(1);
     const std::vector<uint32_t> shown = spectrum();
     play(port, band, half, band.size() / 2, 2.0);
-    waitUntil([&] { return stations.GetCount(0) + stations.GetCount(1) > before; });
+    waitFor([&] { return stations.GetCount(0) + stations.GetCount(1) > before; }, 10s);
     EXPECT_GT(stations.GetCount(0) + stations.GetCount(1), before) << "counts still rise";
     EXPECT_NE(spectrum(), shown) << "the spectrum still follows the stream";
 }

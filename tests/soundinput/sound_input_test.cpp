@@ -28,6 +28,7 @@ namespace {
 using testsupport::AlsaTestDevice;
 
 using testsupport::waitFor;
+using Clock = std::chrono::steady_clock;
 
 // Popup row of the test device among the inputs, or -1; lists the devices anew.
 int64_t testDeviceRow()
