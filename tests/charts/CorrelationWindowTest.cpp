@@ -30,6 +30,14 @@ using testsupport::writeFile;
 
 namespace {
 
+// The chart's dates only prove something far from UTC: the zone the tests
+// are registered with must be the one they run in, headless.
+TEST(CorrelationWindowEnvironment, RunsHeadlessUnderTheRegisteredZone)
+{
+    EXPECT_EQ(qEnvironmentVariable("TZ").toStdString(), "America/St_Johns");
+    EXPECT_EQ(qEnvironmentVariable("QT_QPA_PLATFORM").toStdString(), "offscreen");
+}
+
 const QByteArray kStations = "# chosen\n"
                              "764,305,200,Alpha\n"
                              "765,287.5,100, Beta\n"

@@ -17,6 +17,14 @@
 
 namespace {
 
+// The dates and times below only prove something far from UTC: the zone the
+// tests are registered with must be the one they run in.
+TEST(ExportsEnvironment, RunsHeadlessUnderTheRegisteredZone)
+{
+    EXPECT_EQ(qEnvironmentVariable("TZ").toStdString(), "Pacific/Auckland");
+    EXPECT_EQ(qEnvironmentVariable("QT_QPA_PLATFORM").toStdString(), "offscreen");
+}
+
 using SummarySort::City;
 using SummarySort::Count;
 using SummarySort::KHz;

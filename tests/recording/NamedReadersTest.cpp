@@ -7,6 +7,13 @@ using namespace fixtures;
 
 namespace {
 
+// Each registration of these tests names its own TZ; it must reach them.
+TEST(RecordingEnvironment, RunsHeadlessUnderARegisteredZone)
+{
+    EXPECT_FALSE(qEnvironmentVariable("TZ").isEmpty());
+    EXPECT_EQ(qEnvironmentVariable("QT_QPA_PLATFORM").toStdString(), "offscreen");
+}
+
 class NamedReaders : public RecordingHarness {};
 
 // 18-byte format chunk, data length at 42, samples at 46.
