@@ -7,7 +7,6 @@
 #include "charts/StationMapWindow.h"
 #include "charts/TimelineGraphWindow.h"
 #include "model/AppContext.h"
-#include "model/AutoSave.h"
 #include "network/NetworkWindow.h"
 #include "sdr/SdrWindow.h"
 #include "stations/IgnoreWindow.h"
@@ -58,11 +57,7 @@ QWidget *showPreferencesWindow(const AppContext &ctx) { return PreferencesWindow
 QWidget *showHelpWindow() { return HelpWindow::showWindow(); }
 QWidget *showStationMapWindow(const AppContext &ctx) { return StationMapWindow::showWindow(ctx); }
 QWidget *showNetworkWindow(const AppContext &ctx) { return NetworkWindow::showWindow(ctx); }
-QWidget *showSdrWindow(const AppContext &ctx)
-{
-    AutoSave &autoSave = ctx.autoSave;
-    return SdrWindow::showWindow(ctx, [&autoSave] { autoSave.tryToAutoSave(); });
-}
+QWidget *showSdrWindow(const AppContext &ctx) { return SdrWindow::showWindow(ctx); }
 QWidget *showStationsOnFrequencyWindow(const AppContext &ctx) { return StationsOnFrequencyWindow::showWindow(ctx); }
 QWidget *showIgnoreWindow(const AppContext &ctx) { return IgnoreWindow::showWindow(ctx); }
 } // namespace AppWindows

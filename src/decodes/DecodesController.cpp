@@ -5,7 +5,6 @@
 #include "model/Prompts.h"
 #include "model/SafeFileWrite.h"
 #include "model/StationTable.h"
-#include "model/TextNumber.h"
 
 #include <QDir>
 #include <QFile>
@@ -268,10 +267,10 @@ bool DecodesController::onEditClearCounts()
 
 bool DecodesController::onEditDeleteTimestamps()
 {
-    const std::optional<QString> cell = m_host.selectedStationIndexText();
-    if (!cell)
+    const std::optional<int64_t> station = m_host.selectedStation();
+    if (!station)
         return true;
     if (StationTable *stations = m_host.stationTable())
-        stations->SetCount(TextNumber::leadingInteger(*cell), 0);
+        stations->SetCount(*station, 0);
     return true;
 }

@@ -48,9 +48,9 @@ public:
     virtual void clearLastCounts() = 0;
     // Empties the list of unidentified stations.
     virtual void clearUnids() = 0;
-    // Text of the hidden index column (12) of the selected summary row;
+    // The station (its index in the table) of the selected summary row;
     // nothing when no row is selected.
-    virtual std::optional<QString> selectedStationIndexText() = 0;
+    virtual std::optional<int64_t> selectedStation() = 0;
     // Auto-save failed (`problem` says where and why), or, with an empty
     // text, a save has succeeded since.  Shown where the user sees it
     // without a box, for as long as it stands.

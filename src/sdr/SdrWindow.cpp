@@ -1,5 +1,6 @@
 #include "sdr/SdrWindow.h"
 
+#include "model/AutoSave.h"
 #include "sdr/SdrController.h"
 #include "sdr/SpectrumPainter.h"
 #include "ui/MainMenuBar.h"
@@ -38,22 +39,23 @@ private:
 };
 } // namespace
 
-SdrWindow *SdrWindow::showWindow(const AppContext &ctx, std::function<void()> autoSave,
-                                 const SdrController::Periods &periods)
+SdrWindow *SdrWindow::showWindow(const AppContext &ctx, const SdrController::Periods &periods)
 {
-    return g_sdr.show([&] { return new SdrWindow(ctx, std::move(autoSave), periods); });
+    return g_sdr.show([&] { return new SdrWindow(ctx, periods); });
 }
 
 SdrWindow *SdrWindow::existing() { return g_sdr.existing(); }
 
-SdrWindow::SdrWindow(const AppContext &ctx, std::function<void()> autoSave, const SdrController::Periods &periods)
+SdrWindow::SdrWindow(const AppContext &ctx, const SdrController::Periods &periods)
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("SdrWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("SDR Interface"));
     MainMenuBar::instance().installOn(this);
-    m_controller = new SdrController(ctx.core, ctx.prefs, std::move(autoSave), this, periods);
+    AutoSave &autoSave = ctx.autoSave;
+    m_controller = new SdrController(
+        ctx.core, ctx.prefs, [&autoSave] { autoSave.tryToAutoSave(); }, this, periods);
     createControls();
     bind();
     showStoredFields();

@@ -6,7 +6,7 @@
 // One instance at a time (SingleWindow): showWindow() creates it on first use over the
 // context's library binding and settings, and it is deleted (and forgotten) when it closes,
 // so the next one starts unconnected. Closing, by the user or at quit, stores the settings.
-// The application binds "SDR Interface" to showWindow() with its auto-save. UI thread.
+// The application binds "SDR Interface" to showWindow(). UI thread.
 
 #include "model/AppContext.h"
 #include "sdr/SdrController.h"
@@ -25,9 +25,9 @@ class SdrWindow : public QMainWindow {
     Q_OBJECT
 public:
     // The open instance, or a new one on the context's library binding and settings; shown
-    // and brought to the front. autoSave is called every 6 s to auto-save the main window's
+    // and brought to the front. The context's auto-save is asked every 6 s to auto-save the
     // decodes; tests may shorten the timer periods of a new window.
-    static SdrWindow *showWindow(const AppContext &ctx, std::function<void()> autoSave,
+    static SdrWindow *showWindow(const AppContext &ctx,
                                  const SdrController::Periods &periods = SdrController::Periods());
     // The open instance, or nullptr.
     static SdrWindow *existing();
@@ -71,7 +71,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    SdrWindow(const AppContext &ctx, std::function<void()> autoSave, const SdrController::Periods &periods);
+    SdrWindow(const AppContext &ctx, const SdrController::Periods &periods);
     void createControls();
     void bind();
     void showStoredFields();

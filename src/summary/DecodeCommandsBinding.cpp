@@ -59,7 +59,7 @@ void DecodeCommandsBinding::clearLastCounts() { m_ctx.session.summary().lastCoun
 
 void DecodeCommandsBinding::clearUnids() { m_ctx.session.unids.clear(); }
 
-std::optional<QString> DecodeCommandsBinding::selectedStationIndexText()
+std::optional<int64_t> DecodeCommandsBinding::selectedStation()
 {
     StationSummaryView *list = m_window.summaryList;
     const QItemSelectionModel *selection = list ? list->selectionModel() : nullptr;
@@ -67,11 +67,11 @@ std::optional<QString> DecodeCommandsBinding::selectedStationIndexText()
         return std::nullopt;
     const QModelIndexList rows = selection->selectedRows();
     const int row = rows.isEmpty() ? selection->selectedIndexes().value(0).row() : rows.first().row();
-    // The station the summary put in that row, in the index column's form.
+    // The station the summary put in that row.
     const int64_t station = list->summary().stationOfRow(row);
     if (station < 0)
         return std::nullopt;
-    return QString::number(station);
+    return station;
 }
 
 void DecodeCommandsBinding::showAutoSaveProblem(const QString &problem) { m_window.showAutoSaveProblem(problem); }

@@ -44,7 +44,7 @@ public:
     StationTable *stationTable() override;
     void clearLastCounts() override;
     void clearUnids() override;
-    std::optional<QString> selectedStationIndexText() override;
+    std::optional<int64_t> selectedStation() override;
     void showAutoSaveProblem(const QString &problem) override;
 
     // AudioFeedHost

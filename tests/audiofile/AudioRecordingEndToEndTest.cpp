@@ -104,7 +104,7 @@ TEST(AudioRecordingEndToEnd, TwoStationsDecodeWithTheDialogsTimes)
         StationTable *stationTable() override { return t; }
         void clearLastCounts() override {}
         void clearUnids() override {}
-        std::optional<QString> selectedStationIndexText() override { return std::nullopt; }
+        std::optional<int64_t> selectedStation() override { return std::nullopt; }
     } decodesHost;
     decodesHost.t = &stations;
     DecodesController decodes(decodesHost, settings, core, Prompts::installed());

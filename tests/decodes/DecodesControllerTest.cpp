@@ -80,14 +80,14 @@ public:
     StationTable *stationTable() override { return &stations; }
     void clearLastCounts() override { std::fill(lastCount.begin(), lastCount.end(), 0); }
     void clearUnids() override { unids = 0; }
-    std::optional<QString> selectedStationIndexText() override { return selected; }
+    std::optional<int64_t> selectedStation() override { return selected; }
     void showAutoSaveProblem(const QString &problem) override { shownProblems << problem; }
 
     StationTable stations;
     QStringList shownProblems;
     std::vector<int64_t> lastCount = std::vector<int64_t>(8, 5);
     int unids = 3;
-    std::optional<QString> selected;
+    std::optional<int64_t> selected;
 };
 
 struct Station {
@@ -420,7 +420,7 @@ TEST_F(Decodes, DeleteTimestampsZeroesTheSelectedStationOnly)
     EXPECT_EQ(host.stations.GetCount(0), 1);
     EXPECT_EQ(host.stations.GetCount(2), 2);
 
-    host.selected = QStringLiteral("2");
+    host.selected = 2;
     decodes.onEditDeleteTimestamps();
     EXPECT_EQ(host.stations.GetCount(2), 0);
     EXPECT_EQ(host.stations.GetCount(0), 1);

@@ -111,13 +111,7 @@ protected:
 
     SdrWindow *open(const SdrController::Periods &periods = SdrController::Periods())
     {
-        SdrWindow *w = SdrWindow::showWindow(
-            App().context(),
-            [] {
-                if (MainWindow *main = MainWindow::existing())
-                    main->TryToAutoSave();
-            },
-            periods);
+        SdrWindow *w = SdrWindow::showWindow(App().context(), periods);
         w->addressTextField->setText(QStringLiteral("127.0.0.1"));
         w->portTextField->setText(QString::number(fake.port()));
         return w;

@@ -57,7 +57,7 @@ public:
     StationTable *stationTable() override { return nullptr; }
     void clearLastCounts() override {}
     void clearUnids() override {}
-    std::optional<QString> selectedStationIndexText() override { return std::nullopt; }
+    std::optional<int64_t> selectedStation() override { return std::nullopt; }
 };
 
 // One writer: the name of the file it writes, what must be in place before
