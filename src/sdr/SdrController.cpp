@@ -199,10 +199,10 @@ void SdrController::setAfeDriClockFrequency(std::uint32_t clockHz)
     m_clockRequested = false;
     m_socket->link().afeDriClockFrequency = clockHz;
     // No rate can be derived from a clock that could not be read: only the common row is offered.
-    m_interfaceText = QStringLiteral("Interface: ") + m_interfaceName
-                      + (clockHz == 0 ? QStringLiteral(", sample clock could not be read")
-                                      : QLatin1Char(' ') + SampleRateTable::clockMHzText(clockHz)
-                                            + QStringLiteral(" MHz"));
+    m_interfaceText =
+        QStringLiteral("Interface: ") + m_interfaceName
+        + (clockHz == 0 ? QStringLiteral(", sample clock could not be read")
+                        : QLatin1Char(' ') + SampleRateTable::clockMHzText(clockHz) + QStringLiteral(" MHz"));
     emit textsChanged();
     createSampleRates();
 }
@@ -222,14 +222,23 @@ void SdrController::showRows(const QStringList &rows)
 
 void SdrController::disconnectPressed()
 {
-    m_socket->abort();
-    setStatusText(QStringLiteral("Not Connected"));
-    m_core.stop_dgps_udp_listening();
-    m_enabled[int(SdrButton::Connect)] = true;
-    m_enabled[int(SdrButton::Disconnect)] = false;
+    dropNetworkLink();
     m_enabled[int(SdrButton::Run)] = false;
     m_enabled[int(SdrButton::Stop)] = false;
     emit textsChanged();
+}
+
+void SdrController::dropNetworkLink()
+{
+    // A receiver streaming over the link is told to stop before the link goes.
+    if (m_running == Source::Network)
+        stopPressed();
+    m_socket->flush(); // what was written (a stop above all) reaches the receiver before the cut
+    m_socket->abort();
+    m_status = QStringLiteral("Not Connected");
+    m_core.stop_dgps_udp_listening();
+    m_enabled[int(SdrButton::Connect)] = true;
+    m_enabled[int(SdrButton::Disconnect)] = false;
 }
 
 // ---- run control ----
@@ -394,6 +403,10 @@ void SdrController::autoSaveTick()
 void SdrController::connectSdrPlayPressed()
 {
     stopUnless(Source::None); // the device is asked again: whatever runs stops first
+    // SDRplay becomes the window's source: a network link left open would take the
+    // run's control items and retune that receiver, so it is closed.
+    if (m_socket->state() != QAbstractSocket::UnconnectedState)
+        dropNetworkLink();
     std::array<char, kDeviceBlockBytes> info{};
     std::array<char, kDeviceBlockBytes> name{};
     m_core.GetSdrPlayDevice(info.data(), name.data());

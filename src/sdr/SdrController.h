@@ -142,6 +142,8 @@ private:
     bool connectToSdr(quint16 port);
     // Stops the running source, as Stop does, unless it is `next` (Source::None: whatever runs).
     void stopUnless(Source next);
+    // Closes the network link (stopping a run over it) and stops listening for its stream.
+    void dropNetworkLink();
     // The whole-Hz rate of the selected row; 0 with no row selected.
     std::int64_t selectedRate() const;
     void setInterface(const QString &name);

@@ -318,17 +318,21 @@ TEST_F(SdrControllerTest, KeepAliveOnlyWhileConnectedAndNotSending)
     waitMessages(peer, 2);
     EXPECT_EQ(peer.connections.last().last(), ascp::ack());
 
+    // SDRplay becomes the source: the link closes, and its stream needs no keep-alive
+    // until Stop.
     c->connectSdrPlayPressed();
+    ASSERT_TRUE(waitFor([&] { return peer.closedConnections == 1; }));
     c->runPressed();
     EXPECT_TRUE(c->keepAliveSuppressed());
-    waitMessages(peer, 6); // the SDRplay Run's items reach the connected receiver too
-    const auto sent = peer.connections.last().size();
-    c->keepAliveTick();
-    QApplication::processEvents();
-    EXPECT_EQ(peer.connections.last().size(), sent + 0);
     c->stopPressed();
+    EXPECT_FALSE(c->keepAliveSuppressed());
+
+    // Connected again: the keep-alive goes out on the new link.
+    connectTo(peer);
+    ASSERT_EQ(peer.connections.size(), 2);
+    const int sent = int(peer.connections.last().size());
     c->keepAliveTick();
-    waitMessages(peer, int(sent) + 2);
+    waitMessages(peer, sent + 1);
     EXPECT_EQ(peer.connections.last().last(), ascp::ack());
 }
 
@@ -441,12 +445,21 @@ TEST_F(SdrControllerTest, TheRunningSourceStopsBeforeAnotherOneStarts)
     ASSERT_FALSE(probe->lines().empty());
     EXPECT_EQ(probe->names().front(), "stop_demod_tasks");
     EXPECT_EQ(c->running(), SdrController::Source::None);
+    // SDRplay is now the source: the link closes, so SDRplay's run retunes no receiver.
+    EXPECT_EQ(c->statusText(), "Not Connected");
+    EXPECT_TRUE(c->buttonEnabled(SdrButton::Connect));
+    EXPECT_FALSE(c->buttonEnabled(SdrButton::Disconnect));
+    EXPECT_TRUE(waitFor([&] { return peer.closedConnections == 1; }));
+    const qsizetype sent = peer.connections.last().size();
 
     // Run while a source runs (the restart sequence presses it whatever the buttons say).
     c->runPressed();
     probe->clearLog();
     c->runPressed();
     EXPECT_EQ(probe->names(), (std::vector<std::string>{"stop_demod_tasks", "setDemodObjects", "start_sdrplay_receive"}));
+    EXPECT_EQ(peer.connections.size(), 1) << "no new link was opened for SDRplay's run";
+    EXPECT_EQ(peer.connections.last().size(), sent);
+    EXPECT_TRUE(c->buttonEnabled(SdrButton::Stop)) << "SDRplay runs and can be stopped";
 }
 
 // Run needs a rate to run at: before the receiver has named itself there is none. A header
