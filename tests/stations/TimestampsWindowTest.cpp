@@ -3,7 +3,7 @@
 // and delete through the shared menu bar.  (The summary rows' gestures that
 // open it: tests/summary/StationRowGesturesTest.cpp.)
 #include "ControlLayout.h"
-#include "ProbeApp.h"
+#include "LoggingTimesFixture.h"
 
 #include "app/AppObject.h"
 #include "model/Prompts.h"
@@ -48,11 +48,6 @@ const bool kZoneSet = [] {
     return true;
 }();
 
-// Sandy Hook, Dziwnow, Alexandria in table order (indexes 0, 1, 2).
-const QByteArray kListing = "304.5;200;7;14;15;Sandy Hook;United States;40.47;-74.01\r\n"
-                            "283.5;100;481;741;741;Dziwnow;Republic of Poland;54.167;14.7333\r\n"
-                            "305;200;320;440;440;Alexandria;Egypt;31.2;29.9\r\n";
-
 // The rows of kTimes below: the UTC clock.
 const QString kShown[] = {QStringLiteral("Sunday, March 14, 2021 14:59:59"),
                           QStringLiteral("Saturday, January 1, 2000 00:00:00"),
@@ -63,49 +58,12 @@ std::string hexTimes(const std::vector<uint32_t> &times)
     return probe::hex(times.data(), times.size() * sizeof(uint32_t));
 }
 
-QList<TimestampsWindow *> timestampWindows()
-{
-    QList<TimestampsWindow *> out;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *t = qobject_cast<TimestampsWindow *>(w); t && t->isVisible())
-            out.append(t);
-    return out;
-}
-
-class TimestampsWindowTest : public ::testing::Test {
+class TimestampsWindowTest : public testsupport::LoggingTimesFixture {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(kZoneSet);
-        ASSERT_TRUE(tmp.isValid());
-        probe = testsupport::bindProbe(tmp);
-        Prompts::install(&prompts);
-        main = testsupport::startQuietMainWindow(tmp, kListing, app);
-        ASSERT_TRUE(main);
-        ASSERT_EQ(main->stations()->numStations(), 3);
-    }
-    void TearDown() override
-    {
-        for (TimestampsWindow *w : timestampWindows())
-            w->close();
-        QApplication::processEvents();
-        testsupport::stopApp(app);
-        Prompts::install(nullptr);
-    }
-
-    // Station `index` holds `times` in the library, with room for `capacity`.
-    void script(int64_t index, const std::vector<uint32_t> &times, int64_t capacity)
-    {
-        main->stations()->SetMaxCount(index, capacity);
-        probe->setScript({{"get_timestamps_for_station", {int64_t(times.size())}}},
-                         {{"get_timestamps_for_station[0]", {hexTimes(times)}}});
-    }
-
-    static void bringToFront(QWidget *w)
-    {
-        w->activateWindow();
-        QApplication::setActiveWindow(w);
-        QApplication::processEvents();
+        LoggingTimesFixture::SetUp();
     }
 
     // A new logging-times window of station `index`, as a double-click opens it.
@@ -114,12 +72,6 @@ protected:
         AppContext ctx = app->context();
         return TimestampsWindow::open(ctx, index);
     }
-
-    testsupport::TempAppFolders tmp;
-    std::unique_ptr<probe::ProbeSession> probe;
-    ScriptedPrompts prompts;
-    std::unique_ptr<AppObject> app;
-    MainWindow *main = nullptr;
 };
 
 // 2021-03-14 14:59:59, 2000-01-01 00:00:00, 2024-07-01 23:30:05 UTC.

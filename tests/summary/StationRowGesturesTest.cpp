@@ -4,7 +4,7 @@
 // click shows the station's first and last decode times until the row
 // tooltip timer ends them, and "Delete Timestamps" applies to the clicked
 // row.  A row's station is the summary's, whatever the sort.
-#include "ProbeApp.h"
+#include "LoggingTimesFixture.h"
 #include "WaitFor.h"
 
 #include "app/AppObject.h"
@@ -46,61 +46,18 @@ const bool kZoneSet = [] {
     return true;
 }();
 
-// Sandy Hook, Dziwnow, Alexandria in table order (indexes 0, 1, 2).
-const QByteArray kListing = "304.5;200;7;14;15;Sandy Hook;United States;40.47;-74.01\r\n"
-                            "283.5;100;481;741;741;Dziwnow;Republic of Poland;54.167;14.7333\r\n"
-                            "305;200;320;440;440;Alexandria;Egypt;31.2;29.9\r\n";
-
 // 2021-03-14 14:59:59, 2000-01-01 00:00:00, 2024-07-01 23:30:05 UTC.
 const std::vector<uint32_t> kTimes = {1615733999u, 946684800u, 1719876605u};
 
 // The tooltip of first decode 946684800 and last decode 1615733999: the UTC clock.
 const QString kTip = QStringLiteral("Saturday, January 1, 2000 00:00:00   Sunday, March 14, 2021 14:59:59");
 
-QList<TimestampsWindow *> timestampWindows()
-{
-    QList<TimestampsWindow *> out;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *t = qobject_cast<TimestampsWindow *>(w); t && t->isVisible())
-            out.append(t);
-    return out;
-}
-
-class StationRowGestures : public ::testing::Test {
+class StationRowGestures : public testsupport::LoggingTimesFixture {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(kZoneSet);
-        ASSERT_TRUE(tmp.isValid());
-        probe = testsupport::bindProbe(tmp);
-        Prompts::install(&prompts);
-        main = testsupport::startQuietMainWindow(tmp, kListing, app);
-        ASSERT_TRUE(main);
-        ASSERT_EQ(main->stations()->numStations(), 3);
-    }
-    void TearDown() override
-    {
-        for (TimestampsWindow *w : timestampWindows())
-            w->close();
-        QApplication::processEvents();
-        testsupport::stopApp(app);
-        Prompts::install(nullptr);
-    }
-
-    // Station `index` holds `times` in the library, with room for `capacity`.
-    void script(int64_t index, const std::vector<uint32_t> &times, int64_t capacity)
-    {
-        main->stations()->SetMaxCount(index, capacity);
-        probe->setScript(
-            {{"get_timestamps_for_station", {int64_t(times.size())}}},
-            {{"get_timestamps_for_station[0]", {probe::hex(times.data(), times.size() * sizeof(uint32_t))}}});
-    }
-
-    static void bringToFront(QWidget *w)
-    {
-        w->activateWindow();
-        QApplication::setActiveWindow(w);
-        QApplication::processEvents();
+        LoggingTimesFixture::SetUp();
     }
 
     // Counts for every station, then one summary refresh sorted by kHz.
@@ -130,12 +87,6 @@ protected:
         const QTableView *list = main->summaryList;
         return list->visualRect(list->model()->index(row, column)).center();
     }
-
-    testsupport::TempAppFolders tmp;
-    std::unique_ptr<probe::ProbeSession> probe;
-    ScriptedPrompts prompts;
-    std::unique_ptr<AppObject> app;
-    MainWindow *main = nullptr;
 };
 
 // The tooltip asks the library for the first, then the last decode time,
@@ -166,9 +117,9 @@ TEST_F(StationRowGestures, EveryDoubleClickOnARowOpensOneMoreWindowOfThatRowsSta
         QApplication::processEvents();
     };
     doubleClick(6);
-    ASSERT_EQ(timestampWindows().size(), 1);
+    ASSERT_EQ(testsupport::timestampWindows().size(), 1);
     doubleClick(1);
-    const QList<TimestampsWindow *> windows = timestampWindows();
+    const QList<TimestampsWindow *> windows = testsupport::timestampWindows();
     ASSERT_EQ(windows.size(), 2);
     EXPECT_NE(windows[0], windows[1]);
     for (TimestampsWindow *w : windows) {
@@ -179,7 +130,7 @@ TEST_F(StationRowGestures, EveryDoubleClickOnARowOpensOneMoreWindowOfThatRowsSta
     // No row selected: nothing opens.
     main->summaryList->clearSelection();
     EXPECT_EQ(main->summaryDoubleClick(), nullptr);
-    EXPECT_EQ(timestampWindows().size(), 2);
+    EXPECT_EQ(testsupport::timestampWindows().size(), 2);
 }
 
 TEST_F(StationRowGestures, ClickOnARowShowsItsStationsFirstAndLastTimesForFiveSeconds)
