@@ -6,8 +6,8 @@
 // thread; every wait is bounded.
 #pragma once
 
-#include "WaitFor.h"
 #include "FreePort.h"
+#include "WaitFor.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 
@@ -52,10 +52,18 @@ struct FakeSdrDx {
 
     bool start()
     {
-        ipcPort = freePort();
-        sdrPort = freePort();
-        if (!ipcPort || !sdrPort || ipcPort == sdrPort || !ipcServer.listen(kLoopback, ipcPort)
-            || !datagrams.bind(kLoopback, sdrPort))
+        // A test running beside this one may take a chosen port before it is listened on:
+        // choose again.
+        bool listening = false;
+        for (int attempt = 0; attempt < 20 && !listening; ++attempt) {
+            ipcServer.close();
+            datagrams.close();
+            ipcPort = freePort();
+            sdrPort = freePort();
+            listening = ipcPort && sdrPort && ipcPort != sdrPort && ipcServer.listen(kLoopback, ipcPort)
+                        && datagrams.bind(kLoopback, sdrPort);
+        }
+        if (!listening)
             return false;
         QObject::connect(&ipcServer, &QTcpServer::newConnection, [this] {
             ipc.reset(ipcServer.nextPendingConnection());
@@ -102,8 +110,14 @@ struct FakeReceiver {
 
     bool start()
     {
-        port = freePort();
-        return port && controlServer.listen(kLoopback, port) && sender.bind(kLoopback, 0);
+        // As FakeSdrDx::start: a port taken by a test beside this one is chosen again.
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            controlServer.close();
+            port = freePort();
+            if (port && controlServer.listen(kLoopback, port))
+                return sender.bind(kLoopback, 0);
+        }
+        return false;
     }
 
     // Sends I/Q from another address from now on.
