@@ -123,7 +123,7 @@ BEACONCORE_API int64_t process_audio_demod(int32_t samples, int16_t *block, int6
 #define BEACONCORE_UDP_LISTENING 0              /* the stream is received on the port */
 #define BEACONCORE_UDP_SOCKET_OPTION_FAILED 200 /* a socket option could not be set   */
 #define BEACONCORE_UDP_BIND_FAILED 201          /* the port could not be bound        */
-/* BEACONCORE_UDP_LISTENING, _SOCKET_OPTION_FAILED or _BIND_FAILED. */
+/* BEACONCORE_UDP_LISTENING, BEACONCORE_UDP_SOCKET_OPTION_FAILED or BEACONCORE_UDP_BIND_FAILED. */
 BEACONCORE_API int64_t start_dgps_udp_listening(int32_t port);
 BEACONCORE_API int64_t stop_dgps_udp_listening(void);
 BEACONCORE_API int64_t readMaxVal(void);
