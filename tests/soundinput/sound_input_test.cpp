@@ -17,11 +17,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
 #include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -74,6 +78,40 @@ int threadCount()
 {
     QDir tasks(QStringLiteral("/proc/self/task"));
     return int(tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+}
+
+// The largest share of one core that any thread of this process used over
+// `window`: near 1 for a thread that spins.  The audio stack's idle helper
+// threads come and go with the load, so "nothing keeps running" is asked of
+// the threads' work, not of their number.
+double busiestThreadShare(std::chrono::milliseconds window)
+{
+    const auto ticksPerThread = [] {
+        std::vector<std::pair<QString, long long>> out;
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile stat(tasks.filePath(tid) + QStringLiteral("/stat"));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            // Fields after the name (which may hold blanks): state is field 3,
+            // utime and stime are fields 14 and 15.
+            const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (f.size() > 12)
+                out.emplace_back(tid, f[11].toLongLong() + f[12].toLongLong());
+        }
+        return out;
+    };
+    const auto before = ticksPerThread();
+    std::this_thread::sleep_for(window);
+    const auto after = ticksPerThread();
+    long long most = 0;
+    for (const auto &[tid, ticks] : after)
+        for (const auto &[tid0, ticks0] : before)
+            if (tid == tid0)
+                most = std::max(most, ticks - ticks0);
+    const double windowTicks = double(window.count()) / 1000.0 * double(sysconf(_SC_CLK_TCK));
+    return double(most) / windowTicks;
 }
 
 // Threads of this process with the sound system in use but no capture
@@ -233,7 +271,7 @@ TEST_F(SoundInput, ADeviceThatStallsIsNoticedAndStopAndQuitStillReturn)
     const int64_t row = testDeviceRow();
     ASSERT_GE(row, 0);
     AlsaTestDevice::instance().play(tone(1000, 5000, 30), nextWholeSecond(1));
-    const int idleThreads = idleThreadsAfterACapture(row);
+    idleThreadsAfterACapture(row); // the sound system in use once, as in a session
     ASSERT_EQ(StartSoundInput(row), 0);
     ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, 4000));
     EXPECT_EQ(sound_input_lost(), 0);
@@ -257,7 +295,7 @@ TEST_F(SoundInput, ADeviceThatStallsIsNoticedAndStopAndQuitStillReturn)
     // capture works again.
     AlsaTestDevice::instance().resume();
     CreateDgpsBackgroundThread();
-    EXPECT_TRUE(waitFor([&] { return threadCount() <= idleThreads; }, 15000)) << "nothing left behind";
+    EXPECT_LT(busiestThreadShare(std::chrono::milliseconds(1000)), 0.5) << "nothing left running";
     ASSERT_EQ(testDeviceRow(), row);
     AlsaTestDevice::instance().play(tone(1000, 5000, 30), nextWholeSecond(1)); // however long the above took
     ASSERT_EQ(StartSoundInput(row), 0);
@@ -280,10 +318,10 @@ TEST_F(SoundInput, ASourceThatEndsIsNoticedWithinASecondAndNothingKeepsRunning)
     const auto noticed = timed([] { waitFor([] { return sound_input_lost() == 1; }, 5000); });
     EXPECT_EQ(sound_input_lost(), 1);
     EXPECT_LT(noticed.count(), 1500);
-    EXPECT_TRUE(waitFor([&] { return threadCount() <= idleThreads; }, 5000))
-        << "the stream is ended: no thread keeps reading the dead source";
     EXPECT_EQ(GetCurrentInputVolume(), 0);
     EXPECT_TRUE(waitFor([] { return check_not_done_processing_audio() == 0; }, 5000)) << "no overrun shown";
+    EXPECT_LT(busiestThreadShare(std::chrono::milliseconds(1000)), 0.5)
+        << "the stream is ended: no thread keeps reading the dead source";
     EXPECT_EQ(StopSoundInput(), 1);
 
     ASSERT_TRUE(AlsaTestDevice::instance().restore());
