@@ -39,15 +39,6 @@
 
 namespace {
 
-// The whole program runs in a zone 13 hours from UTC and in US English, so
-// that the long dates below are known texts (set before Qt starts).
-const bool kZoneSet = [] {
-    ::setenv("TZ", "Pacific/Auckland", 1);
-    ::tzset();
-    ::setenv("LC_ALL", "en_US.UTF-8", 1);
-    return true;
-}();
-
 // The rows of kTimes below: the UTC clock.
 const QString kShown[] = {QStringLiteral("Sunday, March 14, 2021 14:59:59"),
                           QStringLiteral("Saturday, January 1, 2000 00:00:00"),
@@ -60,12 +51,6 @@ std::string hexTimes(const std::vector<uint32_t> &times)
 
 class TimestampsWindowTest : public testsupport::LoggingTimesFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(kZoneSet);
-        LoggingTimesFixture::SetUp();
-    }
-
     // A new logging-times window of station `index`, as a double-click opens it.
     TimestampsWindow *openTimes(int64_t index)
     {

@@ -37,15 +37,6 @@
 
 namespace {
 
-// The whole program runs in a zone 13 hours from UTC and in US English, so
-// that the tooltip's dates are known texts (set before Qt starts).
-const bool kZoneSet = [] {
-    ::setenv("TZ", "Pacific/Auckland", 1);
-    ::tzset();
-    ::setenv("LC_ALL", "en_US.UTF-8", 1);
-    return true;
-}();
-
 // 2021-03-14 14:59:59, 2000-01-01 00:00:00, 2024-07-01 23:30:05 UTC.
 const std::vector<uint32_t> kTimes = {1615733999u, 946684800u, 1719876605u};
 
@@ -54,12 +45,6 @@ const QString kTip = QStringLiteral("Saturday, January 1, 2000 00:00:00   Sunday
 
 class StationRowGestures : public testsupport::LoggingTimesFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(kZoneSet);
-        LoggingTimesFixture::SetUp();
-    }
-
     // Counts for every station, then one summary refresh sorted by kHz.
     void listStations()
     {

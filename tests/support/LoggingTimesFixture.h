@@ -1,7 +1,8 @@
 // LoggingTimesFixture: a running application object over the probe library
 // with a main window and a three-station listing, for the tests of the
-// logging-times windows and of the summary rows that open them.  The test
-// file sets the time zone and locale it needs before Qt starts.  UI thread.
+// logging-times windows and of the summary rows that open them.  The whole
+// program runs in a zone 13 hours from UTC and in US English, so that dates
+// shown are known texts.  UI thread.
 #pragma once
 
 #include "ProbeApp.h"
@@ -18,10 +19,20 @@
 #include <QList>
 
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <vector>
 
 namespace testsupport {
+
+// Set at static initialisation, before Qt starts and reads them.
+inline const bool kLoggingTimesZoneSet = [] {
+    ::setenv("TZ", "Pacific/Auckland", 1);
+    ::tzset();
+    ::setenv("LC_ALL", "en_US.UTF-8", 1);
+    return true;
+}();
 
 // Sandy Hook, Dziwnow, Alexandria in table order (indexes 0, 1, 2).
 inline const QByteArray kThreeStationListing = "304.5;200;7;14;15;Sandy Hook;United States;40.47;-74.01\r\n"
@@ -42,6 +53,7 @@ class LoggingTimesFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ASSERT_TRUE(kLoggingTimesZoneSet);
         ASSERT_TRUE(tmp.isValid());
         probe = bindProbe(tmp);
         Prompts::install(&prompts);
