@@ -125,7 +125,7 @@ TEST_F(SdrControllerTest, NetSdrConnectsRunsAndStops)
                                         "start_dgps_udp_listening(" + std::to_string(peer.port()) + ")"}));
     EXPECT_EQ(c->statusText(), "Connected");
     EXPECT_EQ(c->interfaceText(), "Interface: NetSDR");
-    EXPECT_EQ(c->rateRows(), QStringList({"62500", "125000", "250000", "625000", "2000000", "55555.555555583334"}));
+    EXPECT_EQ(c->rateRows(), QStringList({"62500", "125000", "250000", "625000", "2000000", "55555.556"}));
     EXPECT_EQ(c->selectedRow(), 2);
     EXPECT_FALSE(c->buttonEnabled(SdrButton::Connect));
     EXPECT_TRUE(c->buttonEnabled(SdrButton::Disconnect));
@@ -228,7 +228,7 @@ TEST_F(SdrControllerTest, AfeDriRatesFollowTheReportedClock)
     QStringList expected;
     for (std::int64_t requested : {80000, 108500, 125000, 250000, 500000})
         expected << QString::number(ascp::computeAfeDriSampleRate(76800000, requested));
-    expected << QStringLiteral("55555.555555583334");
+    expected << QStringLiteral("55555.556");
     EXPECT_EQ(c->rateRows(), expected);
 }
 
@@ -498,7 +498,7 @@ TEST_F(SdrControllerTest, AnAfeDriClockThatCannotBeReadOffersNoRateZero)
         peer.setClockReply(hexBytes(reply));
         connectTo(peer);
         EXPECT_EQ(c->interfaceText(), "Interface: AFEDRI-SDR, sample clock could not be read");
-        EXPECT_EQ(c->rateRows(), QStringList{"55555.555555583334"});
+        EXPECT_EQ(c->rateRows(), QStringList{"55555.556"});
     }
 }
 
