@@ -65,6 +65,10 @@ public:
     ~FloodingReceiver() { stop(); }
     quint16 port() const { return m_port; }
     std::uint64_t written() const { return m_written.load(); }
+    // Ends the flood cleanly: the end of the stream follows what was written (a close with
+    // unread bytes would reset the connection and drop what the client has not read).
+    void finish() { m_finish = true; }
+    bool writingDone() const { return m_writingDone.load(); }
     void stop()
     {
         m_stop = true;
@@ -93,7 +97,7 @@ private:
         if (fd < 0)
             return;
         std::size_t at = 0;
-        while (ready(fd, POLLOUT)) {
+        while (!m_finish && ready(fd, POLLOUT)) {
             const ssize_t n =
                 ::send(fd, m_chunk.constData() + at, std::size_t(m_chunk.size()) - at, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n < 0 && (errno == EAGAIN || errno == EINTR))
@@ -103,6 +107,11 @@ private:
             m_written += std::uint64_t(n);
             at = (at + std::size_t(n)) % std::size_t(m_chunk.size());
         }
+        ::shutdown(fd, SHUT_WR);
+        m_writingDone = true;
+        char sink[4096];
+        while (ready(fd, POLLIN) && ::recv(fd, sink, sizeof sink, 0) > 0) {
+        }
         ::close(fd);
     }
 
@@ -111,6 +120,8 @@ private:
     quint16 m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<std::uint64_t> m_written{0};
+    std::atomic<bool> m_finish{false};
+    std::atomic<bool> m_writingDone{false};
     std::thread m_thread;
 };
 
@@ -159,8 +170,10 @@ int main(int argc, char **argv)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     longest = std::max(longest, clock.elapsed() - last);
     tick.stop();
+    receiver.finish();
+    while (!receiver.writingDone())
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
     const std::uint64_t names = receiver.written() / 11; // both replies are 11 bytes long
-    receiver.stop();
 
     // Everything sent is read once the link has reported the closed connection and holds no
     // byte; the turn after that shows the last name.
@@ -170,6 +183,7 @@ int main(int argc, char **argv)
         QApplication::processEvents(QEventLoop::AllEvents, 5);
     for (int k = 0; k < 3; ++k)
         QApplication::processEvents();
+    receiver.stop();
     const char *lastSent = names % 2 == 1 ? "NetSDR" : "SDR-IP";
 
     std::printf("alternating name flood for %.1f s: %llu names, %d rate lists built\n", seconds,

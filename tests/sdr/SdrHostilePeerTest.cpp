@@ -177,13 +177,14 @@ TEST_F(SdrHostilePeerTest, AlternatingNamesAreShownOncePerTurnAndTheLastOneStays
     HostilePeer peer(nameReply("NetSDR") + nameReply("SDR-IP")); // 11 bytes each
     connectTo(peer.port());
     const FloodTurns turns = turnWhileFlooded(peer, 11);
-    peer.stop(); // closes the connection; what was sent is still read
-    const std::uint64_t names = peer.bytesWritten() / 11;
+    peer.finish();
+    ASSERT_TRUE(waitFor([&] { return peer.writingDone(); }));
+    const std::uint64_t names = peer.bytesWritten() / 11; // a reply cut short is never completed
     std::printf("alternating names: %llu names sent, %d turns, at most %d lists built in one turn, %d in all\n",
                 static_cast<unsigned long long>(names), turns.turns, turns.mostListsInATurn, listsBuilt);
     EXPECT_TRUE(turns.flooded) << turns.names << " names, " << turns.ticks << " ticks";
     EXPECT_LE(turns.mostListsInATurn, 1);
-    // Everything sent has been read once the link reports the closed connection and holds no
+    // Everything sent has been read once the link reports the end of the stream and holds no
     // byte; a marker queued then runs after the last name's turn.
     ASSERT_TRUE(waitFor([&] { return c->statusText().startsWith("Error: ") && c->socket().bytesAvailable() == 0; },
                         20000))
@@ -191,6 +192,7 @@ TEST_F(SdrHostilePeerTest, AlternatingNamesAreShownOncePerTurnAndTheLastOneStays
     bool marker = false;
     QMetaObject::invokeMethod(c.get(), [&marker] { marker = true; }, Qt::QueuedConnection);
     ASSERT_TRUE(waitFor([&] { return marker; }));
+    peer.stop();
     const char *last = names % 2 == 1 ? "NetSDR" : "SDR-IP";
     EXPECT_EQ(c->interfaceText(), QStringLiteral("Interface: ") + last) << names << " names";
     EXPECT_EQ(c->rateRows(), SampleRateTable::rowsFor(QString::fromLatin1(last), 0));
