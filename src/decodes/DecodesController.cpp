@@ -164,7 +164,14 @@ bool DecodesController::LoadDecodes(const QString &file, QString *problem)
         qCWarning(lcDecodes).noquote() << "decodes file" << native << "is"
                                        << (read.cutShort ? "cut short:" : "followed by other bytes:")
                                        << read.records.size() << "of" << read.declared << "entries read";
-        if (problem)
+        // Not one entry reads whole: these bytes were never decodes (a text file, say), and the
+        // count they would declare means nothing.
+        if (problem && read.records.empty())
+            *problem = QStringLiteral("\"%1\" is not a decodes file: nothing in it reads as logged decodes, and "
+                                      "nothing was loaded. The file was left as it is and is not saved to "
+                                      "automatically.")
+                           .arg(native);
+        else if (problem)
             *problem = QStringLiteral("\"%1\" is not a complete decodes file (%2): %3 of its %4 entries could be "
                                       "read and were loaded. The file was left as it is and is not saved to "
                                       "automatically.")

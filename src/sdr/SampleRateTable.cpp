@@ -12,9 +12,6 @@ namespace SampleRateTable {
 namespace {
 bool sameName(const QString &a, const char *b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
-// Enough digits that the fractional rows keep their whole-Hz part exact.
-QString rateText(double hz) { return QLocale::c().toString(hz, 'g', 17); }
-
 QStringList texts(std::initializer_list<double> rates)
 {
     QStringList out;
@@ -45,6 +42,19 @@ QStringList rowsFor(const QString &name, std::int64_t afeDriClockHz)
     }
     rows << rateText(kCommonRateHz);
     return rows;
+}
+
+// As a listener reads a rate: whole Hz, and at most three decimals where the rate has a
+// fraction ("55555.556"). Run reads only the whole-Hz part back, and the settings keep the
+// row's place in the list, never its text.
+QString rateText(double hz)
+{
+    QString text = QLocale::c().toString(hz, 'f', 3);
+    while (text.endsWith(QLatin1Char('0')))
+        text.chop(1);
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text;
 }
 
 QStringList sdrPlayRows() { return {QString::number(kSdrPlayRateHz)}; }

@@ -24,6 +24,9 @@ bool isSdr14Family(const QString &interfaceName);
 // Row texts for the model; afeDriClockHz is used only for the AFEDRI models, which get no
 // row of their own while it is 0 (a clock that could not be read).
 QStringList rowsFor(const QString &interfaceName, std::int64_t afeDriClockHz);
+// A rate as its row shows it: whole Hz, and at most three decimals where the rate has a
+// fraction ("55555.556").
+QString rateText(double hz);
 // The single SDRplay row.
 QStringList sdrPlayRows();
 

@@ -175,7 +175,41 @@ void SdrController::setInterfaceName(const QString &name)
     // connected earlier in this window, and that stream stops first.
     stopUnless(Source::Network);
     m_isSdrPlay = false;
-    setInterface(name);
+    m_interfaceName = name;
+    m_interfaceText = QStringLiteral("Interface: ") + name;
+    if (!SampleRateTable::isAfeDri(name)) {
+        m_rowsWanted = true;
+    } else {
+        m_rowsWanted = false; // an AFEDRI list waits for the clock
+        if (!m_clockRequested) {
+            m_clockRequested = true;
+            m_socket->link().requestAfeSdiClockFrequency();
+        }
+    }
+    publishSoon();
+}
+
+void SdrController::publishSoon()
+{
+    // A receiver may send names by the thousand, each different from the one before: the
+    // window is told once per turn of the event loop, with the last name, and the rate list
+    // is built at most once then.
+    if (m_publishQueued)
+        return;
+    m_publishQueued = true;
+    QMetaObject::invokeMethod(this, [this] { publishName(); }, Qt::QueuedConnection);
+}
+
+void SdrController::publishName()
+{
+    if (!m_publishQueued)
+        return; // SDRplay took over meanwhile and showed its own list
+    m_publishQueued = false;
+    emit textsChanged();
+    if (m_rowsWanted) {
+        m_rowsWanted = false;
+        createSampleRates();
+    }
 }
 
 void SdrController::setInterface(const QString &name)
@@ -183,12 +217,6 @@ void SdrController::setInterface(const QString &name)
     m_interfaceName = name;
     m_interfaceText = QStringLiteral("Interface: ") + name;
     emit textsChanged();
-    if (!SampleRateTable::isAfeDri(name)) {
-        createSampleRates();
-    } else if (!m_clockRequested) {
-        m_clockRequested = true;
-        m_socket->link().requestAfeSdiClockFrequency();
-    }
 }
 
 void SdrController::setAfeDriClockFrequency(std::uint32_t clockHz)
@@ -203,8 +231,8 @@ void SdrController::setAfeDriClockFrequency(std::uint32_t clockHz)
         QStringLiteral("Interface: ") + m_interfaceName
         + (clockHz == 0 ? QStringLiteral(", sample clock could not be read")
                         : QLatin1Char(' ') + SampleRateTable::clockMHzText(clockHz) + QStringLiteral(" MHz"));
-    emit textsChanged();
-    createSampleRates();
+    m_rowsWanted = true;
+    publishSoon();
 }
 
 void SdrController::createSampleRates()
@@ -311,9 +339,16 @@ void SdrController::keepAliveTick()
 
 void SdrController::readoutTick()
 {
-    m_maxValue = QStringLiteral("Maximum I/Q Value: ") + QString::number(m_core.readMaxVal());
-    // The spectrum is fetched here, not when painting: a hidden window still feeds the watchdog.
-    m_core.get_dgps_spectrum(m_spectrum.data());
+    // The library's readouts are the decoder's, whoever fed it last (a recording, say): the
+    // window shows them only while its own source runs, and nothing otherwise.
+    if (m_running != Source::None) {
+        m_maxValue = QStringLiteral("Maximum I/Q Value: ") + QString::number(m_core.readMaxVal());
+        // The spectrum is fetched here, not when painting: a hidden window still feeds the watchdog.
+        m_core.get_dgps_spectrum(m_spectrum.data());
+    } else {
+        m_maxValue = QStringLiteral("Maximum I/Q Value: 0");
+        m_spectrum.fill(0);
+    }
     if (m_isSdrPlay) {
         const std::int64_t gRdB = m_core.SdrPlay_get_gRdB();
         m_sdrPlayStatus = QStringLiteral("SDRPlay gRdB: ") + QString::number(gRdB) + QStringLiteral("   lnaGRdB: ");
@@ -365,6 +400,9 @@ void SdrController::restartTick()
     case RestartStep::Idle: break; // the timer keeps ticking after a restart: nothing to do
     case RestartStep::Stop:
         setWatchdogText(QStringLiteral("Stop SDR"));
+        // The restart brings back the source that was running (or chosen), whatever answers
+        // at the address still in the fields.
+        m_restartSource = m_running != Source::None ? m_running : m_isSdrPlay ? Source::SdrPlay : Source::Network;
         stopPressed();
         m_nextRestartStep = RestartStep::Disconnect;
         break;
@@ -375,7 +413,10 @@ void SdrController::restartTick()
         break;
     case RestartStep::Connect:
         setWatchdogText(QStringLiteral("Connect SDR"));
-        connectPressed();
+        if (m_restartSource == Source::SdrPlay)
+            connectSdrPlayPressed();
+        else
+            connectPressed();
         m_nextRestartStep = RestartStep::SelectFirstRate;
         break;
     case RestartStep::SelectFirstRate:
@@ -411,6 +452,8 @@ void SdrController::connectSdrPlayPressed()
     std::array<char, kDeviceBlockBytes> name{};
     m_core.GetSdrPlayDevice(info.data(), name.data());
     m_isSdrPlay = true;
+    m_publishQueued = false; // a network name still to be shown is SDRplay's now
+    m_rowsWanted = false;
     name.back() = '\0';
     setInterface(QString::fromUtf8(name.data()));
     showRows(SampleRateTable::sdrPlayRows());

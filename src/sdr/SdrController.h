@@ -14,7 +14,10 @@
 // One source runs at a time: the network receiver or the SDRplay device. Connecting the
 // other one, or Run while one runs, stops the running one first, so the two streams never
 // feed the decoder together. A receiver that repeats its name changes nothing, and asks for
-// the AFEDRI clock only while no clock request is waiting for its reply.
+// the AFEDRI clock only while no clock request is waiting for its reply; names that keep
+// changing are shown once per turn of the event loop, the last one, with its rate list. The
+// restart sequence brings back the source that ran. The level and spectrum readouts show
+// only what the window's own running source delivers.
 //
 // Created by the window, lives as long as it; UI thread only.
 
@@ -146,7 +149,12 @@ private:
     void dropNetworkLink();
     // The whole-Hz rate of the selected row; 0 with no row selected.
     std::int64_t selectedRate() const;
+    // SDRplay's name, shown at once.
     void setInterface(const QString &name);
+    // A network receiver's name or clock changed: the window is told, and the rate list
+    // rebuilt when wanted, once on the next turn of the event loop.
+    void publishSoon();
+    void publishName();
     void createSampleRates();
     void showRows(const QStringList &rows);
     void setWatchdogText(const QString &text);
@@ -171,6 +179,9 @@ private:
     QString m_linkName;               // as this
     bool m_clockRequested = false;    // an AFEDRI clock request waits for its reply
     bool m_senderIsAddress = false; // the library took the typed address as the only sender
+    bool m_publishQueued = false;     // publishName() is queued
+    bool m_rowsWanted = false;        // and rebuilds the rate list
+    Source m_restartSource = Source::None; // what the restart sequence brings back
     RestartStep m_nextRestartStep = RestartStep::Idle;
     SdrWatchdog::Spectrum m_spectrum{};
     SdrWatchdog m_watchdog;

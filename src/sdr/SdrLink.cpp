@@ -1,5 +1,7 @@
 #include "sdr/SdrLink.h"
 
+#include <cstring>
+
 SdrLink::SdrLink(SdrLinkListener &listener, Writer writer)
     : m_listener(listener), m_write(std::move(writer)), m_parser(*this)
 {}
@@ -13,7 +15,10 @@ void SdrLink::connected()
     m_listener.setButtonEnabled(SdrButton::Stop, false);
 }
 
-void SdrLink::error(int lastErrorCode) { lost(QStringLiteral("Error: ") + QString::number(lastErrorCode)); }
+void SdrLink::error(int systemCode)
+{
+    lost(QStringLiteral("Error: %1 (%2)").arg(systemCode).arg(QString::fromLocal8Bit(std::strerror(systemCode))));
+}
 
 void SdrLink::stoppedReading() { lost(QStringLiteral("Disconnected: receiver not reading")); }
 

@@ -33,7 +33,9 @@ public:
 
     // Socket events.
     void connected();
-    void error(int lastErrorCode);
+    // The connection failed with the system's error code (errno): shows the code and the
+    // system's words for it.
+    void error(int systemCode);
     void dataAvailable(const QByteArray &bytes);
     void dataAvailable(const char *bytes, std::size_t size);
     // The receiver took none of what was written until the socket's bound: the socket has

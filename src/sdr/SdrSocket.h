@@ -25,6 +25,9 @@ public:
 
     SdrLink &link() { return m_link; }
 
+    // The system's error code (errno) that stands for Qt's socket error; never 0.
+    static int systemError(QAbstractSocket::SocketError code);
+
 private:
     void readPass();
     void send(const QByteArray &message);

@@ -346,7 +346,8 @@ TEST_F(Decodes, FileThatDoesNotLoadWholeIsLeftAsItIs)
         const char *told;
     } cases[] = {
         {"one damaged byte in entry 2 of 5", damaged, "1 of its 5 entries could be read"},
-        {"not a decodes file", QByteArray("Station list, not decodes\n"), "0 of its"},
+        {"a text file", QByteArray("Station list, not decodes\n"), "is not a decodes file"},
+        {"an empty file", QByteArray(), "is not a decodes file"},
         {"other bytes after the entries", DecodeFile::encode(five) + "x", "5 of its 5 entries"},
     };
     settings.autoSave = true;
@@ -362,6 +363,7 @@ TEST_F(Decodes, FileThatDoesNotLoadWholeIsLeftAsItIs)
         ASSERT_EQ(prompts.messages.size(), 1);
         EXPECT_TRUE(prompts.messages[0].contains(QString::fromLatin1(c.told))) << prompts.messages[0].toStdString();
         EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("left as it is"))) << prompts.messages[0].toStdString();
+        EXPECT_FALSE(prompts.messages[0].contains(QStringLiteral("0 of its"))) << "no count read from foreign bytes";
 
         log(1, {1700000500u}); // a new decode, then the end of a recording
         decodes.TryToAutoSave();

@@ -47,6 +47,11 @@ public:
     std::uint64_t bytesWritten() const { return m_written.load(); }
     // The client closed or reset the connection.
     bool clientGone() const { return m_gone.load(); }
+    // Ends the flood cleanly: what was written reaches the client, then the end of the
+    // stream (closing with unread bytes would reset the connection and drop what the client
+    // has not read yet). writingDone() turns true once nothing more is written.
+    void finish() { m_finish = true; }
+    bool writingDone() const { return m_writingDone.load(); }
 
     void stop()
     {
@@ -78,7 +83,7 @@ private:
         if (fd < 0)
             return;
         std::size_t at = 0;
-        while (ready(fd, POLLOUT)) {
+        while (!m_finish && ready(fd, POLLOUT)) {
             const ssize_t n = ::send(fd, m_chunk.constData() + at, std::size_t(m_chunk.size()) - at,
                                      MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n < 0 && (errno == EAGAIN || errno == EINTR))
@@ -90,6 +95,13 @@ private:
             m_written += std::uint64_t(n);
             at = (at + std::size_t(n)) % std::size_t(m_chunk.size());
         }
+        if (m_finish) {
+            ::shutdown(fd, SHUT_WR);
+            m_writingDone = true;
+            char sink[4096];
+            while (ready(fd, POLLIN) && ::recv(fd, sink, sizeof sink, 0) > 0) {
+            }
+        }
         ::close(fd);
     }
 
@@ -98,6 +110,8 @@ private:
     quint16 m_port = 0;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_gone{false};
+    std::atomic<bool> m_finish{false};
+    std::atomic<bool> m_writingDone{false};
     std::atomic<std::uint64_t> m_written{0};
     std::thread m_thread;
 };

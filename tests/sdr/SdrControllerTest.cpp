@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QTemporaryDir>
@@ -125,7 +128,7 @@ TEST_F(SdrControllerTest, NetSdrConnectsRunsAndStops)
                                         "start_dgps_udp_listening(" + std::to_string(peer.port()) + ")"}));
     EXPECT_EQ(c->statusText(), "Connected");
     EXPECT_EQ(c->interfaceText(), "Interface: NetSDR");
-    EXPECT_EQ(c->rateRows(), QStringList({"62500", "125000", "250000", "625000", "2000000", "55555.555555583334"}));
+    EXPECT_EQ(c->rateRows(), QStringList({"62500", "125000", "250000", "625000", "2000000", "55555.556"}));
     EXPECT_EQ(c->selectedRow(), 2);
     EXPECT_FALSE(c->buttonEnabled(SdrButton::Connect));
     EXPECT_TRUE(c->buttonEnabled(SdrButton::Disconnect));
@@ -228,7 +231,7 @@ TEST_F(SdrControllerTest, AfeDriRatesFollowTheReportedClock)
     QStringList expected;
     for (std::int64_t requested : {80000, 108500, 125000, 250000, 500000})
         expected << QString::number(ascp::computeAfeDriSampleRate(76800000, requested));
-    expected << QStringLiteral("55555.555555583334");
+    expected << QStringLiteral("55555.556");
     EXPECT_EQ(c->rateRows(), expected);
 }
 
@@ -300,7 +303,9 @@ TEST_F(SdrControllerTest, ARefusingReceiverShowsTheErrorAndConnectTriesAgain)
     c->setPortText(QString::number(closedPort));
     c->connectPressed();
     ASSERT_TRUE(waitFor([&] { return c->statusText().startsWith("Error: "); }));
-    EXPECT_EQ(c->statusText(), "Error: " + QString::number(int(QAbstractSocket::ConnectionRefusedError)));
+    // The system's code and words, never Qt's enum (where "refused" is 0).
+    EXPECT_EQ(c->statusText(), QStringLiteral("Error: %1 (%2)").arg(ECONNREFUSED).arg(QString::fromLocal8Bit(std::strerror(ECONNREFUSED))));
+    EXPECT_NE(ECONNREFUSED, 0);
     EXPECT_TRUE(c->buttonEnabled(SdrButton::Connect));
     EXPECT_FALSE(c->buttonEnabled(SdrButton::Disconnect) || c->buttonEnabled(SdrButton::Run));
 
@@ -498,7 +503,7 @@ TEST_F(SdrControllerTest, AnAfeDriClockThatCannotBeReadOffersNoRateZero)
         peer.setClockReply(hexBytes(reply));
         connectTo(peer);
         EXPECT_EQ(c->interfaceText(), "Interface: AFEDRI-SDR, sample clock could not be read");
-        EXPECT_EQ(c->rateRows(), QStringList{"55555.555555583334"});
+        EXPECT_EQ(c->rateRows(), QStringList{"55555.556"});
     }
 }
 
@@ -508,6 +513,8 @@ TEST_F(SdrControllerTest, ReadoutFetchesTheSpectrumForTheWatchdog)
                      {{"get_dgps_spectrum[0]", {spectrumHex(5, 100), spectrumHex(6, 100), spectrumHex(6, 100)}}});
     c->setWatchdogEnabled(true);
     EXPECT_TRUE(c->watchdogRunning());
+    c->connectSdrPlayPressed();
+    c->runPressed(); // the readouts are the running source's
 
     c->readoutTick();
     EXPECT_EQ(c->maxValueText(), "Maximum I/Q Value: 1234");
@@ -526,6 +533,39 @@ TEST_F(SdrControllerTest, ReadoutFetchesTheSpectrumForTheWatchdog)
 
     c->setWatchdogEnabled(false);
     EXPECT_FALSE(c->watchdogRunning());
+}
+
+// The library's level and spectrum are the decoder's, whoever fed it last (a recording): the
+// window shows them only while its own source runs.
+TEST_F(SdrControllerTest, ReadoutsShowOnlyWhatTheWindowsOwnRunDelivers)
+{
+    probe->setScript({{"readMaxVal", {14253}}}, {{"get_dgps_spectrum[0]", {spectrumHex(7, 300)}}});
+    const auto shows = [&](const char *maxValue, std::uint32_t bin) {
+        c->readoutTick();
+        EXPECT_EQ(c->maxValueText(), QString::fromLatin1(maxValue));
+        EXPECT_EQ(c->spectrum()[1], bin);
+    };
+    {
+        SCOPED_TRACE("nothing connected, after a file decode");
+        shows("Maximum I/Q Value: 0", 0);
+    }
+    AscpPeer peer;
+    connectTo(peer);
+    {
+        SCOPED_TRACE("connected, not running");
+        shows("Maximum I/Q Value: 0", 0);
+    }
+    EXPECT_TRUE(probe->calls("readMaxVal").empty() && probe->calls("get_dgps_spectrum").empty());
+    c->runPressed();
+    {
+        SCOPED_TRACE("running");
+        shows("Maximum I/Q Value: 14253", 300);
+    }
+    c->stopPressed();
+    {
+        SCOPED_TRACE("stopped");
+        shows("Maximum I/Q Value: 0", 0);
+    }
 }
 
 TEST_F(SdrControllerTest, RestartSequenceStopsReconnectsAndRunsRowZero)
@@ -593,6 +633,32 @@ TEST_F(SdrControllerTest, ARestartWhoseConnectFailsShowsNothingRunning)
     EXPECT_TRUE(c->buttonEnabled(SdrButton::Connect));
     EXPECT_FALSE(c->buttonEnabled(SdrButton::Run));
     EXPECT_FALSE(c->buttonEnabled(SdrButton::Stop));
+}
+
+// A restart of an SDRplay run brings SDRplay back, even when a network receiver answers at
+// the address still in the fields.
+TEST_F(SdrControllerTest, ARestartOfAnSdrPlayRunBringsBackSdrPlay)
+{
+    AscpPeer peer;
+    c->setAddressText(QStringLiteral("127.0.0.1"));
+    c->setPortText(QString::number(peer.port()));
+    prefs.prefsSdrSampleRateIndex = 0;
+    c->connectSdrPlayPressed();
+    c->runPressed();
+    ASSERT_EQ(c->running(), SdrController::Source::SdrPlay);
+    probe->clearLog();
+
+    c->restartPressed();
+    for (int step = 0; step < 5; ++step) {
+        c->restartTick();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(c->restartState(), 0);
+    EXPECT_EQ(c->running(), SdrController::Source::SdrPlay);
+    EXPECT_TRUE(c->isSdrPlay());
+    EXPECT_EQ(probe->calls("start_sdrplay_receive").size(), 1u);
+    EXPECT_TRUE(probe->calls("start_dgps_udp_listening").empty()) << "no network receiver was connected";
+    EXPECT_EQ(c->socket().state(), QAbstractSocket::UnconnectedState);
 }
 
 TEST_F(SdrControllerTest, PressingRestartDuringASequenceStartsItAgain)

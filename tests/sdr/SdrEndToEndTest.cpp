@@ -168,7 +168,7 @@ TEST_F(SdrEndToEnd, NetSdrRunsDecodesKeepsAliveAutoSavesAndStops)
     ASSERT_TRUE(connectAndName(w, 6)) << w->statusLabel->text().toStdString();
     EXPECT_EQ(w->interfaceLabel->text(), "Interface: NetSDR");
     EXPECT_EQ(w->sampleRateComboBox->itemText(0), "62500");
-    EXPECT_EQ(w->sampleRateComboBox->itemText(5), "55555.555555583334");
+    EXPECT_EQ(w->sampleRateComboBox->itemText(5), "55555.556");
 
     App().Use500HzSteps = 1; // the half-kHz channel of 283.5 kHz
     fake.clearLog();

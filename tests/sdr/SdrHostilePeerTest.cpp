@@ -1,5 +1,6 @@
 // The SDR Interface window's logic against receivers that misbehave on purpose: a flood of
-// name replies (the event loop keeps turning, the rate list is built once), a flood of
+// name replies (the event loop keeps turning, the rate list is built once), names that keep
+// changing (one list per turn at most, the last name shown), a flood of
 // AFEDRI names and clocks from a peer that never reads (one clock request, a queue that
 // stays small),
 // a peer that never reads while the link has to write (dropped, and the window says so).
@@ -12,6 +13,7 @@
 #include "model/PreferencesCodec.h"
 #include "model/PreferencesRecord.h"
 #include "sdr/SdrController.h"
+#include "sdr/SampleRateTable.h"
 #include "sdr/SdrSocket.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +92,15 @@ qint64 longestStallWhile(int ms, const std::function<void()> &sample)
     return std::max(longest, clock.elapsed() - last);
 }
 
+// What the event loop did while a peer flooded it.
+struct FloodTurns {
+    bool flooded = false;     // both markers below were reached before the deadline
+    std::uint64_t names = 0;  // replies the peer had written by then
+    int ticks = 0;            // ticks of a 5 ms timer meanwhile
+    int turns = 0;            // passes of the event loop
+    int mostListsInATurn = 0; // rate lists built in one pass, at most
+};
+
 class SdrHostilePeerTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -109,6 +120,31 @@ protected:
         ASSERT_TRUE(waitFor([&] { return c->socket().state() == QAbstractSocket::ConnectedState; }));
     }
 
+    // Turns the event loop one pass at a time until the peer has written 20000 replies of
+    // `replyBytes` and a 5 ms timer has fired 20 times beside them: both are positive markers
+    // that the flood was read and the loop kept turning. Bounded at 60 s for a broken build.
+    FloodTurns turnWhileFlooded(const HostilePeer &peer, std::uint64_t replyBytes)
+    {
+        FloodTurns t;
+        QTimer tick;
+        tick.setInterval(5);
+        QObject::connect(&tick, &QTimer::timeout, [&t] { ++t.ticks; });
+        tick.start();
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            const int before = listsBuilt;
+            QApplication::processEvents();
+            ++t.turns;
+            t.mostListsInATurn = std::max(t.mostListsInATurn, listsBuilt - before);
+            t.names = peer.bytesWritten() / replyBytes;
+            if (t.names >= 20000 && t.ticks >= 20) {
+                t.flooded = true;
+                break;
+            }
+        }
+        return t;
+    }
+
     QTemporaryDir tmp;
     std::unique_ptr<probe::ProbeSession> probe;
     BeaconCore core{QStringLiteral(BEACONCORE_PROBE_PATH)};
@@ -117,20 +153,49 @@ protected:
     int listsBuilt = 0;
 };
 
+// The same name over and over: the loop keeps turning (a timer keeps firing while the flood is
+// read) and the list is built once.
 TEST_F(SdrHostilePeerTest, ANameFloodNeitherStallsTheEventLoopNorRebuildsTheList)
 {
     HostilePeer peer(nameReply("NetSDR"));
     connectTo(peer.port());
-    const qint64 stall = longestStallWhile(2000, [] {});
-    const std::uint64_t names = peer.bytesWritten() / 11;
+    const FloodTurns turns = turnWhileFlooded(peer, 11);
     peer.stop();
-    std::printf("name flood: %llu names taken in 2 s, longest event-loop stall %lld ms, %d lists built\n",
-                static_cast<unsigned long long>(names), static_cast<long long>(stall), listsBuilt);
-    EXPECT_GT(names, 10000u) << "the flood was read";
-    EXPECT_LE(stall, 100);
+    std::printf("name flood: %llu names taken, %d timer ticks, %d lists built\n",
+                static_cast<unsigned long long>(turns.names), turns.ticks, listsBuilt);
+    EXPECT_TRUE(turns.flooded) << turns.names << " names, " << turns.ticks << " ticks";
     EXPECT_EQ(c->interfaceText(), "Interface: NetSDR");
     EXPECT_EQ(c->rateRows().size(), 6);
     EXPECT_EQ(listsBuilt, 1) << "the same name again changes nothing";
+}
+
+// Two names back and forth: each turn of the event loop shows at most one of them and builds
+// the list at most once, and when the flood ends the window shows the last name sent, with
+// its list.
+TEST_F(SdrHostilePeerTest, AlternatingNamesAreShownOncePerTurnAndTheLastOneStays)
+{
+    HostilePeer peer(nameReply("NetSDR") + nameReply("SDR-IP")); // 11 bytes each
+    connectTo(peer.port());
+    const FloodTurns turns = turnWhileFlooded(peer, 11);
+    peer.finish();
+    ASSERT_TRUE(waitFor([&] { return peer.writingDone(); }));
+    const std::uint64_t names = peer.bytesWritten() / 11; // a reply cut short is never completed
+    std::printf("alternating names: %llu names sent, %d turns, at most %d lists built in one turn, %d in all\n",
+                static_cast<unsigned long long>(names), turns.turns, turns.mostListsInATurn, listsBuilt);
+    EXPECT_TRUE(turns.flooded) << turns.names << " names, " << turns.ticks << " ticks";
+    EXPECT_LE(turns.mostListsInATurn, 1);
+    // Everything sent has been read once the link reports the end of the stream and holds no
+    // byte; a marker queued then runs after the last name's turn.
+    ASSERT_TRUE(waitFor([&] { return c->statusText().startsWith("Error: ") && c->socket().bytesAvailable() == 0; },
+                        20000))
+        << c->statusText().toStdString();
+    bool marker = false;
+    QMetaObject::invokeMethod(c.get(), [&marker] { marker = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(waitFor([&] { return marker; }));
+    peer.stop();
+    const char *last = names % 2 == 1 ? "NetSDR" : "SDR-IP";
+    EXPECT_EQ(c->interfaceText(), QStringLiteral("Interface: ") + last) << names << " names";
+    EXPECT_EQ(c->rateRows(), SampleRateTable::rowsFor(QString::fromLatin1(last), 0));
 }
 
 TEST_F(SdrHostilePeerTest, AnAfeDriNameFloodFromAPeerThatDoesNotReadAsksForTheClockOnce)

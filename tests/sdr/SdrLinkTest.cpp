@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -79,8 +82,8 @@ TEST_F(LinkFixture, ConnectedCallsDidConnectThenSetsButtons)
 TEST_F(LinkFixture, ErrorShowsCodeAndLeavesOnlyConnectEnabled)
 {
     link.setCenterFrequency(305000);
-    link.error(102);
-    EXPECT_EQ(window.status, "Error: 102");
+    link.error(ECONNREFUSED);
+    EXPECT_EQ(window.status, QStringLiteral("Error: %1 (%2)").arg(ECONNREFUSED).arg(QString::fromLocal8Bit(std::strerror(ECONNREFUSED))));
     EXPECT_TRUE(window.enabled[SdrButton::Connect]);
     EXPECT_FALSE(window.enabled[SdrButton::Disconnect]);
     EXPECT_FALSE(window.enabled[SdrButton::Run]);

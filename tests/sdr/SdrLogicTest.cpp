@@ -10,7 +10,7 @@ namespace {
 
 TEST(SampleRateTable, RowsPerModelAndTheWholeHzRunReads)
 {
-    const QString common = QStringLiteral("55555.555555583334");
+    const QString common = QStringLiteral("55555.556");
     struct Case {
         const char *name;
         QStringList rows;
@@ -18,7 +18,7 @@ TEST(SampleRateTable, RowsPerModelAndTheWholeHzRunReads)
     const Case cases[] = {
         {"SDR-14", {common, common}},
         {"sdr-iq", {common, common}},
-        {"SDR-IP", {"62500", "125000", "250000", "615384.61538461538", "2000000", common}},
+        {"SDR-IP", {"62500", "125000", "250000", "615384.615", "2000000", common}},
         {"NETSDR", {"62500", "125000", "250000", "625000", "2000000", common}},
         {"SDRplay (simulated)", {common}},
         {"", {common}},
@@ -28,9 +28,29 @@ TEST(SampleRateTable, RowsPerModelAndTheWholeHzRunReads)
         EXPECT_EQ(SampleRateTable::rowsFor(QString::fromLatin1(k.name), 80000000), k.rows) << k.name;
 
     EXPECT_EQ(SampleRateTable::wholeHz(common), 55555);
-    EXPECT_EQ(SampleRateTable::wholeHz(QStringLiteral("615384.61538461538")), 615384);
+    EXPECT_EQ(SampleRateTable::wholeHz(QStringLiteral("615384.615")), 615384);
     EXPECT_EQ(SampleRateTable::wholeHz(QString()), 0);
     EXPECT_EQ(SampleRateTable::sdrPlayRows(), QStringList{"62500"});
+}
+
+TEST(SampleRateTable, RatesReadAsAListenerReadsThemAndKeepTheirWholeHz)
+{
+    const struct {
+        double hz;
+        const char *text;
+    } cases[] = {
+        {SampleRateTable::kCommonRateHz, "55555.556"},
+        {615384.6153846154, "615384.615"},
+        {62500, "62500"},
+        {2000000, "2000000"},
+        {125000.0004, "125000"}, // a fraction too small to show is no fraction
+        {48000.5, "48000.5"},
+        {0.25, "0.25"},
+    };
+    for (const auto &k : cases) {
+        EXPECT_EQ(SampleRateTable::rateText(k.hz), QString::fromLatin1(k.text)) << k.hz;
+        EXPECT_EQ(SampleRateTable::wholeHz(SampleRateTable::rateText(k.hz)), std::int64_t(k.hz)) << "what Run reads";
+    }
 }
 
 TEST(SampleRateTable, AfeDriRowsComeFromTheClock)

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <functional>
 
 namespace {
@@ -52,8 +55,16 @@ TEST(SdrSocket, AsksForTheNameOnConnectAndReportsTheReply)
     // The receiver going away is reported with the socket's error code.
     receiver->close();
     ASSERT_TRUE(waitFor([&] { return !window.status.isEmpty(); }));
-    EXPECT_EQ(window.status, "Error: " + QString::number(int(QAbstractSocket::RemoteHostClosedError)));
+    EXPECT_EQ(window.status, QStringLiteral("Error: %1 (%2)").arg(ECONNRESET).arg(QString::fromLocal8Bit(std::strerror(ECONNRESET))));
     EXPECT_TRUE(window.connectEnabled);
+}
+
+TEST(SdrSocket, EveryFailureHasASystemCodeThatIsNotZero)
+{
+    EXPECT_EQ(SdrSocket::systemError(QAbstractSocket::ConnectionRefusedError), ECONNREFUSED);
+    EXPECT_EQ(SdrSocket::systemError(QAbstractSocket::SocketTimeoutError), ETIMEDOUT);
+    for (int e = int(QAbstractSocket::UnknownSocketError); e <= int(QAbstractSocket::TemporaryError); ++e)
+        EXPECT_GT(SdrSocket::systemError(QAbstractSocket::SocketError(e)), 0) << e;
 }
 
 int main(int argc, char **argv)

@@ -266,6 +266,26 @@ TEST_F(SoundInput, AStreamThatEndsByItselfStopsCaptureAndReportsIt)
     EXPECT_EQ(StopSoundInput(), 0);
 }
 
+// The background thread ends a lost stream at once and closes it on a helper; a Start right
+// after must not open the device while that close still runs, round after round.
+TEST_F(SoundInput, ARestartRightAfterTheDeviceWasLostCapturesAgain)
+{
+    const int64_t row = testDeviceRow();
+    ASSERT_GE(row, 0);
+    AlsaTestDevice::instance().play(tone(1000, 5000, 120), nextWholeSecond(1));
+    CreateDgpsBackgroundThread();
+    bc::SoundInput &sound = bc::Engine::instance().sound();
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(StartSoundInput(row), 0);
+        ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, 4000)) << "captures again";
+        EXPECT_EQ(sound_input_lost(), 0);
+        sound.streamFinished(); // the device goes away under the stream
+        ASSERT_TRUE(waitFor([&] { return !sound.streamOpen(); }, 4000)) << "the background thread ends it";
+        EXPECT_EQ(StopSoundInput(), 1) << "device lost";
+    }
+}
+
 TEST_F(SoundInput, ADeviceThatStallsIsNoticedAndStopAndQuitStillReturn)
 {
     const int64_t row = testDeviceRow();

@@ -57,6 +57,19 @@ std::atomic<int> SoundInput::s_closing{0};
 
 namespace {
 
+// Told whenever a close helper has finished. Never destroyed: a detached helper may still
+// finish while the process exits.
+std::mutex &closingMutex()
+{
+    static auto *m = new std::mutex;
+    return *m;
+}
+std::condition_variable &closingDone()
+{
+    static auto *c = new std::condition_variable;
+    return *c;
+}
+
 void paFinished(void *user) { static_cast<SoundInput *>(user)->streamFinished(); }
 
 } // namespace
@@ -139,6 +152,10 @@ int64_t SoundInput::start(int64_t inputPosition)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_stream)
         closeStream(kStopWait);
+    // A stream ended a moment ago (a lost device) may still be closing on its helper: opening
+    // the device meanwhile races that close, and the new capture gets nothing.
+    if (!waitForPendingCloses(kStartWait))
+        return int64_t(paDeviceUnavailable); // the old stream still holds the device
     m_lost.store(false);
     const Device *device = nullptr;
     int64_t row = 0;
@@ -233,13 +250,23 @@ bool SoundInput::closeStream(std::chrono::milliseconds wait)
             state->finished = true;
         }
         state->done.notify_all();
-        s_closing.fetch_sub(1, std::memory_order_acq_rel);
+        {
+            std::lock_guard<std::mutex> closing(closingMutex());
+            s_closing.fetch_sub(1, std::memory_order_acq_rel);
+        }
+        closingDone().notify_all();
     }).detach();
     std::unique_lock<std::mutex> lock(state->mutex);
     if (!state->done.wait_for(lock, wait, [&] { return state->finished; }))
         return false;
     m_closeResult = state->result;
     return true;
+}
+
+bool SoundInput::waitForPendingCloses(std::chrono::milliseconds wait)
+{
+    std::unique_lock<std::mutex> lock(closingMutex());
+    return closingDone().wait_for(lock, wait, [] { return s_closing.load(std::memory_order_acquire) == 0; });
 }
 
 bool SoundInput::delivered(unsigned long frames, double monotonicSeconds)

@@ -17,7 +17,8 @@
 // reads as endless data).  The capture stops, the stream is ended, lost()
 // turns true and the next stop() reports kStatusDeviceLost.  Closing a
 // stream never waits long on the device: it runs on a helper thread and
-// stop() gives up after kStopWait.
+// stop() gives up after kStopWait; start() first waits (at most kStartWait) for
+// any such close to finish, so that it never opens a device still being let go.
 //
 // Owned by the Engine.  The public calls come from the application's thread
 // (one at a time, serialised by a mutex); the callback runs on PortAudio's
@@ -54,6 +55,8 @@ public:
     static constexpr double kEndedAfterSeconds = 0.8;
     // The longest stop() waits for a device to let go of its stream.
     static constexpr std::chrono::milliseconds kStopWait{300};
+    // The longest start() waits for an earlier stream to finish closing.
+    static constexpr std::chrono::milliseconds kStartWait{500};
 
     struct Device {
         int paIndex = -1;
@@ -89,6 +92,9 @@ public:
     // Peak |sample| of the last ~0.2 s captured, 0..32768; 0 when not capturing.
     int64_t volume() const;
     bool capturing() const { return m_capturing.load(std::memory_order_acquire); }
+    // A stream is open: started and not yet ended by stop() or, once lost, by the background
+    // thread (whose close may still be running on its helper).
+    bool streamOpen() const { return m_streamOpen.load(std::memory_order_acquire); }
     // Whole seconds of captured audio not yet decoded.
     int64_t backlogSeconds() const;
     // Blocks the callback could not queue since the last start.
@@ -113,6 +119,8 @@ private:
     // False when the device did not let go in time; the stream is the
     // helper's then.  The result of a close that finished: m_closeResult.
     bool closeStream(std::chrono::milliseconds wait);
+    // Waits at most `wait` until no stream is closing on a helper; false if one still is.
+    static bool waitForPendingCloses(std::chrono::milliseconds wait);
     void terminatePortAudio();
 
     Sink m_sink;
