@@ -171,6 +171,7 @@ void MainWindow::CreateControls()
     newFileCheckTimer->start();
 
     queueWaitLabel = makeLabel(statusBar(), "queueWaitLabel", QString());
+    queueWaitLabel->setIndent(18); // in line with the summary list's left edge
     statusBar()->addWidget(queueWaitLabel, 1);
 
     checkingForNewFilesLabel = makeLabel(m_content, "checkingForNewFilesLabel", QString());
