@@ -13,6 +13,7 @@
 // table's counts from its own threads through the table's atomic fields.
 #pragma once
 
+#include "model/IqDecoderHolder.h"
 #include "model/StationSummary.h"
 #include "model/StationTable.h"
 #include "model/UnidClass.h"
@@ -37,6 +38,9 @@ public:
     StationSummary &summary() const { return *m_summary; }
     const std::shared_ptr<StationSummary> &sharedSummary() const { return m_summary; }
 
+    // Who holds the one I/Q decoder (the recording queue or a live I/Q source).
+    IqDecoderHolder &iqDecoder() { return m_iqDecoder; }
+
     QList<std::shared_ptr<UnidClass>> unids;
 
     // The signal time: seconds since 1904 of the latest data, 0 before any.
@@ -55,6 +59,7 @@ public:
 
 private:
     std::unique_ptr<StationTable> m_stations;
+    IqDecoderHolder m_iqDecoder;
     std::shared_ptr<StationSummary> m_summary;
     SignalTimeSource m_signalTimeSource = SignalTimeSource::None;
 };

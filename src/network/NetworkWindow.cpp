@@ -81,6 +81,7 @@ void NetworkWindow::createControls()
     connect(stopButton, &QPushButton::clicked, this, [this] { stopPressed(); });
 
     m_relay = new SdrDxRelay(m_ctx.core, this);
+    m_relay->setDecoderHolder(&m_ctx.session.iqDecoder());
     PreferencesRecord &prefs = m_ctx.prefs;
     m_relay->setHalfKHzSource([&prefs] { return int32_t(prefs.Use500HzSteps); });
     connect(m_relay, &SdrDxRelay::statusChanged, this,

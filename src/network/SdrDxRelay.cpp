@@ -2,6 +2,7 @@
 
 #include "engine/BeaconCore.h"
 #include "model/DatagramDrain.h"
+#include "model/IqDecoderHolder.h"
 #include "network/SdrDxIpc.h"
 #include "ui/NetworkFields.h"
 #include "network/UdpReceiveBuffer.h"
@@ -67,7 +68,21 @@ SdrDxRelay::SdrDxRelay(BeaconCore &core, QObject *parent) : QObject(parent), m_c
     connect(m_udpFlash, &QTimer::timeout, this, [this] { emit weightChanged(Line::UdpTraffic, Weight::Normal); });
 }
 
-SdrDxRelay::~SdrDxRelay() = default;
+SdrDxRelay::~SdrDxRelay() { releaseDecoder(); }
+
+bool SdrDxRelay::decoderAvailable()
+{
+    if (!m_decoder || m_decoder->isFree() || m_decoder->holder() == IqDecoderHolder::Source::Relay)
+        return true;
+    emit refused(m_decoder->refusal());
+    return false;
+}
+
+void SdrDxRelay::releaseDecoder()
+{
+    if (m_decoder)
+        m_decoder->release(IqDecoderHolder::Source::Relay);
+}
 
 void SdrDxRelay::setState(State state)
 {
@@ -84,6 +99,8 @@ bool SdrDxRelay::start(const Texts::Fields &fields)
         emit refused(problem);
         return false;
     }
+    if (!decoderAvailable())
+        return false;
     m_fields = fields;
     m_bindFailed = false;
     m_centre = 0;
@@ -127,6 +144,14 @@ void SdrDxRelay::ipcReply(const SdrDxIpc::Reply &reply)
 
 void SdrDxRelay::startStep()
 {
+    // Taken since Start was pressed (SdrDx answers later): the relay goes idle.
+    if (!decoderAvailable()) {
+        closeReceiverSide();
+        setState(State::Idle);
+        return;
+    }
+    if (m_decoder)
+        m_decoder->acquire(IqDecoderHolder::Source::Relay);
     // A missing library or function ends the start step here.
     m_core.setDemodObjects(m_halfKHz ? m_halfKHz() : 0, double(m_centre), double(m_rate));
     m_gatherer.reset(m_rate);
@@ -146,6 +171,7 @@ void SdrDxRelay::startStep()
     if (!m_server->listen(sdrDxAddress(), m_sdrDxPort)) {
         closeReceiverSide();
         show(Line::SdrDx, Texts::sdrDxTcpError(int64_t(m_server->serverError())), Weight::Normal);
+        releaseDecoder();
         setState(State::Idle);
         return;
     }
@@ -154,6 +180,7 @@ void SdrDxRelay::startStep()
         closeReceiverSide();
         m_bindFailed = true;
         show(Line::UdpSocket, Texts::udpError(int64_t(m_udp->error())), Weight::Normal);
+        releaseDecoder();
         setState(State::Idle);
         return;
     }
@@ -183,6 +210,7 @@ void SdrDxRelay::stop()
     show(Line::UdpSocket, Texts::NotBound);
     closeReceiverSide();
     show(Line::SdrDx, Texts::SdrDxNotConnected, Weight::Normal);
+    releaseDecoder();
     setState(State::Idle);
 }
 

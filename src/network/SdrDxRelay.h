@@ -26,6 +26,10 @@
 // library dropped since the start step and the datagrams the kernel dropped
 // at the socket.
 //
+// The relay holds the session's I/Q decoder (IqDecoderHolder, when given) from
+// its start step to stop(): a Start while another source holds it is refused
+// (refused() names the holder), and so is a start step that finds it taken.
+//
 // Reports what the window shows through statusChanged and weightChanged (one
 // line per label, with its weight), stateChanged (the buttons), refused (a message box) and
 // ticked.  Gets the library binding passed in.  Owned by the Network
@@ -45,6 +49,7 @@
 #include <functional>
 
 class BeaconCore;
+class IqDecoderHolder;
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
@@ -69,6 +74,9 @@ public:
 
     // The 0.5-kHz channel flag for the library, asked at every start step.
     void setHalfKHzSource(std::function<int32_t()> source) { m_halfKHz = std::move(source); }
+
+    // The session's holder of the I/Q decoder; without it (nullptr) nothing is refused for it.
+    void setDecoderHolder(IqDecoderHolder *decoder) { m_decoder = decoder; }
 
     // Start pressed with these fields.  Ports that cannot work are refused
     // (refused() with the reason; nothing else happens) and false returned;
@@ -130,7 +138,12 @@ private:
     void showDrops();
     void feed(int32_t frames, void *block, uint32_t unixSecond);
 
+    // False, with refused() naming the holder, while another source holds the decoder.
+    bool decoderAvailable();
+    void releaseDecoder();
+
     BeaconCore &m_core;
+    IqDecoderHolder *m_decoder = nullptr;
     NetworkRelayTexts::Fields m_fields; // as accepted by the last start()
     std::function<int32_t()> m_halfKHz;
     State m_state = State::Idle;

@@ -42,6 +42,23 @@ RecordingQueue::~RecordingQueue() = default;
 
 bool RecordingQueue::feedRunning() const { return (m_feed && m_feed->running) || audioFeedRunning; }
 
+bool RecordingQueue::waitingForDecoder() const
+{
+    const IqDecoderHolder &decoder = m_session.iqDecoder();
+    return !filesToOpen.isEmpty() && !decoder.isFree() && decoder.holder() != IqDecoderHolder::Source::Recordings;
+}
+
+QString RecordingQueue::waitingText() const
+{
+    if (!waitingForDecoder())
+        return QString();
+    const qsizetype n = filesToOpen.size();
+    const QString count = n == 1 ? QStringLiteral("1 recording waits") : QString::number(n) + QStringLiteral(" recordings wait");
+    return count + QStringLiteral(" for the I/Q decoder: ") + m_session.iqDecoder().holderName()
+           + QStringLiteral(" is decoding. ") + (n == 1 ? QStringLiteral("It starts") : QStringLiteral("They start"))
+           + QStringLiteral(" when that run stops.");
+}
+
 namespace {
 // Whether the reader may open the item: a regular file, or a path that no
 // longer exists (the reader then says "<path> does not exist").  A FIFO, a
@@ -93,8 +110,12 @@ void RecordingQueue::tick()
         return;
     FlagScope inTick(m_inTick);
 
-    if (!feedRunning() && !startsHeld() && !filesToOpen.isEmpty())
+    if (!feedRunning() && !startsHeld() && !filesToOpen.isEmpty() && !waitingForDecoder())
         LoadIQFile(filesToOpen.takeFirst());
+    // The feed lets go at its end; this covers a feed that ended any other way.
+    if (!(m_feed && m_feed->running))
+        m_session.iqDecoder().release(IqDecoderHolder::Source::Recordings);
+    m_view.showWaiting(waitingText());
 
     m_view.UpdateStationSummary();
 
@@ -141,6 +162,12 @@ void RecordingQueue::LoadIQFile(const QString &f)
         return;
     }
 
+    // A live source took the decoder meanwhile: the file waits at the head of the queue.
+    if (!m_session.iqDecoder().acquire(IqDecoderHolder::Source::Recordings)) {
+        recordingFile.reset();
+        filesToOpen.prepend(f);
+        return;
+    }
     rec.SkipBytes(m_session.dataOffset);
     fileLengthSeconds = rec.numberSeconds;
     startTimestamp = rec.startTimestamp;
@@ -183,6 +210,9 @@ void RecordingQueue::releaseRecording() { recordingFile.reset(); }
 
 void RecordingQueue::iqFeedEnded()
 {
+    // The feed stops the library's demodulation right after this, in the same
+    // call: nothing else can reach the decoder in between.
+    m_session.iqDecoder().release(IqDecoderHolder::Source::Recordings);
     m_view.setTitle(kMainTitle);
     m_view.setProgressVisible(false);
 }

@@ -6,7 +6,10 @@
 // one the feed cannot decode, prepares the library and starts the I/Q feed;
 // the two stop commands end the current file (and empty the queue).  It is
 // the host of the I/Q feed (IqFeed): it owns the recording being decoded and
-// the seconds fed.
+// the seconds fed.  It holds the session's I/Q decoder (IqDecoderHolder) from
+// the preparation of a file to the end of its feed; while a live source holds
+// it, queued files wait, the status line says for what, and the first tick
+// after the live run ends starts them.
 //
 // Owned by MainWindow, which shows what it asks through RecordingQueueView and
 // hands it the program's context (settings, session, library binding,
@@ -38,6 +41,8 @@ public:
     virtual void showProgress(const QString &secondsText, int64_t maximum, int64_t value, const QString &timeText) = 0;
     virtual void UpdateStationSummary() = 0;
     virtual void TryToAutoSave() = 0;
+    // The status line: why queued recordings wait (empty: none waits).
+    virtual void showWaiting(const QString &text) { (void)text; }
 };
 
 class RecordingQueue : public IqFeedHost {
@@ -74,6 +79,10 @@ public:
 
     // Whether the I/Q or the audio feed is running.
     bool feedRunning() const;
+    // Whether queued files wait because another source holds the I/Q decoder.
+    bool waitingForDecoder() const;
+    // What the status line says of them ("2 recordings wait: ..."); empty when none waits.
+    QString waitingText() const;
 
     // While a hold exists no queued file starts (the audio-file settings
     // dialog holds one while it is open, so that the feed of a queued file

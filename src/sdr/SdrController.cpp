@@ -2,7 +2,9 @@
 #include "model/DateTimeText.h"
 
 #include "engine/BeaconCore.h"
+#include "model/IqDecoderHolder.h"
 #include "model/PreferencesRecord.h"
+#include "model/Prompts.h"
 #include "model/TextNumber.h"
 #include "sdr/SampleRateTable.h"
 #include "sdr/SdrSocket.h"
@@ -52,7 +54,54 @@ SdrController::SdrController(BeaconCore &core, PreferencesRecord &prefs, std::fu
     m_fields = openingFields();
 }
 
-SdrController::~SdrController() = default;
+SdrController::~SdrController()
+{
+    // Closing the window does not stop a run: the decoder stays held for it until a later
+    // window of the SDR Interface runs and stops.
+    if (m_running == Source::None)
+        releaseDecoder();
+}
+
+void SdrController::setDecoderHolder(IqDecoderHolder *decoder, Prompts *prompts)
+{
+    m_decoder = decoder;
+    m_prompts = prompts;
+}
+
+bool SdrController::decoderHeldElsewhere() const
+{
+    if (!m_decoder)
+        return false;
+    const IqDecoderHolder::Source holder = m_decoder->holder();
+    return holder != IqDecoderHolder::Source::None && holder != IqDecoderHolder::Source::SdrNetwork
+           && holder != IqDecoderHolder::Source::SdrPlay;
+}
+
+bool SdrController::takeDecoder()
+{
+    if (!m_decoder)
+        return true;
+    if (decoderHeldElsewhere()) {
+        const QString refusal = m_decoder->refusal();
+        // A restart runs unattended: no message box waits there for a listener.
+        if (m_nextRestartStep != RestartStep::Idle)
+            setWatchdogText(QStringLiteral("Run refused: ") + m_decoder->holderName() + QStringLiteral(" is decoding"));
+        else if (m_prompts)
+            m_prompts->message(refusal);
+        return false;
+    }
+    // This window's other input may hold it still (a run of a closed window goes on).
+    releaseDecoder();
+    return m_decoder->acquire(m_isSdrPlay ? IqDecoderHolder::Source::SdrPlay : IqDecoderHolder::Source::SdrNetwork);
+}
+
+void SdrController::releaseDecoder()
+{
+    if (!m_decoder)
+        return;
+    m_decoder->release(IqDecoderHolder::Source::SdrNetwork);
+    m_decoder->release(IqDecoderHolder::Source::SdrPlay);
+}
 
 SdrController::Fields SdrController::openingFields() const
 {
@@ -278,6 +327,19 @@ void SdrController::runPressed()
     if (!canRun())
         return;
     stopUnless(Source::None);
+    // Another source decoding: nothing is sent or retuned, the buttons stay.
+    if (!takeDecoder())
+        return;
+    try {
+        startRun();
+    } catch (...) {
+        releaseDecoder(); // a library without the run's functions starts nothing
+        throw;
+    }
+}
+
+void SdrController::startRun()
+{
     m_noKeepAlive = true;
     SdrLink &link = m_socket->link();
     const std::int64_t rfGain = numberIn(m_fields.rfGain);
@@ -322,7 +384,11 @@ void SdrController::stopPressed()
     m_enabled[int(SdrButton::Run)] = true;
     m_enabled[int(SdrButton::Stop)] = false;
     emit textsChanged();
-    m_core.stop_demod_tasks();
+    // A recording or the relay decoding meanwhile is not this window's to end.
+    if (!decoderHeldElsewhere())
+        m_core.stop_demod_tasks();
+    if (m_nextRestartStep == RestartStep::Idle)
+        releaseDecoder();
 }
 
 void SdrController::rfGainPressed() { m_socket->link().setRfGain(numberIn(m_fields.rfGain)); }
@@ -429,6 +495,8 @@ void SdrController::restartTick()
         setWatchdogText(QStringLiteral("Run SDR"));
         runPressed();
         m_nextRestartStep = RestartStep::Idle;
+        if (m_running == Source::None)
+            releaseDecoder(); // the restart could not run again: the decoder was kept for nothing
         break;
     }
 }

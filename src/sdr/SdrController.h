@@ -13,11 +13,15 @@
 //
 // One source runs at a time: the network receiver or the SDRplay device. Connecting the
 // other one, or Run while one runs, stops the running one first, so the two streams never
-// feed the decoder together. A receiver that repeats its name changes nothing, and asks for
-// the AFEDRI clock only while no clock request is waiting for its reply; names that keep
-// changing are shown once per turn of the event loop, the last one, with its rate list. The
-// restart sequence brings back the source that ran. The level and spectrum readouts show
-// only what the window's own running source delivers.
+// feed the decoder together. With the session's I/Q decoder holder given (setDecoderHolder), Run also
+// takes the decoder and is refused with a message naming its holder while a recording or the
+// relay decodes; Stop gives it back (and leaves another holder's decoding alone), except in a
+// restart sequence, which keeps it from its Stop to its Run. A closed window whose run goes
+// on keeps it, and the next window's Run takes it over. A receiver that repeats its name
+// changes nothing, and asks for the AFEDRI clock only while no clock request is waiting for
+// its reply; names that keep changing are shown once per turn of the event loop, the last
+// one, with its rate list. The restart sequence brings back the source that ran. The level
+// and spectrum readouts show only what the window's own running source delivers.
 //
 // Created by the window, lives as long as it; UI thread only.
 
@@ -32,6 +36,8 @@
 #include <functional>
 
 class BeaconCore;
+class IqDecoderHolder;
+class Prompts;
 class QTimer;
 class SdrSocket;
 struct PreferencesRecord;
@@ -65,6 +71,10 @@ public:
         QString ifGain;
         bool watchdog = false;
     };
+    // The session's holder of the I/Q decoder, and the prompts that show a refused Run; without
+    // them (nullptr) Run takes no decoder and is never refused.
+    void setDecoderHolder(IqDecoderHolder *decoder, Prompts *prompts);
+
     // The fields the window opens with, from the settings.
     Fields openingFields() const;
     // Stores the fields and the selected rate row into the settings (window closing).
@@ -142,7 +152,16 @@ private:
     void setButtonEnabled(SdrButton button, bool enabled) override;
     void setStatusText(const QString &text) override;
 
+    // Takes the decoder for the source Run starts; false, with the holder named, while another
+    // source holds it.
+    bool takeDecoder();
+    void releaseDecoder();
+    // Whether a source other than this window's holds the decoder.
+    bool decoderHeldElsewhere() const;
+
     bool connectToSdr(quint16 port);
+    // Run's work once the decoder is taken: the receiver's run items, or the SDRplay stream.
+    void startRun();
     // Stops the running source, as Stop does, unless it is `next` (Source::None: whatever runs).
     void stopUnless(Source next);
     // Closes the network link (stopping a run over it) and stops listening for its stream.
@@ -162,6 +181,8 @@ private:
     BeaconCore &m_core;
     PreferencesRecord &m_prefs;
     std::function<void()> m_autoSave;
+    IqDecoderHolder *m_decoder = nullptr;
+    Prompts *m_prompts = nullptr;
     SdrSocket *m_socket = nullptr;
 
     QTimer *m_keepAliveTimer = nullptr;

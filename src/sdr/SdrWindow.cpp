@@ -1,6 +1,7 @@
 #include "sdr/SdrWindow.h"
 
 #include "model/AutoSave.h"
+#include "model/Session.h"
 #include "sdr/SdrController.h"
 #include "sdr/SpectrumPainter.h"
 #include "ui/MainMenuBar.h"
@@ -56,6 +57,7 @@ SdrWindow::SdrWindow(const AppContext &ctx, const SdrController::Periods &period
     AutoSave &autoSave = ctx.autoSave;
     m_controller = new SdrController(
         ctx.core, ctx.prefs, [&autoSave] { autoSave.tryToAutoSave(); }, this, periods);
+    m_controller->setDecoderHolder(&ctx.session.iqDecoder(), &ctx.prompts);
     createControls();
     bind();
     showStoredFields();

@@ -27,6 +27,7 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
 
@@ -118,7 +119,9 @@ void MainWindow::Layout()
     m_content->installEventFilter(this);
     setCentralWidget(m_content);
     const int barHeight = menuBar() ? menuBar()->sizeHint().height() : 0;
-    resize(kWidth, kHeight + barHeight);
+    // The status line lies below the content, which keeps its size.
+    const int statusHeight = statusBar()->sizeHint().height();
+    resize(kWidth, kHeight + barHeight + statusHeight);
 
     // Titles carry recording file names: shown as written.
     g_previousTitleHandler = Recording::setTitleHandler([this](const QString &title) { setTitle(title); });
@@ -166,6 +169,10 @@ void MainWindow::CreateControls()
     newFileCheckTimer = makeTimer(this, "newFileCheckTimer", 1000, false);
     connect(newFileCheckTimer, &QTimer::timeout, this, &MainWindow::checkForNewFiles);
     newFileCheckTimer->start();
+
+    queueWaitLabel = makeLabel(statusBar(), "queueWaitLabel", QString());
+    queueWaitLabel->setIndent(18); // in line with the summary list's left edge
+    statusBar()->addWidget(queueWaitLabel, 1);
 
     checkingForNewFilesLabel = makeLabel(m_content, "checkingForNewFilesLabel", QString());
     // It lies under the current-time label and the progress bar.
@@ -278,6 +285,12 @@ void MainWindow::showProgress(const QString &secondsText, int64_t maximum, int64
     progressBar->setMaximum(clamp(maximum));
     progressBar->setValue(std::min(clamp(value), progressBar->maximum()));
     currentTimestampLabel->setText(timeText);
+}
+
+void MainWindow::showWaiting(const QString &text)
+{
+    if (queueWaitLabel->text() != text)
+        queueWaitLabel->setText(text);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -90,6 +90,7 @@ public:
     QTimer *rowTooltipTimer = nullptr;        // ends the tooltip of a clicked row
     QTimer *newFileCheckTimer = nullptr;      // looks into the watched folder
     QLabel *checkingForNewFilesLabel = nullptr;
+    QLabel *queueWaitLabel = nullptr; // in the status line: why queued recordings wait
 
     // The decode file that auto-save writes to (empty: none chosen).
     QString autoSaveDecodesFile;
@@ -116,6 +117,7 @@ private:
     void setProgressVisible(bool visible) override;
     void hideCheckingForNewFilesLabel() override;
     void showProgress(const QString &secondsText, int64_t maximum, int64_t value, const QString &timeText) override;
+    void showWaiting(const QString &text) override;
 
     // Decode files and audio recordings.
     bool stopAudioFeed()

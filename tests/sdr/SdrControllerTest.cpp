@@ -6,11 +6,14 @@
 #include "AscpPeer.h"
 #include "AscpTestUtil.h"
 #include "CommaLocale.h"
+#include "FreePort.h"
 #include "ProbeLog.h"
 
 #include "engine/BeaconCore.h"
+#include "model/IqDecoderHolder.h"
 #include "model/PreferencesCodec.h"
 #include "model/PreferencesRecord.h"
+#include "model/Prompts.h"
 #include "sdr/AscpCodec.h"
 #include "sdr/SdrController.h"
 #include "sdr/SdrSocket.h"
@@ -679,6 +682,70 @@ TEST_F(SdrControllerTest, AutoSaveRunsOnItsTimerWhateverTheLink)
     periods.autoSaveMs = 20;
     make(periods);
     EXPECT_TRUE(waitFor([&] { return autoSaves >= 3; }));
+}
+
+// The I/Q decoder's holder through a run's life: Run takes it and is refused while another
+// source holds it, a restart keeps it from its Stop to its Run (and leaves another holder's
+// decoding alone), Stop gives it back, and a closed window's run keeps it until the next
+// window runs and stops.
+TEST_F(SdrControllerTest, RunHoldsTheIqDecoderUntilStopAndARestartKeepsIt)
+{
+    using Holder = IqDecoderHolder::Source;
+    const QByteArray name("SDRplay (simulated)");
+    probe->setScript({}, {{"GetSdrPlayDevice[1]", {probe::hex(name.constData(), name.size() + 1)}}});
+    IqDecoderHolder decoder;
+    ScriptedPrompts prompts;
+    c->setDecoderHolder(&decoder, &prompts);
+    // Where the restart's Connect step finds no receiver.
+    c->setAddressText(QStringLiteral("127.0.0.1"));
+    c->setPortText(QString::number(testsupport::freePort()));
+    c->connectSdrPlayPressed();
+
+    // A recording decodes: Run is refused with its name, and starts nothing.
+    ASSERT_TRUE(decoder.acquire(Holder::Recordings));
+    probe->clearLog();
+    c->runPressed();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages[0].contains("the recording queue is decoding")) << prompts.messages[0].toStdString();
+    EXPECT_TRUE(probe->calls("setDemodObjects").empty());
+    EXPECT_EQ(c->running(), SdrController::Source::None);
+    EXPECT_TRUE(c->buttonEnabled(SdrButton::Run));
+    EXPECT_FALSE(c->buttonEnabled(SdrButton::Stop));
+    // A restart meanwhile ends nothing of the recording's, and its Run says why it did not run.
+    c->restartPressed();
+    for (int step = 0; step < 5; ++step)
+        c->restartTick();
+    EXPECT_TRUE(probe->calls("stop_demod_tasks").empty());
+    EXPECT_EQ(c->watchdogText(), "Run refused: the recording queue is decoding");
+    EXPECT_EQ(prompts.messages.size(), 1) << "no message box in an unattended restart";
+    EXPECT_EQ(decoder.holder(), Holder::Recordings);
+    decoder.release(Holder::Recordings);
+
+    c->runPressed();
+    EXPECT_EQ(decoder.holder(), Holder::SdrPlay);
+    // Its own restart is not refused, and nothing else can take the decoder between its steps.
+    c->restartPressed();
+    c->restartTick(); // stop
+    EXPECT_EQ(c->running(), SdrController::Source::None);
+    EXPECT_FALSE(decoder.acquire(Holder::Recordings));
+    for (int step = 0; step < 4; ++step)
+        c->restartTick();
+    EXPECT_EQ(c->running(), SdrController::Source::SdrPlay);
+    EXPECT_EQ(decoder.holder(), Holder::SdrPlay);
+    c->stopPressed();
+    EXPECT_TRUE(decoder.isFree());
+
+    // Closing the window leaves its run going and the decoder held; the next window takes it over.
+    c->runPressed();
+    make(quietPeriods());
+    EXPECT_EQ(decoder.holder(), Holder::SdrPlay);
+    c->setDecoderHolder(&decoder, &prompts);
+    c->connectSdrPlayPressed();
+    c->runPressed();
+    EXPECT_EQ(c->running(), SdrController::Source::SdrPlay);
+    c->stopPressed();
+    EXPECT_TRUE(decoder.isFree());
+    EXPECT_EQ(prompts.messages.size(), 1);
 }
 
 } // namespace

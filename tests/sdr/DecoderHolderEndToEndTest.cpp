@@ -1,0 +1,268 @@
+// The one I/Q decoder held by one source at a time, end to end: the running
+// application with the real library, the in-process fake network receiver and
+// the simulated SDRplay, a recording opened from the menu and one dropped into
+// the watched folder, and the Network Interface relaying a second fake
+// receiver for a fake SdrDx.  Recordings queued during a live run wait, say so
+// in the main window's status line, and decode after Stop; a second live
+// source is refused with a message naming the one that decodes, while that one
+// goes on counting.
+//
+// MDGPS_HOLDER_SCREENSHOT=<file%1.png> saves the main window while the recordings wait (%1: the round).
+#include "AppStart.h"
+#include "Settle.h"
+#include "SyntheticRecording.h"
+#include "TempAppFolders.h"
+#include "WaitFor.h"
+
+#include "../network/FakePeers.h"
+#include "FakeAscpReceiver.h"
+#include "app/AppObject.h"
+#include "engine/BeaconCore.h"
+#include "model/Prompts.h"
+#include "network/NetworkWindow.h"
+#include "sdr/AscpCodec.h"
+#include "sdr/SdrWindow.h"
+#include "summary/MainWindow.h"
+#include "summary/StationSummaryView.h"
+#include "ui/MainMenuBar.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using testsupport::waitFor;
+
+// 290 and 295 kHz: the network fake's default band, and with 300 kHz the stations the
+// simulated SDRplay sends; 310 kHz only in the recordings; 305 kHz only at the relay's receiver.
+const QByteArray kListing = "290;100;452;705;705;Blavandshulk;Kingdom of Denmark;55.55;8.833\r\n"
+                            "295;200;939;326;326;Partridge Island;Canada;45.2333;-66.5\r\n"
+                            "300;100;450;750;750;Testbeacon Three;Testland;50.0;10.0\r\n"
+                            "310;100;460;760;760;Testbeacon Ten;Testland;51.0;11.0\r\n"
+                            "305;100;470;770;770;Relay Beacon;Testland;52.0;12.0\r\n";
+
+// The summary's count of the station in `city`, 0 while it has no row.
+int summaryCount(const char *city)
+{
+    MainWindow *main = MainWindow::existing();
+    main->UpdateStationSummary();
+    QAbstractItemModel *m = main->summaryList->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->index(r, 6).data().toString() == QLatin1String(city))
+            return m->index(r, 0).data().toInt();
+    return 0;
+}
+
+// Waits until the station in `city` has counted `more` times beyond what it shows now.
+bool keepsCounting(const char *city, int more = 2)
+{
+    const int before = summaryCount(city);
+    return waitFor([&] { return summaryCount(city) >= before + more; }, 60000);
+}
+
+class DecoderHolderEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        QDir root(tmp.path());
+        for (const char *sub : {"watched", "staging"})
+            ASSERT_TRUE(root.mkpath(QString::fromLatin1(sub)));
+        BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
+        Prompts::install(&prompts);
+        ASSERT_TRUE(fake.listen());
+        tmp.writeListing(kListing);
+        PreferencesRecord prefs = testsupport::quietPreferences();
+        prefs.prefsSdrSampleRateIndex = 0;
+        prefs.prefsIqMonitorDirectory = root.filePath(QStringLiteral("watched"));
+        tmp.writePreferences(prefs);
+        app = testsupport::startApp();
+        testsupport::settle();
+        main = MainWindow::existing();
+        ASSERT_NE(main, nullptr);
+    }
+    void TearDown() override
+    {
+        testsupport::stopApp(app);
+        testsupport::settle();
+        BeaconCore::instance().stop_dgps_udp_listening();
+        BeaconCore::instance().stop_demod_tasks();
+        Prompts::install(nullptr);
+    }
+
+    SdrWindow *openSdr()
+    {
+        SdrWindow *w = SdrWindow::showWindow(App().context());
+        w->addressTextField->setText(QStringLiteral("127.0.0.1"));
+        w->portTextField->setText(QString::number(fake.port()));
+        return w;
+    }
+
+    // Runs the network fake (or the simulated SDRplay) until its first station counts.
+    void runLive(SdrWindow *w, bool sdrPlay)
+    {
+        if (sdrPlay) {
+            w->connectSdrPlayPushButton->click();
+        } else {
+            w->connectPushButton->click();
+            ASSERT_TRUE(waitFor([&] { return w->sampleRateComboBox->count() > 0; }, 10000));
+        }
+        w->runPushButton->click();
+        ASSERT_TRUE(keepsCounting("Blavandshulk", 1));
+    }
+
+    // A short recording at the fake's rate with only the 310 kHz station, starting at `startUnix`.
+    QString writeRecording(const QString &folder, int64_t startUnix)
+    {
+        dgpsgen::BandConfig band;
+        band.sampleRate = 62500;
+        band.centreHz = 305000;
+        band.startUnix = startUnix;
+        band.seed = 5;
+        dgpsgen::StationConfig s;
+        s.channelKHz = 310.0;
+        s.baud = 100;
+        s.stationId = 760;
+        s.ebn0Db = 20.0;
+        band.stations.push_back(s);
+        const dgpsgen::RecordingOptions options = testsupport::sdrSharpOptions(band);
+        const QString path =
+            QDir(tmp.filePath(folder)).filePath(QString::fromStdString(dgpsgen::recordingFileName(options)));
+        std::vector<dgpsgen::TruthMessage> truth;
+        testsupport::writeBandRecording(band, options, path, 12, truth);
+        return path;
+    }
+
+    testsupport::TempAppFolders tmp;
+    ScriptedPrompts prompts;
+    FakeAscpReceiver fake;
+    std::unique_ptr<AppObject> app;
+    MainWindow *main = nullptr;
+};
+
+TEST_F(DecoderHolderEndToEnd, RecordingsQueuedDuringALiveRunWaitAndDecodeAfterStop)
+{
+    struct Case {
+        const char *name;
+        bool sdrPlay;
+        const char *holder;
+    };
+    const Case cases[] = {
+        {"network receiver", false, "the SDR Interface (network receiver)"},
+        {"SDRplay", true, "the SDR Interface (SDRplay)"},
+    };
+    App().prefsFileWaitTime = 0; // a dropped file only has to stand still for two ticks
+    prompts.saveAnswers.push_back(tmp.filePath(QStringLiteral("watched.dec")));
+    ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileMonitorIQFileDirectory")));
+
+    int round = 0;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        // Each round its own hour of signal: decodes of the same times would count once.
+        const QString opened = writeRecording(QStringLiteral("staging"), 1700000000 + 3600 * ++round);
+        ASSERT_FALSE(HasFatalFailure());
+        SdrWindow *w = openSdr();
+        ASSERT_NO_FATAL_FAILURE(runLive(w, k.sdrPlay));
+        const int recordedBefore = summaryCount("Testbeacon Ten");
+
+        // One opened from the main window's menu, one dropped into the watched folder (moved in whole).
+        QApplication::setActiveWindow(main);
+        prompts.openAnswers.push_back({opened});
+        ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileOpenIQFile")));
+        // Named as the recorder names it: the reader takes the start time and the centre from it.
+        const QString name = QFileInfo(opened).fileName();
+        const QString copy = tmp.filePath(QStringLiteral("staging/copy/") + name);
+        ASSERT_TRUE(QDir(tmp.path()).mkpath(QStringLiteral("staging/copy")));
+        ASSERT_TRUE(QFile::copy(opened, copy));
+        ASSERT_TRUE(QFile::rename(copy, tmp.filePath(QStringLiteral("watched/") + name)));
+
+        const QString waiting = QStringLiteral("2 recordings wait for the I/Q decoder: ") + k.holder;
+        ASSERT_TRUE(waitFor([&] { return main->queueWaitLabel->text().startsWith(waiting); }, 30000))
+            << main->queueWaitLabel->text().toStdString();
+        if (const QByteArray shot = qgetenv("MDGPS_HOLDER_SCREENSHOT"); !shot.isEmpty())
+            main->grab().save(QString::fromLocal8Bit(shot).arg(round));
+        EXPECT_TRUE(keepsCounting(k.sdrPlay ? "Testbeacon Three" : "Partridge Island"))
+            << "the live run goes on decoding";
+        EXPECT_EQ(main->queue().filesToOpen.size(), 2);
+        EXPECT_FALSE(main->queue().iqFeed()->running) << "no recording started";
+        EXPECT_EQ(summaryCount("Testbeacon Ten"), recordedBefore);
+
+        w->stopPushButton->click();
+        ASSERT_TRUE(waitFor([&] { return main->queue().filesToOpen.isEmpty() && !main->queue().iqFeed()->running; },
+                            120000));
+        EXPECT_GT(summaryCount("Testbeacon Ten"), recordedBefore) << "the recordings were decoded";
+        EXPECT_TRUE(waitFor([&] { return main->queueWaitLabel->text().isEmpty(); }, 5000));
+        w->disconnectPushButton->click();
+        w->close();
+        testsupport::settle();
+    }
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('|')).toStdString();
+}
+
+// A second fake receiver behind the relay streams the 305 kHz station; fake SdrDx asks for
+// its centre and rate and puts it in run mode through the relay.
+TEST_F(DecoderHolderEndToEnd, ASecondLiveSourceIsRefusedWhileTheFirstGoesOnCounting)
+{
+    FakeAscpReceiver relayed;
+    relayed.setStations({{305.0, 100, 770, 20.0}});
+    ASSERT_TRUE(relayed.listen());
+    fakepeers::FakeSdrDx sdrDx;
+    ASSERT_TRUE(sdrDx.start());
+    NetworkWindow *net = NetworkWindow::showWindow(App().context());
+    net->receiverAddressField->setText(QStringLiteral("127.0.0.1"));
+    net->receiverPortField->setText(QString::number(relayed.port()));
+    net->sdrDxControlPortField->setText(QString::number(sdrDx.sdrPort));
+    net->sdrDxIpcPortField->setText(QString::number(sdrDx.ipcPort));
+
+    // The SDR Interface runs: Start in the Network Interface is refused.
+    SdrWindow *w = openSdr();
+    ASSERT_NO_FATAL_FAILURE(runLive(w, false));
+    net->startButton->click();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_TRUE(prompts.messages.last().contains("the SDR Interface (network receiver) is decoding"))
+        << prompts.messages.last().toStdString();
+    EXPECT_EQ(net->relay().state(), SdrDxRelay::State::Idle);
+    EXPECT_TRUE(net->startButton->isEnabled());
+    EXPECT_FALSE(net->stopButton->isEnabled());
+    EXPECT_TRUE(keepsCounting("Partridge Island"));
+
+    // The other way round: the relay decodes, Run in the SDR Interface is refused.
+    w->stopPushButton->click();
+    net->startButton->click();
+    ASSERT_TRUE(waitFor([&] { return net->relay().state() == SdrDxRelay::State::Relaying; }, 10000));
+    ASSERT_TRUE(sdrDx.connectControl());
+    ASSERT_TRUE(waitFor([&] { return relayed.hasClient(); }, 10000));
+    sdrDx.control.write(ascp::startRunMode());
+    ASSERT_TRUE(waitFor([&] { return relayed.isRunning(); }, 10000));
+    ASSERT_TRUE(waitFor([] { return summaryCount("Relay Beacon") > 0; }, 60000));
+
+    fake.clearLog();
+    w->runPushButton->click();
+    ASSERT_EQ(prompts.messages.size(), 2);
+    EXPECT_TRUE(prompts.messages.last().contains("the Network Interface (relay) is decoding"))
+        << prompts.messages.last().toStdString();
+    EXPECT_TRUE(w->runPushButton->isEnabled());
+    EXPECT_FALSE(w->stopPushButton->isEnabled());
+    EXPECT_TRUE(keepsCounting("Relay Beacon")) << "the relay goes on decoding";
+    EXPECT_FALSE(fake.isRunning()) << "the refused Run sent the receiver nothing";
+
+    net->stopButton->click();
+    net->close();
+    w->close();
+    testsupport::settle();
+}
+
+} // namespace
