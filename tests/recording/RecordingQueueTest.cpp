@@ -187,7 +187,7 @@ TEST_F(RecordingQueueTest, ProgressShowsSecondsAndUtcSignalTime)
     EXPECT_EQ(view.maximum, 3);
     EXPECT_EQ(view.value, 1);
     EXPECT_TRUE(view.timeText.endsWith(QStringLiteral(" 22:13:21"))) << view.timeText.toStdString();
-    EXPECT_DOUBLE_EQ(App().session().currentTimeStamp, 1700000001.0 + 2082844800.0);
+    EXPECT_DOUBLE_EQ(App().session().signalTime(), 1700000001.0 + 2082844800.0);
     EXPECT_EQ(view.summaryRefreshes, 3);
 
     if (oldTz.isNull())
