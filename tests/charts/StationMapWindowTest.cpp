@@ -66,6 +66,7 @@ protected:
         main = MainWindow::existing();
         ASSERT_TRUE(main);
         main->summaryRefreshTimer->stop(); // the lists are the test's
+        main->queueTimer->stop();
         main->iqFeedTimer->stop();
         ASSERT_EQ(main->stations()->numStations(), 6);
     }
