@@ -28,7 +28,6 @@ AppObject &App()
 }
 
 QString AppObject::ShortVersion() { return QStringLiteral("1.4.0b1"); }
-QString AppObject::LongVersion() { return QStringLiteral("1.4.0b1"); }
 QString AppObject::productWebPage() { return QString::fromLatin1(UpdateConfig::webPage); }
 
 AppObject::AppObject()

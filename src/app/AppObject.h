@@ -34,7 +34,6 @@ public:
     static constexpr int StageCode = 2; // beta
     static constexpr int NonReleaseVersion = 1;
     static QString ShortVersion(); // "1.4.0b1"
-    static QString LongVersion();  // "1.4.0b1"
     // The product's web page (About box, update check).
     static QString productWebPage();
 

@@ -91,8 +91,8 @@ QString StationMapView::label(const QString &city, int64_t count, bool showCount
 
 QString StationMapView::title(double secondsSince1904)
 {
-    // Before the first recording or live second there is no signal time: the
-    // main window's clock reads 0 (1904) or Unix second 0, neither a date to show.
+    // Before the first recording or relayed second there is no signal time
+    // (0, in 1904); nor is Unix second 0 a date to show.
     if (!(secondsSince1904 > double(kSecondsFrom1904To1970)))
         return QStringLiteral("DGPS Stations");
     return QStringLiteral("DGPS Stations ") + DateTimeText::longDateAndTimeSince1904(secondsSince1904);

@@ -274,7 +274,7 @@ void StationMapWindow::refreshTimer_Action()
         mapCanvas->update();
     else
         repaintIfSettingsChanged();
-    setWindowTitle(StationMapView::title(m_ctx.session.currentTimeStamp));
+    setWindowTitle(StationMapView::title(m_ctx.session.signalTime()));
 }
 
 bool StationMapWindow::onCancelClose(bool)

@@ -26,7 +26,7 @@ public:
     virtual ~AudioRecordingHost() = default;
     // Shows AudioFileSettingsWindow modally; returns when it has closed.
     virtual void showAudioFileSettings() = 0;
-    // Replaces AudioReadStream; an earlier stream is closed.
+    // Replaces the open audio file the feed reads; an earlier one is closed.
     virtual void setAudioReadStream(std::unique_ptr<QFile> stream) = 0;
     virtual void setStartTimestamp(int64_t unixSeconds) = 0;
     virtual void setSecondsIntoFile(int64_t seconds) = 0;
@@ -34,8 +34,8 @@ public:
     // audioFeedTimer->running = true: the feed starts on its next tick.
     virtual void startAudioFeed() = 0;
     virtual void setTitle(const QString &title) = 0;
-    // Shows the progress bar, LabelCurrentTimestamp and LabelSecondsIntoFile and
-    // hides CheckingForNewFilesLabel.
+    // Shows the progress bar, the signal-time label and the seconds label, and
+    // hides the checking-for-new-files label.
     virtual void showFeedProgress() = 0;
 };
 

@@ -210,7 +210,7 @@ bool DecodesController::LoadDecodes(const QString &file, QString *problem)
     return read.complete;
 }
 
-void DecodesController::TryToAutoSave()
+void DecodesController::tryToAutoSave()
 {
     if (m_settings.autoSave && !m_saveFolderItem.isEmpty())
         SaveDecodes(m_saveFolderItem, SaveKind::Auto);

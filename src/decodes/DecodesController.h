@@ -1,8 +1,8 @@
 // DecodesController: the main window's decode-file commands.  It saves what
 // has been logged (every counted station with its logging times, which the
 // library keeps) to a decodes file, loads such a file back into the library,
-// keeps the auto-save target (saveFolderItem) and serves "Clear All Counts"
-// and "Delete Timestamps".
+// keeps the auto-save target (saveFolderItem) and does the auto-save, and
+// serves "Clear All Counts" and "Delete Timestamps".
 //
 // Saving replaces the file only when the new one is complete (written beside
 // it, then renamed over it); a failed save leaves the old file as it was and
@@ -83,8 +83,10 @@ public:
     // or unreadable path.  True when the whole file was read; otherwise
     // `*problem` says what went wrong and how many entries were applied.
     bool LoadDecodes(const QString &file, QString *problem = nullptr);
-    // Saves to the target when auto-save is on and a target is set.
-    void TryToAutoSave();
+    // The program's one auto-save: saves to the target when auto-save is on
+    // and a target is set.  Every feed asks for it through AutoSave (the I/Q
+    // feed at the end of each recording, the SDR Interface every 6 s).
+    void tryToAutoSave();
     // Why the last auto-save failed, as shown to the user; empty once a save
     // has succeeded (or none has failed).
     QString autoSaveProblem() const { return m_autoSaveProblem; }

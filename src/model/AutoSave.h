@@ -1,10 +1,12 @@
-// AutoSave: the run's auto-save of the decodes, as windows ask for it (the
-// SDR window at the end of every I/Q recording).  What keeps the decodes and
-// the chosen decode file (the main window's decode commands, while that
-// window is open) provides the saving; an ask with no provider does nothing.
-// The provider checks the auto-save setting and target itself.
+// AutoSave: how every feed asks for the auto-save of the decodes, the same
+// way: the I/Q recording feed at the end of each recording (once the library
+// has finished its decodes) and the SDR Interface every 6 seconds while its
+// window is open.  The save itself belongs to the decodes
+// (DecodesController::tryToAutoSave), which the main window's decode
+// commands provide while that window is open; it writes only when auto-save
+// is on and a decode file is chosen.  An ask with no provider does nothing.
 //
-// Owned by the application object, handed to windows in AppContext.  UI thread.
+// Owned by the application object, handed to windows and feeds in AppContext.  UI thread.
 #pragma once
 
 #include <functional>
@@ -30,7 +32,7 @@ public:
     }
     bool provided() const { return bool(m_save); }
 
-    // Saves the decodes when auto-save is on and a decode file is chosen.
+    // Asks the provider to save the decodes (when auto-save is on and a decode file is chosen).
     void tryToAutoSave() const
     {
         if (m_save)

@@ -14,7 +14,7 @@ bool Session::setSignalTime(SignalTimeSource source, double secondsSince1904)
         m_signalTimeSource = source;
     else if (m_signalTimeSource != source)
         return false;
-    currentTimeStamp = secondsSince1904;
+    m_signalTime = secondsSince1904;
     return true;
 }
 

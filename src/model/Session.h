@@ -49,12 +49,15 @@ public:
     // SdrDx's stream is relayed).  The first to set it holds it until it
     // lets go at the end of its run; meanwhile the other's setting is refused
     // (false), so that the two never take turns.  The time stays as last set.
+    // setSignalTime is the only way to change it.
     enum class SignalTimeSource { None, Recordings, NetworkRelay };
     bool setSignalTime(SignalTimeSource source, double secondsSince1904);
     void releaseSignalTime(SignalTimeSource source);
     SignalTimeSource signalTimeSource() const { return m_signalTimeSource; }
-    double currentTimeStamp = 0.0; // read by the station map's title
-    qint64 dataOffset = 0;         // bytes skipped after opening each I/Q recording
+    // The signal time (read by the station map's title).
+    double signalTime() const { return m_signalTime; }
+
+    qint64 dataOffset = 0; // bytes skipped after opening each I/Q recording
     QString defaultSoundInputDevice;
 
 private:
@@ -62,4 +65,5 @@ private:
     IqDecoderHolder m_iqDecoder;
     std::shared_ptr<StationSummary> m_summary;
     SignalTimeSource m_signalTimeSource = SignalTimeSource::None;
+    double m_signalTime = 0.0;
 };

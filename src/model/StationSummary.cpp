@@ -20,8 +20,6 @@ QString fromField(const QByteArray &raw) { return QString::fromUtf8(raw); }
 
 StationSummary::StationSummary() : lastCount(kListLength, 0), paintRed(kListLength, false) {}
 
-void StationSummary::ResetLastCounts() { lastCount.fill(0); }
-
 bool StationSummary::rowRose(int64_t row) const
 {
     return row >= 0 && row < paintRed.size() && paintRed[qsizetype(row)];

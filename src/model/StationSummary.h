@@ -44,9 +44,6 @@ public:
     // One refresh: filter, sort, cells, marks.
     void UpdateStationSummary(const StationTable &stations, const SummarySettings &settings);
 
-    // Clear All Counts: every station's rises are marked again from zero.
-    void ResetLastCounts();
-
     const std::vector<SummaryRow> &rows() const { return m_rows; }
     // The station (its index in the table) shown in `row`, or -1 for no row.
     int64_t stationOfRow(int64_t row) const
@@ -65,7 +62,7 @@ public:
     QVector<double> freqsSort; // distinct kHz of the listed stations, while sorted by kHz
 
     QVector<int64_t> stationDisplayArray; // station of each row, in row order
-    QVector<int64_t> lastCount;           // by station: count at its last recorded rise
+    QVector<int64_t> lastCount;           // by station: count at its last recorded rise; 0 after Clear All Counts
     QVector<bool> paintRed;               // by row: the count rose at the latest refresh
     QVector<int64_t> receivedStations;    // stations whose count rose, oldest first
 

@@ -26,7 +26,7 @@ class QIODevice;
 class AudioFeedHost {
 public:
     virtual ~AudioFeedHost() = default;
-    // The open audio file (AudioReadStream), or nullptr.
+    // The open audio file, or nullptr.
     virtual QIODevice *audioReadStream() = 0;
     // Closes and forgets the audio file.
     virtual void releaseAudioReadStream() = 0;

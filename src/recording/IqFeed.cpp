@@ -1,12 +1,15 @@
 #include "recording/IqFeed.h"
 
 #include "engine/BeaconCore.h"
+#include "model/AutoSave.h"
 #include "recording/RecordingFile.h"
 
 #include <algorithm>
 #include <limits>
 
-IqFeed::IqFeed(IqFeedHost &host, BeaconCore &core) : m_host(host), m_core(core) {}
+IqFeed::IqFeed(IqFeedHost &host, BeaconCore &core, AutoSave &autoSave)
+    : m_host(host), m_core(core), m_autoSave(autoSave)
+{}
 
 IqFeed::~IqFeed() = default;
 
@@ -78,6 +81,8 @@ void IqFeed::endRecording(RecordingFile &recording)
     m_host.releaseRecording();
     running = false;
     m_host.iqFeedEnded();
+    // The library has finished this recording's decodes: they are complete
+    // when the auto-save writes them.
     m_core.stop_demod_tasks();
-    m_host.TryToAutoSave();
+    m_autoSave.tryToAutoSave();
 }

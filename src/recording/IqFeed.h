@@ -5,17 +5,19 @@
 // recording) and fed with the Unix time of its first frame; a second larger
 // than the block is cut to the block and the rest of it skipped.  At the end
 // of the file, or on a stop request, it closes the recording, releases it,
-// resets the host's display, stops the library's demodulation and lets the
-// host auto-save.
+// resets the host's display, stops the library's demodulation and asks for
+// the auto-save of the decodes (AutoSave, as every feed does).
 //
 // Plain class: the main window's iqFeedTimer (an IqFeedTimer) drives it every
 // 10 ms; tests call tick() directly.  The host owns the recording and the
-// seconds counter; the feed talks to the library binding it is given.  UI thread only.
+// seconds counter; the feed talks to the library binding and the auto-save
+// it is given (the program's, from AppContext).  UI thread only.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
+class AutoSave;
 class BeaconCore;
 class RecordingFile;
 
@@ -32,15 +34,13 @@ public:
     virtual void releaseRecording() = 0;
     // The feed is over: title back to "Merivane DGPS", progress widgets hidden.
     virtual void iqFeedEnded() = 0;
-    // Saves the decodes when auto-save is on and a decode file is chosen.
-    virtual void TryToAutoSave() = 0;
 };
 
 class IqFeed {
 public:
     static constexpr int64_t kBlockBytes = 24000000;
 
-    IqFeed(IqFeedHost &host, BeaconCore &core);
+    IqFeed(IqFeedHost &host, BeaconCore &core, AutoSave &autoSave);
     virtual ~IqFeed();
     IqFeed(const IqFeed &) = delete;
     IqFeed &operator=(const IqFeed &) = delete;
@@ -64,5 +64,6 @@ private:
 
     IqFeedHost &m_host;
     BeaconCore &m_core;
+    AutoSave &m_autoSave;
     std::unique_ptr<unsigned char[]> m_block;
 };

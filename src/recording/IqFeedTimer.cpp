@@ -1,6 +1,7 @@
 #include "recording/IqFeedTimer.h"
 
-IqFeedTimer::IqFeedTimer(IqFeedHost &host, BeaconCore &core, QObject *parent) : QTimer(parent), IqFeed(host, core)
+IqFeedTimer::IqFeedTimer(IqFeedHost &host, BeaconCore &core, AutoSave &autoSave, QObject *parent)
+    : QTimer(parent), IqFeed(host, core, autoSave)
 {
     setObjectName(QStringLiteral("iqFeedTimer"));
     setInterval(10);

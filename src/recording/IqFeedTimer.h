@@ -11,7 +11,7 @@
 class IqFeedTimer : public QTimer, public IqFeed {
     Q_OBJECT
 public:
-    IqFeedTimer(IqFeedHost &host, BeaconCore &core, QObject *parent = nullptr);
+    IqFeedTimer(IqFeedHost &host, BeaconCore &core, AutoSave &autoSave, QObject *parent = nullptr);
 
     void onTimeout() { tick(); }
 };

@@ -22,6 +22,7 @@ void RecordingFile::OpenFile(const QString &path)
     dataLength = 0;
     riffLength = 0;
     theFile = path;
+    title.clear();
 
     const QFileInfo info(path);
     if (!info.exists()) {
@@ -155,13 +156,6 @@ QByteArray RecordingFile::ReadBytes(int64_t count)
     return block;
 }
 
-QByteArray RecordingFile::ReadBytesAtPosition(int64_t count, int64_t position)
-{
-    if (sampleStream)
-        seekStream(position);
-    return ReadBytes(count);
-}
-
 int64_t RecordingFile::ReadBytesInto(char *buffer, int64_t maxCount)
 {
     if (!sampleStream || !buffer || maxCount <= 0)
@@ -238,4 +232,4 @@ QString RecordingFile::titleText(const QString &type) const
            + locale.toString(start.date(), QLocale::ShortFormat) + QLatin1Char(' ') + utcLongTime(start, locale);
 }
 
-void RecordingFile::SetTitleInfo(const QString &type) { setMainWindowTitle(titleText(type)); }
+void RecordingFile::SetTitleInfo(const QString &type) { title = titleText(type); }

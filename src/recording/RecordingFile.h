@@ -1,8 +1,9 @@
 // RecordingFile: one I/Q recording file opened for decoding.  OpenFile
 // reads the first 3000 bytes (the header block), recognises the format by the
 // file's name and then by its RIFF chunks, and lets that format's reader fill
-// the header fields, leave sampleStream at the first sample byte and put a
-// summary into the main window's title.  The I/Q feed then reads the samples
+// the header fields, leave sampleStream at the first sample byte and write
+// the recording's title (a summary of the header, which the recording queue
+// shows on the main window once this file starts decoding).  The I/Q feed then reads the samples
 // in order.  What the readers refuse is said through the Prompts it is given.
 // Owned by its caller (the main window's queue or feed); used on the UI
 // thread only, by one caller at a time.
@@ -42,6 +43,7 @@ public:
     QByteArray lastBlock;          // block of the latest ReadBytes
     int64_t dataStartPosition = 0; // first sample byte (RIFF-chunk readers)
     QString theFile;               // path given to the latest OpenFile
+    QString title;                 // the accepting reader's summary; empty when none accepted
 
     // Recognises and reads the recording at path; dataLength > 0 when accepted.
     void OpenFile(const QString &path);
@@ -50,8 +52,6 @@ public:
     // the file, none for count <= 0); also kept in lastBlock.  Never allocates more
     // than remains in the file.
     QByteArray ReadBytes(int64_t count);
-    // Seeks to position, then as ReadBytes.
-    QByteArray ReadBytesAtPosition(int64_t count, int64_t position);
     // Reads at most maxCount bytes straight into buffer; returns the number
     // read (0 at the end, for maxCount <= 0 or without a stream).  lastBlock is untouched.
     int64_t ReadBytesInto(char *buffer, int64_t maxCount);
@@ -61,9 +61,9 @@ public:
     // True when the stream is at the end of the file (or there is none).
     bool AtEndofFile() const;
 
-    // Puts the recording's summary into the main window's title.
+    // Sets title to the recording's summary (type, band, rate, width, position, start).
     void SetTitleInfo(const QString &type);
-    // The summary SetTitleInfo shows.
+    // The summary SetTitleInfo sets.
     QString titleText(const QString &type) const;
 
     // Format readers, called by OpenFile with the header block.

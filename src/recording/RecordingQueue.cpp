@@ -117,8 +117,6 @@ void RecordingQueue::tick()
         m_session.iqDecoder().release(IqDecoderHolder::Source::Recordings);
     m_view.showWaiting(waitingText());
 
-    m_view.UpdateStationSummary();
-
     const QString secondsText = QString::number(numSecondsIntoFile) + QStringLiteral(" of ")
                                 + QString::number(fileLengthSeconds) + QStringLiteral(" seconds");
     const int64_t now = signalTime();
@@ -180,6 +178,9 @@ void RecordingQueue::LoadIQFile(const QString &f)
         m_feed->stopRequested = false;
         m_feed->running = true;
     }
+    // The title of the file now decoded, not of one opened since to sort a
+    // batch of chosen files.
+    m_view.setTitle(rec.title);
     m_view.setProgressVisible(true);
     m_view.hideCheckingForNewFilesLabel();
 }
@@ -216,5 +217,3 @@ void RecordingQueue::iqFeedEnded()
     m_view.setTitle(kMainTitle);
     m_view.setProgressVisible(false);
 }
-
-void RecordingQueue::TryToAutoSave() { m_view.TryToAutoSave(); }

@@ -1,19 +1,20 @@
 // RecordingQueue: the queue of I/Q recordings of the main window and the
 // processing of each file.  "Open I/Q File..." appends the chosen files (one
 // unread; several in order of the start times their headers give); tick(),
-// every second, starts the first queued file while no feed runs, refreshes
-// the summary and the progress display; LoadIQFile opens a recording, refuses
-// one the feed cannot decode, prepares the library and starts the I/Q feed;
-// the two stop commands end the current file (and empty the queue).  It is
-// the host of the I/Q feed (IqFeed): it owns the recording being decoded and
-// the seconds fed.  It holds the session's I/Q decoder (IqDecoderHolder) from
-// the preparation of a file to the end of its feed; while a live source holds
-// it, queued files wait, the status line says for what, and the first tick
-// after the live run ends starts them.
+// every second, starts the first queued file while no feed runs and shows the
+// progress (the summary refreshes itself); LoadIQFile opens a recording,
+// refuses one the feed cannot decode, prepares the library, puts the
+// recording's title on the window and starts the I/Q feed; the two stop
+// commands end the current file (and empty the queue).  It is the host of
+// the I/Q feed (IqFeed): it owns the recording being decoded and the seconds
+// fed.  It holds the session's I/Q decoder (IqDecoderHolder) from the
+// preparation of a file to the end of its feed; while a live source holds it,
+// queued files wait, the status line says for what, and the first tick after
+// the live run ends starts them.
 //
 // Owned by MainWindow, which shows what it asks through RecordingQueueView and
 // hands it the program's context (settings, session, library binding,
-// prompts); the window's one-second timer calls tick(), tests call it tick by
+// prompts); the window's one-second queueTimer calls tick(), tests call it tick by
 // tick.  The timer may fire while a message box shown by tick() is open: such
 // a nested tick does nothing.  UI thread only.
 #pragma once
@@ -33,14 +34,13 @@ class RecordingFile;
 class RecordingQueueView {
 public:
     virtual ~RecordingQueueView() = default;
+    // The window's title: the recording's as it starts, "Merivane DGPS" once it ends.
     virtual void setTitle(const QString &title) = 0;
-    // the progress bar, LabelCurrentTimestamp and LabelSecondsIntoFile, in that order.
+    // The progress bar, the signal-time label and the seconds label.
     virtual void setProgressVisible(bool visible) = 0;
     virtual void hideCheckingForNewFilesLabel() = 0;
-    // LabelSecondsIntoFile text, progress bar maximum and value, LabelCurrentTimestamp text.
+    // The seconds label's text, the progress bar's maximum and value, the signal-time label's text.
     virtual void showProgress(const QString &secondsText, int64_t maximum, int64_t value, const QString &timeText) = 0;
-    virtual void UpdateStationSummary() = 0;
-    virtual void TryToAutoSave() = 0;
     // The status line: why queued recordings wait (empty: none waits).
     virtual void showWaiting(const QString &text) { (void)text; }
 };
@@ -70,9 +70,9 @@ public:
     void appendChosen(const QStringList &files);
 
     void tick();
-    // Starts decoding the recording at path f; refuses it with a message
-    // when it has no data, no rate, no whole second or a sample width other
-    // than 16, 24 or 32 bits.
+    // Starts decoding the recording at path f and titles the window with it;
+    // refuses it with a message (the title unchanged) when it has no data, no
+    // rate, no whole second or a sample width other than 16, 24 or 32 bits.
     void LoadIQFile(const QString &f);
     bool EditStopProcessingFile();
     bool EditStopProcessingAllFiles();
@@ -117,7 +117,6 @@ public:
     void setSecondsIntoFile(int64_t seconds) override { numSecondsIntoFile = seconds; }
     void releaseRecording() override;
     void iqFeedEnded() override;
-    void TryToAutoSave() override;
 
 private:
     void stopCurrent();

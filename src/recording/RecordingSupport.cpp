@@ -156,12 +156,6 @@ QDateTime dateFromUnix(int64_t unixSeconds)
 }
 
 namespace {
-TitleHandler &titleHandler()
-{
-    static TitleHandler h;
-    return h;
-}
-
 CreationDateSource &creationSource()
 {
     static CreationDateSource s;
@@ -187,19 +181,6 @@ QDateTime systemCreationDate(const QString &path)
     return t.toLocalTime();
 }
 } // namespace
-
-TitleHandler setTitleHandler(TitleHandler handler)
-{
-    TitleHandler old = std::move(titleHandler());
-    titleHandler() = std::move(handler);
-    return old;
-}
-
-void setMainWindowTitle(const QString &title)
-{
-    if (titleHandler())
-        titleHandler()(title);
-}
 
 CreationDateSource setCreationDateSource(CreationDateSource source)
 {

@@ -1,8 +1,8 @@
 // Small helpers shared by the recording readers: little-endian access to the
 // header block, ASCII case-insensitive compares, 1-based name pieces, calendar
-// arithmetic without any time-zone step, the main-window title hook and the
-// file creation date.  Plain functions and process-wide hooks used from the UI
-// thread (the hooks are set once at start-up or by tests).  The readers'
+// arithmetic without any time-zone step and the file creation date.  Plain
+// functions used from the UI thread, and one process-wide hook that tests
+// set (the source of creation dates).  The readers'
 // diagnostic lines go to the logging category lcRecording ("mdgps.recording"),
 // whose debug lines are off unless a logging rule turns them on.
 #pragma once
@@ -51,12 +51,6 @@ int64_t calendarSeconds(int64_t year, int64_t month, int64_t day, int64_t hour, 
 // A UTC date value holding the given Unix seconds (an invalid value when the
 // seconds lie outside what a date can hold).
 QDateTime dateFromUnix(int64_t unixSeconds);
-
-// The main window's title.  The main window installs a handler; without one,
-// titles go nowhere.  Returns the previous handler.
-using TitleHandler = std::function<void(const QString &)>;
-TitleHandler setTitleHandler(TitleHandler handler);
-void setMainWindowTitle(const QString &title);
 
 // The creation date and time of a file as the local clock shows it.  On
 // Linux the birth time where the file system records one, else the

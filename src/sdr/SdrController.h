@@ -58,7 +58,8 @@ public:
     // The tuning frequency of every Run, Hz.
     static constexpr std::int64_t kCentreFrequencyHz = 305000;
 
-    // autoSave: asks the main window to save its decodes (it decides whether anything is written).
+    // autoSave: asks for the program's auto-save of the decodes (AppContext's AutoSave; the
+    // decodes decide whether anything is written).
     SdrController(BeaconCore &core, PreferencesRecord &prefs, std::function<void()> autoSave, QObject *parent = nullptr,
                   Periods periods = Periods());
     ~SdrController() override;

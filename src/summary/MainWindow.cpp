@@ -9,7 +9,6 @@
 #include "model/Session.h"
 #include "model/StationTable.h"
 #include "recording/IqFeedTimer.h"
-#include "recording/RecordingSupport.h"
 #include "summary/DecodeCommandsBinding.h"
 #include "summary/ExportsBinding.h"
 #include "summary/StationRowBinding.h"
@@ -37,7 +36,6 @@
 
 namespace {
 SingleWindow<MainWindow> g_mainWindow;
-Recording::TitleHandler g_previousTitleHandler;
 
 // The content area of the window, in points.
 constexpr int kWidth = 1000;
@@ -86,19 +84,20 @@ MainWindow::MainWindow(const AppContext &ctx) : m_ctx(ctx), m_queue(*this, ctx)
     Layout();
     CreateControls();
     AddMenuHandlers();
-    // Windows that ask for an auto-save (the SDR window) reach this window's
-    // decodes through the context while it is open.
-    m_ctx.autoSave.provide(this, [this] { TryToAutoSave(); });
+    // Every feed asks for the auto-save through the context (the I/Q feed at
+    // the end of each recording, the SDR Interface every 6 s): the decodes
+    // answer while this window is open.
+    m_ctx.autoSave.provide(this, [this] {
+        m_decodeCommands->decodes().tryToAutoSave();
+        emit autoSaveTried();
+    });
 }
 
 MainWindow::~MainWindow()
 {
     m_ctx.autoSave.withdraw(this);
-    if (g_mainWindow.existing() == this) {
+    if (g_mainWindow.existing() == this)
         g_mainWindow.forget(this);
-        Recording::setTitleHandler(g_previousTitleHandler);
-        g_previousTitleHandler = nullptr;
-    }
     // The feed refers to the queue: stop it before either goes.
     if (iqFeedTimer)
         iqFeedTimer->stop();
@@ -122,15 +121,12 @@ void MainWindow::Layout()
     // The status line lies below the content, which keeps its size.
     const int statusHeight = statusBar()->sizeHint().height();
     resize(kWidth, kHeight + barHeight + statusHeight);
-
-    // Titles carry recording file names: shown as written.
-    g_previousTitleHandler = Recording::setTitleHandler([this](const QString &title) { setTitle(title); });
 }
 
 void MainWindow::CreateControls()
 {
-    summaryRefreshTimer = makeTimer(this, "summaryRefreshTimer", 1000, false);
-    connect(summaryRefreshTimer, &QTimer::timeout, this, &MainWindow::refreshTick);
+    queueTimer = makeTimer(this, "queueTimer", 1000, false);
+    connect(queueTimer, &QTimer::timeout, this, [this] { m_queue.tick(); });
 
     // The station summary: columns, widths, sorting and painting are the
     // list's own; the headings come with the opening.
@@ -141,6 +137,7 @@ void MainWindow::CreateControls()
                                 return SummarySettings{prefs.minimumCountsToDisplay, prefs.ourLat, prefs.ourLon};
                             });
     summaryList->summaryModel()->setHeadingsShown(false);
+    summaryRefreshTimer = summaryList->refreshTimer();
 
     secondsIntoFileLabel = makeLabel(m_content, "secondsIntoFileLabel", QStringLiteral("-"));
     progressBar = new QProgressBar(m_content);
@@ -150,7 +147,7 @@ void MainWindow::CreateControls()
     progressBar->setTextVisible(false);
     currentTimestampLabel = makeLabel(m_content, "currentTimestampLabel", QStringLiteral("-"));
 
-    iqFeedTimer = new IqFeedTimer(m_queue, m_ctx.core, this);
+    iqFeedTimer = new IqFeedTimer(m_queue, m_ctx.core, m_ctx.autoSave, this);
     m_queue.attachIqFeed(iqFeedTimer);
     iqFeedTimer->start();
 
@@ -212,9 +209,8 @@ bool MainWindow::onFileCountDecodesInDirectory()
 void MainWindow::onOpen()
 {
     summaryList->summaryModel()->setHeadingsShown(true);
-    summaryRefreshTimer->setSingleShot(false);
-    summaryRefreshTimer->setInterval(1000);
-    summaryRefreshTimer->start();
+    summaryList->startRefresh();
+    queueTimer->start();
     setProgressVisible(false);
 }
 
@@ -238,12 +234,6 @@ void MainWindow::enableMenuItems()
 StationTable *MainWindow::stations() const { return m_ctx.session.stations(); }
 
 void MainWindow::UpdateStationSummary() { summaryList->UpdateStationSummary(); }
-
-void MainWindow::TryToAutoSave()
-{
-    m_decodeCommands->decodes().TryToAutoSave();
-    emit autoSaveTried();
-}
 
 void MainWindow::checkForNewFiles() { m_watchFolder->checkForNewFiles(); }
 

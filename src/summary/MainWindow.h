@@ -3,8 +3,10 @@
 // exists (so a reference after it closed makes a new one); it is deleted when
 // it closes, which happens only when the program quits (a close from the
 // window manager is turned into Quit).  Its opening shows the summary's
-// headings and starts the one-second summary refresh; the station table it
-// shows is the session's, built at start-up (StationTableStartup).
+// headings and starts the summary's own one-second refresh and the queue's
+// one-second tick; the station table it shows is the session's, built at
+// start-up (StationTableStartup).  While it is open, its decode commands
+// answer the program's auto-save (AppContext::autoSave).
 //
 // The window is thin: it hosts the station summary list, the progress
 // widgets and the timers, shows the shared menu bar and binds its items; the
@@ -45,13 +47,15 @@ public:
 
     ~MainWindow() override;
 
-    // Saves the decodes to the chosen decode file when auto-save is on.
-    void TryToAutoSave() override;
     // Marks the title with why auto-save failed; an empty text removes the
     // mark.  The mark outlives every title change until it is removed.
     void showAutoSaveProblem(const QString &problem);
-    // Rebuilds the station summary list (every second from summaryRefreshTimer).
-    void UpdateStationSummary() override;
+    // Rebuilds the station summary list now (it also refreshes itself every
+    // second, from summaryRefreshTimer).
+    void UpdateStationSummary();
+    // The title: a recording's as the queue starts it (RecordingQueueView),
+    // an audio file's, or "Merivane DGPS"; the auto-save mark follows it.
+    void setTitle(const QString &title) override;
 
     // Opens the logging times of a station (by its index in the table) and
     // returns the new window; given by the application.
@@ -59,7 +63,6 @@ public:
     void setStationTimesOpener(StationTimesOpener opener);
 
     // Handlers
-    void refreshTick() { m_queue.tick(); }
     void hideRowTooltip();
     void checkForNewFiles();
     bool onFileOpenIqFile() { return m_queue.FileOpenIQFile(); }
@@ -78,9 +81,11 @@ public:
     WatchFolderBinding &watchFolder() const { return *m_watchFolder; }
 
     // Controls
-    // Every second: starts the next queued recording, refreshes the summary
-    // and the progress widgets.
+    // Every second: refreshes the station summary (the list's own timer,
+    // whatever feed raises the counts).
     QTimer *summaryRefreshTimer = nullptr;
+    // Every second: starts the next queued recording and shows the progress (RecordingQueue::tick).
+    QTimer *queueTimer = nullptr;
     StationSummaryView *summaryList = nullptr;
     QLabel *secondsIntoFileLabel = nullptr;
     QProgressBar *progressBar = nullptr;
@@ -96,7 +101,9 @@ public:
     QString autoSaveDecodesFile;
 
 signals:
-    // TryToAutoSave ran (at the end of every I/Q recording).
+    // An auto-save was asked for and the decodes tried it (whether anything
+    // was written depends on the setting and the chosen file): at the end of
+    // every I/Q recording, and every 6 seconds while the SDR Interface is open.
     void autoSaveTried();
 
 protected:
@@ -113,7 +120,6 @@ private:
     void layoutControls();
 
     // RecordingQueueView
-    void setTitle(const QString &title) override;
     void setProgressVisible(bool visible) override;
     void hideCheckingForNewFilesLabel() override;
     void showProgress(const QString &secondsText, int64_t maximum, int64_t value, const QString &timeText) override;

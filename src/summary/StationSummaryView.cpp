@@ -10,6 +10,7 @@
 #include <QEvent>
 #include <QHelpEvent>
 #include <QStyle>
+#include <QTimer>
 #include <QToolTip>
 
 #include <QHeaderView>
@@ -38,6 +39,10 @@ StationSummaryView::StationSummaryView(QWidget *parent, std::shared_ptr<StationS
     m_delegate = new SummaryDelegate(*m_summary, this);
     setModel(m_model);
     setItemDelegate(m_delegate);
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setObjectName(QStringLiteral("summaryRefreshTimer"));
+    m_refreshTimer->setInterval(1000);
+    connect(m_refreshTimer, &QTimer::timeout, this, &StationSummaryView::UpdateStationSummary);
 
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -113,6 +118,8 @@ void StationSummaryView::UpdateStationSummary()
     // Band colours depend on the sort, not only on the texts.
     viewport()->update();
 }
+
+void StationSummaryView::startRefresh() { m_refreshTimer->start(); }
 
 void StationSummaryView::sortByColumn(int column)
 {

@@ -9,7 +9,10 @@
 // It shares the StationSummary it shows with its window (summary(); one of
 // its own when none is given), reads the station table
 // and the settings through the sources the window gives it, and keeps the
-// selected row and the scroll position by row number across a refresh.
+// selected row and the scroll position by row number across a refresh.  It
+// refreshes itself every second once its window starts it (startRefresh), so
+// the counts any feed raises (recordings, SDR, relay, sound input) reach the
+// screen without that feed knowing of the list.
 // Created by the main window; UI thread.
 #pragma once
 
@@ -22,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+class QTimer;
 class StationTable;
 class StationSummaryModel;
 class SummaryDelegate;
@@ -40,6 +44,11 @@ public:
     // Rebuilds the summary from the station table; nothing happens while
     // there is no table yet.
     void UpdateStationSummary();
+    // Refreshes every second from now on (the main window's opening).
+    void startRefresh();
+    // The one-second refresh timer ("summaryRefreshTimer"); tests stop it to
+    // refresh by hand.
+    QTimer *refreshTimer() const { return m_refreshTimer; }
 
     // A click on the header of `column`: records it, with its direction, as
     // the sort and refreshes.
@@ -79,6 +88,7 @@ private:
     std::shared_ptr<StationSummary> m_summary;
     StationSummaryModel *m_model = nullptr;
     SummaryDelegate *m_delegate = nullptr;
+    QTimer *m_refreshTimer = nullptr;
     StationsSource m_stations;
     SettingsSource m_settings;
     int m_lastWidth = 120;

@@ -16,6 +16,7 @@
 #include <QWindow>
 
 #include <stdexcept>
+#include <vector>
 
 namespace {
 using Role = MainMenuBar::Role;
@@ -94,9 +95,6 @@ MainMenuBar &MainMenuBar::instance()
     }
     return *g_instance;
 }
-
-const std::vector<MainMenuBar::MenuSpec> &MainMenuBar::menuTable() { return kMenus; }
-const std::vector<MainMenuBar::ItemSpec> &MainMenuBar::itemTable() { return kItems; }
 
 QString MainMenuBar::qtShortcut(const char *cmdShortcut)
 {

@@ -30,7 +30,6 @@
 
 #include <functional>
 #include <map>
-#include <vector>
 
 class QAction;
 class QMainWindow;
@@ -63,8 +62,6 @@ public:
     using EnableHandler = std::function<void()>;
 
     static MainMenuBar &instance();
-    static const std::vector<MenuSpec> &menuTable();
-    static const std::vector<ItemSpec> &itemTable();
     // "Cmd+O" -> "Ctrl+O"; "" -> "".
     static QString qtShortcut(const char *cmdShortcut);
 

@@ -27,10 +27,10 @@ struct PreferencesRecord;
 class WatchedFolderHost {
 public:
     virtual ~WatchedFolderHost() = default;
-    // CheckingForNewFilesLabel (a plain-text label).
+    // The main window's checking-for-new-files label (plain text).
     virtual void setCheckingLabelText(const QString &text) = 0;
     virtual void setCheckingLabelVisible(bool visible) = 0;
-    // Whether LabelCurrentTimestamp is shown (a recording is being decoded).
+    // Whether the signal-time label is shown (a recording is being decoded).
     virtual bool currentTimestampVisible() const = 0;
     // Appends a path at the end of the recording queue (filesToOpen).
     virtual void appendToQueue(const QString &path) = 0;

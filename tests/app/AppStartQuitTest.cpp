@@ -223,6 +223,7 @@ TEST_F(AppRun, ClosingTheMainWindowQuitsEvenWithAnotherWindowOpen)
     MainWindow *main = MainWindow::existing();
     ASSERT_TRUE(main);
     main->summaryRefreshTimer->stop();
+    main->queueTimer->stop();
     main->iqFeedTimer->stop();
     auto other = new StoringWindow; // stands for UNID Stations or the map: it stores settings at close
     other->setAttribute(Qt::WA_DeleteOnClose);

@@ -7,6 +7,7 @@
 #include "app/AppObject.h"
 #include "engine/BeaconCore.h"
 #include "model/AppPaths.h"
+#include "model/AutoSave.h"
 #include "model/PreferencesCodec.h"
 #include "model/Prompts.h"
 #include "recording/AudioFeedTimer.h"
@@ -43,6 +44,7 @@ protected:
         w = MainWindow::existing();
         ASSERT_TRUE(w);
         w->summaryRefreshTimer->stop();
+        w->queueTimer->stop();
         w->iqFeedTimer->stop();
         w->audioFeedTimer->stop(); // ticked by the test
         QApplication::processEvents();
@@ -76,7 +78,7 @@ TEST_F(MainWindowHooks, DecodeFileItemsAndAutoSave)
     QFile::remove(file);
 
     App().autoSave = true;
-    w->TryToAutoSave();
+    App().context().autoSave.tryToAutoSave();
     ASSERT_TRUE(QFile::exists(file)) << "auto-save writes the chosen file";
 
     App().session().summary().lastCount[0] = 9;

@@ -142,8 +142,7 @@ TEST(StationMapViewTest, LabelsAndTitle)
     EXPECT_EQ(StationMapView::label(QStringLiteral("Sandy Hook"), 12, false), QStringLiteral("Sandy Hook"));
     EXPECT_EQ(StationMapView::label(QStringLiteral("<b>Tag</b>"), 0, true), QStringLiteral("<b>Tag</b> (0)"));
 
-    // No signal time yet: the main window's clock reads 0 before its first
-    // tick and Unix second 0 while nothing is decoded; neither is a date.
+    // No signal time yet (0), or Unix second 0: neither is a date.
     EXPECT_EQ(StationMapView::title(0), QStringLiteral("DGPS Stations"));
     EXPECT_EQ(StationMapView::title(2082844800.0), QStringLiteral("DGPS Stations"));
     EXPECT_EQ(StationMapView::title(2082844801.0),

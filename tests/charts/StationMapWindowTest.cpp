@@ -1,7 +1,7 @@
 // The station map window in a running application object (offscreen, probe
 // library): the view settings read at opening and stored at closing, the
-// Zoom In / Zoom Out items of the shared menu bar, the draining of the main
-// window's receivedStations by each paint in the default mode, the show-all
+// Zoom In / Zoom Out items of the shared menu bar, the draining of the
+// summary's receivedStations by each paint in the default mode, the show-all
 // mode, the title tick, and one rendering of the shipped boundary lines with
 // marks saved as a PNG.
 #include "ProbeApp.h"
@@ -10,6 +10,7 @@
 #include "app/AppObject.h"
 #include "charts/StationMapWindow.h"
 #include "model/Prompts.h"
+#include "model/Session.h"
 #include "model/StationTable.h"
 #include "recording/IqFeedTimer.h"
 #include "summary/MainWindow.h"
@@ -65,6 +66,7 @@ protected:
         main = MainWindow::existing();
         ASSERT_TRUE(main);
         main->summaryRefreshTimer->stop(); // the lists are the test's
+        main->queueTimer->stop();
         main->iqFeedTimer->stop();
         ASSERT_EQ(main->stations()->numStations(), 6);
     }
@@ -226,14 +228,17 @@ TEST_F(StationMapWindowTest, DefaultModeDrainsReceivedStationsAndShowAllKeepsThe
     EXPECT_EQ(App().session().summary().stationDisplayArray, QVector<int64_t>({3, 1, 0}));
 
     // The tick titles the window with the signal time, once there is one.
-    App().session().currentTimeStamp = 2082844800.0; // Unix 0: the main window's clock with nothing decoded
+    // Unix second 0 names no date.
+    constexpr auto kRecordings = Session::SignalTimeSource::Recordings;
+    ASSERT_TRUE(App().session().setSignalTime(kRecordings, 2082844800.0));
     w->refreshTimer_Action();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("DGPS Stations"));
-    App().session().currentTimeStamp = 1615733999.0 + 2082844800.0; // 2021-03-14 14:59:59
+    ASSERT_TRUE(App().session().setSignalTime(kRecordings, 1615733999.0 + 2082844800.0)); // 2021-03-14 14:59:59
     w->refreshTimer_Action();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("DGPS Stations ")
                                     + QLocale::system().toString(QDate(2021, 3, 14), QLocale::LongFormat)
                                     + QStringLiteral(" 14:59:59"));
+    App().session().releaseSignalTime(kRecordings);
 }
 
 // Counts the paint events of a widget.

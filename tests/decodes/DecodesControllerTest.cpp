@@ -234,7 +234,7 @@ TEST_F(Decodes, UnmatchedEntriesSurviveAutoSave)
     EXPECT_EQ(host.stations.GetCount(2), 0) << "312 kHz is not 313 kHz";
 
     log(1, {1700000500u}); // a new decode, then the end of a recording
-    decodes.TryToAutoSave();
+    decodes.tryToAutoSave();
 
     const DecodeFile::ReadResult saved = DecodeFile::decode(readAll(path("mine.dec")));
     ASSERT_TRUE(saved.complete);
@@ -245,7 +245,7 @@ TEST_F(Decodes, UnmatchedEntriesSurviveAutoSave)
     EXPECT_EQ(saved.records[3], file[2]);
 
     // A second auto-save writes them once, not again.
-    decodes.TryToAutoSave();
+    decodes.tryToAutoSave();
     EXPECT_EQ(DecodeFile::decode(readAll(path("mine.dec"))).records.size(), 4u);
     EXPECT_TRUE(prompts.messages.isEmpty());
 }
@@ -327,7 +327,7 @@ TEST_F(Decodes, FractionalBaudStationStaysOneEntryOverLoadAndSaveRounds)
         SCOPED_TRACE(round);
         prompts.openAnswers.push_back({path("frac.dec")});
         decodes.onFileLoadDecodes();
-        decodes.TryToAutoSave();
+        decodes.tryToAutoSave();
         EXPECT_EQ(readAll(path("frac.dec")), first);
     }
     EXPECT_TRUE(prompts.messages.isEmpty());
@@ -366,7 +366,7 @@ TEST_F(Decodes, FileThatDoesNotLoadWholeIsLeftAsItIs)
         EXPECT_FALSE(prompts.messages[0].contains(QStringLiteral("0 of its"))) << "no count read from foreign bytes";
 
         log(1, {1700000500u}); // a new decode, then the end of a recording
-        decodes.TryToAutoSave();
+        decodes.tryToAutoSave();
         EXPECT_EQ(readAll(path("picked.dec")), c.bytes);
     }
 }
@@ -383,16 +383,16 @@ TEST_F(Decodes, AutoSaveTargetRules)
     EXPECT_EQ(decodes.saveFolderItem(), QString());
     EXPECT_EQ(prompts.saveTitles.value(0), QStringLiteral("Select save decodes file"));
     EXPECT_EQ(prompts.suggestedNames.value(0), QDir(dir.path()).filePath(QStringLiteral("Untitled.dec")));
-    decodes.TryToAutoSave();
+    decodes.tryToAutoSave();
     EXPECT_FALSE(QFile::exists(path("watched.dec")));
 
     // Auto-save off: never writes, whatever the target.
     decodes.setSaveFolderItem(path("auto.dec"));
     settings.autoSave = false;
-    decodes.TryToAutoSave();
+    decodes.tryToAutoSave();
     EXPECT_FALSE(QFile::exists(path("auto.dec")));
     settings.autoSave = true;
-    decodes.TryToAutoSave();
+    decodes.tryToAutoSave();
     EXPECT_TRUE(QFile::exists(path("auto.dec")));
 
     // Two characters or fewer: the dialog opens where it likes.
@@ -502,7 +502,7 @@ TEST_F(Decodes, FailedSaveKeepsTheOldFileAndTellsTheUser)
     // The same failure during auto-save: the old file again, and no box.
     settings.autoSave = true;
     EXPECT_EQ(decodes.saveFolderItem(), target);
-    decodes.TryToAutoSave();
+    decodes.tryToAutoSave();
     EXPECT_EQ(readAll(target), old);
     EXPECT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("log.dec")});
@@ -516,8 +516,8 @@ TEST_F(Decodes, AutoSaveThatKeepsFailingIsShownUntilASaveSucceeds)
     settings.autoSave = true;
     decodes.setSaveFolderItem(target);
 
-    decodes.TryToAutoSave();
-    decodes.TryToAutoSave();
+    decodes.tryToAutoSave();
+    decodes.tryToAutoSave();
     ASSERT_EQ(host.shownProblems.size(), 1) << "shown once, and it stays";
     const QString problem = host.shownProblems[0];
     EXPECT_TRUE(problem.contains(QDir::toNativeSeparators(target))) << problem.toStdString();
@@ -526,7 +526,7 @@ TEST_F(Decodes, AutoSaveThatKeepsFailingIsShownUntilASaveSucceeds)
     EXPECT_TRUE(prompts.messages.isEmpty()) << "auto-save never shows a box";
 
     ASSERT_TRUE(QDir().rmdir(target));
-    decodes.TryToAutoSave();
+    decodes.tryToAutoSave();
     EXPECT_EQ(host.shownProblems, (QStringList{problem, QString()}));
     EXPECT_TRUE(decodes.autoSaveProblem().isEmpty());
     EXPECT_EQ(DecodeFile::decode(readAll(target)).records.size(), 1u);

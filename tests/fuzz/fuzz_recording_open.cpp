@@ -5,7 +5,6 @@
 // sample rate and a stream within the header block.
 #include "model/Prompts.h"
 #include "recording/RecordingFile.h"
-#include "recording/RecordingSupport.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -36,11 +35,9 @@ struct Setup {
         Prompts::install(&prompts);
         qInstallMessageHandler(&discard);
         QLoggingCategory::setFilterRules(QStringLiteral("mdgps.recording.debug=true"));
-        Recording::setTitleHandler([](const QString &t) { lastTitleSize = t.size(); });
     }
     SilentPrompts prompts;
     QTemporaryDir dir;
-    static inline qsizetype lastTitleSize = 0;
 };
 
 const char *const kNames[] = {

@@ -245,7 +245,7 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
     EXPECT_EQ(w->udpTrafficLabel->text(), "UDP Traffic ");
     EXPECT_TRUE(isBold(w->udpTrafficLabel));
     EXPECT_FALSE(w->relay().gotUdpData());
-    EXPECT_GT(App().session().currentTimeStamp, 2082844800.0);
+    EXPECT_GT(App().session().signalTime(), 2082844800.0);
 
     // Stop: the receiver connection and the UDP socket go, SdrDx's connection stays.
     w->stopButton->click();

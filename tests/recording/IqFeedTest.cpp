@@ -4,6 +4,7 @@
 #include "TestRecordings.h"
 
 #include "engine/BeaconCore.h"
+#include "model/AutoSave.h"
 #include "model/Prompts.h"
 #include "recording/IqFeed.h"
 #include "recording/RecordingFile.h"
@@ -20,11 +21,14 @@
 
 namespace {
 
-// A host that owns one recording and writes its own events into the probe's
-// log, so that their order against the library calls shows.
+// A host that owns one recording, and an auto-save, that write their events
+// into the probe's log, so that their order against the library calls shows.
 class LoggingHost : public IqFeedHost {
 public:
-    explicit LoggingHost(std::string logPath) : m_log(std::move(logPath)) {}
+    explicit LoggingHost(std::string logPath) : m_log(std::move(logPath))
+    {
+        autoSave.provide(this, [this] { note("tryToAutoSave()"); });
+    }
 
     RecordingFile *currentRecording() override { return recording.get(); }
     int64_t secondsIntoFile() const override { return seconds; }
@@ -35,8 +39,8 @@ public:
         recording.reset();
     }
     void iqFeedEnded() override { note("iqFeedEnded()"); }
-    void TryToAutoSave() override { note("TryToAutoSave()"); }
 
+    AutoSave autoSave;
     std::unique_ptr<RecordingFile> recording;
     int64_t seconds = 0;
 
@@ -60,7 +64,7 @@ protected:
         BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_PROBE_PATH));
         probe = std::make_unique<probe::ProbeSession>(tmp.path().toStdString());
         host = std::make_unique<LoggingHost>(probe->logPath());
-        feed = std::make_unique<IqFeed>(*host, BeaconCore::instance());
+        feed = std::make_unique<IqFeed>(*host, BeaconCore::instance(), host->autoSave);
     }
 
     // Opens raw sample bytes as the host's recording, positioned at byte 0.
@@ -143,7 +147,7 @@ TEST_F(IqFeedTest, FeedsWholeSecondsThenRemainderThenEndsInOrder)
             "releaseRecording()",
             "iqFeedEnded()",
             "stop_demod_tasks()",
-            "TryToAutoSave()",
+            "tryToAutoSave()",
         };
         EXPECT_EQ(work(), expected);
         EXPECT_EQ(host->seconds, 3);
@@ -185,7 +189,7 @@ TEST_F(IqFeedTest, FeedsOnlyWhenTheLibraryAnswersExactlyOne)
         "releaseRecording()",
         "iqFeedEnded()",
         "stop_demod_tasks()",
-        "TryToAutoSave()",
+        "tryToAutoSave()",
     };
     EXPECT_EQ(work(), expected);
     EXPECT_FALSE(feed->stopRequested);
@@ -205,7 +209,7 @@ TEST_F(IqFeedTest, StopMidFileFeedsExactlyOneMoreSecondThenEndsAsAtEndOfFile)
         "releaseRecording()",
         "iqFeedEnded()",
         "stop_demod_tasks()",
-        "TryToAutoSave()",
+        "tryToAutoSave()",
     };
     EXPECT_EQ(work(), expected);
     EXPECT_EQ(host->seconds, 2);
@@ -237,7 +241,7 @@ TEST_F(IqFeedTest, OtherSampleWidthFeedsNothingAndEndsOnlyOnStop)
     feed->tick();
     EXPECT_FALSE(feed->running);
     const std::vector<std::string> expected = {"releaseRecording()", "iqFeedEnded()", "stop_demod_tasks()",
-                                               "TryToAutoSave()"};
+                                               "tryToAutoSave()"};
     EXPECT_EQ(work(), expected);
 }
 

@@ -213,9 +213,6 @@ TEST_F(RecordingDispatch, SampleReads)
     EXPECT_TRUE(rec.ReadBytes(10).isEmpty());
     EXPECT_EQ(rec.ReadBytesInto(buffer, 8), 0);
     EXPECT_EQ(rec.SkipBytes(10), 0);
-
-    EXPECT_EQ(rec.ReadBytesAtPosition(2, 0), QByteArray("RI"));
-    EXPECT_FALSE(rec.AtEndofFile());
 }
 
 TEST_F(RecordingDispatch, TitleSummary)

@@ -95,14 +95,14 @@ inline QByteArray makeWav(const std::vector<Chunk> &chunks, int totalSize = 4000
     return b;
 }
 
-// Captures what the recording code shows: messages, titles, debug-log lines.
+// Captures what the recording code shows: messages, the titles of the
+// recordings opened through open(), debug-log lines.
 class RecordingHarness : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(dir.isValid());
         previousPrompts = Prompts::install(&prompts);
-        Recording::setTitleHandler([this](const QString &t) { titles << t; });
         QLoggingCategory::setFilterRules(QStringLiteral("mdgps.recording.debug=true"));
         current() = this;
         previousHandler = qInstallMessageHandler(&RecordingHarness::capture);
@@ -112,7 +112,6 @@ protected:
         qInstallMessageHandler(previousHandler);
         current() = nullptr;
         QLoggingCategory::setFilterRules(QString());
-        Recording::setTitleHandler({});
         Recording::setCreationDateSource({});
         Prompts::install(previousPrompts);
     }
@@ -126,10 +125,13 @@ protected:
         return path;
     }
 
-    // Opens bytes written under name with rec and returns the stream position.
+    // Opens bytes written under name with rec and returns the stream
+    // position; the title the reader gave, if any, joins titles.
     int64_t open(RecordingFile &rec, const QString &name, const QByteArray &bytes)
     {
         rec.OpenFile(write(name, bytes));
+        if (!rec.title.isEmpty())
+            titles << rec.title;
         return rec.sampleStream ? rec.sampleStream->pos() : -1;
     }
 

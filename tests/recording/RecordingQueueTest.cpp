@@ -7,6 +7,7 @@
 
 #include "app/AppObject.h"
 #include "engine/BeaconCore.h"
+#include "model/AutoSave.h"
 #include "model/Prompts.h"
 #include "recording/IqFeed.h"
 #include "recording/RecordingFile.h"
@@ -44,16 +45,12 @@ public:
         this->value = value;
         timeText = time;
     }
-    void UpdateStationSummary() override { ++summaryRefreshes; }
-    void TryToAutoSave() override { ++autoSaves; }
 
     QString title;
     bool progressVisible = false;
     bool checkingLabelVisible = true;
     QString secondsText, timeText;
     int64_t maximum = -1, value = -1;
-    int summaryRefreshes = 0;
-    int autoSaves = 0;
 };
 
 // A message box during which the one-second timer fires, as Qt timers do in a modal loop.
@@ -78,7 +75,8 @@ protected:
         Prompts::install(&prompts);
         app = std::make_unique<AppObject>();
         queue = std::make_unique<RecordingQueue>(view, App().context());
-        feed = std::make_unique<IqFeed>(*queue, BeaconCore::instance());
+        autoSave.provide(this, [this] { ++autoSaves; });
+        feed = std::make_unique<IqFeed>(*queue, BeaconCore::instance(), autoSave);
         queue->attachIqFeed(feed.get());
     }
     void TearDown() override
@@ -113,6 +111,8 @@ protected:
     TickingPrompts prompts;
     std::unique_ptr<AppObject> app;
     FakeView view;
+    AutoSave autoSave;
+    int autoSaves = 0;
     std::unique_ptr<RecordingQueue> queue;
     std::unique_ptr<IqFeed> feed;
 };
@@ -155,6 +155,8 @@ TEST_F(RecordingQueueTest, StartingARecordingPreparesTheLibraryAndTheDisplay)
     EXPECT_TRUE(queue->filesToOpen.isEmpty());
     EXPECT_EQ(queue->fileLengthSeconds, 2);
     EXPECT_EQ(queue->startTimestamp, 1700000000);
+    EXPECT_EQ(view.title, queue->recordingFile->title);
+    EXPECT_TRUE(view.title.startsWith(QStringLiteral("SDRSharp "))) << view.title.toStdString();
     EXPECT_TRUE(view.progressVisible);
     EXPECT_FALSE(view.checkingLabelVisible);
 
@@ -187,8 +189,7 @@ TEST_F(RecordingQueueTest, ProgressShowsSecondsAndUtcSignalTime)
     EXPECT_EQ(view.maximum, 3);
     EXPECT_EQ(view.value, 1);
     EXPECT_TRUE(view.timeText.endsWith(QStringLiteral(" 22:13:21"))) << view.timeText.toStdString();
-    EXPECT_DOUBLE_EQ(App().session().currentTimeStamp, 1700000001.0 + 2082844800.0);
-    EXPECT_EQ(view.summaryRefreshes, 3);
+    EXPECT_DOUBLE_EQ(App().session().signalTime(), 1700000001.0 + 2082844800.0);
 
     if (oldTz.isNull())
         qunsetenv("TZ");
@@ -351,7 +352,7 @@ TEST_F(RecordingQueueTest, StopAllEndsTheFileAfterOneMoreSecondAndEmptiesTheQueu
     EXPECT_FALSE(feed->running);
     EXPECT_EQ(feeds().size(), 2u);
     EXPECT_EQ(probe->calls("stop_demod_tasks").size(), 1u);
-    EXPECT_EQ(view.autoSaves, 1);
+    EXPECT_EQ(autoSaves, 1);
     EXPECT_FALSE(queue->recordingFile);
 
     queue->tick();

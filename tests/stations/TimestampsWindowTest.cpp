@@ -9,7 +9,6 @@
 #include "model/Prompts.h"
 #include "model/StationTable.h"
 #include "recording/IqFeedTimer.h"
-#include "recording/RecordingSupport.h"
 #include "stations/TimestampsWindow.h"
 #include "summary/MainWindow.h"
 #include "summary/StationSummaryView.h"
@@ -171,7 +170,7 @@ TEST_F(TimestampsWindowTest, TitlesShowOutsideTextAsWritten)
     EXPECT_EQ(w->windowHandle()->title(), QStringLiteral("Dziwnow [*] <b> ID: 481 283.5 kHz "));
 
     // A recording's name in the main window's title.
-    Recording::setMainWindowTitle(QStringLiteral("Merivane DGPS band[*]2024.wav"));
+    main->setTitle(QStringLiteral("Merivane DGPS band[*]2024.wav"));
     ASSERT_TRUE(main->windowHandle());
     EXPECT_EQ(main->windowHandle()->title(), QStringLiteral("Merivane DGPS band[*]2024.wav"));
 }

@@ -3,10 +3,12 @@
 // from "Open I/Q File..." through the queue and the feed to the auto-save.
 #include "ProbeApp.h"
 #include "TestRecordings.h"
+#include "WaitFor.h"
 
 #include "app/AppObject.h"
 #include "engine/BeaconCore.h"
 #include "model/AppPaths.h"
+#include "model/AutoSave.h"
 #include "model/PreferencesCodec.h"
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
@@ -15,7 +17,6 @@
 #include "recording/AudioFileSettingsWindow.h"
 #include "recording/IqFeedTimer.h"
 #include "recording/RecordingFile.h"
-#include "recording/RecordingSupport.h"
 #include "stations/UnidLoggingsWindow.h"
 #include "summary/MainWindow.h"
 #include "ui/MainMenuBar.h"
@@ -103,6 +104,7 @@ protected:
         if (w) {
             // The test drives the timers itself, one tick at a time.
             w->summaryRefreshTimer->stop();
+            w->queueTimer->stop();
             w->iqFeedTimer->stop();
             w->activateWindow();
             QApplication::setActiveWindow(w);
@@ -152,6 +154,7 @@ TEST_F(MainWindowTest, OpeningLoadsTheShippedListingAndSetsUpTheWindow)
     EXPECT_FALSE(w->secondsIntoFileLabel->isVisible());
     EXPECT_TRUE(w->checkingForNewFilesLabel->isVisible());
     EXPECT_EQ(w->summaryRefreshTimer->interval(), 1000);
+    EXPECT_EQ(w->queueTimer->interval(), 1000);
     EXPECT_EQ(w->iqFeedTimer->interval(), 10);
     EXPECT_TRUE(w->newFileCheckTimer->isActive());
     EXPECT_FALSE(w->rowTooltipTimer->isActive());
@@ -213,7 +216,7 @@ TEST_F(MainWindowTest, RecordingFromTheMenuIsFedSecondBySecondThenStoppedAndSave
 {
     MainWindow *w = start();
     ASSERT_TRUE(w);
-    QObject::connect(w, &MainWindow::autoSaveTried, [this] { appendTo(probe->logPath(), "TryToAutoSave()"); });
+    QObject::connect(w, &MainWindow::autoSaveTried, [this] { appendTo(probe->logPath(), "tryToAutoSave()"); });
 
     testrec::SdrSharpSpec spec; // 48 kHz, 16 bits, 2023-11-14 22:13:20
     const QByteArray samples = testrec::pattern(48000 * 4 * 5 / 2);
@@ -223,7 +226,7 @@ TEST_F(MainWindowTest, RecordingFromTheMenuIsFedSecondBySecondThenStoppedAndSave
     EXPECT_EQ(w->queue().filesToOpen, QStringList{path});
     probe->clearLog();
 
-    w->refreshTick();
+    w->queue().tick();
     EXPECT_TRUE(w->iqFeedTimer->running);
     EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("SDRSharp"))) << w->windowTitle().toStdString();
     EXPECT_TRUE(w->progressBar->isVisible());
@@ -245,7 +248,7 @@ TEST_F(MainWindowTest, RecordingFromTheMenuIsFedSecondBySecondThenStoppedAndSave
         "feed_new_data_16_bits(48000,ptr,1700000001) fnv1a=" + hashOf(192000, 192000),
         "feed_new_data_16_bits(24000,ptr,1700000002) fnv1a=" + hashOf(384000, 96000),
         "stop_demod_tasks()",
-        "TryToAutoSave()",
+        "tryToAutoSave()",
     };
     EXPECT_EQ(work, expected);
     EXPECT_FALSE(w->iqFeedTimer->running);
@@ -254,6 +257,23 @@ TEST_F(MainWindowTest, RecordingFromTheMenuIsFedSecondBySecondThenStoppedAndSave
     EXPECT_FALSE(w->progressBar->isVisible());
     EXPECT_FALSE(w->currentTimestampLabel->isVisible());
     EXPECT_FALSE(w->secondsIntoFileLabel->isVisible());
+}
+
+// The summary refreshes itself: counts raised by any feed (here in the
+// table, as the library raises them) reach the list with the queue stopped.
+TEST_F(MainWindowTest, TheSummaryRefreshesItselfWithoutTheQueue)
+{
+    MainWindow *w = start(); // its timers stopped
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->summaryList->model()->rowCount(), 0);
+    w->stations()->SetCount(1, 4);
+
+    w->summaryRefreshTimer->start(0);
+    EXPECT_TRUE(testsupport::waitFor([w] { return w->summaryList->model()->rowCount() > 0; }, 10000));
+    w->summaryRefreshTimer->stop();
+    EXPECT_EQ(w->summaryList->model()->rowCount(), 1);
+    EXPECT_EQ(w->summaryList->summary().stationOfRow(0), 1);
+    EXPECT_FALSE(w->queueTimer->isActive());
 }
 
 // Auto-save shows no box; a failing one marks the title, through every
@@ -267,22 +287,22 @@ TEST_F(MainWindowTest, AFailingAutoSaveMarksTheTitleUntilASaveSucceeds)
     app->autoSave = true;
     w->autoSaveDecodesFile = target;
 
-    w->TryToAutoSave();
+    App().context().autoSave.tryToAutoSave();
     const QString marked = w->windowTitle();
     EXPECT_TRUE(marked.startsWith(QStringLiteral("Merivane DGPS \u2014 Auto-save to \""))) << marked.toStdString();
     EXPECT_TRUE(marked.contains(QDir::toNativeSeparators(target))) << marked.toStdString();
     EXPECT_TRUE(marked.endsWith(QString::fromLocal8Bit(std::strerror(EISDIR)))) << marked.toStdString();
     EXPECT_TRUE(prompts.messages.isEmpty());
 
-    Recording::setMainWindowTitle(QStringLiteral("SDRSharp night.wav"));
+    w->setTitle(QStringLiteral("SDRSharp night.wav"));
     EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("SDRSharp night.wav \u2014 Auto-save to")))
         << w->windowTitle().toStdString();
-    Recording::setMainWindowTitle(QStringLiteral("Merivane DGPS"));
-    w->TryToAutoSave();
+    w->setTitle(QStringLiteral("Merivane DGPS"));
+    App().context().autoSave.tryToAutoSave();
     EXPECT_EQ(w->windowTitle(), marked) << "every later failure keeps the mark";
 
     ASSERT_TRUE(QDir().rmdir(target));
-    w->TryToAutoSave();
+    App().context().autoSave.tryToAutoSave();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Merivane DGPS"));
     EXPECT_TRUE(QFileInfo(target).isFile());
     EXPECT_TRUE(prompts.messages.isEmpty());
@@ -307,7 +327,7 @@ TEST_F(MainWindowTest, StopCommandsFromTheMenu)
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileOpenIQFile")));
     EXPECT_EQ(w->queue().filesToOpen, (QStringList{pa, pc, pb}));
 
-    w->refreshTick();
+    w->queue().tick();
     w->iqFeedTimer->onTimeout();
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditStopProcessingFile")));
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Merivane DGPS"));
@@ -317,14 +337,58 @@ TEST_F(MainWindowTest, StopCommandsFromTheMenu)
     EXPECT_EQ(probe->calls("feed_new_data_16_bits").size(), 2u);
     EXPECT_EQ(w->queue().filesToOpen, (QStringList{pc, pb}));
 
-    w->refreshTick();
+    w->queue().tick();
     EXPECT_TRUE(w->iqFeedTimer->running);
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditStopProcesingAllFiles")));
     EXPECT_TRUE(w->queue().filesToOpen.isEmpty());
     w->iqFeedTimer->onTimeout();
-    w->refreshTick();
+    w->queue().tick();
     EXPECT_FALSE(w->iqFeedTimer->running);
     EXPECT_EQ(probe->calls("setDemodObjects").size(), 2u);
+}
+
+// Choosing several files opens each to sort them by start time: the title
+// keeps naming the recording being decoded, and names each file as it starts.
+TEST_F(MainWindowTest, TheTitleNamesTheRecordingBeingDecoded)
+{
+    MainWindow *w = start();
+    ASSERT_TRUE(w);
+    testrec::SdrSharpSpec a;
+    a.rate = 1000;
+    testrec::SdrSharpSpec b = a;
+    b.startUnix += 3600; // a title shows its recording's start time
+    testrec::SdrSharpSpec c = a;
+    c.startUnix += 7200;
+    const QString pa = testrec::writeSdrSharp(tmp.path(), a, testrec::pattern(5 * 4000));
+    const QString pb = testrec::writeSdrSharp(tmp.path(), b, testrec::pattern(5 * 4000));
+    const QString pc = testrec::writeSdrSharp(tmp.path(), c, testrec::pattern(5 * 4000));
+    const auto titleOf = [](const QString &path) {
+        RecordingFile rec(Prompts::installed());
+        rec.OpenFile(path);
+        return rec.title;
+    };
+    ASSERT_TRUE(titleOf(pa).startsWith(QStringLiteral("SDRSharp ")));
+    ASSERT_NE(titleOf(pa), titleOf(pb));
+    ASSERT_NE(titleOf(pb), titleOf(pc));
+
+    prompts.openAnswers.push_back({pa});
+    ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileOpenIQFile")));
+    w->queue().tick();
+    ASSERT_TRUE(w->iqFeedTimer->running);
+    EXPECT_EQ(w->windowTitle(), titleOf(pa));
+
+    // Two more chosen while it is decoded: both are opened to sort them.
+    prompts.openAnswers.push_back({pc, pb});
+    ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileOpenIQFile")));
+    EXPECT_EQ(w->queue().filesToOpen, (QStringList{pb, pc}));
+    EXPECT_EQ(w->windowTitle(), titleOf(pa));
+
+    ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditStopProcessingFile")));
+    w->iqFeedTimer->onTimeout();
+    ASSERT_FALSE(w->iqFeedTimer->running);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("Merivane DGPS"));
+    w->queue().tick();
+    EXPECT_EQ(w->windowTitle(), titleOf(pb));
 }
 
 TEST_F(MainWindowTest, UnidWindowFromTheMenuOpensOnce)
@@ -373,7 +437,7 @@ TEST_F(MainWindowTest, NoQueuedRecordingStartsUnderTheAudioOpenDialog)
     dialogPrompts.openAnswers.push_back({audio});
     dialogPrompts.whileOpen = [w, iq] {
         w->queue().filesToOpen << iq;
-        w->refreshTick();
+        w->queue().tick();
     };
     QTimer::singleShot(0, [] {
         for (QWidget *top : QApplication::topLevelWidgets())

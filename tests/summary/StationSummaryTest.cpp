@@ -181,7 +181,7 @@ TEST(StationSummary, RisingCountsAreMarkedOnceAndHandedToTheMap)
     EXPECT_EQ(marks(s), (std::vector<bool>{false, true, false})); // 1(2), 0(4), 2(4)
 
     // Clear All Counts: every station is marked again from zero.
-    s.ResetLastCounts();
+    s.lastCount.fill(0);
     s.UpdateStationSummary(t.table, settings);
     EXPECT_EQ(marks(s), (std::vector<bool>{true, true, true}));
 }

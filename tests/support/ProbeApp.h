@@ -29,8 +29,8 @@ inline std::unique_ptr<probe::ProbeSession> bindProbe(const TempAppFolders &fold
 }
 
 // Writes `listing` and quiet preferences into `folders`, starts the
-// application and returns its main window with the one-second and I/Q feed
-// timers stopped, so that the test drives them itself.
+// application and returns its main window with the summary refresh, the
+// queue's tick and the I/Q feed stopped, so that the test drives them itself.
 inline MainWindow *startQuietMainWindow(const TempAppFolders &folders, const QByteArray &listing,
                                         std::unique_ptr<AppObject> &app)
 {
@@ -40,6 +40,7 @@ inline MainWindow *startQuietMainWindow(const TempAppFolders &folders, const QBy
     MainWindow *main = MainWindow::existing();
     if (main) {
         main->summaryRefreshTimer->stop();
+        main->queueTimer->stop();
         main->iqFeedTimer->stop();
     }
     return main;
