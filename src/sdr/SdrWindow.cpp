@@ -1,6 +1,7 @@
 #include "sdr/SdrWindow.h"
 
 #include "model/AutoSave.h"
+#include "model/DefaultPorts.h"
 #include "sdr/SdrController.h"
 #include "sdr/SpectrumPainter.h"
 #include "ui/MainMenuBar.h"
@@ -70,7 +71,7 @@ void SdrWindow::createControls()
     const WidgetMaker make(content);
 
     addressTextField = make.lineEdit("addressTextField", QStringLiteral("127.0.0.1"), 20, 14, 172, 22);
-    portTextField = make.lineEdit("portTextField", QStringLiteral("50000"), 204, 14, 80, 22);
+    portTextField = make.lineEdit("portTextField", QString::number(DefaultPorts::kReceiver), 204, 14, 80, 22);
     statusLabel = make.label("statusLabel", QStringLiteral("Not Connected"), 519, 15, 174, 20);
     connectPushButton = make.button("connectPushButton", QStringLiteral("Connect"), 309, 15, 80, 20);
     disconnectPushButton = make.button("disconnectPushButton", QStringLiteral("Disconnect"), 409, 15, 87, 20);

@@ -12,6 +12,7 @@
 #include "audioinput/SdrDxTuning.h"
 #include "audioinput/SdrDxTuningMessage.h"
 #include "engine/BeaconCore.h"
+#include "model/DefaultPorts.h"
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
 
@@ -129,7 +130,7 @@ protected:
         prefs.prefsMinusFreq = -3;
         prefs.prefsPlusFreq = 5;
         prefs.prefsStepSize = 0;
-        prefs.sdrDxPort = 58083;
+        prefs.sdrDxPort = DefaultPorts::kSdrDxTuning;
     }
 
     // Three devices: an output, then two inputs.
@@ -184,7 +185,7 @@ TEST_F(AudioInputControllerTest, OpeningListsTheInputsAndPreselectsByName)
         EXPECT_EQ(d.variableGain, 4294967295LL) << "copied without sign extension";
         EXPECT_EQ(ctl->tunedText(), "283.5");
         EXPECT_EQ(ctl->bandwidthText(), "3");
-        EXPECT_EQ(ctl->portText(), "58083");
+        EXPECT_EQ(ctl->portText(), QString::number(DefaultPorts::kSdrDxTuning));
     }
 }
 
