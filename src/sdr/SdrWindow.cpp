@@ -98,12 +98,13 @@ void SdrWindow::createControls()
     sdrPlayGrTextField = make.lineEdit("sdrPlayGrTextField", QString(), 743, 179, 80, 22);
     sdrPlayLnaTextField = make.lineEdit("sdrPlayLnaTextField", QString(), 537, 179, 80, 22);
     sdrPlayGrModeTextField = make.lineEdit("sdrPlayGrModeTextField", QString(), 361, 179, 80, 22);
-    sdrPlayReInitErrorLabel = make.label("sdrPlayReInitErrorLabel", QStringLiteral("Untitled"), 986, 180, 58, 20);
+    // The two result labels reach the window's edge: "Out of range" fits.
+    sdrPlayReInitErrorLabel = make.label("sdrPlayReInitErrorLabel", QStringLiteral("Untitled"), 976, 180, 82, 20);
     sdrPlaySetAgcPushButton = make.button("sdrPlaySetAgcPushButton", QStringLiteral("Set AGC"), 884, 139, 80, 20);
     make.label("sdrPlayAgcLnaCaption", QStringLiteral("LNA:"), 674, 144, 70, 20);
     make.label("sdrPlayAgcSetpointCaption", QStringLiteral("setpoint:"), 480, 147, 70, 20);
     make.label("sdrPlayAgcCaption", QStringLiteral("AGC:"), 296, 144, 70, 20);
-    sdrPlayAgcErrorLabel = make.label("sdrPlayAgcErrorLabel", QStringLiteral("Untitled"), 976, 139, 68, 20);
+    sdrPlayAgcErrorLabel = make.label("sdrPlayAgcErrorLabel", QStringLiteral("Untitled"), 976, 139, 82, 20);
     sdrPlayAgcLnaTextField = make.lineEdit("sdrPlayAgcLnaTextField", QStringLiteral("0"), 743, 138, 80, 22);
     sdrPlayAgcSetpointTextField = make.lineEdit("sdrPlayAgcSetpointTextField", QStringLiteral("-30"), 544, 143, 80, 22);
     sdrPlayAgcTextField = make.lineEdit("sdrPlayAgcTextField", QStringLiteral("1"), 361, 138, 80, 22);

@@ -157,7 +157,7 @@ TEST_F(SdrWindowTest, ConnectSdrPlayShowsTheDeviceAndItsRow)
     EXPECT_TRUE(waitFor([&] { return w->sdrPlayStatusLabel->text() == "SDRPlay gRdB: 40   lnaGRdB: 24"; }));
     w->sdrPlaySetAgcPushButton->click();
     EXPECT_EQ(probe->calls("SdrPlaySetAgc"), std::vector<std::string>{"SdrPlaySetAgc(1,-30,0)"});
-    EXPECT_EQ(w->sdrPlayAgcErrorLabel->text(), "0");
+    EXPECT_EQ(w->sdrPlayAgcErrorLabel->text(), "Done");
 }
 
 // ---- the spectrum view ----
