@@ -180,8 +180,13 @@ BEACONCORE_API int64_t set_udp_sender_address(const char *address);
 /* ---- SDRplay ---------------------------------------------------------------- */
 /* Without the vendor's API the device is simulated: "SDRplay (simulated)",
  * whose stream is a live synthetic band with the first stations of the table
- * (on the channel grid, inside the band), stamped with the UTC clock.
- * Results of the control calls: 0 done, 1 device not selected, 3 out of range. */
+ * (on the channel grid, inside the band), stamped with the UTC clock. */
+/* Results of start_dgps_sdrplay_listening(1), start_sdrplay_receive,
+ * SdrPlayReInit and SdrPlaySetAgc; a call that fails changes nothing. */
+#define BEACONCORE_SDRPLAY_DONE 0         /* done                                          */
+#define BEACONCORE_SDRPLAY_NOT_SELECTED 1 /* no device selected (none found, or not selected
+                                             with start_dgps_sdrplay_listening(1) first)  */
+#define BEACONCORE_SDRPLAY_OUT_OF_RANGE 3 /* a value (gain, set point, band plan) out of range */
 /* NUL-terminated details and device name, each at most 1023 bytes. */
 BEACONCORE_API int64_t GetSdrPlayDevice(char *infoBlock, char *nameBlock);
 /* 1: select the device; 0: end its stream and release it. */
@@ -205,13 +210,27 @@ BEACONCORE_API int64_t BuildSoundDeviceList(void);
 BEACONCORE_API int64_t GetSoundDeviceInfo(int64_t index, void *infoBlock, char *nameBlock);
 /* Starts the thread that decodes captured audio with the audio demodulators. */
 BEACONCORE_API int64_t CreateDgpsBackgroundThread(void);
+/* Results of StartSoundInput and StopSoundInput; any other result is a
+ * negative PortAudio error code (paErrorCode, e.g. -9996 invalid device).
+ * sound_input_status_text puts each into words. */
+#define BEACONCORE_SOUND_OK 0             /* started; or stopped, or nothing to stop   */
+#define BEACONCORE_SOUND_DEVICE_LOST 1    /* Stop: the stream had ended by itself
+                                             (device unplugged, failing or stalled)    */
+#define BEACONCORE_SOUND_NO_SUCH_INPUT 2  /* Start: no device with inputs at the position */
 /* Captures the inputPosition-th device that has inputs (0-based), mono, at
- * 44100 samples/s (or the device's rate, resampled).  0 started, 2 no such
- * input, a negative PortAudio error code otherwise. */
+ * 44100 samples/s (or the device's rate, resampled).  BEACONCORE_SOUND_OK,
+ * BEACONCORE_SOUND_NO_SUCH_INPUT or a negative PortAudio error code. */
 BEACONCORE_API int64_t StartSoundInput(int64_t inputPosition);
-/* 0 stopped (or nothing to stop), 1 the stream had ended by itself (device
- * unplugged or failing), a negative PortAudio error code otherwise. */
+/* BEACONCORE_SOUND_OK, BEACONCORE_SOUND_DEVICE_LOST or a negative PortAudio
+ * error code. */
 BEACONCORE_API int64_t StopSoundInput(void);
+/* A result of StartSoundInput or StopSoundInput in words (English, one short
+ * sentence without a full stop, e.g. "Invalid device" or "No input device at
+ * that position"): PortAudio's own text for its error codes.  Written
+ * NUL-terminated into textBlock (BEACONCORE_TEXT_BLOCK_BYTES, cut to fit);
+ * a null textBlock is ignored.  Needs no device and no running capture.
+ * Returns 0. */
+BEACONCORE_API int64_t sound_input_status_text(int64_t status, char *textBlock);
 /* Peak |sample| of the last ~0.2 s captured, 16-bit scale (0..32768). */
 BEACONCORE_API int64_t GetCurrentInputVolume(void);
 /* While capturing: whole seconds of captured audio waiting to be decoded.

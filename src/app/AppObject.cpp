@@ -27,7 +27,7 @@ AppObject &App()
     return *g_app;
 }
 
-QString AppObject::ShortVersion() { return QStringLiteral("1.4.0b1"); }
+QString AppObject::ShortVersion() { return QStringLiteral(MDGPS_VERSION_TEXT); }
 QString AppObject::productWebPage() { return QString::fromLatin1(UpdateConfig::webPage); }
 
 AppObject::AppObject()

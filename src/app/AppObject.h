@@ -13,6 +13,7 @@
 #pragma once
 
 #include "app/ProcessActivity.h"
+#include "app/Version.h"
 #include "model/AppContext.h"
 #include "model/AutoSave.h"
 #include "model/PreferencesRecord.h"
@@ -28,12 +29,13 @@
 class AppObject : public QObject, public PreferencesRecord {
     Q_OBJECT
 public:
-    static constexpr int MajorVersion = 1;
-    static constexpr int MinorVersion = 4;
-    static constexpr int BugVersion = 0;
-    static constexpr int StageCode = 2; // beta
-    static constexpr int NonReleaseVersion = 1;
-    static QString ShortVersion(); // "1.4.0b1"
+    // All from the build's one version (app/Version.h).
+    static constexpr int MajorVersion = MDGPS_VERSION_MAJOR;
+    static constexpr int MinorVersion = MDGPS_VERSION_MINOR;
+    static constexpr int BugVersion = MDGPS_VERSION_FIX;
+    static constexpr int StageCode = MDGPS_VERSION_STAGE_CODE; // 2: beta
+    static constexpr int NonReleaseVersion = MDGPS_VERSION_PRERELEASE;
+    static QString ShortVersion(); // MDGPS_VERSION_TEXT, e.g. "1.4.0b1"
     // The product's web page (About box, update check).
     static QString productWebPage();
 

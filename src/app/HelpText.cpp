@@ -1,10 +1,12 @@
 #include "app/HelpText.h"
 
+#include "app/Version.h"
+
 // The manual is kept as one raw string so that it reads here as it reads on
-// screen.  Menu captions and shortcuts are those of the Linux menu bar.
+// screen; only its title line is joined on, for the build's version.  Menu
+// captions and shortcuts are those of the Linux menu bar.
 namespace {
-const char kManual[] = R"MANUAL(
-Merivane DGPS 1.4.0b1
+const char kManual[] = "\nMerivane DGPS " MDGPS_VERSION_TEXT R"MANUAL(
 
 Thank you for trying Merivane DGPS. This is a beta version. If something does not work as you expect, please report it, and describe the steps that make the problem happen again: which file or receiver you used, what you chose in the menus, and what you saw. A problem that can be reproduced can be fixed.
 

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 
@@ -118,6 +119,23 @@ void AudioInputController::layOutChannels(double tunedKHz, double bandwidthKHz, 
     }
 }
 
+QString AudioInputController::statusWords(qint64 status)
+{
+    std::array<char, BEACONCORE_TEXT_BLOCK_BYTES> text{};
+    try {
+        m_core.sound_input_status_text(status, text.data());
+    } catch (const FunctionNotFoundException &) {
+        return QString(); // a library from before the words: the number says it
+    }
+    text.back() = '\0';
+    return QString::fromUtf8(text.data()).trimmed();
+}
+
+QString AudioInputController::numberAndWords(qint64 status, const QString &words)
+{
+    return words.isEmpty() ? QString::number(status) : QStringLiteral("%1 (%2)").arg(status).arg(words);
+}
+
 void AudioInputController::appendRow(const QString &row)
 {
     m_rows.append(row);
@@ -136,14 +154,19 @@ void AudioInputController::start()
     m_lostShown = false;
     if (m_selectedRow >= 0) {
         const qint64 status = m_core.StartSoundInput(m_selectedRow);
-        if (status != 0) {
+        if (status != BEACONCORE_SOUND_OK) {
             // Nothing captures: say why and leave Start enabled.
-            appendRow(QStringLiteral("start stream ") + QString::number(status));
+            const QString words = statusWords(status);
+            appendRow(QStringLiteral("start stream ") + numberAndWords(status, words));
             emit runningChanged(false);
             m_isRunning = false;
-            m_prompts.message(QStringLiteral("The sound input \"%1\" could not be started (status %2).")
-                                  .arg(m_popupRows.value(m_selectedRow))
-                                  .arg(status));
+            const QString input = m_popupRows.value(m_selectedRow);
+            m_prompts.message(
+                words.isEmpty()
+                    ? QStringLiteral("The sound input \"%1\" could not be started (status %2).").arg(input).arg(status)
+                    : QStringLiteral("The sound input \"%1\" could not be started: %2 (status %3).")
+                          .arg(input, words)
+                          .arg(status));
             return;
         }
     }
@@ -154,7 +177,8 @@ void AudioInputController::stop()
 {
     const qint64 status = m_core.StopSoundInput();
     emit runningChanged(false);
-    appendRow(QStringLiteral("stop stream ") + QString::number(status));
+    appendRow(QStringLiteral("stop stream ")
+              + (status == BEACONCORE_SOUND_OK ? QString::number(status) : numberAndWords(status, statusWords(status))));
     m_isRunning = false;
 }
 

@@ -5,7 +5,8 @@
 // and close() make the library calls of the window's handlers in their
 // order; the SdrDx tuning (SdrDxTuning) writes the two fields and restarts a
 // running capture a second after the last value.  A Start the library
-// refuses is reported (row and message) and leaves the window idle; a
+// refuses is reported (row and message, the library's reason in words
+// beside its number) and leaves the window idle; a
 // capture that ends by itself is shown by the poll as a row.  The window shows the
 // state and forwards the user's edits through the setters; every change is
 // announced by a signal.
@@ -97,6 +98,11 @@ private:
     void layOutChannels(double tunedKHz, double bandwidthKHz, double stepKHz);
     void initSdrDx();
     void appendRow(const QString &row);
+    // The library's words for a sound-input status (sound_input_status_text);
+    // empty from a library without them.
+    QString statusWords(qint64 status);
+    // "-9996 (Invalid device)", or the number alone when there are no words.
+    static QString numberAndWords(qint64 status, const QString &words);
     void restartFromSdrDx();
 
     BeaconCore &m_core;

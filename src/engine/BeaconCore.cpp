@@ -137,6 +137,10 @@ BC_CALL0(GetCurrentInputVolume)
 BC_CALL0(check_not_done_processing_audio)
 BC_CALL0(QuitDgpsStuff)
 BC_CALL0(sound_input_lost)
+int64_t BeaconCore::sound_input_status_text(int64_t status, char *textBlock)
+{
+    return BC_CALL(sound_input_status_text, status, textBlock);
+}
 int64_t BeaconCore::set_sound_input_decodeSteps(int32_t a, int32_t b, int32_t c, int32_t d)
 {
     return BC_CALL(set_sound_input_decodeSteps, a, b, c, d);

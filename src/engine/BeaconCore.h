@@ -92,6 +92,9 @@ public:
     int64_t QuitDgpsStuff();
     int64_t set_sound_input_decodeSteps(int32_t minusHz, int32_t plusHz, int32_t stepHz, int32_t searchStep);
     int64_t sound_input_lost();
+    // textBlock: BEACONCORE_TEXT_BLOCK_BYTES.  Libraries from before it lack
+    // the function: callers catch FunctionNotFoundException and show the number alone.
+    int64_t sound_input_status_text(int64_t status, char *textBlock);
     // Overload of the I/Q queue
     int64_t get_dropped_seconds();
 

@@ -1,5 +1,7 @@
 #include "model/PreferencesCodec.h"
 
+#include "model/DefaultPorts.h"
+
 #include <QtEndian>
 
 #include <cstring>
@@ -119,9 +121,9 @@ void PreferencesCodec::setDefaults(PreferencesRecord &r)
     r.prefsStepSize = 1;
     r.prefsSearchStep = 1;
     r.minimumCountsToDisplay = 1;
-    r.sdrDxPort = 58083;
+    r.sdrDxPort = DefaultPorts::kSdrDxTuning;
     r.prefsSdrIpAddress = QStringLiteral("127.0.0.1");
-    r.prefsSdrPort = 50000;
+    r.prefsSdrPort = DefaultPorts::kReceiver;
 }
 
 void PreferencesCodec::read(const QByteArray &data, PreferencesRecord &r)
@@ -156,7 +158,7 @@ void PreferencesCodec::read(const QByteArray &data, PreferencesRecord &r)
     r.useSdrDx = in.boolean(d.useSdrDx);
     r.sdrDxPort = in.uint32(d.sdrDxPort);
     if (r.sdrDxPort == 0)
-        r.sdrDxPort = 58083;
+        r.sdrDxPort = DefaultPorts::kSdrDxTuning;
     r.autoSave = in.boolean(d.autoSave);
     r.prefsAMZoom = in.uint32(d.prefsAMZoom);
     r.prefsMapHeight = in.uint32(d.prefsMapHeight); // height comes before width
@@ -187,7 +189,7 @@ void PreferencesCodec::read(const QByteArray &data, PreferencesRecord &r)
         r.prefsSdrIpAddress = QStringLiteral("127.0.0.1");
     r.prefsSdrPort = in.uint32(d.prefsSdrPort);
     if (r.prefsSdrPort == 0)
-        r.prefsSdrPort = 50000;
+        r.prefsSdrPort = DefaultPorts::kReceiver;
     r.prefsSdrIfGain = in.uint32(d.prefsSdrIfGain); // IF gain comes before RF gain
     r.prefsSdrRfGain = in.uint32(d.prefsSdrRfGain);
     r.prefsSdrSampleRateIndex = in.uint32(d.prefsSdrSampleRateIndex);

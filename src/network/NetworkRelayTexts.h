@@ -4,6 +4,8 @@
 // Pure functions over values; any thread.
 #pragma once
 
+#include "model/DefaultPorts.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -34,9 +36,9 @@ QString dropped(int64_t seconds, int64_t datagrams); // "Dropped: 3 s", "Dropped
 // The four entry fields.
 struct Fields {
     QString ip;
-    QString port = QStringLiteral("50000");
-    QString sdrDxPortSdr = QStringLiteral("50001");
-    QString sdrDxPortIpc = QStringLiteral("58085");
+    QString port = QString::number(DefaultPorts::kReceiver);
+    QString sdrDxPortSdr = QString::number(DefaultPorts::kSdrDxSdr);
+    QString sdrDxPortIpc = QString::number(DefaultPorts::kSdrDxIpc);
 };
 
 // The fields at opening: defaults, overridden by stored ports above 1024 and

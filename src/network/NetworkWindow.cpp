@@ -1,5 +1,6 @@
 #include "network/NetworkWindow.h"
 
+#include "model/DefaultPorts.h"
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
 #include "model/Session.h"
@@ -58,11 +59,11 @@ void NetworkWindow::createControls()
     make.label("receiverAddressCaption", QStringLiteral("SDR TCP IP Address:"), 20, 24, 133, 20);
     receiverAddressField = make.lineEdit("receiverAddressField", kDefaultReceiverAddress, 215, 23, 177, 22);
     make.label("receiverPortCaption", QStringLiteral("SDR TCP Port:"), 20, 56, 100, 20);
-    receiverPortField = make.lineEdit("receiverPortField", QStringLiteral("50000"), 215, 55, 80, 22);
+    receiverPortField = make.lineEdit("receiverPortField", QString::number(DefaultPorts::kReceiver), 215, 55, 80, 22);
     make.label("sdrDxControlPortCaption", QStringLiteral("SdrDx SDR TCP Port"), 20, 89, 142, 20);
-    sdrDxControlPortField = make.lineEdit("sdrDxControlPortField", QStringLiteral("50001"), 215, 88, 80, 22);
+    sdrDxControlPortField = make.lineEdit("sdrDxControlPortField", QString::number(DefaultPorts::kSdrDxSdr), 215, 88, 80, 22);
     make.label("sdrDxIpcPortCaption", QStringLiteral("SdrDx IPC TCP Port:"), 20, 116, 149, 20);
-    sdrDxIpcPortField = make.lineEdit("sdrDxIpcPortField", QStringLiteral("58085"), 215, 120, 80, 22);
+    sdrDxIpcPortField = make.lineEdit("sdrDxIpcPortField", QString::number(DefaultPorts::kSdrDxIpc), 215, 120, 80, 22);
     sampleRateLabel = make.label("sampleRateLabel", QStringLiteral("Sample Rate:"), 389, 56, 191, 20);
     centreFreqLabel = make.label("centreFreqLabel", QStringLiteral("Center Freq:"), 389, 89, 191, 20);
     startButton = make.button("startButton", QStringLiteral("Start"), 20, 148, 80, 20);

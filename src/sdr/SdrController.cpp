@@ -39,6 +39,21 @@ QTimer *makeTimer(QObject *parent, int periodMs, bool running, std::function<voi
         t->start();
     return t;
 }
+// A result of SdrPlayReInit or SdrPlaySetAgc as its label shows it: in
+// words when beaconcore.h names it, else the number.
+QString sdrPlayResultText(int64_t result)
+{
+    switch (result) {
+    case BEACONCORE_SDRPLAY_DONE:
+        return QStringLiteral("Done");
+    case BEACONCORE_SDRPLAY_NOT_SELECTED:
+        return QStringLiteral("No device");
+    case BEACONCORE_SDRPLAY_OUT_OF_RANGE:
+        return QStringLiteral("Out of range");
+    default:
+        return QString::number(result);
+    }
+}
 } // namespace
 
 SdrController::SdrController(BeaconCore &core, PreferencesRecord &prefs, std::function<void()> autoSave,
@@ -533,12 +548,12 @@ void SdrController::connectSdrPlayPressed()
 
 void SdrController::sdrPlayReInitPressed(const QString &grMode, const QString &lna, const QString &gr)
 {
-    m_reInitText = QString::number(m_core.SdrPlayReInit(numberIn(grMode), numberIn(lna), numberIn(gr)));
+    m_reInitText = sdrPlayResultText(m_core.SdrPlayReInit(numberIn(grMode), numberIn(lna), numberIn(gr)));
     emit textsChanged();
 }
 
 void SdrController::sdrPlaySetAgcPressed(const QString &agc, const QString &setPoint, const QString &lna)
 {
-    m_agcText = QString::number(m_core.SdrPlaySetAgc(numberIn(agc), numberIn(setPoint), numberIn(lna)));
+    m_agcText = sdrPlayResultText(m_core.SdrPlaySetAgc(numberIn(agc), numberIn(setPoint), numberIn(lna)));
     emit textsChanged();
 }

@@ -97,7 +97,8 @@ public:
     void restartPressed();
     void setWatchdogEnabled(bool on);
     void connectSdrPlayPressed();
-    // SDRplay gains from the three fields, left to right; the result shows in reInitText()/agcText().
+    // SDRplay gains from the three fields, left to right; the result shows in
+    // reInitText()/agcText(), in words ("Done", "No device", "Out of range").
     void sdrPlayReInitPressed(const QString &grMode, const QString &lna, const QString &gr);
     void sdrPlaySetAgcPressed(const QString &agc, const QString &setPoint, const QString &lna);
 

@@ -1,6 +1,7 @@
 #include "sdr/SdrWindow.h"
 
 #include "model/AutoSave.h"
+#include "model/DefaultPorts.h"
 #include "model/Session.h"
 #include "sdr/SdrController.h"
 #include "sdr/SpectrumPainter.h"
@@ -72,7 +73,7 @@ void SdrWindow::createControls()
     const WidgetMaker make(content);
 
     addressTextField = make.lineEdit("addressTextField", QStringLiteral("127.0.0.1"), 20, 14, 172, 22);
-    portTextField = make.lineEdit("portTextField", QStringLiteral("50000"), 204, 14, 80, 22);
+    portTextField = make.lineEdit("portTextField", QString::number(DefaultPorts::kReceiver), 204, 14, 80, 22);
     statusLabel = make.label("statusLabel", QStringLiteral("Not Connected"), 519, 15, 174, 20);
     connectPushButton = make.button("connectPushButton", QStringLiteral("Connect"), 309, 15, 80, 20);
     disconnectPushButton = make.button("disconnectPushButton", QStringLiteral("Disconnect"), 409, 15, 87, 20);
@@ -99,12 +100,13 @@ void SdrWindow::createControls()
     sdrPlayGrTextField = make.lineEdit("sdrPlayGrTextField", QString(), 743, 179, 80, 22);
     sdrPlayLnaTextField = make.lineEdit("sdrPlayLnaTextField", QString(), 537, 179, 80, 22);
     sdrPlayGrModeTextField = make.lineEdit("sdrPlayGrModeTextField", QString(), 361, 179, 80, 22);
-    sdrPlayReInitErrorLabel = make.label("sdrPlayReInitErrorLabel", QStringLiteral("Untitled"), 986, 180, 58, 20);
+    // The two result labels reach the window's edge: "Out of range" fits.
+    sdrPlayReInitErrorLabel = make.label("sdrPlayReInitErrorLabel", QStringLiteral("Untitled"), 976, 180, 82, 20);
     sdrPlaySetAgcPushButton = make.button("sdrPlaySetAgcPushButton", QStringLiteral("Set AGC"), 884, 139, 80, 20);
     make.label("sdrPlayAgcLnaCaption", QStringLiteral("LNA:"), 674, 144, 70, 20);
     make.label("sdrPlayAgcSetpointCaption", QStringLiteral("setpoint:"), 480, 147, 70, 20);
     make.label("sdrPlayAgcCaption", QStringLiteral("AGC:"), 296, 144, 70, 20);
-    sdrPlayAgcErrorLabel = make.label("sdrPlayAgcErrorLabel", QStringLiteral("Untitled"), 976, 139, 68, 20);
+    sdrPlayAgcErrorLabel = make.label("sdrPlayAgcErrorLabel", QStringLiteral("Untitled"), 976, 139, 82, 20);
     sdrPlayAgcLnaTextField = make.lineEdit("sdrPlayAgcLnaTextField", QStringLiteral("0"), 743, 138, 80, 22);
     sdrPlayAgcSetpointTextField = make.lineEdit("sdrPlayAgcSetpointTextField", QStringLiteral("-30"), 544, 143, 80, 22);
     sdrPlayAgcTextField = make.lineEdit("sdrPlayAgcTextField", QStringLiteral("1"), 361, 138, 80, 22);

@@ -4,8 +4,10 @@
 
 #include "app/AppObject.h"
 #include "app/ProcessActivity.h"
+#include "app/Version.h"
 #include "model/AudioFileSettingsClass.h"
 #include "model/AutoSave.h"
+#include "model/DefaultPorts.h"
 #include "model/PreferencesCodec.h"
 #include "model/Session.h"
 #include "model/StationTable.h"
@@ -57,9 +59,9 @@ TEST_F(AppRun, StartsWithoutAFileAndWritesTheDefaultsAtQuit)
     ASSERT_NE(MainWindow::existing(), nullptr);
     EXPECT_TRUE(MainWindow::existing()->isVisible());
     EXPECT_EQ(MainWindow::existing()->windowTitle(), QStringLiteral("Merivane DGPS"));
-    EXPECT_EQ(QCoreApplication::applicationVersion(), QStringLiteral("1.4.0b1"));
+    EXPECT_EQ(QCoreApplication::applicationVersion(), QStringLiteral(MDGPS_VERSION_TEXT));
     EXPECT_EQ(App().ourLat, 40.0);
-    EXPECT_EQ(App().sdrDxPort, 58083);
+    EXPECT_EQ(App().sdrDxPort, DefaultPorts::kSdrDxTuning);
     EXPECT_EQ(App().prefsFileWaitTime, 0);
     EXPECT_EQ(App().prefsSearchStep, 1);
     EXPECT_GE(App().audioFileSettings.startTimesecs, before);
@@ -126,12 +128,12 @@ TEST_F(AppRun, AnAllZeroFileStartsWithTheClamps)
                                                "set_decodeAllMsgTypes(0)", "set_decodeSteps(0,0,1,1)"};
     EXPECT_EQ(firstLines(*probe, 4), expected);
     EXPECT_EQ(App().minimumCountsToDisplay, 1);
-    EXPECT_EQ(App().sdrDxPort, 58083);
+    EXPECT_EQ(App().sdrDxPort, DefaultPorts::kSdrDxTuning);
     EXPECT_EQ(App().prefsStepSize, 1);
     EXPECT_EQ(App().prefsSearchStep, 1);
     EXPECT_EQ(App().prefsFileWaitTime, 3);
     EXPECT_EQ(App().prefsSdrIpAddress, QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(App().prefsSdrPort, 50000);
+    EXPECT_EQ(App().prefsSdrPort, DefaultPorts::kReceiver);
     EXPECT_EQ(App().ourLat, 0.0);
     EXPECT_EQ(App().audioFileSettings.tunedFreq, 0.0);
 }
@@ -157,7 +159,7 @@ TEST_F(AppRun, DamagedFilesStartNormally)
         EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('\n')).toStdString();
         EXPECT_NE(MainWindow::existing(), nullptr);
         EXPECT_EQ(probe->calls("set_decodeSteps").size(), 1u);
-        EXPECT_EQ(App().prefsSdrPort, 50000);
+        EXPECT_EQ(App().prefsSdrPort, DefaultPorts::kReceiver);
         quit();
         EXPECT_GE(get(configPrefs()).size(), 40562);
     }

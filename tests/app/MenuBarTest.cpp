@@ -1,5 +1,6 @@
 #include "AppFixture.h"
 
+#include "app/Version.h"
 #include "charts/StationMapWindow.h"
 #include "model/PreferencesFile.h"
 #include "summary/MainWindow.h"
@@ -288,7 +289,7 @@ TEST_F(AppRun, AHandlerThatThrowsIsReportedAndTheProgramGoesOn)
     EXPECT_EQ(prompts.messages.size(), 3);
     prompts.answers.push_back(Prompts::Action);
     bar.item(QStringLiteral("EditAboutMerivaneDGPS"))->trigger();
-    EXPECT_EQ(prompts.questions, QStringList{QStringLiteral("Merivane DGPS 1.4.0b1")});
+    EXPECT_EQ(prompts.questions, QStringList{QStringLiteral("Merivane DGPS " MDGPS_VERSION_TEXT)});
     w->close();
 }
 

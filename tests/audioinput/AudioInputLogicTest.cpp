@@ -12,6 +12,7 @@
 #include "audioinput/SdrDxTuning.h"
 #include "audioinput/SdrDxTuningMessage.h"
 #include "engine/BeaconCore.h"
+#include "model/DefaultPorts.h"
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
 
@@ -129,19 +130,22 @@ protected:
         prefs.prefsMinusFreq = -3;
         prefs.prefsPlusFreq = 5;
         prefs.prefsStepSize = 0;
-        prefs.sdrDxPort = 58083;
+        prefs.sdrDxPort = DefaultPorts::kSdrDxTuning;
     }
 
     // Three devices: an output, then two inputs.
-    void scriptDevices(std::map<std::string, std::vector<int64_t>> results = {})
+    // words: the texts sound_input_status_text writes, one per call.
+    void scriptDevices(std::map<std::string, std::vector<int64_t>> results = {}, std::vector<std::string> words = {})
     {
         results["BuildSoundDeviceList"] = {3};
         results["readMaxVal"] = {++m_scripts}; // a new script: the probe counts calls afresh
-        session->setScript(
-            results,
-            {{"GetSoundDeviceInfo[0]",
-              {infoHex({7, 0, 2, 0, 7, 0}), infoHex({8, 2, 0, 8, 0, 0xFFFFFFFFu}), infoHex({9, 1, 0, 9, 0, 0})}},
-             {"GetSoundDeviceInfo[1]", {nameHex("Speakers"), nameHex("USB Audio CODEC"), nameHex("mdgps_test")}}});
+        std::map<std::string, std::vector<std::string>> blocks = {
+            {"GetSoundDeviceInfo[0]",
+             {infoHex({7, 0, 2, 0, 7, 0}), infoHex({8, 2, 0, 8, 0, 0xFFFFFFFFu}), infoHex({9, 1, 0, 9, 0, 0})}},
+            {"GetSoundDeviceInfo[1]", {nameHex("Speakers"), nameHex("USB Audio CODEC"), nameHex("mdgps_test")}}};
+        for (const std::string &w : words)
+            blocks["sound_input_status_text[0]"].push_back(nameHex(w.c_str()));
+        session->setScript(results, blocks);
     }
 
     std::unique_ptr<AudioInputController> open(const QString &defaultName = QString())
@@ -184,7 +188,7 @@ TEST_F(AudioInputControllerTest, OpeningListsTheInputsAndPreselectsByName)
         EXPECT_EQ(d.variableGain, 4294967295LL) << "copied without sign extension";
         EXPECT_EQ(ctl->tunedText(), "283.5");
         EXPECT_EQ(ctl->bandwidthText(), "3");
-        EXPECT_EQ(ctl->portText(), "58083");
+        EXPECT_EQ(ctl->portText(), QString::number(DefaultPorts::kSdrDxTuning));
     }
 }
 
@@ -310,10 +314,10 @@ TEST_F(AudioInputControllerTest, LevelAndOverrunFollowEveryPoll)
     }
 }
 
-TEST_F(AudioInputControllerTest, AStartTheLibraryRefusesSaysWhyAndLeavesStartEnabled)
+TEST_F(AudioInputControllerTest, AStartTheLibraryRefusesSaysWhyInWordsAndLeavesStartEnabled)
 {
     // The device went away between the listing and Start.
-    scriptDevices({{"StartSoundInput", {-9993, 0}}});
+    scriptDevices({{"StartSoundInput", {-9993, 0}}}, {"Illegal combination of I/O devices"});
     auto ctl = open();
     ctl->setSelectedRow(1);
     std::vector<bool> shown;
@@ -323,10 +327,11 @@ TEST_F(AudioInputControllerTest, AStartTheLibraryRefusesSaysWhyAndLeavesStartEna
     EXPECT_FALSE(ctl->isRunning());
     ASSERT_FALSE(shown.empty());
     EXPECT_FALSE(shown.back()) << "Start enabled, Stop disabled";
-    EXPECT_EQ(ctl->rows().last(), "start stream -9993");
+    EXPECT_EQ(ctl->rows().last(), "start stream -9993 (Illegal combination of I/O devices)");
+    EXPECT_EQ(session->calls("sound_input_status_text"), std::vector<std::string>{"sound_input_status_text(-9993,ptr)"});
     ASSERT_EQ(prompts.messages.size(), 1);
-    EXPECT_TRUE(prompts.messages[0].contains("mdgps_test")) << prompts.messages[0].toStdString();
-    EXPECT_TRUE(prompts.messages[0].contains("-9993")) << prompts.messages[0].toStdString();
+    EXPECT_EQ(prompts.messages[0], "The sound input \"mdgps_test\" could not be started: Illegal combination of I/O "
+                                   "devices (status -9993).");
 
     // The next Start succeeds: running as usual.
     ctl->start();

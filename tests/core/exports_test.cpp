@@ -42,12 +42,12 @@ std::set<std::string> exportedSymbols(const std::string &library)
     return names;
 }
 
-TEST(Exports, HeaderDeclaresFortyThreeFunctions)
+TEST(Exports, HeaderDeclaresFortyFourFunctions)
 {
     // 39, set_udp_sender_address, get_dropped_seconds, and the sound input's
-    // own search plan (set_sound_input_decodeSteps) and lost-device flag
-    // (sound_input_lost).
-    EXPECT_EQ(declaredFunctions().size(), 43u);
+    // own search plan (set_sound_input_decodeSteps), lost-device flag
+    // (sound_input_lost) and results in words (sound_input_status_text).
+    EXPECT_EQ(declaredFunctions().size(), 44u);
 }
 
 TEST(Exports, LibraryExportsExactlyTheHeaderFunctions)

@@ -149,7 +149,7 @@ TEST(BandSynthesizer, TruthMatchesTheTransmittedBitsWithClockError)
     const TruthMessage *prev = nullptr;
     for (const TruthMessage &m : s.truth()) {
         EXPECT_NEAR(m.startUnix, c.startUnix + m.startSample / rate, 1e-6);
-        EXPECT_EQ(m.zcount, rtcmModifiedZCount(m.startUnix, 24));
+        EXPECT_EQ(m.zcount, bc::rtcmModifiedZCount(m.startUnix, 24));
         EXPECT_EQ(m.stationId, 321);
         EXPECT_EQ(static_cast<int>(m.words.size()), m.length + 2);
         if (prev) {
@@ -163,7 +163,7 @@ TEST(BandSynthesizer, TruthMatchesTheTransmittedBitsWithClockError)
         if (!m.complete)
             continue;
         std::vector<uint8_t> bits;
-        rtcmWordsToBits(m.words, bits);
+        bc::rtcmWordsToBits(m.words, bits);
         for (size_t j = 0; j < bits.size(); ++j) {
             size_t a = static_cast<size_t>(std::lround(m.startSample + j * spb));
             size_t b = static_cast<size_t>(std::lround(m.startSample + (j + 1) * spb));

@@ -108,13 +108,13 @@ TEST(GpsdecodeCheck, ContentOfPositionCorrectionsAndText)
 {
     if (!QFile::exists(QString::fromLatin1(kGpsdecode)))
         GTEST_SKIP() << "gpsdecode not installed";
-    RtcmWordEncoder enc;
+    bc::RtcmFrameBuilder frames;
     std::vector<uint32_t> words;
     double x, y, z;
     wgs84ToEcef(50.0, -1.5, 30.0, &x, &y, &z);
-    RtcmMessage m3 = rtcmType3(x, y, z);
+    bc::RtcmFrame m3 = rtcmType3(x, y, z);
     m3.stationId = 12;
-    enc.encodeAppend(m3, words);
+    frames.append(m3, words);
     SatCorrection a;
     a.prn = 7;
     a.udre = 1;
@@ -125,12 +125,12 @@ TEST(GpsdecodeCheck, ContentOfPositionCorrectionsAndText)
     b.prn = 32;
     b.scale = 1;
     b.prcM = 300.16;
-    RtcmMessage m9 = rtcmType9({a, b});
+    bc::RtcmFrame m9 = rtcmType9({a, b});
     m9.stationId = 12;
-    enc.encodeAppend(m9, words);
-    RtcmMessage m16 = rtcmType16("DGPS OK");
+    frames.append(m9, words);
+    bc::RtcmFrame m16 = rtcmType16("DGPS OK");
     m16.stationId = 12;
-    enc.encodeAppend(m16, words);
+    frames.append(m16, words);
 
     std::vector<Decoded> got = runGpsdecode(rtcmPackSerial(words));
     ASSERT_EQ(got.size(), 3u);

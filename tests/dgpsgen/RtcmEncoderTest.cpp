@@ -1,9 +1,22 @@
-// RTCM SC-104 word parity, header layout, Z-count and message builders.
+// The RTCM SC-104 frame builder (chained word parity, header layout,
+// sequence, Z-count, bit order) and dgpsgen's message builders.
 #include <gtest/gtest.h>
 
 #include "dgpsgen/rtcm.h"
+#include "rtcm/rtcm_word.h"
+#include "synth/rtcm_frame.h"
 
 using namespace dgpsgen;
+using bc::RtcmFrame;
+using bc::RtcmFrameBuilder;
+
+namespace {
+// The previous word's D29* and D30* (its bits 1 and 0), as rtcm/rtcm_word.h takes them.
+bool decodeWord(uint32_t word30, uint32_t prevWord30, uint32_t *data24)
+{
+    return bc::rtcm::checkWord(word30, (prevWord30 >> 1) & 1, prevWord30 & 1, data24);
+}
+} // namespace
 
 TEST(RtcmParity, KnownWords)
 {
@@ -21,9 +34,14 @@ TEST(RtcmParity, KnownWords)
         {0x000000, 0b01, 0x3fffffd6}, // only D30* feeds: data inverted, D26, D28, D29
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(rtcmEncodeWord(c.data, c.prev), c.word) << std::hex << c.data;
+        RtcmFrameBuilder builder(c.prev);
+        std::vector<uint32_t> words;
+        builder.appendWord(c.data, words);
+        ASSERT_EQ(words.size(), 1u);
+        EXPECT_EQ(words[0], c.word) << std::hex << c.data;
+        EXPECT_EQ(builder.lastWord(), c.word);
         uint32_t back = 0;
-        EXPECT_TRUE(rtcmDecodeWord(c.word, c.prev, &back));
+        EXPECT_TRUE(decodeWord(c.word, c.prev, &back));
         EXPECT_EQ(back, c.data);
     }
 }
@@ -33,37 +51,37 @@ TEST(RtcmParity, EverySingleBitErrorIsDetected)
     const uint32_t prevs[] = {0, 1, 2, 3};
     for (uint32_t prev : prevs) {
         for (uint32_t data : {0x000000u, 0x662400u, 0xFFFFFFu, 0x5A5A5Au}) {
-            uint32_t w = rtcmEncodeWord(data, prev);
+            std::vector<uint32_t> words;
+            RtcmFrameBuilder(prev).appendWord(data, words);
             for (int bit = 0; bit < 30; ++bit)
-                EXPECT_FALSE(rtcmDecodeWord(w ^ (1u << bit), prev, nullptr)) << bit;
+                EXPECT_FALSE(decodeWord(words[0] ^ (1u << bit), prev, nullptr)) << bit;
         }
     }
 }
 
 TEST(RtcmEncoder, HeaderFieldsAndChainedParity)
 {
-    RtcmMessage m = rtcmType9({SatCorrection{}, SatCorrection{}, SatCorrection{}});
+    RtcmFrame m = rtcmType9({SatCorrection{}, SatCorrection{}, SatCorrection{}});
     m.stationId = 1023;
     m.zcount = 5999;
-    m.sequence = 7;
     m.health = 5;
     ASSERT_EQ(m.lengthWords(), 5);
 
-    RtcmWordEncoder enc(0x3); // previous word ended in D29* = D30* = 1
-    std::vector<uint32_t> words = enc.encode(m);
-    std::vector<uint32_t> more = enc.encode(rtcmType6());
-    words.insert(words.end(), more.begin(), more.end());
+    RtcmFrameBuilder builder(0x3, 7); // previous word ended in D29* = D30* = 1; sequence 7 next
+    std::vector<uint32_t> words;
+    EXPECT_EQ(builder.append(m, words), 7);
+    EXPECT_EQ(builder.append(rtcmType6(), words), 0) << "the sequence counts modulo 8";
     ASSERT_EQ(words.size(), 9u);
 
     uint32_t prev = 0x3;
     std::vector<uint32_t> data;
     for (uint32_t w : words) {
         uint32_t d = 0;
-        ASSERT_TRUE(rtcmDecodeWord(w, prev, &d));
+        ASSERT_TRUE(decodeWord(w, prev, &d));
         data.push_back(d);
         prev = w;
     }
-    EXPECT_EQ(data[0] >> 16, kRtcmPreamble);
+    EXPECT_EQ(data[0] >> 16, bc::rtcm::kPreamble);
     EXPECT_EQ((data[0] >> 10) & 63, 9u);
     EXPECT_EQ(data[0] & 1023, 1023u);
     EXPECT_EQ(data[1] >> 11, 5999u);
@@ -72,14 +90,16 @@ TEST(RtcmEncoder, HeaderFieldsAndChainedParity)
     EXPECT_EQ(data[1] & 7, 5u);
     // The null frame that follows: header only, length 0.
     EXPECT_EQ((data[7] >> 10) & 63, 6u);
+    EXPECT_EQ((data[8] >> 8) & 7, 0u);
     EXPECT_EQ((data[8] >> 3) & 31, 0u);
-    EXPECT_EQ(enc.lastWord(), words.back());
+    EXPECT_EQ(builder.lastWord(), words.back());
+    EXPECT_EQ(builder.nextSequence(), 1);
 }
 
 TEST(RtcmEncoder, BitsGoOutMostSignificantFirst)
 {
     std::vector<uint8_t> bits;
-    rtcmWordsToBits({0x20000001u, 0x1u}, bits);
+    bc::rtcmWordsToBits({0x20000001u, 0x1u}, bits);
     ASSERT_EQ(bits.size(), 60u);
     EXPECT_EQ(bits[0], 1);
     for (int i = 1; i < 29; ++i)
@@ -112,7 +132,7 @@ TEST(RtcmZCount, SecondsIntoTheGpsHourInTenthsOfAMinute)
         {1699999200.0 + 0.59, 0, 0},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(rtcmModifiedZCount(c.unix, c.offset), c.z) << c.unix;
+        EXPECT_EQ(bc::rtcmModifiedZCount(c.unix, c.offset), c.z) << c.unix;
 }
 
 TEST(RtcmBuilders, LengthsOfEachType)
@@ -127,7 +147,7 @@ TEST(RtcmBuilders, LengthsOfEachType)
     EXPECT_EQ(rtcmType16("ABCD").lengthWords(), 2);
     EXPECT_EQ(rtcmType16(std::string(200, 'x')).lengthWords(), 30);
     // Type 3: X in 0.01 m as a 32-bit two's complement over words 1 and 2.
-    RtcmMessage t3 = rtcmType3(-1.0, 0, 0);
+    RtcmFrame t3 = rtcmType3(-1.0, 0, 0);
     EXPECT_EQ(t3.data[0], 0xFFFFFFu);
     EXPECT_EQ(t3.data[1] >> 16, 0x9Cu); // -100 = 0xFFFFFF9C
 }

@@ -1,5 +1,6 @@
 // A small beacon transmitter for the demodulator's tests and benchmarks:
-// RTCM SC-104 messages (types 9 and 6, back to back as a beacon sends them),
+// RTCM SC-104 messages (types 9 and 6, back to back as a beacon sends them)
+// by the project's one frame builder (synth/rtcm_frame.h),
 // continuous-phase MSK (bit 1 = carrier + baud/4) by the project's one
 // modulator (synth/msk_modulator.h), carrier offset and phase, sample-clock
 // error, white Gaussian noise at an exact Eb/N0 (N0 = noise variance per
@@ -7,8 +8,8 @@
 // Ground truth of every message.
 #pragma once
 
-#include "dgpsgen/rtcm.h"
 #include "synth/msk_modulator.h"
+#include "synth/rtcm_frame.h"
 
 #include <cmath>
 #include <complex>
@@ -54,43 +55,34 @@ struct Source {
 inline std::vector<uint8_t> makeBits(const SourceConfig &c, int nbits, std::mt19937_64 &rng,
                                      std::vector<std::pair<int, SentMessage>> &sent)
 {
-    std::vector<uint8_t> bits;
-    auto pushWord = [&](uint32_t w) {
-        for (int i = 29; i >= 0; --i)
-            bits.push_back(static_cast<uint8_t>((w >> i) & 1));
-    };
-    // Words are encoded by the synthesiser's own parity code, not the
-    // library's, so that a parity fault in the decoder cannot be hidden by
-    // the same fault here.  prev: the last word sent (its D29*, D30*).
-    uint32_t prev = 0;
-    auto sendWord = [&](uint32_t data24) {
-        prev = dgpsgen::rtcmEncodeWord(data24, prev);
-        pushWord(prev);
-    };
+    // Frames by the project's one frame builder, whose parity is the
+    // decoder's own: a parity fault would show in tests/rtcm, which works the
+    // parity by hand, and in dgpsgen's check against gpsdecode.
+    bc::RtcmFrameBuilder builder;
+    std::vector<uint32_t> words;
     // Lead-in: two arbitrary words.
     for (int i = 0; i < 2; ++i)
-        sendWord(static_cast<uint32_t>(rng()) & 0xFFFFFF);
-    int seq = 0, n = 0;
-    while (static_cast<int>(bits.size()) < nbits) {
+        builder.appendWord(static_cast<uint32_t>(rng()) & 0xFFFFFF, words);
+    int n = 0;
+    while (static_cast<int>(words.size()) * 30 < nbits) {
         SentMessage m;
         m.type = (c.type9Only || n % 3 != 2) ? 9 : 6;
         m.length = m.type == 9 ? 5 : 0;
         m.stationId = c.stationId;
-        const int startBit = static_cast<int>(bits.size());
-        const double t = c.startUnix + (c.bitPhase + startBit) / c.baud;
-        m.zcount = static_cast<int>(std::fmod(t + 18.0, 3600.0) / 0.6);
-        std::vector<uint32_t> data;
-        data.push_back((0x66u << 16) | (static_cast<uint32_t>(m.type) << 10) | static_cast<uint32_t>(m.stationId));
-        data.push_back((static_cast<uint32_t>(m.zcount) << 11) | (static_cast<uint32_t>(seq) << 8)
-                       | (static_cast<uint32_t>(m.length) << 3));
+        const int startBit = static_cast<int>(words.size()) * 30;
+        m.zcount = bc::rtcmModifiedZCount(c.startUnix + (c.bitPhase + startBit) / c.baud, 18);
+        bc::RtcmFrame frame;
+        frame.type = m.type;
+        frame.stationId = m.stationId;
+        frame.zcount = m.zcount;
         for (int i = 0; i < m.length; ++i)
-            data.push_back(static_cast<uint32_t>(rng()) & 0xFFFFFF);
-        for (uint32_t d : data)
-            sendWord(d);
+            frame.data.push_back(static_cast<uint32_t>(rng()) & 0xFFFFFF);
+        builder.append(frame, words);
         sent.push_back({startBit, m});
-        seq = (seq + 1) & 7;
         ++n;
     }
+    std::vector<uint8_t> bits;
+    bc::rtcmWordsToBits(words, bits);
     if (c.invert)
         for (auto &b : bits)
             b ^= 1;

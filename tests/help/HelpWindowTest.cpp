@@ -5,6 +5,7 @@
 #include "app/AppWindows.h"
 #include "app/HelpText.h"
 #include "app/HelpWindow.h"
+#include "app/Version.h"
 #include "model/StationTable.h"
 #include "stations/StationListLoader.h"
 #include "ui/MainMenuBar.h"
@@ -148,7 +149,7 @@ TEST(HelpText, ManualCoversItsSections)
 {
     const QString text = HelpText::manual();
     EXPECT_TRUE(text.startsWith(QLatin1Char('\n'))); // empty first line
-    const char *expected[] = {"Merivane DGPS 1.4.0b1",
+    const char *expected[] = {"Merivane DGPS " MDGPS_VERSION_TEXT,
                               "Open I/Q File...",
                               "Stop Processing File",
                               "Save Decodes...",

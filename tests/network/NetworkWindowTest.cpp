@@ -11,6 +11,7 @@
 #include "Settle.h"
 
 #include "app/AppObject.h"
+#include "model/DefaultPorts.h"
 #include "model/Prompts.h"
 #include "network/NetworkWindow.h"
 #include "summary/MainWindow.h"
@@ -144,7 +145,7 @@ TEST_F(NetworkWindowTest, OpensWithTheStoredSettingsAndStoresTheFieldsAtClosing)
     EXPECT_EQ(w->sdrDxControlPortField->text(), "1025");
     EXPECT_EQ(w->receiverPortField->text(), "3000");
     EXPECT_EQ(w->receiverAddressField->text(), "10.1.2.3");
-    EXPECT_EQ(w->sdrDxIpcPortField->text(), "58085");
+    EXPECT_EQ(w->sdrDxIpcPortField->text(), QString::number(DefaultPorts::kSdrDxIpc));
     EXPECT_EQ(NetworkWindow::showWindow(App().context()), w);
 
     w->receiverPortField->setText(QStringLiteral("none"));
@@ -157,7 +158,7 @@ TEST_F(NetworkWindowTest, OpensWithTheStoredSettingsAndStoresTheFieldsAtClosing)
     EXPECT_EQ(App().prefsSdrDxUdpPort, 50007);
 
     w = NetworkWindow::showWindow(App().context());
-    EXPECT_EQ(w->receiverPortField->text(), "50000");
+    EXPECT_EQ(w->receiverPortField->text(), QString::number(DefaultPorts::kReceiver));
     EXPECT_EQ(w->sdrDxControlPortField->text(), "50007");
 }
 

@@ -1,6 +1,7 @@
 // The SdrDx IPC replies (whole, split and run together), the one-second
 // gatherer of the I/Q tap with its time stamps, the texts of what was lost,
 // and the Network Interface window's opening fields and stored settings.
+#include "model/DefaultPorts.h"
 #include "model/PreferencesRecord.h"
 #include "network/IqGatherer.h"
 #include "network/NetworkRelayTexts.h"
@@ -221,7 +222,7 @@ TEST(NetworkRelayTexts, OpeningFieldsFromTheSettings)
         EXPECT_EQ(f.sdrDxPortSdr, c.wantSdrDx);
         EXPECT_EQ(f.port, c.wantPort);
         EXPECT_EQ(f.ip, c.wantIp);
-        EXPECT_EQ(f.sdrDxPortIpc, "58085");
+        EXPECT_EQ(f.sdrDxPortIpc, QString::number(DefaultPorts::kSdrDxIpc));
     }
 }
 
@@ -238,7 +239,7 @@ TEST(NetworkRelayTexts, StoresTheFieldsWhateverTheyHold)
     EXPECT_EQ(prefs.prefsUDPSocketPort, 0);
     EXPECT_EQ(prefs.prefsSdrDxUdpPort, 50002);
     // A zero port opens the default again.
-    EXPECT_EQ(NetworkRelayTexts::openingFields(prefs, "d").port, "50000");
+    EXPECT_EQ(NetworkRelayTexts::openingFields(prefs, "d").port, QString::number(DefaultPorts::kReceiver));
 }
 
 TEST(NetworkRelayTexts, PortsThatCannotRunTheRelay)

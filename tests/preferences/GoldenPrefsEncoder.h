@@ -4,6 +4,7 @@
 // comparison of two records that names the field that differs.
 #pragma once
 
+#include "model/DefaultPorts.h"
 #include "model/PreferencesRecord.h"
 
 #include <gtest/gtest.h>
@@ -116,9 +117,9 @@ inline PreferencesRecord startupDefaults()
     r.prefsStepSize = 1;
     r.prefsSearchStep = 1;
     r.minimumCountsToDisplay = 1;
-    r.sdrDxPort = 58083;
+    r.sdrDxPort = DefaultPorts::kSdrDxTuning;
     r.prefsSdrIpAddress = QStringLiteral("127.0.0.1");
-    r.prefsSdrPort = 50000;
+    r.prefsSdrPort = DefaultPorts::kReceiver;
     return r;
 }
 

@@ -1,4 +1,5 @@
 #include "model/PreferencesCodec.h"
+#include "model/DefaultPorts.h"
 #include "GoldenPrefsEncoder.h"
 
 #include <gtest/gtest.h>
@@ -96,11 +97,11 @@ TEST(PreferencesCodec, AllZeroFileReadsAsZeroWithTheClamps)
 
     PreferencesRecord expected;
     expected.minimumCountsToDisplay = 1;
-    expected.sdrDxPort = 58083;
+    expected.sdrDxPort = DefaultPorts::kSdrDxTuning;
     expected.prefsStepSize = 1;
     expected.prefsFileWaitTime = 3;
     expected.prefsSdrIpAddress = QStringLiteral("127.0.0.1");
-    expected.prefsSdrPort = 50000;
+    expected.prefsSdrPort = DefaultPorts::kReceiver;
     golden::expectSamePersisted(r, expected);
 }
 
@@ -140,9 +141,9 @@ TEST(PreferencesCodec, StoredValuesComeBackAsTheirFieldsKeepThem)
         {"min counts 0", [](PreferencesRecord &r) { r.minimumCountsToDisplay = 0; },
          [](const PreferencesRecord &r) { return r.minimumCountsToDisplay; }, 1},
         {"SdrDx port 0", [](PreferencesRecord &r) { r.sdrDxPort = 0; },
-         [](const PreferencesRecord &r) { return r.sdrDxPort; }, 58083},
+         [](const PreferencesRecord &r) { return r.sdrDxPort; }, DefaultPorts::kSdrDxTuning},
         {"SDR port 0", [](PreferencesRecord &r) { r.prefsSdrPort = 0; },
-         [](const PreferencesRecord &r) { return r.prefsSdrPort; }, 50000},
+         [](const PreferencesRecord &r) { return r.prefsSdrPort; }, DefaultPorts::kReceiver},
         {"no sound input stays none", [](PreferencesRecord &r) { r.audioFileSettings.deviceNumber = -1; },
          [](const PreferencesRecord &r) { return r.audioFileSettings.deviceNumber; }, -1},
         {"sound input row 2", [](PreferencesRecord &r) { r.audioFileSettings.deviceNumber = 2; },
@@ -188,7 +189,7 @@ TEST(PreferencesCodec, ShortFilesReadWhatTheyHoldAndTakeDefaultsForTheRest)
         PreferencesRecord r = everyFieldChanged();
         PreferencesCodec::read(QByteArray(), r);
         PreferencesRecord expected = golden::startupDefaults();
-        expected.sdrDxPort = 58083;
+        expected.sdrDxPort = DefaultPorts::kSdrDxTuning;
         expected.prefsFileWaitTime = 3;
         golden::expectSamePersisted(r, expected);
     }
@@ -216,7 +217,7 @@ TEST(PreferencesCodec, ShortFilesReadWhatTheyHoldAndTakeDefaultsForTheRest)
     EXPECT_EQ(r.prefsMapWidth, 987);
     EXPECT_EQ(r.prefsMapLonCenter, -68.5);
     EXPECT_FALSE(r.prefsShowCountsInMap);
-    EXPECT_EQ(r.prefsSdrPort, 50000);
+    EXPECT_EQ(r.prefsSdrPort, DefaultPorts::kReceiver);
     EXPECT_EQ(r.prefsSdrIpAddress, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(r.prefsSearchStep, 1);
     EXPECT_TRUE(r.prefsIgnoreStations.isEmpty());
@@ -228,7 +229,7 @@ TEST(PreferencesCodec, ListCountsAreBoundedByTheBytesLeft)
     QByteArray bytes = golden::encode(defaults);
     // The ignore-list count sits after the SDR port (540 with the defaults'
     // texts), IF gain, RF gain and sample-rate index.
-    ASSERT_EQ(be32At(bytes, 540), 50000u);
+    ASSERT_EQ(be32At(bytes, 540), uint32_t(DefaultPorts::kReceiver));
     const int countAt = 556;
     qToBigEndian<quint32>(0xFFFFFFFF, bytes.data() + countAt);
     PreferencesRecord r;

@@ -289,6 +289,10 @@ PROBE_API int64_t GetCurrentInputVolume(void) { return call(__func__, ""); }
 PROBE_API int64_t check_not_done_processing_audio(void) { return call(__func__, ""); }
 PROBE_API int64_t QuitDgpsStuff(void) { return call(__func__, ""); }
 PROBE_API int64_t sound_input_lost(void) { return call(__func__, ""); }
+PROBE_API int64_t sound_input_status_text(int64_t status, char *text)
+{
+    return call(__func__, i(status) + "," + p(text), {{text, 1024}});
+}
 PROBE_API int64_t set_sound_input_decodeSteps(int32_t a, int32_t b, int32_t c, int32_t e)
 {
     return call(__func__, i(a) + "," + i(b) + "," + i(c) + "," + i(e));

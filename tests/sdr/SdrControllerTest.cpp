@@ -375,8 +375,26 @@ TEST_F(SdrControllerTest, SdrPlayConnectRunAndGains)
     c->sdrPlaySetAgcPressed(QStringLiteral("2.9"), QStringLiteral("-2.9"), QStringLiteral("x"));
     EXPECT_EQ(probe->lines(),
               (std::vector<std::string>{"SdrPlayReInit(0,0,0)", "SdrPlaySetAgc(1,-30,0)", "SdrPlaySetAgc(2,-2,0)"}));
-    EXPECT_EQ(c->reInitText(), "-3");
+    EXPECT_EQ(c->reInitText(), "-3") << "a result the header does not name: its number";
     EXPECT_EQ(c->agcText(), "7");
+}
+
+TEST_F(SdrControllerTest, SdrPlayGainResultsInWords)
+{
+    const struct {
+        int64_t result;
+        const char *shown;
+    } cases[] = {{BEACONCORE_SDRPLAY_DONE, "Done"},
+                 {BEACONCORE_SDRPLAY_NOT_SELECTED, "No device"},
+                 {BEACONCORE_SDRPLAY_OUT_OF_RANGE, "Out of range"},
+                 {2, "2"}};
+    for (const auto &k : cases) {
+        probe->setScript({{"SdrPlayReInit", {k.result}}, {"SdrPlaySetAgc", {k.result}}});
+        c->sdrPlayReInitPressed(QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("40"));
+        c->sdrPlaySetAgcPressed(QStringLiteral("1"), QStringLiteral("-30"), QStringLiteral("0"));
+        EXPECT_EQ(c->reInitText(), k.shown) << k.result;
+        EXPECT_EQ(c->agcText(), k.shown) << k.result;
+    }
 }
 
 // The gains and the SDRplay settings are whole numbers: what a listener under a comma

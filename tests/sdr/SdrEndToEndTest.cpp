@@ -419,7 +419,7 @@ TEST_F(SdrEndToEnd, SdrPlayDecodesThenANetworkReceiverRunsItsOwnMode)
     w->sdrPlayLnaTextField->setText(QStringLiteral("3"));
     w->sdrPlayGrTextField->setText(QStringLiteral("45"));
     w->sdrPlayReInitPushButton->click();
-    EXPECT_EQ(w->sdrPlayReInitErrorLabel->text(), "0");
+    EXPECT_EQ(w->sdrPlayReInitErrorLabel->text(), "Done");
     fake.clearLog();
     w->runPushButton->click();
     EXPECT_TRUE(waitFor([&] { return w->sdrPlayStatusLabel->text().startsWith("SDRPlay gRdB: 45   lnaGRdB: "); }, 5000))

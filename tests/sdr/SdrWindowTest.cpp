@@ -5,6 +5,7 @@
 #include "../app/AppFixture.h"
 #include "Settle.h"
 
+#include "model/DefaultPorts.h"
 #include "model/PreferencesCodec.h"
 #include "sdr/SdrController.h"
 #include "sdr/SdrWindow.h"
@@ -58,7 +59,7 @@ TEST_F(SdrWindowTest, FirstStartShowsTheDefaults)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->windowTitle(), "SDR Interface");
     EXPECT_EQ(w->addressTextField->text(), "127.0.0.1");
-    EXPECT_EQ(w->portTextField->text(), "50000");
+    EXPECT_EQ(w->portTextField->text(), QString::number(DefaultPorts::kReceiver));
     EXPECT_EQ(w->rfGainTextField->text(), "0");
     EXPECT_EQ(w->ifGainTextField->text(), "0");
     EXPECT_FALSE(w->watchdogCheckBox->isChecked());
@@ -156,7 +157,7 @@ TEST_F(SdrWindowTest, ConnectSdrPlayShowsTheDeviceAndItsRow)
     EXPECT_TRUE(waitFor([&] { return w->sdrPlayStatusLabel->text() == "SDRPlay gRdB: 40   lnaGRdB: 24"; }));
     w->sdrPlaySetAgcPushButton->click();
     EXPECT_EQ(probe->calls("SdrPlaySetAgc"), std::vector<std::string>{"SdrPlaySetAgc(1,-30,0)"});
-    EXPECT_EQ(w->sdrPlayAgcErrorLabel->text(), "0");
+    EXPECT_EQ(w->sdrPlayAgcErrorLabel->text(), "Done");
 }
 
 // ---- the spectrum view ----

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <thread>
@@ -164,11 +165,35 @@ TEST(BlockRing, RefusesWhenFullKeepsOrderAndCutsLongBlocks)
     EXPECT_TRUE(ring.push(samples, 1, 14.0, 44100)) << "room again after the consumer caught up";
 }
 
+TEST(SoundInputStatus, EveryResultHasWords)
+{
+    const struct {
+        int64_t status;
+        const char *words;
+    } cases[] = {
+        {BEACONCORE_SOUND_OK, "No error"},
+        {BEACONCORE_SOUND_DEVICE_LOST, "The sound device went away, failed or stopped delivering sound"},
+        {BEACONCORE_SOUND_NO_SUCH_INPUT, "No input device at that position"},
+        {-9996, "Invalid device"}, // PortAudio's own texts
+        {-9993, "Illegal combination of I/O devices"},
+        {-1, "Invalid error code"},
+        {7, "Unknown status"},
+        {int64_t(INT32_MIN) - 1, "Unknown status"},
+    };
+    for (const auto &c : cases) {
+        char text[BEACONCORE_TEXT_BLOCK_BYTES];
+        std::memset(text, 'x', sizeof text);
+        EXPECT_EQ(sound_input_status_text(c.status, text), 0);
+        EXPECT_STREQ(text, c.words) << c.status;
+    }
+    EXPECT_EQ(sound_input_status_text(-9996, nullptr), 0) << "no block: nothing written";
+}
+
 TEST_F(SoundInput, ListsTheTestDeviceAndShowsItsLevelWhileCapturing)
 {
     const int64_t row = testDeviceRow();
     ASSERT_GE(row, 0) << "the ALSA test device is not listed";
-    EXPECT_EQ(StartSoundInput(row + 1000), 2) << "no such input";
+    EXPECT_EQ(StartSoundInput(row + 1000), BEACONCORE_SOUND_NO_SUCH_INPUT);
     EXPECT_EQ(GetCurrentInputVolume(), 0);
 
     AlsaTestDevice::instance().play(tone(1500, 8000, 30), nextWholeSecond(1));

@@ -335,6 +335,14 @@ int64_t sound_input_lost(void)
     return guarded([] { return int64_t(Engine::instance().sound().lost() ? 1 : 0); });
 }
 
+int64_t sound_input_status_text(int64_t status, char *textBlock)
+{
+    return guarded([&] {
+        putText(textBlock, bc::SoundInput::statusText(status));
+        return int64_t(0);
+    });
+}
+
 // Ends the sound input and nothing else: the network input, the SDRplay
 // stream and the I/Q decoding of whatever else runs go on untouched.  What
 // the capture handed over is still decoded before this returns.

@@ -25,9 +25,10 @@ namespace bc {
 
 class SdrPlayDevice {
 public:
-    static constexpr int64_t kOk = 0;
-    static constexpr int64_t kNotOpen = 1;
-    static constexpr int64_t kOutOfRange = 3;
+    // The results named in beaconcore.h.
+    static constexpr int64_t kOk = BEACONCORE_SDRPLAY_DONE;
+    static constexpr int64_t kNotOpen = BEACONCORE_SDRPLAY_NOT_SELECTED;
+    static constexpr int64_t kOutOfRange = BEACONCORE_SDRPLAY_OUT_OF_RANGE;
 
     // frames of interleaved 16-bit I/Q; unixSecond: UTC second of frame 0.
     using Sink = std::function<void(const int16_t *frames, int32_t frameCount, uint32_t unixSecond)>;

@@ -1,7 +1,6 @@
 #include "input/sdrplay_simulated.h"
 
 #include "base/station_table.h"
-#include "rtcm/rtcm_word.h"
 
 #include <algorithm>
 #include <chrono>
@@ -74,7 +73,9 @@ void BeaconTransmitter::queueFrame()
 {
     const int type = m_type9Next ? 9 : 6;
     m_type9Next = !m_type9Next;
-    std::vector<uint32_t> data; // 24-bit data words after the header
+    RtcmFrame frame;
+    frame.type = type;
+    frame.stationId = m_station.stationId;
     if (type == 9) {
         std::vector<uint8_t> body;
         for (int s = 0; s < kSatellitesPerType9; ++s) {
@@ -90,30 +91,17 @@ void BeaconTransmitter::queueFrame()
             uint32_t v = 0;
             for (int b = 0; b < 24; ++b)
                 v = (v << 1) | body[w + std::size_t(b)];
-            data.push_back(v);
+            frame.data.push_back(v);
         }
     }
 
-    // Z-count of the frame's first bit: seconds into the GPS hour in 0.6 s.
-    const double firstBitUnix = m_startUnix + double(m_bitsQueued) / double(m_station.baud);
-    double gpsHour = std::fmod(firstBitUnix + double(m_gpsUtc), 3600.0);
-    if (gpsHour < 0)
-        gpsHour += 3600.0;
-    const int zcount = std::min(5999, int(std::floor(gpsHour / 0.6 + 1e-6)));
-
-    std::vector<uint32_t> words;
-    words.push_back((rtcm::kPreamble << 16) | (uint32_t(type) << 10) | (uint32_t(m_station.stationId) & 0x3ffu));
-    words.push_back((uint32_t(zcount) << 11) | (uint32_t(m_sequence) << 8) | (uint32_t(data.size()) << 3));
-    words.insert(words.end(), data.begin(), data.end());
-    m_sequence = (m_sequence + 1) & 7;
+    // The Z-count of the frame's first bit.
+    frame.zcount = rtcmModifiedZCount(m_startUnix + double(m_bitsQueued) / double(m_station.baud), m_gpsUtc);
+    const std::size_t first = m_words.size();
+    m_frames.append(frame, m_words);
 
     std::vector<uint8_t> bits;
-    for (uint32_t d : words) {
-        const uint32_t w = rtcm::encodeWord(d, (m_prevWord >> 1) & 1u, m_prevWord & 1u);
-        m_prevWord = w;
-        m_words.push_back(w);
-        putBits(bits, w, rtcm::kWordBits);
-    }
+    rtcmWordsToBits(m_words.data() + first, m_words.size() - first, bits);
     m_msk.pushBits(bits);
     m_bitsQueued += bits.size();
 }

@@ -8,8 +8,9 @@
 // the first of the application's table that the band plan decodes.
 //
 // BeaconTransmitter is the pure kernel (no clock, no thread): one station's
-// frames, sent through the shared MSK modulator (synth/msk_modulator.h) and
-// added into a buffer in chunks of any size.
+// frames, built by the shared frame builder (synth/rtcm_frame.h), sent
+// through the shared MSK modulator (synth/msk_modulator.h) and added into a
+// buffer in chunks of any size.
 // SimulatedSdrPlay owns the stream thread, paced by the system clock: it
 // produces each second of signal and hands it on when that second is over,
 // stamped with the UTC second at which it began, as a receiver would.
@@ -17,6 +18,7 @@
 
 #include "input/sdrplay_device.h"
 #include "synth/msk_modulator.h"
+#include "synth/rtcm_frame.h"
 
 #include <atomic>
 #include <complex>
@@ -59,9 +61,8 @@ private:
     MskModulator m_msk;
     uint64_t m_samples = 0;    // samples produced
     uint64_t m_bitsQueued = 0; // bits handed to m_msk
-    int m_sequence = 0;
     bool m_type9Next = true;
-    uint32_t m_prevWord = 0;
+    RtcmFrameBuilder m_frames; // the chain of words and the sequence number
     std::vector<uint32_t> m_words;
     uint32_t m_fill = 0x2a5c3; // changing content of the correction words
 };

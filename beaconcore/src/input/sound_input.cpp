@@ -10,6 +10,7 @@
 #include <complex>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <condition_variable>
 
 namespace bc {
@@ -144,6 +145,24 @@ void SoundInput::createThread()
         m_ring = std::make_unique<BlockRing>(kRingSlots);
     m_quit.store(false);
     m_thread = std::thread([this] { loop(); });
+}
+
+std::string SoundInput::statusText(int64_t status)
+{
+    switch (status) {
+    case kStatusOk:
+        return "No error";
+    case kStatusDeviceLost:
+        return "The sound device went away, failed or stopped delivering sound";
+    case kStatusNoSuchInput:
+        return "No input device at that position";
+    default:
+        break;
+    }
+    // PortAudio's texts need no initialised library; its codes are ints.
+    if (status < 0 && status >= std::numeric_limits<PaError>::min())
+        return Pa_GetErrorText(static_cast<PaError>(status));
+    return "Unknown status";
 }
 
 int64_t SoundInput::start(int64_t inputPosition)

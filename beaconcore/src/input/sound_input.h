@@ -25,6 +25,7 @@
 // thread and the sink on the background thread.
 #pragma once
 
+#include "beaconcore.h"
 #include "input/block_ring.h"
 
 #include <atomic>
@@ -46,11 +47,11 @@ public:
     static constexpr unsigned long kBufferFrames = 1024;
     static constexpr std::size_t kFeedSamples = 4410; // 0.1 s per hand-over to the sink
 
-    // Statuses of start() and stop(); PortAudio's own error codes (negative)
-    // pass through unchanged.
-    static constexpr int64_t kStatusOk = 0;
-    static constexpr int64_t kStatusDeviceLost = 1; // the stream ended by itself
-    static constexpr int64_t kStatusNoSuchInput = 2;
+    // Statuses of start() and stop(), as beaconcore.h names them; PortAudio's
+    // own error codes (negative) pass through unchanged.
+    static constexpr int64_t kStatusOk = BEACONCORE_SOUND_OK;
+    static constexpr int64_t kStatusDeviceLost = BEACONCORE_SOUND_DEVICE_LOST; // the stream ended by itself
+    static constexpr int64_t kStatusNoSuchInput = BEACONCORE_SOUND_NO_SUCH_INPUT;
     // A capture that delivers nothing for this long has lost its device.
     static constexpr double kEndedAfterSeconds = 0.8;
     // The longest stop() waits for a device to let go of its stream.
@@ -83,6 +84,8 @@ public:
     void deviceInfo(int64_t index, void *info, char *name) const;
     void createThread();
     int64_t start(int64_t inputPosition);
+    // A status of start() or stop() in words: PortAudio's text for its codes.
+    static std::string statusText(int64_t status);
     // Returns within kStopWait whatever the device does; kStatusDeviceLost
     // when the stream had ended by itself or did not let go in time.
     int64_t stop();

@@ -28,9 +28,8 @@ struct Station {
     uint64_t modStartSample = 0; // first sample the modulator produces
     uint64_t queuedEndBit = 0;   // bit index after the last bit made
     uint64_t skipBits = 0;       // bits of the stream before sample 0
-    RtcmWordEncoder encoder;
+    bc::RtcmFrameBuilder frames; // the chain of words and the sequence number
     Rng rng;
-    int sequence = 0;
     int groupIndex = 0; // next type 9 message of the group (type9Only)
     int satCursor = 0;  // next satellite of the type 9 group, 0 = between groups
     int nullsLeft = 0;
@@ -169,7 +168,7 @@ void BandSynthesizer::Impl::makeMessage(Station &s)
     const uint64_t startBit = s.queuedEndBit;
     const double startSample = s.s0 + static_cast<double>(startBit) * s.spb;
     const double t = gpsNow(cfg, rate, startSample);
-    RtcmMessage m;
+    bc::RtcmFrame m;
     int nsat = static_cast<int>(s.sats.size());
     int groupSize = (nsat + 2) / 3;
     auto due = [&](double period, double last) { return period > 0 && t - last >= period; };
@@ -224,9 +223,7 @@ void BandSynthesizer::Impl::makeMessage(Station &s)
     }
     m.stationId = s.cfg.stationId & 1023;
     m.health = s.cfg.health & 7;
-    m.sequence = s.sequence;
-    s.sequence = (s.sequence + 1) & 7;
-    m.zcount = rtcmModifiedZCount(t, cfg.gpsUtcOffsetS);
+    m.zcount = bc::rtcmModifiedZCount(t, cfg.gpsUtcOffsetS);
 
     TruthMessage tm;
     tm.station = s.index;
@@ -237,12 +234,11 @@ void BandSynthesizer::Impl::makeMessage(Station &s)
     tm.startSample = startSample;
     tm.type = m.type;
     tm.zcount = m.zcount;
-    tm.sequence = m.sequence;
     tm.length = m.lengthWords();
-    tm.words = s.encoder.encode(m);
+    tm.sequence = s.frames.append(m, tm.words);
 
     std::vector<uint8_t> bits;
-    rtcmWordsToBits(tm.words, bits);
+    bc::rtcmWordsToBits(tm.words, bits);
     const uint64_t nbits = bits.size();
     // Bits that lie before sample 0 are not transmitted into the stream.
     size_t skip = 0;

@@ -5,29 +5,6 @@
 namespace dgpsgen {
 namespace {
 
-// Data bit dN (N = 1..24) sits at bit 24 - N of a 24-bit word.
-constexpr uint32_t bitsOf(std::initializer_list<int> ns)
-{
-    uint32_t m = 0;
-    for (int n : ns)
-        m |= 1u << (24 - n);
-    return m;
-}
-
-// Which data bits feed each parity bit D25..D30 (GPS/RTCM word parity).
-constexpr uint32_t kParityMask[6] = {
-    bitsOf({1, 2, 3, 5, 6, 10, 11, 12, 13, 14, 17, 18, 20, 23}),
-    bitsOf({2, 3, 4, 6, 7, 11, 12, 13, 14, 15, 18, 19, 21, 24}),
-    bitsOf({1, 3, 4, 5, 7, 8, 12, 13, 14, 15, 16, 19, 20, 22}),
-    bitsOf({2, 4, 5, 6, 8, 9, 13, 14, 15, 16, 17, 20, 21, 23}),
-    bitsOf({1, 3, 5, 6, 7, 9, 10, 14, 15, 16, 17, 18, 21, 22, 24}),
-    bitsOf({3, 5, 6, 8, 9, 10, 11, 13, 15, 19, 22, 23, 24}),
-};
-// D25, D27 and D30 start from D29*; D26, D28 and D29 from D30*.
-constexpr bool kFromD29[6] = {true, false, true, false, false, true};
-
-int popParity(uint32_t x) { return __builtin_parity(x); }
-
 uint32_t field(long long v, int bits)
 {
     return static_cast<uint32_t>(static_cast<unsigned long long>(v) & ((1ull << bits) - 1));
@@ -68,77 +45,6 @@ long long roundTo(double v, double lsb) { return std::llround(v / lsb); }
 
 } // namespace
 
-uint32_t rtcmParity(uint32_t data24, int d29star, int d30star)
-{
-    uint32_t p = 0;
-    for (int i = 0; i < 6; ++i) {
-        int start = kFromD29[i] ? (d29star & 1) : (d30star & 1);
-        p = (p << 1) | static_cast<uint32_t>(start ^ popParity(data24 & kParityMask[i]));
-    }
-    return p;
-}
-
-uint32_t rtcmEncodeWord(uint32_t data24, uint32_t prevWord30)
-{
-    int d29 = (prevWord30 >> 1) & 1;
-    int d30 = prevWord30 & 1;
-    data24 &= 0xFFFFFF;
-    uint32_t sent = d30 ? (~data24 & 0xFFFFFF) : data24;
-    return (sent << 6) | rtcmParity(data24, d29, d30);
-}
-
-bool rtcmDecodeWord(uint32_t word30, uint32_t prevWord30, uint32_t *data24)
-{
-    int d29 = (prevWord30 >> 1) & 1;
-    int d30 = prevWord30 & 1;
-    uint32_t sent = (word30 >> 6) & 0xFFFFFF;
-    uint32_t data = d30 ? (~sent & 0xFFFFFF) : sent;
-    if (rtcmParity(data, d29, d30) != (word30 & 0x3F))
-        return false;
-    if (data24)
-        *data24 = data;
-    return true;
-}
-
-uint32_t rtcmHeaderWord1(const RtcmMessage &m)
-{
-    return (kRtcmPreamble << 16) | (field(m.type, 6) << 10) | field(m.stationId, 10);
-}
-
-uint32_t rtcmHeaderWord2(const RtcmMessage &m)
-{
-    return (field(m.zcount, 13) << 11) | (field(m.sequence, 3) << 8) | (field(m.lengthWords(), 5) << 3)
-           | field(m.health, 3);
-}
-
-void RtcmWordEncoder::encodeAppend(const RtcmMessage &m, std::vector<uint32_t> &words)
-{
-    auto emit = [&](uint32_t data) {
-        prev_ = rtcmEncodeWord(data, prev_);
-        words.push_back(prev_);
-    };
-    emit(rtcmHeaderWord1(m));
-    emit(rtcmHeaderWord2(m));
-    for (uint32_t d : m.data)
-        emit(d & 0xFFFFFF);
-}
-
-std::vector<uint32_t> RtcmWordEncoder::encode(const RtcmMessage &m)
-{
-    std::vector<uint32_t> w;
-    w.reserve(static_cast<size_t>(m.totalWords()));
-    encodeAppend(m, w);
-    return w;
-}
-
-void rtcmWordsToBits(const std::vector<uint32_t> &words30, std::vector<uint8_t> &bits)
-{
-    bits.reserve(bits.size() + words30.size() * 30);
-    for (uint32_t w : words30)
-        for (int i = 29; i >= 0; --i)
-            bits.push_back(static_cast<uint8_t>((w >> i) & 1u));
-}
-
 std::vector<uint8_t> rtcmPackSerial(const std::vector<uint32_t> &words30)
 {
     std::vector<uint8_t> out;
@@ -156,18 +62,6 @@ std::vector<uint8_t> rtcmPackSerial(const std::vector<uint32_t> &words30)
     return out;
 }
 
-int rtcmModifiedZCount(double unixTime, int gpsUtcOffsetS)
-{
-    double s = std::fmod(unixTime + gpsUtcOffsetS, 3600.0);
-    if (s < 0)
-        s += 3600.0;
-    // A Unix time as a double resolves about 0.2 us; a guard of 1 us keeps a
-    // time meant to be on a 0.6 s boundary (e.g. 1.8 s) from falling into the
-    // previous count.
-    int z = static_cast<int>(std::floor((s + 1e-6) / 0.6));
-    return z >= 6000 ? z - 6000 : z;
-}
-
 void wgs84ToEcef(double latDeg, double lonDeg, double heightM, double *x, double *y, double *z)
 {
     const double a = 6378137.0, f = 1.0 / 298.257223563;
@@ -179,9 +73,9 @@ void wgs84ToEcef(double latDeg, double lonDeg, double heightM, double *x, double
     *z = (n * (1 - e2) + heightM) * std::sin(lat);
 }
 
-RtcmMessage rtcmType3(double xM, double yM, double zM)
+bc::RtcmFrame rtcmType3(double xM, double yM, double zM)
 {
-    RtcmMessage m;
+    bc::RtcmFrame m;
     m.type = 3;
     BitPacker p;
     p.put(field(roundTo(xM, 0.01), 32), 32);
@@ -191,16 +85,16 @@ RtcmMessage rtcmType3(double xM, double yM, double zM)
     return m;
 }
 
-RtcmMessage rtcmType6()
+bc::RtcmFrame rtcmType6()
 {
-    RtcmMessage m;
+    bc::RtcmFrame m;
     m.type = 6;
     return m;
 }
 
-RtcmMessage rtcmType7(const std::vector<BeaconAlmanacEntry> &beacons)
+bc::RtcmFrame rtcmType7(const std::vector<BeaconAlmanacEntry> &beacons)
 {
-    RtcmMessage m;
+    bc::RtcmFrame m;
     m.type = 7;
     BitPacker p;
     for (const BeaconAlmanacEntry &b : beacons) {
@@ -224,9 +118,9 @@ RtcmMessage rtcmType7(const std::vector<BeaconAlmanacEntry> &beacons)
     return m;
 }
 
-RtcmMessage rtcmType9(const std::vector<SatCorrection> &sats)
+bc::RtcmFrame rtcmType9(const std::vector<SatCorrection> &sats)
 {
-    RtcmMessage m;
+    bc::RtcmFrame m;
     m.type = 9;
     BitPacker p;
     size_t n = sats.size() > 3 ? 3 : sats.size();
@@ -247,9 +141,9 @@ RtcmMessage rtcmType9(const std::vector<SatCorrection> &sats)
     return m;
 }
 
-RtcmMessage rtcmType16(const std::string &text)
+bc::RtcmFrame rtcmType16(const std::string &text)
 {
-    RtcmMessage m;
+    bc::RtcmFrame m;
     m.type = 16;
     std::string t = text.substr(0, 90);
     for (size_t i = 0; i < t.size(); i += 3) {
