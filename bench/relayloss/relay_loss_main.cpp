@@ -11,7 +11,7 @@
 // the kernel's drops at the relay's socket and at SdrDx's (so a loss is
 // placed), and the relay's last "Dropped" line.
 #include "engine/BeaconCore.h"
-#include "network/SdrDxRelay.h"
+#include "relay/SdrDxRelay.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

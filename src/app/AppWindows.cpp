@@ -7,7 +7,7 @@
 #include "charts/StationMapWindow.h"
 #include "charts/TimelineGraphWindow.h"
 #include "model/AppContext.h"
-#include "network/NetworkWindow.h"
+#include "relay/NetworkWindow.h"
 #include "sdr/SdrWindow.h"
 #include "stations/IgnoreWindow.h"
 #include "stations/StationsOnFrequencyWindow.h"

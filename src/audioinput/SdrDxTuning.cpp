@@ -1,7 +1,7 @@
 #include "audioinput/SdrDxTuning.h"
 
 #include "audioinput/SdrDxTuningMessage.h"
-#include "model/DatagramDrain.h"
+#include "sockets/DatagramDrain.h"
 #include "ui/NetworkFields.h"
 
 #include <QHostAddress>

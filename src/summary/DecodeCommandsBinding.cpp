@@ -3,7 +3,7 @@
 #include "model/PreferencesRecord.h"
 #include "model/Session.h"
 #include "recording/AudioFeedTimer.h"
-#include "recording/AudioFileSettingsWindow.h"
+#include "summary/AudioFileSettingsWindow.h"
 #include "summary/MainWindow.h"
 #include "summary/StationSummaryView.h"
 #include "ui/MainMenuBar.h"

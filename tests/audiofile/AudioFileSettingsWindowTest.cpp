@@ -3,7 +3,7 @@
 #include "ControlLayout.h"
 
 #include "model/AudioFileSettingsClass.h"
-#include "recording/AudioFileSettingsWindow.h"
+#include "summary/AudioFileSettingsWindow.h"
 
 #include <QApplication>
 #include <QLineEdit>

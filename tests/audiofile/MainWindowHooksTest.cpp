@@ -11,7 +11,7 @@
 #include "model/PreferencesCodec.h"
 #include "model/Prompts.h"
 #include "recording/AudioFeedTimer.h"
-#include "recording/AudioFileSettingsWindow.h"
+#include "summary/AudioFileSettingsWindow.h"
 #include "recording/IqFeedTimer.h"
 #include "summary/DecodeCommandsBinding.h"
 #include "summary/MainWindow.h"

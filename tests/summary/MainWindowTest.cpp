@@ -14,7 +14,7 @@
 #include "model/Prompts.h"
 #include "model/StationTable.h"
 #include "recording/AudioFeedTimer.h"
-#include "recording/AudioFileSettingsWindow.h"
+#include "summary/AudioFileSettingsWindow.h"
 #include "recording/IqFeedTimer.h"
 #include "recording/RecordingFile.h"
 #include "stations/UnidLoggingsWindow.h"

@@ -3,9 +3,9 @@
 // and the Network Interface window's opening fields and stored settings.
 #include "model/DefaultPorts.h"
 #include "model/PreferencesRecord.h"
-#include "network/IqGatherer.h"
-#include "network/NetworkRelayTexts.h"
-#include "network/SdrDxIpc.h"
+#include "relay/IqGatherer.h"
+#include "relay/NetworkRelayTexts.h"
+#include "relay/SdrDxIpc.h"
 
 #include "beaconcore.h"
 

@@ -13,7 +13,7 @@
 #include "app/AppObject.h"
 #include "model/DefaultPorts.h"
 #include "model/Prompts.h"
-#include "network/NetworkWindow.h"
+#include "relay/NetworkWindow.h"
 #include "summary/MainWindow.h"
 
 #include <gtest/gtest.h>

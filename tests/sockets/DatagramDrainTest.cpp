@@ -2,7 +2,7 @@
 // stop checked before every datagram (a handler closing the socket, the
 // caller's request), and the next pass coming from the event loop alone
 // until the socket is dry.  Loopback only.
-#include "model/DatagramDrain.h"
+#include "sockets/DatagramDrain.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "recording/AudioFileSettingsWindow.h"
+#include "summary/AudioFileSettingsWindow.h"
 
 #include "model/AudioFileSettingsClass.h"
 #include "recording/AudioFileSettingsForm.h"

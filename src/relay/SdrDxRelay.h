@@ -37,9 +37,9 @@
 // the library calls).
 #pragma once
 
-#include "network/IqGatherer.h"
-#include "network/NetworkRelayTexts.h"
-#include "network/SdrDxIpc.h"
+#include "relay/IqGatherer.h"
+#include "relay/NetworkRelayTexts.h"
+#include "relay/SdrDxIpc.h"
 
 #include <QHostAddress>
 #include <QObject>

@@ -1,11 +1,11 @@
-#include "network/SdrDxRelay.h"
+#include "relay/SdrDxRelay.h"
 
 #include "engine/BeaconCore.h"
-#include "model/DatagramDrain.h"
+#include "sockets/DatagramDrain.h"
 #include "model/IqDecoderHolder.h"
-#include "network/SdrDxIpc.h"
+#include "relay/SdrDxIpc.h"
 #include "ui/NetworkFields.h"
-#include "network/UdpReceiveBuffer.h"
+#include "relay/UdpReceiveBuffer.h"
 
 #include <QNetworkDatagram>
 #include <QTcpServer>

@@ -1,4 +1,4 @@
-#include "network/NetworkRelayTexts.h"
+#include "relay/NetworkRelayTexts.h"
 #include "model/Epoch.h"
 
 #include "model/PreferencesRecord.h"

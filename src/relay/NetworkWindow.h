@@ -12,7 +12,7 @@
 #pragma once
 
 #include "model/AppContext.h"
-#include "network/SdrDxRelay.h"
+#include "relay/SdrDxRelay.h"
 
 #include <QMainWindow>
 

@@ -1,4 +1,4 @@
-#include "network/UdpReceiveBuffer.h"
+#include "relay/UdpReceiveBuffer.h"
 
 #include "beaconcore.h"
 

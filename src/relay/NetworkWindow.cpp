@@ -1,10 +1,10 @@
-#include "network/NetworkWindow.h"
+#include "relay/NetworkWindow.h"
 
 #include "model/DefaultPorts.h"
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
 #include "model/Session.h"
-#include "network/NetworkRelayTexts.h"
+#include "relay/NetworkRelayTexts.h"
 #include "ui/MainMenuBar.h"
 #include "ui/SingleWindow.h"
 #include "ui/WidgetMaker.h"

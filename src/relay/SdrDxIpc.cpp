@@ -1,4 +1,4 @@
-#include "network/SdrDxIpc.h"
+#include "relay/SdrDxIpc.h"
 
 #include "model/TextNumber.h"
 

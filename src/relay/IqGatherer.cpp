@@ -1,4 +1,4 @@
-#include "network/IqGatherer.h"
+#include "relay/IqGatherer.h"
 
 #include "beaconcore.h"
 

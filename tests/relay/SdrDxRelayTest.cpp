@@ -7,7 +7,7 @@
 #include "ProbeLog.h"
 
 #include "engine/BeaconCore.h"
-#include "network/SdrDxRelay.h"
+#include "relay/SdrDxRelay.h"
 
 #include <gtest/gtest.h>
 
