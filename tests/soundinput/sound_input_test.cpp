@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -73,11 +74,14 @@ protected:
     }
 };
 
-// Threads of this process (PortAudio runs one per open stream).
-int threadCount()
+// Ids of this process's threads now (PortAudio runs one per open stream).
+// Linux hands out thread ids in turn, so an id that appears after a moment
+// belongs to a thread started after it, whatever else came and went.
+QSet<QString> threadIds()
 {
-    QDir tasks(QStringLiteral("/proc/self/task"));
-    return int(tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return QSet<QString>(ids.begin(), ids.end());
 }
 
 // The largest share of one core that any thread of this process used over
@@ -114,16 +118,14 @@ double busiestThreadShare(std::chrono::milliseconds window)
     return double(most) / windowTicks;
 }
 
-// Threads of this process with the sound system in use but no capture
-// running: one whole start and stop first (the libraries keep some threads
-// from their first use on).
-int idleThreadsAfterACapture(int64_t row)
+// The sound system in use once, as in a session: one whole start and stop
+// (the libraries keep some threads from their first use on).
+void useTheSoundSystemOnce(int64_t row)
 {
     CreateDgpsBackgroundThread();
     if (StartSoundInput(row) == 0)
         waitFor([] { return GetCurrentInputVolume() > 0; }, 4000);
     StopSoundInput();
-    return threadCount();
 }
 
 template<typename F>
@@ -271,7 +273,7 @@ TEST_F(SoundInput, ADeviceThatStallsIsNoticedAndStopAndQuitStillReturn)
     const int64_t row = testDeviceRow();
     ASSERT_GE(row, 0);
     AlsaTestDevice::instance().play(tone(1000, 5000, 30), nextWholeSecond(1));
-    idleThreadsAfterACapture(row); // the sound system in use once, as in a session
+    useTheSoundSystemOnce(row);
     ASSERT_EQ(StartSoundInput(row), 0);
     ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, 4000));
     EXPECT_EQ(sound_input_lost(), 0);
@@ -308,10 +310,12 @@ TEST_F(SoundInput, ASourceThatEndsIsNoticedWithinASecondAndNothingKeepsRunning)
     const int64_t row = testDeviceRow();
     ASSERT_GE(row, 0);
     AlsaTestDevice::instance().play(tone(1000, 5000, 30), nextWholeSecond(1));
-    const int idleThreads = idleThreadsAfterACapture(row);
+    useTheSoundSystemOnce(row);
+    const QSet<QString> beforeStart = threadIds();
     ASSERT_EQ(StartSoundInput(row), 0);
     ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, 4000));
-    ASSERT_GT(threadCount(), idleThreads) << "PortAudio's capture thread";
+    const QSet<QString> capture = threadIds() - beforeStart;
+    ASSERT_FALSE(capture.isEmpty()) << "PortAudio's capture thread";
 
     // The writer closes the FIFO: the device reads its end, again and again.
     AlsaTestDevice::instance().endSource();
@@ -320,6 +324,8 @@ TEST_F(SoundInput, ASourceThatEndsIsNoticedWithinASecondAndNothingKeepsRunning)
     EXPECT_LT(noticed.count(), 1500);
     EXPECT_EQ(GetCurrentInputVolume(), 0);
     EXPECT_TRUE(waitFor([] { return check_not_done_processing_audio() == 0; }, 5000)) << "no overrun shown";
+    EXPECT_TRUE(waitFor([&] { return !threadIds().intersects(capture); }, 10000))
+        << "the stream is ended: the thread that read the source is gone";
     EXPECT_LT(busiestThreadShare(std::chrono::milliseconds(1000)), 0.5)
         << "the stream is ended: no thread keeps reading the dead source";
     EXPECT_EQ(StopSoundInput(), 1);
