@@ -14,20 +14,6 @@
 
 namespace livetest {
 
-// A port that was free a moment ago.
-inline int freeUdpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
-
 class UdpSender {
 public:
     explicit UdpSender(int port, const char *from = nullptr) : m_fd(::socket(AF_INET, SOCK_DGRAM, 0))
