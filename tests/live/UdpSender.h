@@ -1,6 +1,6 @@
 // Test peer: a UDP socket that sends datagrams to a port on 127.0.0.1 (from
 // 127.0.0.1, or from another loopback address such as 127.0.0.2 to play a
-// stranger), and a helper that finds a free port.  Header-only; used by the live tests.
+// stranger).  Header-only; used by the live tests (their ports: FreePort.h).
 #pragma once
 
 #include <arpa/inet.h>
