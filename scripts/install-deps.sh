@@ -24,10 +24,31 @@ done
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 
+# A freshly booted machine often runs its own apt job (daily update, unattended
+# upgrades) for a few minutes: wait for its lock rather than fail.  apt-get
+# waits on the dpkg lock by itself with DPkg::Lock::Timeout; the package lists'
+# lock taken by `apt-get update` is waited for by trying again.
+APT_WAIT_SECONDS=600
+apt_get() {
+  $SUDO apt-get -o DPkg::Lock::Timeout="$APT_WAIT_SECONDS" "$@"
+}
+apt_update() {
+  local waited=0
+  until apt_get update; do
+    if [ "$waited" -ge "$APT_WAIT_SECONDS" ]; then
+      echo "install-deps.sh: apt-get update still fails after ${APT_WAIT_SECONDS} s" >&2
+      return 1
+    fi
+    echo "install-deps.sh: apt-get update failed (another apt job may hold its lock); trying again in 10 s" >&2
+    sleep 10
+    waited=$((waited + 10))
+  done
+}
+
 if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
-  $SUDO apt-get update
-  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+  apt_update
+  apt_get install -y --no-install-recommends "${missing[@]}"
 fi
 
 # The tests run a second time under a locale whose decimal separator is a

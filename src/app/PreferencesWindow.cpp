@@ -111,7 +111,11 @@ PreferencesWindow::PreferencesWindow(const AppContext &ctx)
     onOpen();
 }
 
-PreferencesWindow::~PreferencesWindow() { g_prefs.forget(this); }
+PreferencesWindow::~PreferencesWindow()
+{
+    MainMenuBar::instance().forgetWindow(this);
+    g_prefs.forget(this);
+}
 
 void PreferencesWindow::Layout()
 {

@@ -93,7 +93,11 @@ StationMapWindow::StationMapWindow(const AppContext &ctx) : QMainWindow(nullptr,
     onOpen();
 }
 
-StationMapWindow::~StationMapWindow() { s_map.forget(this); }
+StationMapWindow::~StationMapWindow()
+{
+    MainMenuBar::instance().forgetWindow(this);
+    s_map.forget(this);
+}
 
 void StationMapWindow::Layout()
 {

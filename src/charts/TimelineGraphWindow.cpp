@@ -74,7 +74,11 @@ TimelineGraphWindow::TimelineGraphWindow(const AppContext &ctx) : QMainWindow(nu
     AddMenuHandlers();
 }
 
-TimelineGraphWindow::~TimelineGraphWindow() { s_graph.forget(this); }
+TimelineGraphWindow::~TimelineGraphWindow()
+{
+    MainMenuBar::instance().forgetWindow(this);
+    s_graph.forget(this);
+}
 
 void TimelineGraphWindow::Layout()
 {

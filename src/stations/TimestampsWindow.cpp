@@ -44,7 +44,7 @@ TimestampsWindow::TimestampsWindow(const AppContext &ctx) : QMainWindow(nullptr,
     AddMenuHandlers();
 }
 
-TimestampsWindow::~TimestampsWindow() = default;
+TimestampsWindow::~TimestampsWindow() { MainMenuBar::instance().forgetWindow(this); }
 
 void TimestampsWindow::Layout()
 {

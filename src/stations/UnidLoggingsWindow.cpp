@@ -37,7 +37,11 @@ UnidLoggingsWindow::UnidLoggingsWindow(const AppContext &ctx) : QMainWindow(null
     onOpen();
 }
 
-UnidLoggingsWindow::~UnidLoggingsWindow() { s_unids.forget(this); }
+UnidLoggingsWindow::~UnidLoggingsWindow()
+{
+    MainMenuBar::instance().forgetWindow(this);
+    s_unids.forget(this);
+}
 
 void UnidLoggingsWindow::Layout()
 {

@@ -95,6 +95,7 @@ MainWindow::MainWindow(const AppContext &ctx) : m_ctx(ctx), m_queue(*this, ctx)
 
 MainWindow::~MainWindow()
 {
+    MainMenuBar::instance().forgetWindow(this);
     m_ctx.autoSave.withdraw(this);
     if (g_mainWindow.existing() == this)
         g_mainWindow.forget(this);

@@ -80,6 +80,11 @@ public:
     // Handlers of a window (its top-level widget); forgotten when it is destroyed.
     void bindWindowHandler(QWidget *window, const QString &name, Handler handler);
     void setWindowEnableHandler(QWidget *window, EnableHandler handler);
+    // Forgets every handler of `window`.  A window that binds handlers calls
+    // this first thing in its destructor: its teardown (children going, a
+    // focus change) refreshes the menus, which must not call into a window
+    // half destroyed.  QObject::destroyed comes too late for that.
+    void forgetWindow(QObject *window);
 
     // The window in front: the active window, else the one active or shown last.
     QWidget *frontWindow() const;
@@ -107,7 +112,6 @@ protected:
 private:
     MainMenuBar();
     void build();
-    void forgetWindow(QObject *window);
     void requireItem(const QString &name) const;
     bool runStandardEdit(const QString &name);
     bool standardEditAvailable(const QString &name) const;

@@ -112,10 +112,9 @@ TEST(AudioInputLive, ClosingTheWindowLeavesTheNetworkReceiversPortBound)
     MainWindow::existing()->summaryRefreshTimer->stop();
 
     // The SDR Interface's network input, listening as during a run.
-    const quint16 port = testsupport::freePort();
-    ASSERT_NE(port, 0);
     BeaconCore &core = App().context().core;
-    ASSERT_EQ(core.start_dgps_udp_listening(port), 0);
+    const quint16 port = testsupport::takeFreePort([&](quint16 p) { return core.start_dgps_udp_listening(p) == 0; });
+    ASSERT_NE(port, 0);
     const auto portHeld = [port] {
         QUdpSocket probe;
         return !probe.bind(QHostAddress::AnyIPv4, port);

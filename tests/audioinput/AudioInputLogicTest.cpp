@@ -3,6 +3,7 @@
 // library (exact library calls in order, list rows, stored settings) and a
 // fake SdrDx sending from 127.0.0.1.
 #include "CommaLocale.h"
+#include "FreePort.h"
 #include "ProbeLog.h"
 #include "ScopedPrompts.h"
 #include "WaitFor.h"
@@ -17,8 +18,6 @@
 #include "model/Prompts.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -100,14 +99,6 @@ TEST(SdrDxTuningMessage, FieldsKeysAndValues)
 }
 
 using testsupport::waitFor;
-
-quint16 freeUdpPort()
-{
-    QUdpSocket s;
-    if (!s.bind(QHostAddress(QHostAddress::LocalHost), 0))
-        return 0;
-    return s.localPort();
-}
 
 // Hex of a 24-byte info block (six native u32) for the probe's script.
 std::string infoHex(std::vector<uint32_t> v)
@@ -378,11 +369,14 @@ TEST_F(AudioInputControllerTest, PortsOutsideOneTo65535AreRefusedWithAMessage)
 TEST_F(AudioInputControllerTest, TheTuningSocketListensOnLoopbackOnly)
 {
     scriptDevices();
-    const quint16 port = freeUdpPort();
-    ASSERT_NE(port, 0);
     prefs.useSdrDx = true;
-    prefs.sdrDxPort = port;
-    auto ctl = open();
+    std::unique_ptr<AudioInputController> ctl;
+    const quint16 port = testsupport::takeFreePort([&](quint16 p) {
+        prefs.sdrDxPort = p;
+        ctl = open();
+        return ctl->sdrDx().isBound();
+    });
+    ASSERT_NE(port, 0);
     EXPECT_EQ(ctl->rows(), QStringList({"connect ", "connected "}));
     EXPECT_EQ(ctl->sdrDx().localAddress(), QHostAddress(QHostAddress::LocalHost));
 
@@ -399,20 +393,24 @@ protected:
     void SetUp() override
     {
         AudioInputControllerTest::SetUp();
-        port = freeUdpPort();
-        ASSERT_NE(port, 0);
-        prefs.sdrDxPort = port;
         prefs.useSdrDx = true;
         scriptDevices();
-        ctl = open();
-        ASSERT_TRUE(ctl->sdrDx().isBound());
+        port = testsupport::takeFreePort([&](quint16 p) {
+            prefs.sdrDxPort = p;
+            ctl = open();
+            return ctl->sdrDx().isBound();
+        });
+        ASSERT_NE(port, 0);
         ctl->setSelectedRow(1);
+        countdown = ctl->sdrDx().findChild<QTimer *>(QStringLiteral("sdrDxRestartTimer"));
+        ASSERT_NE(countdown, nullptr);
     }
     void send(const QByteArray &text) { sender.writeDatagram(text, QHostAddress(QHostAddress::LocalHost), port); }
 
     quint16 port = 0;
     QUdpSocket sender;
     std::unique_ptr<AudioInputController> ctl;
+    QTimer *countdown = nullptr; // the restart's countdown, which a test may drive
 };
 
 TEST_F(SdrDxFollowing, ValuesFillTheFieldsAndWaitForTheNextStartWhenIdle)
@@ -422,32 +420,45 @@ TEST_F(SdrDxFollowing, ValuesFillTheFieldsAndWaitForTheNextStartWhenIdle)
     EXPECT_EQ(ctl->tunedText(), "285");
     EXPECT_TRUE(ctl->sdrDx().restartPending());
     session->clearLog();
-    ASSERT_TRUE(waitFor([&] { return !ctl->sdrDx().restartPending(); }, 3000));
+    ASSERT_TRUE(waitFor([&] { return !ctl->sdrDx().restartPending(); }, 10000));
     EXPECT_TRUE(session->lines().empty()) << "not running: no restart";
 
+    // Other keys change nothing: when a later datagram's value arrives, no
+    // countdown runs yet.
+    std::vector<bool> pendingAtNextValue;
+    QObject::connect(&ctl->sdrDx(), &SdrDxTuning::tunedFrequency,
+                     [&] { pendingAtNextValue.push_back(ctl->sdrDx().restartPending()); });
     send("mode:USB|lowd:100");
-    waitFor([] { return false; }, 300);
-    EXPECT_FALSE(ctl->sdrDx().restartPending()) << "other keys change nothing";
+    send("freq:286000");
+    ASSERT_TRUE(waitFor([&] { return ctl->tunedText() == "286"; }));
+    EXPECT_EQ(pendingAtNextValue, std::vector<bool>{false}) << "other keys change nothing";
+    EXPECT_EQ(ctl->bandwidthText(), "2.7");
 }
 
 TEST_F(SdrDxFollowing, ABurstWhileRunningGivesOneRestartASecondAfterTheLast)
 {
+    // A single-shot second, started by every value: the restart comes a
+    // second after the last value of a burst.
+    EXPECT_EQ(countdown->interval(), 1000);
+    EXPECT_TRUE(countdown->isSingleShot());
+
+    // The test is the countdown's clock from here: a value started it when it
+    // runs again after the test stopped it, and it ends when the test says.
+    countdown->setInterval(3600 * 1000);
     ctl->start();
     session->clearLog();
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastSent = 0;
-    for (int k = 0; k < 25; ++k) { // every 200 ms for 5 s
+    for (int k = 0; k < 25; ++k) {
+        countdown->stop();
+        const QString tuned = AudioChannelPlan::kHzText((283000 + 100 * k) / 1000.0);
         send(QByteArray("freq:") + QByteArray::number(283000 + 100 * k) + "|highd:3000");
-        lastSent = clock.elapsed();
-        waitFor([&] { return clock.elapsed() >= lastSent + 200; }, 400);
+        ASSERT_TRUE(waitFor([&] { return ctl->tunedText() == tuned; })) << k;
+        EXPECT_TRUE(countdown->isActive()) << "value " << k << " starts the countdown again";
     }
     EXPECT_TRUE(session->calls("StartSoundInput").empty()) << "no restart during the burst";
-    ASSERT_TRUE(waitFor([&] { return !session->calls("StartSoundInput").empty(); }, 3000));
-    const qint64 restartAfter = clock.elapsed() - lastSent;
-    EXPECT_GE(restartAfter, 900);
-    EXPECT_LE(restartAfter, 1600);
-    waitFor([] { return false; }, 1500);
+
+    countdown->setInterval(0); // the second after the last value has passed
+    ASSERT_TRUE(waitFor([&] { return !session->calls("StartSoundInput").empty(); }));
+    EXPECT_FALSE(countdown->isActive()) << "nothing left to restart again";
     EXPECT_EQ(session->calls("StartSoundInput").size(), 1u);
     EXPECT_EQ(session->calls("StopSoundInput").size(), 2u) << "Stop, then Start's own stop";
     EXPECT_EQ(ctl->tunedText(), "285.4");

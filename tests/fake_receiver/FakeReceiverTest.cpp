@@ -3,6 +3,7 @@
 // answers (and how it splits or bunches its replies), what it logs, and the
 // I/Q datagrams it streams in run mode, with the stations where the centre
 // frequency puts them.
+#include "FreePort.h"
 #include "WaitFor.h"
 #include "FakeAscpReceiver.h"
 
@@ -64,15 +65,33 @@ struct StreamSink {
     QUdpSocket socket;
     QList<QByteArray> datagrams;
 
-    explicit StreamSink(quint16 port)
+    StreamSink()
     {
-        socket.bind(QHostAddress(QHostAddress::LocalHost), port);
         QObject::connect(&socket, &QUdpSocket::readyRead, [this] {
             while (socket.hasPendingDatagrams())
                 datagrams.append(socket.receiveDatagram().data());
         });
     }
+    bool bind(quint16 port)
+    {
+        if (socket.bind(QHostAddress(QHostAddress::LocalHost), port))
+            return true;
+        socket.close();
+        return false;
+    }
 };
+
+// The fake listening on a TCP port whose number `sink` binds for UDP, as a
+// client that names no port of its own receives the stream.
+bool listenWithSink(FakeAscpReceiver &fake, StreamSink &sink)
+{
+    return testsupport::takeFreePort([&](quint16 port) {
+        if (fake.listen(port) && sink.bind(port))
+            return true;
+        fake.close();
+        return false;
+    }) != 0;
+}
 
 // Power of the stream's I/Q near offsetHz from the centre: a DFT bin of
 // each 1024-frame block (61 Hz wide at 62500/s), averaged over the blocks.
@@ -101,9 +120,9 @@ double powerAt(const QList<QByteArray> &datagrams, double offsetHz, double rate)
 TEST(FakeAscpReceiver, ANetSdrSessionIsAnsweredLoggedAndStreamedAtTheSetRate)
 {
     FakeAscpReceiver fake;
-    ASSERT_TRUE(fake.listen());
+    StreamSink sink; // by default the datagrams go to the client's port number
+    ASSERT_TRUE(listenWithSink(fake, sink));
     ASSERT_NE(fake.port(), 0);
-    StreamSink sink(fake.port()); // by default the datagrams go to the client's port number
     Client client(fake.port());
     ASSERT_TRUE(client.connected());
 
@@ -262,8 +281,8 @@ TEST(FakeAscpReceiver, AFrozenStreamSendsNothingAndARefusingReceiverClosesAtOnce
     FakeAscpReceiver fake;
     fake.setFrozen(true);
     fake.setUdpPort(0);
-    ASSERT_TRUE(fake.listen());
-    StreamSink sink(fake.port());
+    StreamSink sink;
+    ASSERT_TRUE(listenWithSink(fake, sink));
     Client client(fake.port());
     ASSERT_TRUE(client.connected());
     client.send("0800180081020000");

@@ -7,11 +7,14 @@
 #include "engine/BeaconCore.h"
 #include "model/StationTable.h"
 
+#include "FreePort.h"
 #include "UdpSender.h"
 
 #include <dgpsgen/band.h>
 
 #include <gtest/gtest.h>
+
+#include <poll.h>
 
 #include <algorithm>
 #include <chrono>
@@ -127,14 +130,22 @@ protected:
 
     BeaconCore lib{QStringLiteral(BEACONCORE_LIB)};
     StationTable stations;
-    int port = livetest::freeUdpPort();
+    int port = 0;
+
+    // Starts the network input on a free port, chosen again when a test
+    // running beside this one took it first.
+    bool listenOnFreePort()
+    {
+        port = testsupport::takeFreePort([this](std::uint16_t p) { return lib.start_dgps_udp_listening(p) == 0; });
+        return port != 0;
+    }
 };
 
 TEST_F(LiveStream, BothStationsAreCountedAtTheClocksTime)
 {
     const std::vector<int16_t> band = makeBand(8.0);
     const int64_t wallStart = nowUnix();
-    ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
+    ASSERT_TRUE(listenOnFreePort());
     play(port, band, 0, band.size() / 2, 2.0);
     waitFor([&] { return stations.GetCount(0) > 0 && stations.GetCount(1) > 0; }, 10s);
     const int64_t wallEnd = nowUnix();
@@ -157,7 +168,7 @@ TEST_F(LiveStream, SpectrumAndPeakStandStillWithoutDataAndMoveWithIt)
     EXPECT_EQ(lib.readMaxVal(), 0);
 
     // Three seconds of stream in real time: two whole seconds are handed on.
-    ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
+    ASSERT_TRUE(listenOnFreePort());
     const size_t threeSeconds = 3 * size_t(kRate);
     std::thread sender([&] { play(port, band, 0, threeSeconds, 1.0); });
     const auto changed = [&](const std::vector<uint32_t> &from) {
@@ -178,17 +189,27 @@ TEST_F(LiveStream, SpectrumAndPeakStandStillWithoutDataAndMoveWithIt)
     EXPECT_GT(second[bin(295.0)], second[bin(300.0)] + 20);
     EXPECT_GT(second[bin(310.0)], second[bin(300.0)] + 20);
 
-    // `second` shows the second whole second; the rest of the third waits in
-    // the listener.  A quiet window (a slow machine can only make it easier
-    // to pass, never make it fail) in which nothing may move.
-    std::this_thread::sleep_for(600ms);
+    // `second` shows the second whole second; the rest of the third waited in
+    // the listener.  Stop ends the listener's thread: whatever it took has
+    // been handed on when Stop returns, and nothing arrives after it.
+    lib.stop_dgps_udp_listening();
     const std::vector<uint32_t> still = spectrum();
-    EXPECT_EQ(still, second) << "bit-identical while nothing arrives";
+    EXPECT_EQ(still, second) << "the third second, never whole, is not shown";
+    EXPECT_EQ(spectrum(), still) << "bit-identical while nothing arrives";
     EXPECT_EQ(lib.readMaxVal(), peak);
 
-    lib.stop_dgps_udp_listening();
-    play(port, band, threeSeconds, band.size() / 2, 4.0); // two more whole seconds
-    std::this_thread::sleep_for(200ms);
+    // Stopped, the port is let go of: two more whole seconds go to a socket
+    // of the test's own instead.
+    const int ours = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(uint16_t(port));
+    ASSERT_EQ(::bind(ours, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0) << "stopped: the port is free";
+    play(port, band, threeSeconds, band.size() / 2, 4.0);
+    pollfd ready{ours, POLLIN, 0};
+    EXPECT_EQ(::poll(&ready, 1, 10000), 1) << "the stream came to the test's socket";
+    ::close(ours);
     EXPECT_EQ(spectrum(), still) << "stopped: the stream is not received";
     lib.get_dgps_spectrum(nullptr);
 }
@@ -200,16 +221,20 @@ TEST_F(LiveStream, AStrangersStreamIsNotDecodedOnlyTheReceiversIs)
     const std::vector<int16_t> band = makeBand(8.0);
     EXPECT_EQ(lib.set_udp_sender_address("127.0.0.1"), 0);
     EXPECT_EQ(lib.set_udp_sender_address("127.0.0.1:50000"), 1) << "no address: refused";
-    ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
+    ASSERT_TRUE(listenOnFreePort());
 
     play(port, band, 0, 4 * size_t(kRate), 2.0, "127.0.0.2");
-    // A quiet window: nothing may show.  (That the listener drops each of a
-    // stranger's datagrams is proven datagram by datagram in its own test.)
-    std::this_thread::sleep_for(300ms);
+    // Stop ends the listener's thread, and the decoders' end decodes what
+    // was fed: whatever of the stranger's stream got through shows by then.
+    // (That the listener drops each of a stranger's datagrams is proven
+    // datagram by datagram in its own test.)
+    lib.stop_dgps_udp_listening();
+    lib.stop_demod_tasks();
     EXPECT_EQ(stations.GetCount(0) + stations.GetCount(1), 0);
     EXPECT_EQ(lib.readMaxVal(), 0) << "nothing of the stranger's stream reached the decoder";
     EXPECT_EQ(spectrum(), std::vector<uint32_t>(1024, 0u));
 
+    ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
     play(port, band, 0, band.size() / 2, 2.0, "127.0.0.1");
     waitFor([&] { return stations.GetCount(0) + stations.GetCount(1) > 0; }, 10s);
     EXPECT_GT(stations.GetCount(0) + stations.GetCount(1), 0)
@@ -218,21 +243,27 @@ TEST_F(LiveStream, AStrangersStreamIsNotDecodedOnlyTheReceiversIs)
 
 TEST_F(LiveStream, StopThenStartAgainReceivesAndABusyPortFails)
 {
-    ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
+    ASSERT_TRUE(listenOnFreePort());
     EXPECT_EQ(lib.start_dgps_udp_listening(port), 0) << "restart on the port it holds";
     lib.stop_dgps_udp_listening();
     lib.stop_dgps_udp_listening();
     ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
 
-    const int other = livetest::freeUdpPort();
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_ANY);
-    addr.sin_port = htons(uint16_t(other));
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    int fd = -1;
+    const int other = testsupport::takeFreePort([&](std::uint16_t p) {
+        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        const int one = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_ANY);
+        addr.sin_port = htons(p);
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0)
+            return true;
+        ::close(fd);
+        return false;
+    });
+    ASSERT_NE(other, 0);
     EXPECT_EQ(lib.start_dgps_udp_listening(other), 201);
     ::close(fd);
 
@@ -259,7 +290,7 @@ bool portHeld(int port)
 TEST_F(LiveStream, ClosingTheSoundInputLeavesTheNetworkInputReceivingAndCounting)
 {
     const std::vector<int16_t> band = makeBand(10.0);
-    ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
+    ASSERT_TRUE(listenOnFreePort());
     const size_t half = 5 * size_t(kRate);
     play(port, band, 0, half, 2.0);
     waitFor([&] { return stations.GetCount(0) + stations.GetCount(1) > 0; }, 10s);

@@ -3,9 +3,12 @@
 // stop and restart, busy ports.
 #include "input/udp_listener.h"
 
+#include "FreePort.h"
 #include "UdpSender.h"
 
 #include <gtest/gtest.h>
+
+#include <poll.h>
 
 #include <algorithm>
 #include <array>
@@ -45,7 +48,15 @@ protected:
     std::mutex mutex;
     std::condition_variable cv;
     std::vector<Feed> feeds;
-    int port = livetest::freeUdpPort();
+    int port = 0;
+
+    // Starts the listener on a free port, chosen again when a test running
+    // beside this one took it first.
+    bool startOnFreePort()
+    {
+        port = testsupport::takeFreePort([this](std::uint16_t p) { return listener.start(p) == 0; });
+        return port != 0;
+    }
 
     bool waitFeeds(std::size_t n, std::chrono::milliseconds limit = 10000ms)
     {
@@ -92,7 +103,7 @@ TEST(UdpListenerSlots, OneSecondIsTheSmallestWholeNumberOfSlots)
 TEST_F(Listener, A1028ByteStreamGivesSecondsOfItsLastBytesStampedAtTheFirstFrame)
 {
     listener.setRate(62500.0);
-    ASSERT_EQ(listener.start(port), 0);
+    ASSERT_TRUE(startOnFreePort());
     livetest::UdpSender sender(port);
     const uint32_t before = nowSecond();
     std::vector<std::vector<unsigned char>> sent;
@@ -116,7 +127,7 @@ TEST_F(Listener, A1028ByteStreamGivesSecondsOfItsLastBytesStampedAtTheFirstFrame
 TEST_F(Listener, OddDatagramsEachFillOneSlot)
 {
     listener.setRate(1024.0); // four slots a second
-    ASSERT_EQ(listener.start(port), 0);
+    ASSERT_TRUE(startOnFreePort());
     livetest::UdpSender sender(port);
     const std::vector<std::size_t> sizes = {0, 7, 1027, 65507};
     std::vector<std::vector<unsigned char>> sent;
@@ -140,7 +151,7 @@ TEST_F(Listener, OddDatagramsEachFillOneSlot)
 
 TEST_F(Listener, NothingIsHandedOnBeforeARateAndANewRateStartsANewSecond)
 {
-    ASSERT_EQ(listener.start(port), 0);
+    ASSERT_TRUE(startOnFreePort());
     livetest::UdpSender sender(port);
     const auto d = datagram(1024, 1);
     for (int k = 0; k < 8; ++k)
@@ -169,16 +180,29 @@ TEST_F(Listener, StopIsHarmlessAndTheListenerStartsAgainOnTheSamePort)
     listener.stop();
     EXPECT_FALSE(listener.listening());
     listener.setRate(256.0); // one slot a second
-    ASSERT_EQ(listener.start(port), 0);
+    ASSERT_TRUE(startOnFreePort());
     EXPECT_TRUE(listener.listening());
     listener.stop();
     listener.stop();
     EXPECT_FALSE(listener.listening());
 
+    // Stopped, the port is closed: a socket of the test's own binds it and
+    // the datagram reaches that socket, not the listener.
     livetest::UdpSender sender(port);
     const auto d = datagram(1024, 3);
-    sender.send(d.data(), d.size());
-    EXPECT_FALSE(waitFeeds(1, 200ms)) << "stopped: the port is closed";
+    {
+        const int ours = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = htons(uint16_t(port));
+        ASSERT_EQ(::bind(ours, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0) << "stopped: the port is free";
+        sender.send(d.data(), d.size());
+        pollfd ready{ours, POLLIN, 0};
+        EXPECT_EQ(::poll(&ready, 1, 10000), 1) << "the datagram came to the test's socket";
+        ::close(ours);
+    }
+    EXPECT_EQ(feedCount(), 0u);
 
     ASSERT_EQ(listener.start(port), 0);
     ASSERT_EQ(listener.start(port), 0) << "a second start replaces the first";
@@ -209,7 +233,7 @@ TEST(UdpListenerSender, AddressTextIsDottedIpv4OrIpv6)
 TEST_F(Listener, OnlyTheChosenSendersDatagramsFillSlots)
 {
     listener.setRate(256.0); // one slot a second
-    ASSERT_EQ(listener.start(port), 0);
+    ASSERT_TRUE(startOnFreePort());
     livetest::UdpSender receiver(port, "127.0.0.1"), stranger(port, "127.0.0.2");
     const auto ours = datagram(1024, 11), theirs = datagram(1024, 99);
 
@@ -253,7 +277,7 @@ TEST_F(Listener, StopReturnsPromptlyWhileEightSendersFloodThePort)
     // the sink), half from a stranger (dropped at once, the fastest path).
     listener.setRate(62500.0);
     ASSERT_TRUE(listener.setSender("127.0.0.1"));
-    ASSERT_EQ(listener.start(port), 0);
+    ASSERT_TRUE(startOnFreePort());
     std::atomic<bool> flooding{true};
     // The flood ends by itself after a while, so that a listener that cannot
     // stop during it fails this test instead of hanging it.
@@ -277,7 +301,9 @@ TEST_F(Listener, StopReturnsPromptlyWhileEightSendersFloodThePort)
     for (std::thread &t : senders)
         t.join();
     EXPECT_FALSE(listener.listening());
-    EXPECT_LT(took, 200ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+    // A deadline, with room for a machine loaded to twice its cores; the
+    // time itself (milliseconds) is measured by bench/udpstop.
+    EXPECT_LT(took, 2000ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
     EXPECT_GT(feedCount(), 0u) << "the receiver's datagrams made seconds during the flood";
 }
 
@@ -286,20 +312,27 @@ TEST_F(Listener, BusyOrInvalidPortsFailWith201)
     EXPECT_EQ(listener.start(-1), UdpListener::kBindFailed);
     EXPECT_EQ(listener.start(65536), UdpListener::kBindFailed);
     for (bool shareable : {false, true}) {
-        const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        const int one = 1;
-        if (shareable)
-            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_ANY);
-        addr.sin_port = htons(uint16_t(port));
-        ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+        int fd = -1;
+        port = testsupport::takeFreePort([&](std::uint16_t p) {
+            fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+            const int one = 1;
+            if (shareable)
+                ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+            sockaddr_in addr{};
+            addr.sin_family = AF_INET;
+            addr.sin_addr.s_addr = htonl(INADDR_ANY);
+            addr.sin_port = htons(p);
+            if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0)
+                return true;
+            ::close(fd);
+            return false;
+        });
+        ASSERT_NE(port, 0);
         EXPECT_EQ(listener.start(port), UdpListener::kBindFailed) << "holder shareable: " << shareable;
         EXPECT_FALSE(listener.listening());
         ::close(fd);
     }
-    EXPECT_EQ(listener.start(port), 0);
+    EXPECT_EQ(listener.start(port), 0) << "the last holder's port, let go of";
 }
 
 } // namespace

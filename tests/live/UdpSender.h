@@ -1,6 +1,6 @@
 // Test peer: a UDP socket that sends datagrams to a port on 127.0.0.1 (from
 // 127.0.0.1, or from another loopback address such as 127.0.0.2 to play a
-// stranger), and a helper that finds a free port.  Header-only; used by the live tests.
+// stranger).  Header-only; used by the live tests (their ports: FreePort.h).
 #pragma once
 
 #include <arpa/inet.h>
@@ -13,20 +13,6 @@
 #include <cstring>
 
 namespace livetest {
-
-// A port that was free a moment ago.
-inline int freeUdpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr *>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
 
 class UdpSender {
 public:

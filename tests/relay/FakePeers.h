@@ -34,8 +34,6 @@ inline void runFor(int ms)
     waitFor([] { return false; }, ms);
 }
 
-using testsupport::freePort;
-
 struct FakeSdrDx {
     // Reply texts; SdrDx ends each with a NUL.  An empty one is not sent (the
     // test answers by itself).
@@ -52,18 +50,15 @@ struct FakeSdrDx {
 
     bool start()
     {
-        // A test running beside this one may take a chosen port before it is listened on:
-        // choose again.
-        bool listening = false;
-        for (int attempt = 0; attempt < 20 && !listening; ++attempt) {
-            ipcServer.close();
+        // The relay listens for SdrDx over TCP on the port these datagrams go to.
+        ipcPort = testsupport::listenOnFreePort(ipcServer, kLoopback);
+        sdrPort = testsupport::takeFreePort([this](quint16 port) {
+            if (port != ipcPort && datagrams.bind(kLoopback, port))
+                return true;
             datagrams.close();
-            ipcPort = freePort();
-            sdrPort = freePort();
-            listening = ipcPort && sdrPort && ipcPort != sdrPort && ipcServer.listen(kLoopback, ipcPort)
-                        && datagrams.bind(kLoopback, sdrPort);
-        }
-        if (!listening)
+            return false;
+        });
+        if (!ipcPort || !sdrPort)
             return false;
         QObject::connect(&ipcServer, &QTcpServer::newConnection, [this] {
             ipc.reset(ipcServer.nextPendingConnection());
@@ -110,14 +105,9 @@ struct FakeReceiver {
 
     bool start()
     {
-        // As FakeSdrDx::start: a port taken by a test beside this one is chosen again.
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            controlServer.close();
-            port = freePort();
-            if (port && controlServer.listen(kLoopback, port))
-                return sender.bind(kLoopback, 0);
-        }
-        return false;
+        // The relay binds its datagram socket to the same number.
+        port = testsupport::listenOnFreePort(controlServer, kLoopback);
+        return port && sender.bind(kLoopback, 0);
     }
 
     // Sends I/Q from another address from now on.

@@ -41,7 +41,9 @@ using testsupport::settle;
 
 using testsupport::waitFor;
 
-using testsupport::freePort;
+using testsupport::freePortCandidate;
+using testsupport::listenOnFreePort;
+using testsupport::takeFreePort;
 
 bool isBold(const QLabel *l) { return l->font().bold(); }
 
@@ -69,11 +71,16 @@ protected:
     // Opens the window over fake peers and runs the start sequence up to the relay.
     NetworkWindow *startRelay(const QByteArray &centreReply, const QByteArray &rateReply)
     {
-        ipcPort = freePort();
-        receiverPort = freePort();
-        sdrDxPort = freePort();
-        if (!ipcPort || !receiverPort || !sdrDxPort || !ipcServer.listen(kLocal, ipcPort)
-            || !receiverServer.listen(kLocal, receiverPort) || !sdrDxUdp.bind(kLocal, sdrDxPort))
+        // The relay binds the receiver's port for UDP and listens for SdrDx on sdrDxPort.
+        ipcPort = listenOnFreePort(ipcServer, kLocal);
+        receiverPort = listenOnFreePort(receiverServer, kLocal);
+        sdrDxPort = takeFreePort([this](quint16 port) {
+            if (port != ipcPort && port != receiverPort && sdrDxUdp.bind(kLocal, port))
+                return true;
+            sdrDxUdp.close();
+            return false;
+        });
+        if (!ipcPort || !receiverPort || !sdrDxPort)
             return nullptr;
 
         NetworkWindow *w = NetworkWindow::showWindow(App().context());
@@ -290,7 +297,7 @@ TEST_F(NetworkWindowTest, OnlyARateReplyStartsTheRelayAndALaterOneStartsItAgain)
 TEST_F(NetworkWindowTest, NoSdrDxShowsNothingAndARefusingReceiverShowsItsErrorCode)
 {
     NetworkWindow *w = NetworkWindow::showWindow(App().context());
-    const quint16 nobody = freePort();
+    const quint16 nobody = freePortCandidate();
     ASSERT_NE(nobody, 0);
     w->sdrDxIpcPortField->setText(QString::number(nobody));
     w->startButton->click();
@@ -300,12 +307,12 @@ TEST_F(NetworkWindowTest, NoSdrDxShowsNothingAndARefusingReceiverShowsItsErrorCo
     EXPECT_TRUE(w->startButton->isEnabled());
 
     // SdrDx answers, but nothing listens at the receiver's port.
-    ipcPort = freePort();
-    ASSERT_TRUE(ipcServer.listen(kLocal, ipcPort));
+    ipcPort = listenOnFreePort(ipcServer, kLocal);
+    ASSERT_NE(ipcPort, 0);
     w->sdrDxIpcPortField->setText(QString::number(ipcPort));
     w->receiverAddressField->setText(QStringLiteral("127.0.0.1"));
     w->receiverPortField->setText(QString::number(nobody));
-    w->sdrDxControlPortField->setText(QString::number(freePort()));
+    w->sdrDxControlPortField->setText(QString::number(freePortCandidate()));
     w->startButton->click();
     ASSERT_TRUE(waitFor([&] { return ipcServer.hasPendingConnections(); }));
     ipc.reset(ipcServer.nextPendingConnection());
@@ -323,13 +330,19 @@ TEST_F(NetworkWindowTest, NoSdrDxShowsNothingAndARefusingReceiverShowsItsErrorCo
 TEST_F(NetworkWindowTest, AFailedUdpBindStopsTheStartAndStaysShown)
 {
     NetworkWindow *w = NetworkWindow::showWindow(App().context());
-    ipcPort = freePort();
-    receiverPort = freePort();
-    sdrDxPort = freePort();
-    ASSERT_TRUE(ipcServer.listen(kLocal, ipcPort));
-    ASSERT_TRUE(receiverServer.listen(kLocal, receiverPort));
+    ipcPort = listenOnFreePort(ipcServer, kLocal);
+    ASSERT_NE(ipcPort, 0);
     QUdpSocket blocker;
-    ASSERT_TRUE(blocker.bind(QHostAddress::AnyIPv4, receiverPort, QAbstractSocket::DontShareAddress));
+    receiverPort = takeFreePort([&](quint16 port) {
+        if (receiverServer.listen(kLocal, port)
+            && blocker.bind(QHostAddress::AnyIPv4, port, QAbstractSocket::DontShareAddress))
+            return true;
+        receiverServer.close();
+        blocker.close();
+        return false;
+    });
+    ASSERT_NE(receiverPort, 0);
+    sdrDxPort = freePortCandidate(); // the relay would listen on it
     w->sdrDxIpcPortField->setText(QString::number(ipcPort));
     w->receiverAddressField->setText(QStringLiteral("127.0.0.1"));
     w->receiverPortField->setText(QString::number(receiverPort));
@@ -372,8 +385,8 @@ TEST_F(NetworkWindowTest, AFailedUdpBindStopsTheStartAndStaysShown)
 TEST_F(NetworkWindowTest, StartRefusesPortsThatCannotWork)
 {
     NetworkWindow *w = NetworkWindow::showWindow(App().context());
-    ipcPort = freePort();
-    ASSERT_TRUE(ipcServer.listen(kLocal, ipcPort));
+    ipcPort = listenOnFreePort(ipcServer, kLocal);
+    ASSERT_NE(ipcPort, 0);
     struct Case {
         QString port, sdrDx, message;
     } const cases[] = {

@@ -8,20 +8,24 @@
 
 #include "engine/BeaconCore.h"
 #include "relay/SdrDxRelay.h"
+#include "sockets/DatagramDrain.h"
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <arpa/inet.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -122,7 +126,6 @@ TEST_F(SdrDxRelayTest, StrangersAreNeitherRelayedNorDecoded)
     stranger.connectToHost(kLoopback, sdrDx.sdrPort);
     stranger.write("take over");
     ASSERT_TRUE(waitFor([&] { return stranger.state() == QAbstractSocket::UnconnectedState; }));
-    runFor(100);
     EXPECT_EQ(relay->sdrDxConnection(), nullptr);
     EXPECT_EQ(line(Line::SdrDx), QString());
     EXPECT_EQ(receiver.control->readAll(), QByteArray());
@@ -137,10 +140,12 @@ TEST_F(SdrDxRelayTest, StrangersAreNeitherRelayedNorDecoded)
         atReceiver += receiver.control->readAll();
         return atReceiver.size() >= 5;
     }));
-    EXPECT_EQ(atReceiver, "sdrdx");
+    EXPECT_EQ(atReceiver, "sdrdx") << "the stranger's bytes, sent first, never came";
 
-    // A stranger's datagrams, then one of the receiver's: only that one is
-    // re-sent and gathered.
+    // A stranger's datagrams, then two of the receiver's: only those are
+    // re-sent and gathered.  Datagrams to one socket are read in the order
+    // sent, so once the receiver's second one is at SdrDx, every stranger's
+    // datagram has been dealt with.
     QUdpSocket strangerIq;
     ASSERT_TRUE(strangerIq.bind(kStranger, 0));
     for (int k = 0; k < 100; ++k) {
@@ -148,13 +153,12 @@ TEST_F(SdrDxRelayTest, StrangersAreNeitherRelayedNorDecoded)
         if (k % 20 == 19)
             runFor(20);
     }
-    const QByteArray fromReceiver = iqDatagram(1000);
+    const QByteArray fromReceiver = iqDatagram(1000), last = iqDatagram(1001);
     receiver.send(fromReceiver);
-    ASSERT_TRUE(waitFor([&] { return sdrDx.takeDatagrams() >= 1; }));
-    runFor(100);
-    sdrDx.takeDatagrams();
-    EXPECT_EQ(sdrDx.received, QList<QByteArray>{fromReceiver});
-    EXPECT_EQ(relay->gatherer().dataIndex(), 1024);
+    receiver.send(last);
+    ASSERT_TRUE(waitFor([&] { return sdrDx.takeDatagrams() >= 2; }));
+    EXPECT_EQ(sdrDx.received, (QList<QByteArray>{fromReceiver, last}));
+    EXPECT_EQ(relay->gatherer().dataIndex(), 2048);
 }
 
 TEST_F(SdrDxRelayTest, ATakenSdrDxPortIsShownAndNothingRuns)
@@ -169,15 +173,23 @@ TEST_F(SdrDxRelayTest, ATakenSdrDxPortIsShownAndNothingRuns)
     ASSERT_TRUE(waitFor([&] { return line(Line::SdrDx).startsWith("SdrDx TCP Error "); }));
     EXPECT_EQ(line(Line::SdrDx), "SdrDx TCP Error " + QString::number(int(QAbstractSocket::AddressInUseError)));
     EXPECT_EQ(relay->state(), State::Idle);
-    runFor(100);
-    EXPECT_FALSE(receiver.controlServer.hasPendingConnections());
     relay->tick();
     EXPECT_EQ(line(Line::UdpSocket), "UDP Not Bound");
 
+    // The next start connects to the receiver; connections are queued in the
+    // order made, so one from the refused start would come first.
     squatter.close();
     ASSERT_TRUE(relay->start(fields()));
     ASSERT_TRUE(waitFor([&] { return relay->state() == State::Relaying; }));
-    EXPECT_TRUE(receiver.accept());
+    ASSERT_TRUE(receiver.accept());
+    ASSERT_TRUE(sdrDx.connectControl());
+    ASSERT_TRUE(waitFor([&] { return relay->sdrDxConnection() != nullptr; }));
+    sdrDx.control.write("sdrdx");
+    QByteArray atReceiver;
+    EXPECT_TRUE(waitFor([&] {
+        atReceiver += receiver.control->readAll();
+        return atReceiver == "sdrdx";
+    })) << "the first connection the receiver got is the relaying one: the refused start connected nothing";
 }
 
 TEST_F(SdrDxRelayTest, RatesOutsideTheRangeStartAndAllocateNothing)
@@ -227,15 +239,30 @@ TEST_F(SdrDxRelayTest, ASplitReplyIsGatheredUntilItsNul)
     ASSERT_TRUE(receiver.start());
     ASSERT_TRUE(relay->start(fields()));
     ASSERT_TRUE(waitFor([&] { return sdrDx.requests.contains("center:0"); }));
+    QStringList centres; // every centre line shown
+    QObject::connect(relay.get(), &SdrDxRelay::statusChanged, [&](Line l, const QString &text, SdrDxRelay::Weight) {
+        if (l == Line::CentreFreq)
+            centres << text;
+    });
     sdrDx.ipc->write("centf:30");
-    sdrDx.ipc->flush();
-    runFor(150);
+    ASSERT_TRUE(sdrDx.ipc->flush());
+    // The first piece has reached the relay's socket (acknowledged) and been
+    // read from it, before the rest is sent.
+    const int sent = int(sdrDx.ipc->socketDescriptor());
+    const int got = int(relay->ipcSocket()->socketDescriptor());
+    ASSERT_TRUE(waitFor([&] {
+        int unacknowledged = -1, unread = -1;
+        return sdrDx.ipc->bytesToWrite() == 0 && ::ioctl(sent, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0
+               && ::ioctl(got, FIONREAD, &unread) == 0 && unread == 0 && relay->ipcSocket()->bytesAvailable() == 0;
+    }));
     EXPECT_EQ(line(Line::CentreFreq), "Center Freq:");
     EXPECT_FALSE(sdrDx.requests.contains("getsrate:0"));
 
     sdrDx.ipc->write(QByteArray("5000\0", 5));
     ASSERT_TRUE(waitFor([&] { return relay->state() == State::Relaying; }));
     EXPECT_EQ(line(Line::CentreFreq), "Center Freq: 305000");
+    EXPECT_FALSE(centres.contains("Center Freq: 30")) << centres.join(" / ").toStdString();
+    EXPECT_EQ(sdrDx.requests.count("getsrate:0"), 1);
     EXPECT_EQ(probe->calls("setDemodObjects"), (std::vector<std::string>{"setDemodObjects(0,305000,62500)"}));
 }
 
@@ -262,26 +289,25 @@ TEST_F(SdrDxRelayTest, TheIqSocketHoldsASecondAndWhatItDropsShows)
     constexpr int kSent = 200;
     for (int k = 0; k < kSent; ++k)
         receiver.send(iqDatagram(k));
-    int64_t handled = -1;
-    for (int settled = 0; settled < 10;) { // until nothing more arrives for 10 turns
-        runFor(10);
-        const int64_t now = relay->gatherer().dataIndex() / 1024;
-        settled = now == handled ? settled + 1 : 0;
-        handled = now;
-    }
-    ASSERT_GT(handled, 0);
-    ASSERT_LT(handled, kSent);
-    relay->tick();
-    EXPECT_EQ(relay->droppedDatagrams(), kSent - handled);
-    EXPECT_EQ(line(Line::Dropped), "Dropped: " + QString::number(kSent - handled) + " datagrams");
+    // Every datagram sent is either relayed or counted as dropped.
+    const auto handled = [&] { return relay->gatherer().dataIndex() / 1024; };
+    EXPECT_TRUE(waitFor([&] {
+        relay->tick();
+        return handled() + relay->droppedDatagrams() == kSent;
+    })) << handled() << " relayed, " << relay->droppedDatagrams() << " dropped of " << kSent;
+    ASSERT_GT(handled(), 0);
+    ASSERT_LT(handled(), kSent);
+    EXPECT_EQ(relay->droppedDatagrams(), kSent - handled());
+    EXPECT_EQ(line(Line::Dropped), "Dropped: " + QString::number(kSent - handled()) + " datagrams");
 }
 
 // A flood from the receiver's address: 40000 datagrams (40 MB, 40 seconds
 // at 250000 per second) waiting at once, as after a stall or from a sender
 // far faster than the relay.  The event loop must keep turning while they are
-// relayed (a 1 ms timer measures the longest gap): a pass that drained until
-// the socket ran dry would hold it for the whole backlog.  The relay's socket
-// buffer is raised so the backlog fits (root may exceed the system's cap).
+// relayed: between two turns (an event that posts itself again each time it
+// runs) the relay reads one bounded pass of datagrams, never the whole
+// backlog, however fast or loaded the machine.  The relay's socket buffer is
+// raised so the backlog fits (root may exceed the system's cap).
 TEST_F(SdrDxRelayTest, AFloodOfDatagramsNeverHoldsTheEventLoop)
 {
     constexpr int kFlood = 40000;
@@ -296,27 +322,30 @@ TEST_F(SdrDxRelayTest, AFloodOfDatagramsNeverHoldsTheEventLoop)
     for (int k = 0; k < kFlood; ++k)
         receiver.send(iqDatagram(k));
 
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0, longest = 0;
-    QTimer beat;
-    beat.setTimerType(Qt::PreciseTimer);
-    beat.setInterval(1);
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
+    const auto fed = [&] { return int64_t(probe->calls("feed_new_data_16_bits").size()); };
+    const auto relayed = [&] {
+        return fed() * relay->gatherer().slotsPerSecond() + relay->gatherer().dataIndex() / IqGatherer::SlotBytes;
+    };
+    QObject turns;
+    int64_t last = relayed(), most = 0, count = 0;
+    bool flooding = true;
+    std::function<void()> turn = [&] {
+        const int64_t now = relayed();
+        most = std::max(most, now - last);
         last = now;
-    });
-    beat.start();
-    last = clock.elapsed();
-    const auto fed = [&] { return probe->calls("feed_new_data_16_bits").size(); };
-    const bool drained = waitFor([&] { return fed() >= kFlood / 977; }, 30000); // 977 slots make a second
-    beat.stop();
+        ++count;
+        if (flooding)
+            QMetaObject::invokeMethod(&turns, turn, Qt::QueuedConnection);
+    };
+    QMetaObject::invokeMethod(&turns, turn, Qt::QueuedConnection);
+    const bool drained = waitFor([&] { return fed() >= kFlood / 977; }, 60000); // 977 slots make a second
+    flooding = false;
+    QCoreApplication::processEvents();
 
-    std::cout << "flood: " << kFlood << " datagrams, " << fed() << " seconds fed in " << clock.elapsed()
-              << " ms, longest event-loop stall " << longest << " ms\n";
+    std::cout << "flood: " << kFlood << " datagrams, " << fed() << " seconds fed, " << count
+              << " turns of the event loop, at most " << most << " datagrams relayed between two\n";
     EXPECT_TRUE(drained);
-    EXPECT_LT(longest, 300) << "ms";
+    EXPECT_LE(most, 2 * DatagramDrain::kPassDatagrams) << "datagrams between two turns of the event loop";
 }
 
 // The real library with a search plan too heavy to keep up: twelve seconds

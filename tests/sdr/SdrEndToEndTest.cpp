@@ -4,8 +4,13 @@
 // window and in the main window's summary, the watchdog's restart, the failures a user
 // meets, the auto-save and the settings kept at quit.
 //
+// Timed behaviour is asked of the window's timers through their periods and driven ticks,
+// and "nothing happened" through a later event that must follow, so that a loaded machine
+// slows these tests down but cannot fail them.
+//
 // MDGPS_SDR_SCREENSHOT=<file.png> saves a picture of the window during the live run;
-// MDGPS_SDR_REAL_PERIODS=1 runs the watchdog test with the window's own timer periods.
+// MDGPS_SDR_REAL_PERIODS=1 runs the watchdog test's restart with the window's own step period.
+#include "FreePort.h"
 #include "WaitFor.h"
 #include "AppStart.h"
 #include "Settle.h"
@@ -40,6 +45,7 @@
 #include <QNetworkDatagram>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <algorithm>
@@ -84,6 +90,32 @@ QStringList itemsSent(const QList<FakeAscpReceiver::LogEntry> &log, bool connect
 
 bool isKeepAlive(const FakeAscpReceiver::LogEntry &e) { return e.bytes == QByteArray::fromHex("036000"); }
 
+int keepAlives(const QList<FakeAscpReceiver::LogEntry> &log)
+{
+    return int(std::count_if(log.begin(), log.end(), isKeepAlive));
+}
+
+// The periods of a window's timers, in ms, shortest first.
+QList<int> timerPeriods(SdrWindow *w)
+{
+    QList<int> out;
+    for (const QTimer *t : w->controller().findChildren<QTimer *>(QString(), Qt::FindDirectChildrenOnly))
+        out << t->interval();
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Short periods for a live run: keep-alive and auto-save come often enough to be seen a few
+// times in a second or two; the watchdog and the restart only when a test drives them.
+SdrController::Periods shortPeriods()
+{
+    SdrController::Periods p;
+    p.keepAliveMs = 300;
+    p.autoSaveMs = 400;
+    p.watchdogMs = p.restartStepMs = 3600 * 1000;
+    return p;
+}
+
 class SdrEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override
@@ -91,7 +123,14 @@ protected:
         ASSERT_TRUE(tmp.isValid());
         BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
         Prompts::install(&prompts);
-        ASSERT_TRUE(fake.listen());
+        // The window binds the receiver's TCP port number for the stream.
+        ASSERT_NE(testsupport::takeFreePort([&](quint16 port) {
+                      if (fake.listen(port))
+                          return true;
+                      fake.close();
+                      return false;
+                  }),
+                  0);
         tmp.writeListing(kListing);
         PreferencesRecord prefs = testsupport::quietPreferences();
         prefs.prefsSdrSampleRateIndex = 0;
@@ -159,12 +198,18 @@ TEST_F(SdrEndToEnd, NetSdrRunsDecodesKeepsAliveAutoSavesAndStops)
     QList<FakeAscpReceiver::Station> stations = fake.stations();
     stations.prepend({283.5, 100, 741, 20.0});
     fake.setStations(stations);
+
+    // The window the menu opens keeps alive every 3 s and auto-saves every 6 s (beside its
+    // 0.1 s readout, 2 s restart steps and 30 s watchdog); the run below is the same window
+    // on shorter periods.
     MainMenuBar::instance().item(QString::fromLatin1(MenuCommand::FileSDRInterface))->trigger();
     settle();
-    SdrWindow *w = SdrWindow::existing();
-    ASSERT_NE(w, nullptr);
-    w->addressTextField->setText(QStringLiteral("127.0.0.1"));
-    w->portTextField->setText(QString::number(fake.port()));
+    ASSERT_NE(SdrWindow::existing(), nullptr);
+    EXPECT_EQ(timerPeriods(SdrWindow::existing()), (QList<int>{100, 2000, 3000, 6000, 30000}));
+    SdrWindow::existing()->close();
+    settle();
+    ASSERT_EQ(SdrWindow::existing(), nullptr);
+    SdrWindow *w = open(shortPeriods());
     ASSERT_TRUE(connectAndName(w, 6)) << w->statusLabel->text().toStdString();
     EXPECT_EQ(w->interfaceLabel->text(), "Interface: NetSDR");
     EXPECT_EQ(w->sampleRateComboBox->itemText(0), "62500");
@@ -191,41 +236,15 @@ TEST_F(SdrEndToEnd, NetSdrRunsDecodesKeepsAliveAutoSavesAndStops)
         w->grab().save(QString::fromLocal8Bit(shot));
     }
 
-    // Keep-alive about every 3 s while running and idle; auto-save about every 6 s.
+    // Keep-alives go on while running; the decode file is written anew at every auto-save
+    // (removed as soon as it appears, it comes back).
     fake.clearLog();
-    // Removed as soon as it appears, the file is written anew at every tick.
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(decodes); }, 8000));
-    QFile::remove(decodes);
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(decodes); }, 8000));
-    QFile::remove(decodes);
-    QElapsedTimer sinceWritten;
-    sinceWritten.start();
-    ASSERT_TRUE(waitFor([&] { return QFile::exists(decodes); }, 8000));
-    const qint64 autoSaveMs = sinceWritten.elapsed();
-    EXPECT_GT(autoSaveMs, 5000);
-    EXPECT_LT(autoSaveMs, 7500);
-    waitFor(
-        [&] {
-            int n = 0;
-            for (const auto &e : fake.log())
-                n += isKeepAlive(e);
-            return n >= 3;
-        },
-        12000);
-    QList<qint64> acks;
-    for (const auto &e : fake.log())
-        if (isKeepAlive(e))
-            acks << e.msecsSinceStart;
-    ASSERT_GE(acks.size(), 3);
-    for (int k = 1; k < acks.size(); ++k) {
-        EXPECT_GT(acks[k] - acks[k - 1], 2500);
-        EXPECT_LT(acks[k] - acks[k - 1], 3500);
+    for (int write = 0; write < 3; ++write) {
+        ASSERT_TRUE(waitFor([&] { return QFile::exists(decodes); }, 10000)) << "auto-save " << write;
+        QFile::remove(decodes);
     }
-    std::printf("first count %lld ms after Run; auto-save gap %lld ms; keep-alive gaps", qint64(firstCountMs),
-                qint64(autoSaveMs));
-    for (int k = 1; k < acks.size(); ++k)
-        std::printf(" %lld", acks[k] - acks[k - 1]);
-    std::printf(" ms\n");
+    EXPECT_TRUE(waitFor([&] { return keepAlives(fake.log()) >= 3; }, 10000)) << keepAlives(fake.log());
+    std::printf("first count %lld ms after Run\n", qint64(firstCountMs));
 
     fake.clearLog();
     w->stopPushButton->click();
@@ -278,37 +297,49 @@ TEST_F(SdrEndToEnd, EachModelGetsItsOwnRunItems)
 
 TEST_F(SdrEndToEnd, WatchdogRestartsAFrozenStreamButNotAHiddenHealthyOne)
 {
-    // Scaled down from 30 s checks and 2 s steps unless MDGPS_SDR_REAL_PERIODS is set.
+    // The test drives the watchdog's checks (its own period would be 30 s); the restart
+    // steps run on their timer, scaled down from 2 s unless MDGPS_SDR_REAL_PERIODS is set.
     SdrController::Periods periods;
-    if (!qEnvironmentVariableIsSet("MDGPS_SDR_REAL_PERIODS")) {
-        periods.watchdogMs = 3000;
-        periods.restartStepMs = 500;
-    }
+    periods.watchdogMs = 3600 * 1000;
+    if (!qEnvironmentVariableIsSet("MDGPS_SDR_REAL_PERIODS"))
+        periods.restartStepMs = 300;
     SdrWindow *w = open(periods);
+    SdrController &c = w->controller();
     w->watchdogCheckBox->setChecked(true);
+    EXPECT_TRUE(c.watchdogRunning());
     ASSERT_TRUE(connectAndName(w, 6));
     w->runPushButton->click();
     ASSERT_TRUE(waitFor([&] { return fake.isRunning() && maxValueShown(w) > 0; }, 10000));
 
-    // Hidden, healthy: three checks pass without a trip.
+    // Hidden, healthy: three checks, each after the spectrum has moved on, pass without a
+    // trip (a hidden window still reads the spectrum).
     w->hide();
-    waitFor([] { return false; }, 3 * periods.watchdogMs + 500);
-    EXPECT_NE(w->watchdogLabel->text(), "Watchdog tripped");
-    EXPECT_EQ(w->controller().restartState(), 0);
+    for (int check = 0; check < 3; ++check) {
+        const SdrWatchdog::Spectrum seen = c.spectrum();
+        ASSERT_TRUE(waitFor([&] { return c.spectrum() != seen; }, 10000)) << "check " << check;
+        c.watchdogTick();
+        EXPECT_NE(w->watchdogLabel->text(), "Watchdog tripped") << "check " << check;
+        EXPECT_EQ(c.restartState(), 0);
+    }
     EXPECT_EQ(fake.connectionsAccepted(), 1);
     w->show();
 
-    // Frozen: tripped within two checks, then the restart sequence reconnects and runs row 0.
+    // Frozen: tripped within two checks, then the restart sequence reconnects and runs
+    // row 0.  Both checks read the spectrum just before, one right after the other: only a
+    // second still on its way when the stream froze could come between them.
     fake.clearLog();
     fake.setFrozen(true);
-    QElapsedTimer sinceFrozen;
-    sinceFrozen.start();
-    ASSERT_TRUE(waitFor([&] { return w->watchdogLabel->text() == "Watchdog tripped"; }, 2 * periods.watchdogMs + 1000));
-    std::printf("watchdog tripped %lld ms after the stream froze (check every %d ms)\n", sinceFrozen.elapsed(),
-                periods.watchdogMs);
+    int checks = 0;
+    while (checks < 2 && w->watchdogLabel->text() != "Watchdog tripped") {
+        c.readoutTick();
+        c.watchdogTick();
+        ++checks;
+    }
+    ASSERT_EQ(w->watchdogLabel->text(), "Watchdog tripped");
+    std::printf("watchdog tripped at check %d after the stream froze\n", checks);
     fake.setFrozen(false);
     ASSERT_TRUE(waitFor([&] { return w->watchdogLabel->text() == "Run SDR" && fake.isRunning(); },
-                        6 * periods.restartStepMs + 5000));
+                        6 * periods.restartStepMs + 10000));
     EXPECT_EQ(fake.connectionsAccepted(), 2);
     EXPECT_EQ(itemsSent(fake.log(), true), QStringList({"set 0018", "disconnected", "connected", "req 0001", "set 0044",
                                                         "set 0038", "set 0020", "set 00b8", "set 0018"}));
@@ -341,10 +372,16 @@ TEST_F(SdrEndToEnd, FailuresTheUserMeets)
     ASSERT_TRUE(waitFor([&] { return w->statusLabel->text() == "Connected"; }, 5000));
 
     // I/Q from another host on the port is not decoded: only the receiver's address counts.
+    // The intruder sends while the receiver's stream is held; then the stream goes on, and
+    // once two more of its seconds have shown, the intruder's datagrams, sent before them,
+    // were all dealt with.  No maximum shown meanwhile is the intruder's.
     w->runPushButton->click();
+    ASSERT_TRUE(waitFor([&] { return fake.isRunning() && maxValueShown(w) > 0; }, 10000));
     fake.setFrozen(true);
-    waitFor([] { return false; }, 1500);
-    const qint64 before = maxValueShown(w);
+    QList<qint64> shown;
+    QObject::connect(&w->controller(), &SdrController::textsChanged, w, [&] {
+        shown << w->controller().maxValueText().section(QLatin1Char(' '), -1).toLongLong();
+    });
     QUdpSocket intruder;
     ASSERT_TRUE(intruder.bind(QHostAddress(QStringLiteral("127.0.0.2")), 0));
     QByteArray datagram(FakeAscpReceiver::kDatagramBytes, '\0');
@@ -356,9 +393,13 @@ TEST_F(SdrEndToEnd, FailuresTheUserMeets)
     }
     for (int k = 0; k < 600; ++k)
         intruder.writeDatagram(datagram, QHostAddress(QStringLiteral("127.0.0.1")), fake.port());
-    waitFor([] { return false; }, 1500);
-    EXPECT_LT(maxValueShown(w), 30000);
-    EXPECT_EQ(maxValueShown(w), before);
+    fake.setFrozen(false);
+    for (int second = 0; second < 2; ++second) {
+        const SdrWatchdog::Spectrum seen = w->controller().spectrum();
+        ASSERT_TRUE(waitFor([&] { return w->controller().spectrum() != seen; }, 10000)) << "second " << second;
+    }
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_LT(*std::max_element(shown.begin(), shown.end()), 30000) << "the intruder's samples are all 30000";
     w->stopPushButton->click();
     w->disconnectPushButton->click();
 
@@ -408,7 +449,7 @@ TEST_F(SdrEndToEnd, SdrPlayDecodesThenANetworkReceiverRunsItsOwnMode)
 {
     // A receiver on the control link the whole time, to see that no keep-alive reaches it
     // during the SDRplay run.
-    SdrWindow *w = open();
+    SdrWindow *w = open(shortPeriods());
     ASSERT_TRUE(connectAndName(w, 6));
     w->connectSdrPlayPushButton->click();
     EXPECT_EQ(w->interfaceLabel->text(), "Interface: SDRplay (simulated)");
@@ -430,14 +471,19 @@ TEST_F(SdrEndToEnd, SdrPlayDecodesThenANetworkReceiverRunsItsOwnMode)
                    || summaryCount(QStringLiteral("Partridge Island")) > 0;
         },
         30000));
-    waitFor([] { return false; }, 7000);
-    for (const auto &e : fake.log())
-        EXPECT_FALSE(isKeepAlive(e)) << "keep-alive at " << e.msecsSinceStart << " ms during the SDRplay run";
+    // Keep-alive ticks during the SDRplay run (the timer's own, every 0.3 s through the
+    // decoding above, and a few driven here) send nothing.  Whatever was sent on the link
+    // arrives before its end, so the fake's log up to "disconnected" holds it all.
+    for (int tick = 0; tick < 3; ++tick)
+        w->controller().keepAliveTick();
     EXPECT_FALSE(fake.isRunning()) << "the receiver was not put in run mode";
     w->stopPushButton->click();
+    w->disconnectPushButton->click();
+    ASSERT_TRUE(waitFor([&] { return itemsSent(fake.log(), true).contains("disconnected"); }, 5000));
+    for (const auto &e : fake.log())
+        EXPECT_FALSE(isKeepAlive(e)) << "keep-alive at " << e.msecsSinceStart << " ms during the SDRplay run";
 
     // The receiver names itself again: Run starts its own run mode.
-    w->disconnectPushButton->click();
     ASSERT_TRUE(connectAndName(w, 6));
     fake.clearLog();
     w->runPushButton->click();

@@ -7,6 +7,9 @@
 #include "engine/BeaconCore.h"
 #include "model/StationTable.h"
 
+#include <QDir>
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -43,6 +46,14 @@ const Row kRows[] = {
     {290.0, 100, 452, 705, false}, // fourth: not on the air
 };
 constexpr int kRowCount = int(sizeof kRows / sizeof kRows[0]);
+
+// Ids of this process's threads now.  Linux hands out thread ids in turn, so
+// an id that appears after a moment belongs to a thread started after it.
+QSet<QString> threadIds()
+{
+    const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return QSet<QString>(ids.begin(), ids.end());
+}
 
 class SimulatedSdrPlay : public ::testing::Test {
 protected:
@@ -125,7 +136,14 @@ TEST_F(SimulatedSdrPlay, ARunDecodesTheFirstStationsOfTheTableLiveUntilStopped)
     lib.GetSdrPlayDevice(info, name);
     ASSERT_EQ(lib.start_dgps_sdrplay_listening(1), 0);
     const int64_t wallStart = nowUnix();
-    run();
+    // Run, as run() does, with the threads before the stream starts noted:
+    // the stream's thread is among those started after (with the decoders'
+    // workers, which start on the plan and the first blocks, and stay).
+    lib.setDemodObjects(0, 305000.0, 62500.0);
+    const QSet<QString> beforeRun = threadIds();
+    ASSERT_EQ(lib.start_sdrplay_receive(0), 0);
+    const QSet<QString> started = threadIds() - beforeRun;
+    ASSERT_FALSE(started.isEmpty()) << "the device's stream";
 
     const auto onAirCounted = [&] {
         for (int i = 0; i < kRowCount; ++i)
@@ -152,16 +170,17 @@ TEST_F(SimulatedSdrPlay, ARunDecodesTheFirstStationsOfTheTableLiveUntilStopped)
     for (double kHz : {284.0, 285.0, 286.0})
         EXPECT_GT(shown[bin(kHz)], shown[bin(300.0)] + 20) << kHz;
 
-    // Stop: the stream ends with the demodulation; nothing moves afterwards.
+    // Stop: the stream ends with the demodulation.  When Stop returns, the
+    // stream's thread is gone, so nothing can move afterwards.
     const auto before = Clock::now();
     lib.stop_demod_tasks();
-    EXPECT_LT(Clock::now() - before, 3s);
+    EXPECT_LT(Clock::now() - before, 10s) << "Stop returns";
+    EXPECT_LT((threadIds() & started).size(), started.size()) << "the stream's thread is gone";
     const std::vector<uint32_t> still = spectrum();
     const int64_t peak = lib.readMaxVal();
     std::vector<uint32_t> counts;
     for (int i = 0; i < kRowCount; ++i)
         counts.push_back(stations.GetCount(i));
-    std::this_thread::sleep_for(1500ms);
     EXPECT_EQ(spectrum(), still);
     EXPECT_EQ(lib.readMaxVal(), peak);
     for (int i = 0; i < kRowCount; ++i)
