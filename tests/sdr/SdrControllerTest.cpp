@@ -716,7 +716,7 @@ TEST_F(SdrControllerTest, RunHoldsTheIqDecoderUntilStopAndARestartKeepsIt)
     c->setDecoderHolder(&decoder, &prompts);
     // Where the restart's Connect step finds no receiver.
     c->setAddressText(QStringLiteral("127.0.0.1"));
-    c->setPortText(QString::number(testsupport::freePort()));
+    c->setPortText(QString::number(testsupport::freePortCandidate()));
     c->connectSdrPlayPressed();
 
     // A recording decodes: Run is refused with its name, and starts nothing.
