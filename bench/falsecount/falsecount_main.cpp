@@ -133,10 +133,10 @@ int main(int argc, char **argv)
 
     int64_t total = 0;
     for (int i = 0; i < n; ++i) {
-        const int64_t c = stations->GetCount(i);
+        const int64_t c = stations->getCount(i);
         if (c > 0)
-            std::printf("false count: %.1f kHz %d Bd ID %lld: %lld\n", stations->GetFrequency(i),
-                        int(stations->GetBaud(i)), static_cast<long long>(stations->GetRefID1(i)),
+            std::printf("false count: %.1f kHz %d Bd ID %lld: %lld\n", stations->getFrequency(i),
+                        int(stations->getBaud(i)), static_cast<long long>(stations->getRefID1(i)),
                         static_cast<long long>(c));
         total += c;
     }

@@ -21,13 +21,13 @@ namespace {
 AppObject *g_app = nullptr;
 } // namespace
 
-AppObject &App()
+AppObject &appObject()
 {
     Q_ASSERT(g_app);
     return *g_app;
 }
 
-QString AppObject::ShortVersion() { return QStringLiteral(MDGPS_VERSION_TEXT); }
+QString AppObject::shortVersion() { return QStringLiteral(MDGPS_VERSION_TEXT); }
 QString AppObject::productWebPage() { return QString::fromLatin1(UpdateConfig::webPage); }
 
 AppObject::AppObject()
@@ -57,7 +57,7 @@ AppContext AppObject::context()
 void AppObject::start()
 {
     QCoreApplication::setApplicationName(QStringLiteral("Merivane DGPS"));
-    QCoreApplication::setApplicationVersion(ShortVersion());
+    QCoreApplication::setApplicationVersion(shortVersion());
 
     // The shared bar is built now; each window shows it in its own bar.
     MainMenuBar &bar = MainMenuBar::instance();
@@ -93,13 +93,13 @@ void AppObject::shutdown()
 
 void AppObject::onOpen()
 {
-    SleepDisableHandle = ProcessActivity::begin(ProcessActivity::UserInitiatedOptions, QStringLiteral("Sync running"));
+    sleepDisableHandle = ProcessActivity::begin(ProcessActivity::UserInitiatedOptions, QStringLiteral("Sync running"));
     audioFileSettings = AudioFileSettingsClass();
     audioFileSettings.startTimesecs = AudioFileSettingsClass::nowLocalSecondsSince1904();
-    ReadPrefs();
+    readPreferencesFile();
     prefsSearchStep = 1;
     if (!noUpdateCheck)
-        CheckForTheLatestVersion();
+        checkForTheLatestVersion();
 }
 
 void AppObject::onClose()
@@ -108,7 +108,7 @@ void AppObject::onClose()
     // a fault of the program: it is said plainly, with the file and the
     // reason, and the quit goes on.
     try {
-        WritePrefs();
+        writePreferencesFile();
     } catch (const PreferencesFileError &error) {
         Prompts::instance().message(PreferencesFile::saveFailedMessage(error));
     }
@@ -137,7 +137,7 @@ bool AppObject::onEditPreferences()
 bool AppObject::onEditAboutMerivaneDgps()
 {
     const Prompts::Answer answer =
-        Prompts::instance().ask(QStringLiteral("Merivane DGPS ") + ShortVersion(), QString(), QStringLiteral("OK"),
+        Prompts::instance().ask(QStringLiteral("Merivane DGPS ") + shortVersion(), QString(), QStringLiteral("OK"),
                                 QString(), QStringLiteral("Visit Website"));
     if (answer == Prompts::Alternate)
         QDesktopServices::openUrl(QUrl(productWebPage()));
@@ -180,7 +180,7 @@ bool AppObject::onEditStationsToIgnore()
     return true;
 }
 
-void AppObject::ReadPrefs()
+void AppObject::readPreferencesFile()
 {
     if (const std::optional<QByteArray> data = PreferencesFile::load())
         PreferencesCodec::read(*data, *this);
@@ -193,4 +193,4 @@ void AppObject::ReadPrefs()
     core.set_decodeAllMsgTypes(allMsgTypes ? 1 : 0);
 }
 
-void AppObject::WritePrefs() { PreferencesFile::save(PreferencesCodec::write(*this)); }
+void AppObject::writePreferencesFile() { PreferencesFile::save(PreferencesCodec::write(*this)); }

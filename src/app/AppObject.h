@@ -2,7 +2,7 @@
 //
 // It carries the version data, owns every setting (the PreferencesRecord it
 // derives from: ourLat, prefsSdrPort ...) and the run's Session, hands both
-// to the windows as an AppContext (windows never reach for it: App() is for
+// to the windows as an AppContext (windows never reach for it: appObject() is for
 // the app folder's own start-up, quit and update-check code), reads the preferences file at start and writes it
 // at quit, serves the menu commands that open the single-instance windows and
 // the About box, and reports every error that no handler caught.
@@ -35,7 +35,7 @@ public:
     static constexpr int BugVersion = MDGPS_VERSION_FIX;
     static constexpr int StageCode = MDGPS_VERSION_STAGE_CODE; // 2: beta
     static constexpr int NonReleaseVersion = MDGPS_VERSION_PRERELEASE;
-    static QString ShortVersion(); // MDGPS_VERSION_TEXT, e.g. "1.4.0b1"
+    static QString shortVersion(); // MDGPS_VERSION_TEXT, e.g. "1.4.0b1"
     // The product's web page (About box, update check).
     static QString productWebPage();
 
@@ -67,17 +67,17 @@ public:
     bool onFileStationsOnAFrequency();
     bool onEditStationsToIgnore();
 
-    void ReadPrefs();
-    void WritePrefs();
+    void readPreferencesFile();
+    void writePreferencesFile();
     // Sends one request for the latest version; the answer comes later.
-    void CheckForTheLatestVersion();
+    void checkForTheLatestVersion();
 
     // What the run has learned (station table, summary, unidentified
     // stations, signal time), and what windows are handed.
     Session &session() { return m_session; }
     AppContext context();
 
-    std::unique_ptr<ProcessActivity> SleepDisableHandle;
+    std::unique_ptr<ProcessActivity> sleepDisableHandle;
 
 private:
     Session m_session;
@@ -85,4 +85,4 @@ private:
 };
 
 // The application object; only valid while one exists.
-AppObject &App();
+AppObject &appObject();

@@ -31,13 +31,13 @@ HelpWindow::HelpWindow() : QWidget(nullptr, kWindowFrame)
 {
     setObjectName(QStringLiteral("HelpWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    Layout();
-    CreateControls();
+    buildLayout();
+    createControls();
 }
 
 HelpWindow::~HelpWindow() { g_help.forget(this); }
 
-void HelpWindow::Layout()
+void HelpWindow::buildLayout()
 {
     setWindowTitle(QStringLiteral("Help"));
     resize(600, 400);
@@ -45,7 +45,7 @@ void HelpWindow::Layout()
     setMaximumSize(32000, 32000);
 }
 
-void HelpWindow::CreateControls()
+void HelpWindow::createControls()
 {
     manualText = new QTextEdit(this);
     manualText->setObjectName(QStringLiteral("manualText"));

@@ -30,6 +30,6 @@ protected:
 
 private:
     HelpWindow();
-    void Layout();
-    void CreateControls();
+    void buildLayout();
+    void createControls();
 };

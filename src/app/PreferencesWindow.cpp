@@ -106,8 +106,8 @@ PreferencesWindow::PreferencesWindow(const AppContext &ctx)
 {
     setObjectName(QStringLiteral("PreferencesWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    Layout();
-    CreateControls();
+    buildLayout();
+    createControls();
     onOpen();
 }
 
@@ -117,7 +117,7 @@ PreferencesWindow::~PreferencesWindow()
     g_prefs.forget(this);
 }
 
-void PreferencesWindow::Layout()
+void PreferencesWindow::buildLayout()
 {
     MainMenuBar &bar = MainMenuBar::instance();
     bar.installOn(this);
@@ -125,7 +125,7 @@ void PreferencesWindow::Layout()
     setWindowTitle(QStringLiteral("Preferences"));
 }
 
-void PreferencesWindow::CreateControls()
+void PreferencesWindow::createControls()
 {
     auto *content = new QWidget(this);
     content->setFixedSize(600, 362);
@@ -154,55 +154,44 @@ void PreferencesWindow::CreateControls()
     };
 
     // Creation order is the keyboard tab order.
-    Label1 = label("Label1", "Latitude:", 20, 29, 100);
-    Label2 = label("Label2", "Longitude:", 20, 62, 100);
-    Label3 = label("Label3", "Max zCount Error:", 20, 96, 116);
-    Label4 = label("Label4", "zCount Offset:", 20, 130, 100);
-    CheckBox500HzChannels = check("CheckBox500HzChannels", "0.5 kHz Channels", 20, 195, 142);
-    TextFieldLat = field("TextFieldLat", 218, 28);
-    TextFieldLon = field("TextFieldLon", 218, 61);
-    TextFieldMaxZCountError = field("TextFieldMaxZCountError", 218, 95);
-    TextFieldZCountOffset = field("TextFieldZCountOffset", 218, 129);
-    CheckBoxUpdateCheck = check("CheckBoxUpdateCheck", "Check For Updates", 20, 227, 155);
-    CheckBoxJustMsg69 = check("CheckBoxJustMsg69", "Just message types 6 and 9", 20, 259, 234);
-    TextFieldMinCounts = field("TextFieldMinCounts", 218, 161);
-    Label5 = label("Label5", "Minimum Counts To Display:", 20, 162, 173);
-    CheckBoxAutoSave = check("CheckBoxAutoSave", "Auto Save Decodes", 20, 291, 165);
-    CheckBoxShowAllStationsInMap =
-        check("CheckBoxShowAllStationsInMap", "Show all received stations in map", 348, 195, 232);
-    CheckBoxShowCountsInMap = check("CheckBoxShowCountsInMap", "Show counts in map", 348, 227, 205);
-    Label6 = label("Label6", "Step Minus Limit:", 348, 29, 104);
-    Label7 = label("Label7", "Step Plus Limit:", 348, 62, 100);
-    Label8 = label("Label8", "Step Size:", 348, 96, 100);
-    TextFieldStepMinus = field("TextFieldStepMinus", 460, 28);
-    TextFieldStepPlus = field("TextFieldStepPlus", 460, 61);
-    TextFieldStepSize = field("TextFieldStepSize", 460, 94);
-    Label9 = label("Label9", "Hz", 552, 29, 23);
-    Label10 = label("Label10", "Hz", 552, 62, 23);
-    Label11 = label("Label11", "Hz", 552, 96, 23);
-    Label12 = label("Label12", "File wait time:", 348, 128, 100);
-    Label13 = label("Label13", "sec", 552, 130, 23);
-    TextFieldFileWaitTime = field("TextFieldFileWaitTime", 460, 127);
-    TextFieldDataOffset = field("TextFieldDataOffset", 426, 279);
-    Label14 = label("Label14", "Offset:", 348, 280, 55);
+    latLabel = label("latLabel", "Latitude:", 20, 29, 100);
+    lonLabel = label("lonLabel", "Longitude:", 20, 62, 100);
+    maxZCountErrorLabel = label("maxZCountErrorLabel", "Max zCount Error:", 20, 96, 116);
+    zCountOffsetLabel = label("zCountOffsetLabel", "zCount Offset:", 20, 130, 100);
+    halfKHzChannelsCheckBox = check("halfKHzChannelsCheckBox", "0.5 kHz Channels", 20, 195, 142);
+    latField = field("latField", 218, 28);
+    lonField = field("lonField", 218, 61);
+    maxZCountErrorField = field("maxZCountErrorField", 218, 95);
+    zCountOffsetField = field("zCountOffsetField", 218, 129);
+    checkForUpdatesCheckBox = check("checkForUpdatesCheckBox", "Check For Updates", 20, 227, 155);
+    justMsg69CheckBox = check("justMsg69CheckBox", "Just message types 6 and 9", 20, 259, 234);
+    minCountsField = field("minCountsField", 218, 161);
+    minCountsLabel = label("minCountsLabel", "Minimum Counts To Display:", 20, 162, 173);
+    autoSaveCheckBox = check("autoSaveCheckBox", "Auto Save Decodes", 20, 291, 165);
+    showAllStationsInMapCheckBox =
+        check("showAllStationsInMapCheckBox", "Show all received stations in map", 348, 195, 232);
+    showCountsInMapCheckBox = check("showCountsInMapCheckBox", "Show counts in map", 348, 227, 205);
+    stepMinusLabel = label("stepMinusLabel", "Step Minus Limit:", 348, 29, 104);
+    stepPlusLabel = label("stepPlusLabel", "Step Plus Limit:", 348, 62, 100);
+    stepSizeLabel = label("stepSizeLabel", "Step Size:", 348, 96, 100);
+    stepMinusField = field("stepMinusField", 460, 28);
+    stepPlusField = field("stepPlusField", 460, 61);
+    stepSizeField = field("stepSizeField", 460, 94);
+    stepMinusHzLabel = label("stepMinusHzLabel", "Hz", 552, 29, 23);
+    stepPlusHzLabel = label("stepPlusHzLabel", "Hz", 552, 62, 23);
+    stepSizeHzLabel = label("stepSizeHzLabel", "Hz", 552, 96, 23);
+    fileWaitTimeLabel = label("fileWaitTimeLabel", "File wait time:", 348, 128, 100);
+    fileWaitTimeSecLabel = label("fileWaitTimeSecLabel", "sec", 552, 130, 23);
+    fileWaitTimeField = field("fileWaitTimeField", 460, 127);
+    dataOffsetField = field("dataOffsetField", 426, 279);
+    dataOffsetLabel = label("dataOffsetLabel", "Offset:", 348, 280, 55);
 
     // Tab order follows creation order over the focusable controls.
-    QWidget *order[] = {CheckBox500HzChannels,
-                        TextFieldLat,
-                        TextFieldLon,
-                        TextFieldMaxZCountError,
-                        TextFieldZCountOffset,
-                        CheckBoxUpdateCheck,
-                        CheckBoxJustMsg69,
-                        TextFieldMinCounts,
-                        CheckBoxAutoSave,
-                        CheckBoxShowAllStationsInMap,
-                        CheckBoxShowCountsInMap,
-                        TextFieldStepMinus,
-                        TextFieldStepPlus,
-                        TextFieldStepSize,
-                        TextFieldFileWaitTime,
-                        TextFieldDataOffset};
+    QWidget *order[] = {
+        halfKHzChannelsCheckBox, latField,          lonField,       maxZCountErrorField, zCountOffsetField,
+        checkForUpdatesCheckBox, justMsg69CheckBox, minCountsField, autoSaveCheckBox,    showAllStationsInMapCheckBox,
+        showCountsInMapCheckBox, stepMinusField,    stepPlusField,  stepSizeField,       fileWaitTimeField,
+        dataOffsetField};
     for (std::size_t k = 1; k < std::size(order); ++k)
         setTabOrder(order[k - 1], order[k]);
 }
@@ -210,43 +199,43 @@ void PreferencesWindow::CreateControls()
 PreferencesFields PreferencesWindow::fields() const
 {
     PreferencesFields f;
-    f.lat = TextFieldLat->text();
-    f.lon = TextFieldLon->text();
-    f.maxZCountError = TextFieldMaxZCountError->text();
-    f.zCountOffset = TextFieldZCountOffset->text();
-    f.minCounts = TextFieldMinCounts->text();
-    f.use500Hz = CheckBox500HzChannels->isChecked();
-    f.checkForUpdates = CheckBoxUpdateCheck->isChecked();
-    f.justMsg69 = CheckBoxJustMsg69->isChecked();
-    f.autoSave = CheckBoxAutoSave->isChecked();
-    f.showAllStationsInMap = CheckBoxShowAllStationsInMap->isChecked();
-    f.showCountsInMap = CheckBoxShowCountsInMap->isChecked();
-    f.stepMinus = TextFieldStepMinus->text();
-    f.stepPlus = TextFieldStepPlus->text();
-    f.stepSize = TextFieldStepSize->text();
-    f.fileWaitTime = TextFieldFileWaitTime->text();
-    f.dataOffset = TextFieldDataOffset->text();
+    f.lat = latField->text();
+    f.lon = lonField->text();
+    f.maxZCountError = maxZCountErrorField->text();
+    f.zCountOffset = zCountOffsetField->text();
+    f.minCounts = minCountsField->text();
+    f.use500Hz = halfKHzChannelsCheckBox->isChecked();
+    f.checkForUpdates = checkForUpdatesCheckBox->isChecked();
+    f.justMsg69 = justMsg69CheckBox->isChecked();
+    f.autoSave = autoSaveCheckBox->isChecked();
+    f.showAllStationsInMap = showAllStationsInMapCheckBox->isChecked();
+    f.showCountsInMap = showCountsInMapCheckBox->isChecked();
+    f.stepMinus = stepMinusField->text();
+    f.stepPlus = stepPlusField->text();
+    f.stepSize = stepSizeField->text();
+    f.fileWaitTime = fileWaitTimeField->text();
+    f.dataOffset = dataOffsetField->text();
     return f;
 }
 
 void PreferencesWindow::setFields(const PreferencesFields &f)
 {
-    TextFieldLat->setText(f.lat);
-    TextFieldLon->setText(f.lon);
-    TextFieldMaxZCountError->setText(f.maxZCountError);
-    TextFieldZCountOffset->setText(f.zCountOffset);
-    TextFieldMinCounts->setText(f.minCounts);
-    CheckBox500HzChannels->setChecked(f.use500Hz);
-    CheckBoxUpdateCheck->setChecked(f.checkForUpdates);
-    CheckBoxJustMsg69->setChecked(f.justMsg69);
-    CheckBoxAutoSave->setChecked(f.autoSave);
-    CheckBoxShowAllStationsInMap->setChecked(f.showAllStationsInMap);
-    CheckBoxShowCountsInMap->setChecked(f.showCountsInMap);
-    TextFieldStepMinus->setText(f.stepMinus);
-    TextFieldStepPlus->setText(f.stepPlus);
-    TextFieldStepSize->setText(f.stepSize);
-    TextFieldFileWaitTime->setText(f.fileWaitTime);
-    TextFieldDataOffset->setText(f.dataOffset);
+    latField->setText(f.lat);
+    lonField->setText(f.lon);
+    maxZCountErrorField->setText(f.maxZCountError);
+    zCountOffsetField->setText(f.zCountOffset);
+    minCountsField->setText(f.minCounts);
+    halfKHzChannelsCheckBox->setChecked(f.use500Hz);
+    checkForUpdatesCheckBox->setChecked(f.checkForUpdates);
+    justMsg69CheckBox->setChecked(f.justMsg69);
+    autoSaveCheckBox->setChecked(f.autoSave);
+    showAllStationsInMapCheckBox->setChecked(f.showAllStationsInMap);
+    showCountsInMapCheckBox->setChecked(f.showCountsInMap);
+    stepMinusField->setText(f.stepMinus);
+    stepPlusField->setText(f.stepPlus);
+    stepSizeField->setText(f.stepSize);
+    fileWaitTimeField->setText(f.fileWaitTime);
+    dataOffsetField->setText(f.dataOffset);
 }
 
 void PreferencesWindow::enableMenuItems()

@@ -73,26 +73,26 @@ public:
 
     ~PreferencesWindow() override;
 
-    QLabel *Label1, *Label2, *Label3, *Label4;
-    QCheckBox *CheckBox500HzChannels;
-    QLineEdit *TextFieldLat, *TextFieldLon, *TextFieldMaxZCountError, *TextFieldZCountOffset;
-    QCheckBox *CheckBoxUpdateCheck, *CheckBoxJustMsg69;
-    QLineEdit *TextFieldMinCounts;
-    QLabel *Label5;
-    QCheckBox *CheckBoxAutoSave, *CheckBoxShowAllStationsInMap, *CheckBoxShowCountsInMap;
-    QLabel *Label6, *Label7, *Label8;
-    QLineEdit *TextFieldStepMinus, *TextFieldStepPlus, *TextFieldStepSize;
-    QLabel *Label9, *Label10, *Label11, *Label12, *Label13;
-    QLineEdit *TextFieldFileWaitTime, *TextFieldDataOffset;
-    QLabel *Label14;
+    QLabel *latLabel, *lonLabel, *maxZCountErrorLabel, *zCountOffsetLabel;
+    QCheckBox *halfKHzChannelsCheckBox;
+    QLineEdit *latField, *lonField, *maxZCountErrorField, *zCountOffsetField;
+    QCheckBox *checkForUpdatesCheckBox, *justMsg69CheckBox;
+    QLineEdit *minCountsField;
+    QLabel *minCountsLabel;
+    QCheckBox *autoSaveCheckBox, *showAllStationsInMapCheckBox, *showCountsInMapCheckBox;
+    QLabel *stepMinusLabel, *stepPlusLabel, *stepSizeLabel;
+    QLineEdit *stepMinusField, *stepPlusField, *stepSizeField;
+    QLabel *stepMinusHzLabel, *stepPlusHzLabel, *stepSizeHzLabel, *fileWaitTimeLabel, *fileWaitTimeSecLabel;
+    QLineEdit *fileWaitTimeField, *dataOffsetField;
+    QLabel *dataOffsetLabel;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
     explicit PreferencesWindow(const AppContext &ctx);
-    void Layout();
-    void CreateControls();
+    void buildLayout();
+    void createControls();
     void enableMenuItems();
     void onOpen();
     bool onCancelClose();

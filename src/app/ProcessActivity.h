@@ -5,7 +5,7 @@
 // lock ("block" mode) and holds the descriptor it returns until the object
 // is destroyed; without a system bus or logind it holds nothing and the
 // program runs as before.  The request is asynchronous so start-up never
-// waits on the bus.  Owned by the application object (SleepDisableHandle);
+// waits on the bus.  Owned by the application object (sleepDisableHandle);
 // UI thread.
 #pragma once
 

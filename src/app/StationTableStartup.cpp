@@ -27,7 +27,7 @@ void build(const AppContext &ctx)
             StationListLoader::loadUserList(*text, ctx.prefs.prefsIgnoreStations, stations);
         ctx.prompts.message(StationListLoader::userListLoadedMessage(stations.numStations(), report.overflow));
     } else {
-        StationListLoader::loadListing(DGPSSTATIONLISTING().toUtf8(), ctx.prefs.prefsIgnoreStations, stations);
+        StationListLoader::loadListing(dgpsStationListing().toUtf8(), ctx.prefs.prefsIgnoreStations, stations);
     }
     ctx.core.set_station_list(stations.libraryAddress());
 }

@@ -3,4 +3,4 @@
 
 // One request for the latest version; the check handles the answer itself and
 // is deleted when its request has ended.
-void AppObject::CheckForTheLatestVersion() { VersionCheck::checkForApplication(); }
+void AppObject::checkForTheLatestVersion() { VersionCheck::checkForApplication(); }

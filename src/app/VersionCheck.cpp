@@ -58,7 +58,7 @@ void VersionCheck::fillQuery(int64_t programNumberValue, const QString &webPage,
     osVersion.truncate(4);
 }
 
-void VersionCheck::CheckForLatestVersion(int64_t programNumberValue, const QString &webPage)
+void VersionCheck::checkForLatestVersion(int64_t programNumberValue, const QString &webPage)
 {
     const OsVersion os = m_osOverridden ? m_os : systemOsVersion();
     fillQuery(programNumberValue, webPage, m_skip.read ? m_skip.read() : 0, os);
@@ -184,13 +184,13 @@ QString &VersionCheck::defaultServer()
 VersionCheck *VersionCheck::checkForApplication()
 {
     // The check may outlive the application object at quit: then it stores nothing.
-    SkipSetting skip{[] { return AppObject::exists() ? int64_t(App().lastUpdateCheckVersion) : int64_t(0); },
+    SkipSetting skip{[] { return AppObject::exists() ? int64_t(appObject().lastUpdateCheckVersion) : int64_t(0); },
                      [](int64_t v) {
                          if (AppObject::exists())
-                             App().lastUpdateCheckVersion = v;
+                             appObject().lastUpdateCheckVersion = v;
                      }};
     auto *check =
         new VersionCheck(AppObject::MajorVersion, AppObject::MinorVersion, AppObject::BugVersion, std::move(skip));
-    check->CheckForLatestVersion(UpdateConfig::programNumber, QString::fromLatin1(UpdateConfig::webPage));
+    check->checkForLatestVersion(UpdateConfig::programNumber, QString::fromLatin1(UpdateConfig::webPage));
     return check;
 }

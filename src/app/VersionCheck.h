@@ -2,7 +2,7 @@
 // and offers the download page, a later reminder or skipping that version.
 //
 // The application object creates one at start-up (unless the user switched
-// the check off), calls CheckForLatestVersion and forgets it: the check owns
+// the check off), calls checkForLatestVersion and forgets it: the check owns
 // itself and deletes itself once its request has ended, answered or not.
 // Runs on the UI thread; the request runs in Qt's networking and the reply is
 // handled in the event loop.  The dialog goes through Prompts, the browser
@@ -36,7 +36,7 @@ public:
     ~VersionCheck() override;
 
     // Builds the query code and starts the GET; returns at once.
-    void CheckForLatestVersion(int64_t programNumber, const QString &webPage);
+    void checkForLatestVersion(int64_t programNumber, const QString &webPage);
     // Handles a complete reply: the dialog when it names a newer version.
     void onPageReceived(const QString &url, int64_t httpStatus, const QString &body);
 
@@ -70,7 +70,7 @@ public:
     static OsVersion systemOsVersion();
     static OsVersion parseOsVersion(const QString &text);
 
-    // The application's check: version and skipped version of App(), the
+    // The application's check: version and skipped version of appObject(), the
     // program number and web page of UpdateConfig.  Returns the running check.
     static VersionCheck *checkForApplication();
     // Server every new check asks ("host" or "host:port"); tests point it at 127.0.0.1.

@@ -40,7 +40,7 @@ void readPoint(QStringView line, MapLineObject &into)
 
 } // namespace
 
-void BoundaryLines::ReadMapText(const QString &text, std::vector<MapLineObject> &lines)
+void BoundaryLines::readMapText(const QString &text, std::vector<MapLineObject> &lines)
 {
     const QStringView all(text);
     const qsizetype lastCr = all.lastIndexOf(u'\r');
@@ -116,7 +116,7 @@ bool VisibleRange::passes(const MapLineObject &line) const
            && line.maxLon > double(westmost) - 1 && line.minLon < double(eastmost) + 1;
 }
 
-void BoundaryLines::DrawMapLines(const std::vector<MapLineObject> &lines, MapProjection &projection, double width,
+void BoundaryLines::drawMapLines(const std::vector<MapLineObject> &lines, MapProjection &projection, double width,
                                  double height, const SegmentSink &sink)
 {
     projection.setPictureSize(width, height);

@@ -36,7 +36,7 @@ namespace BoundaryLines {
 // each read as its leading decimal number (0 when none).  A polyline opened
 // again before its "END" is dropped; point lines and "END" outside a
 // polyline are ignored.
-void ReadMapText(const QString &text, std::vector<MapLineObject> &lines);
+void readMapText(const QString &text, std::vector<MapLineObject> &lines);
 
 } // namespace BoundaryLines
 
@@ -77,7 +77,7 @@ using SegmentSink = std::function<void(double x1, double y1, double x2, double y
 // order: point 0 joined to itself first, then each point to the one before.
 // A segment whose ends lie more than 180 degrees of longitude apart is left
 // out: it stands for a line over the date line, not across the map.
-void DrawMapLines(const std::vector<MapLineObject> &lines, MapProjection &projection, double width, double height,
+void drawMapLines(const std::vector<MapLineObject> &lines, MapProjection &projection, double width, double height,
                   const SegmentSink &sink);
 
 // Cuts the segment to the rectangle [left, right] x [top, bottom]; false

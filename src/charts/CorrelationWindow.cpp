@@ -48,7 +48,7 @@ CorrelationWindow *CorrelationWindow::correlateFromDecodes()
 {
     const QDir app(AppPaths::applicationFolder());
     CorrelationWindow *w = showWindow();
-    w->CorrelateStationDecodes(app.filePath(CountStatistics::statisticsFileName()),
+    w->correlateStationDecodes(app.filePath(CountStatistics::statisticsFileName()),
                                app.filePath(QStringLiteral("stations_to_correlate.txt")));
     return w;
 }
@@ -57,13 +57,13 @@ CorrelationWindow::CorrelationWindow() : QMainWindow(nullptr, kWindowFrame)
 {
     setObjectName(QStringLiteral("CorrelationWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    Layout();
-    CreateControls();
+    buildLayout();
+    createControls();
 }
 
 CorrelationWindow::~CorrelationWindow() { s_correlation.forget(this); }
 
-void CorrelationWindow::Layout()
+void CorrelationWindow::buildLayout()
 {
     MainMenuBar::instance().installOn(this);
     setWindowTitle(QStringLiteral("Untitled"));
@@ -71,7 +71,7 @@ void CorrelationWindow::Layout()
     setMaximumSize(32000, 32000);
 }
 
-void CorrelationWindow::CreateControls()
+void CorrelationWindow::createControls()
 {
     // Both controls keep their place and size from the top-left corner
     // whatever the window's size.
@@ -99,7 +99,7 @@ void CorrelationWindow::CreateControls()
     resize(2270, 998 + (menuWidget() ? menuWidget()->sizeHint().height() : 0));
 }
 
-void CorrelationWindow::CorrelateStationDecodes(const QString &statisticsFile, const QString &stationsFile)
+void CorrelationWindow::correlateStationDecodes(const QString &statisticsFile, const QString &stationsFile)
 {
     const CorrelationTable::Outcome outcome = m_table.correlate(statisticsFile, stationsFile);
     if (outcome == CorrelationTable::Outcome::MissingReference
@@ -117,7 +117,7 @@ void CorrelationWindow::CorrelateStationDecodes(const QString &statisticsFile, c
         return;
     }
     fillList();
-    MakeCorrelationGraph();
+    makeCorrelationGraph();
     chartCanvas->update();
 }
 
@@ -130,7 +130,7 @@ void CorrelationWindow::fillList()
     countsTable->addTopLevelItems(rows);
 }
 
-void CorrelationWindow::MakeCorrelationGraph()
+void CorrelationWindow::makeCorrelationGraph()
 {
     const QImage made = CorrelationChart::render(m_table, chartCanvas->width(), chartCanvas->height());
     if (!made.isNull())

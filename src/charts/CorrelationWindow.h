@@ -35,9 +35,9 @@ public:
     // empty path or a station file that does not open changes nothing; a
     // statistics file that does not open leaves the headings without rows
     // and without a chart.
-    void CorrelateStationDecodes(const QString &statisticsFile, const QString &stationsFile);
+    void correlateStationDecodes(const QString &statisticsFile, const QString &stationsFile);
     // Renders the chart of the table into pic.
-    void MakeCorrelationGraph();
+    void makeCorrelationGraph();
 
     const std::vector<CorrelationStationClass> &stations() const { return m_table.stations; }
     const std::vector<double> &timestamps() const { return m_table.timestamps; }
@@ -50,8 +50,8 @@ public:
 
 private:
     CorrelationWindow();
-    void Layout();
-    void CreateControls();
+    void buildLayout();
+    void createControls();
     void fillList();
 
     CorrelationTable m_table;

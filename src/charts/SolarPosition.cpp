@@ -78,15 +78,15 @@ double toDegrees(double radians) { return radians * 180.0 / kSunPi; }
 
 namespace Solar {
 
-double JulianDate(double t) { return julianDayNumber(civil(t)); }
+double julianDate(double t) { return julianDayNumber(civil(t)); }
 
-double JulianTime(double t)
+double julianTime(double t)
 {
     const Civil c = civil(t);
     return julianDayNumber(c) - 0.5 + double(c.secondOfDay) / 86400.0;
 }
 
-double GMST(double jd)
+double gmst(double jd)
 {
     const double j0 = std::floor(jd + 0.5) - 0.5;
     const double T = (j0 - 2415020.0) / 36525.0;
@@ -95,9 +95,9 @@ double GMST(double jd)
     return g - 24.0 * std::floor(g / 24.0);
 }
 
-int64_t DayCount(double t) { return dayCount(civil(t)); }
+int64_t daysFrom1990(double t) { return dayCount(civil(t)); }
 
-void FindSun(double t, double &latitude, double &longitude)
+void findSun(double t, double &latitude, double &longitude)
 {
     const Civil c = civil(t);
     double N = 360.0 * double(dayCount(c)) / kTropicalYear;
@@ -123,7 +123,7 @@ void FindSun(double t, double &latitude, double &longitude)
     const double declination = toDegrees(std::asin(std::sin(e) * std::sin(l)));
     const double rightAscension = toDegrees(std::atan2(std::sin(l) * std::cos(e), std::cos(l)));
 
-    const double G = GMST(julianDayNumber(c) - 0.5 + double(c.secondOfDay) / 86400.0);
+    const double G = gmst(julianDayNumber(c) - 0.5 + double(c.secondOfDay) / 86400.0);
     double lon = rightAscension - 15.0 * G + 360.0;
     while (lon > 180.0)
         lon -= 360.0;
@@ -133,7 +133,7 @@ void FindSun(double t, double &latitude, double &longitude)
     longitude = lon;
 }
 
-double SunAltitudeSine(double sunLat, double sunLon, double placeLat, double placeLon)
+double sunAltitudeSine(double sunLat, double sunLon, double placeLat, double placeLon)
 {
     const double p = placeLat * kPi / 180.0;
     const double q = placeLon * kPi / 180.0;

@@ -13,25 +13,25 @@
 namespace Solar {
 
 // Julian day number of the calendar date of t (the Julian date at its noon).
-double JulianDate(double t);
+double julianDate(double t);
 // Julian date (UT) of the instant t.
-double JulianTime(double t);
+double julianTime(double t);
 // Greenwich mean sidereal time of the Julian date jd, hours in [0, 24).
-double GMST(double jd);
+double gmst(double jd);
 // Days from 1990 January 0.0 to 0h UT of t's date (the day of year alone for
 // dates in 1990 or earlier).
-int64_t DayCount(double t);
+int64_t daysFrom1990(double t);
 // Sub-solar point of t: latitude (the declination, north positive) and
 // longitude (east positive) in degrees, longitude within -180..180.
-void FindSun(double t, double &latitude, double &longitude);
+void findSun(double t, double &latitude, double &longitude);
 // Sine of the Sun's geometric altitude at (placeLat, placeLon) with the
 // sub-solar point at (sunLat, sunLon), all in degrees.
-double SunAltitudeSine(double sunLat, double sunLon, double placeLat, double placeLon);
+double sunAltitudeSine(double sunLat, double sunLon, double placeLat, double placeLon);
 // Daylight when the Sun's centre is on or above the geometric horizon (no
 // refraction, no solar radius, no twilight).
-inline bool IsDaylight(double sunLat, double sunLon, double placeLat, double placeLon)
+inline bool isDaylight(double sunLat, double sunLon, double placeLat, double placeLon)
 {
-    return SunAltitudeSine(sunLat, sunLon, placeLat, placeLon) >= 0.0;
+    return sunAltitudeSine(sunLat, sunLon, placeLat, placeLon) >= 0.0;
 }
 
 } // namespace Solar

@@ -87,9 +87,9 @@ StationMapWindow::StationMapWindow(const AppContext &ctx) : QMainWindow(nullptr,
 {
     setObjectName(QStringLiteral("StationMapWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    Layout();
-    CreateControls();
-    AddMenuHandlers();
+    buildLayout();
+    createControls();
+    addMenuHandlers();
     onOpen();
 }
 
@@ -99,13 +99,13 @@ StationMapWindow::~StationMapWindow()
     s_map.forget(this);
 }
 
-void StationMapWindow::Layout()
+void StationMapWindow::buildLayout()
 {
     MainMenuBar::instance().installOn(this);
     setWindowTitle(QStringLiteral("DGPS Stations"));
 }
 
-void StationMapWindow::CreateControls()
+void StationMapWindow::createControls()
 {
     mapCanvas = new StationMapCanvas(this);
     mapCanvas->setObjectName(QStringLiteral("mapCanvas"));
@@ -120,14 +120,14 @@ void StationMapWindow::CreateControls()
     refreshTimer = new QTimer(this);
     refreshTimer->setObjectName(QStringLiteral("refreshTimer"));
     refreshTimer->setInterval(1000);
-    connect(refreshTimer, &QTimer::timeout, this, [this] { refreshTimer_Action(); });
+    connect(refreshTimer, &QTimer::timeout, this, [this] { onRefreshTimer(); });
     refreshTimer->start();
     // The preferences window stores the settings as it closes, and the focus
     // then moves to another window.
     connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this] { repaintIfSettingsChanged(); });
 }
 
-void StationMapWindow::AddMenuHandlers()
+void StationMapWindow::addMenuHandlers()
 {
     MainMenuBar &bar = MainMenuBar::instance();
     bar.bindWindowHandler(this, MenuCommand::EditZoomIn, [this] { return onEditZoomIn(); });
@@ -146,15 +146,15 @@ void StationMapWindow::onOpen()
         layout()->activate(); // the canvas takes the window's size before the first picture
 
     setCursor(Qt::WaitCursor);
-    ReadMapFiles();
-    CreateMapPicture();
+    readMapFiles();
+    createMapPicture();
     mapCanvas->repaint();
     unsetCursor();
 }
 
-void StationMapWindow::ReadMapFiles() { BoundaryLines::ReadMapText(stateline(), m_stateLines); }
+void StationMapWindow::readMapFiles() { BoundaryLines::readMapText(stateline(), m_stateLines); }
 
-void StationMapWindow::CreateMapPicture()
+void StationMapWindow::createMapPicture()
 {
     m_projection.mapScale = m_view.mapScale;
     m_projection.centerLat = m_view.centerLat;
@@ -172,7 +172,7 @@ void StationMapWindow::CreateMapPicture()
     g.setPen(pen);
     const double left = -kLineMargin, top = -kLineMargin;
     const double right = width + kLineMargin, bottom = height + kLineMargin;
-    BoundaryLines::DrawMapLines(m_stateLines, m_projection, width, height,
+    BoundaryLines::drawMapLines(m_stateLines, m_projection, width, height,
                                 [&](double x1, double y1, double x2, double y2) {
                                     if (BoundaryLines::clipSegment(x1, y1, x2, y2, left, top, right, bottom))
                                         g.drawLine(QPointF(x1, y1), QPointF(x2, y2));
@@ -189,7 +189,7 @@ void StationMapWindow::dropPicture()
 void StationMapWindow::mapCanvas_Paint(QPainter &g)
 {
     if (m_mapPicture.isNull())
-        CreateMapPicture();
+        createMapPicture();
     g.drawImage(QPointF(0, 0), m_mapPicture);
 
     if (!m_ctx.session.stations()) {
@@ -203,7 +203,7 @@ void StationMapWindow::mapCanvas_Paint(QPainter &g)
     m_paintedShowCounts = m_ctx.prefs.prefsShowCountsInMap;
     QVector<int64_t> marks = StationMapView::stationsToMark(
         showAll, summary.stationDisplayArray, summary.receivedStations,
-        [&stations](int64_t i) { return stations.GetCount(i); }, m_ctx.prefs.minimumCountsToDisplay);
+        [&stations](int64_t i) { return stations.getCount(i); }, m_ctx.prefs.minimumCountsToDisplay);
     // By default a paint that finds no new station (a zoom, a drag, a resize,
     // an uncovered window) draws again the marks already on the map: they
     // stay until newly heard stations take their place.
@@ -216,8 +216,8 @@ void StationMapWindow::mapCanvas_Paint(QPainter &g)
 void StationMapWindow::markStation(QPainter &g, int64_t station)
 {
     const StationTable &stations = *m_ctx.session.stations();
-    const double x = m_projection.x(stations.GetLon(station));
-    const double y = m_projection.y(stations.GetLat(station));
+    const double x = m_projection.x(stations.getLon(station));
+    const double y = m_projection.y(stations.getLat(station));
     // Poles and extreme scales put a station at no finite or sensible place.
     if (!std::isfinite(x) || !std::isfinite(y) || x < -kMarkMargin || y < -kMarkMargin
         || x > mapCanvas->width() + kMarkMargin || y > mapCanvas->height() + kMarkMargin)
@@ -233,8 +233,8 @@ void StationMapWindow::markStation(QPainter &g, int64_t station)
     font.setPixelSize(14);
     g.setFont(font);
     g.setPen(QColor(0, 0, 0));
-    const QString label = StationMapView::label(QString::fromUtf8(stations.GetCity(station)),
-                                                stations.GetCount(station), m_ctx.prefs.prefsShowCountsInMap);
+    const QString label = StationMapView::label(QString::fromUtf8(stations.getCity(station)),
+                                                stations.getCount(station), m_ctx.prefs.prefsShowCountsInMap);
     g.drawText(QPointF(x, y), label); // left end at x, baseline at y, one line
     g.restore();
 }
@@ -272,7 +272,7 @@ void StationMapWindow::repaintIfSettingsChanged()
         mapCanvas->update();
 }
 
-void StationMapWindow::refreshTimer_Action()
+void StationMapWindow::onRefreshTimer()
 {
     if (m_ctx.session.stations() && !m_ctx.session.summary().receivedStations.isEmpty())
         mapCanvas->update();

@@ -53,12 +53,12 @@ public:
     bool onEditZoomIn();
     bool onEditZoomOut();
     bool onCancelClose(bool appQuitting = false);
-    void refreshTimer_Action();
+    void onRefreshTimer();
     // Draws the whole canvas: the kept picture (made when there is none) and the marks.
     void mapCanvas_Paint(QPainter &g);
     bool mapCanvas_MouseDown(int64_t x, int64_t y);
     void mapCanvas_MouseDrag(int64_t x, int64_t y);
-    void CreateMapPicture();
+    void createMapPicture();
 
     // The boundary lines of "stateline.txt", read at opening.
     const std::vector<MapLineObject> &stateLines() const { return m_stateLines; }
@@ -78,11 +78,11 @@ protected:
 
 private:
     explicit StationMapWindow(const AppContext &ctx);
-    void Layout();
-    void CreateControls();
-    void AddMenuHandlers();
+    void buildLayout();
+    void createControls();
+    void addMenuHandlers();
     void onOpen();
-    void ReadMapFiles();
+    void readMapFiles();
     // Drops the kept picture and asks for a repaint (zoom, drag, resize).
     void dropPicture();
     void markStation(QPainter &g, int64_t station);

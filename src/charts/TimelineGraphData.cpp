@@ -29,7 +29,7 @@ QString TimelineGraphData::clockText(double t)
 
 int64_t TimelineGraphData::readTimes(const Inputs &in, int64_t i)
 {
-    const int64_t capacity = std::clamp<int64_t>(in.stations->GetMaxCount(i), 0, std::numeric_limits<int32_t>::max());
+    const int64_t capacity = std::clamp<int64_t>(in.stations->getMaxCount(i), 0, std::numeric_limits<int32_t>::max());
     stationTimes.assign(std::size_t(capacity), 0u);
     const int64_t r = in.timestamps(int32_t(i), stationTimes.data(), int32_t(capacity));
     // An answer beyond the buffer (or below zero) would read memory the
@@ -57,7 +57,7 @@ void TimelineGraphData::init(const Inputs &in)
             if (t < firstTimeStamp)
                 firstTimeStamp = t;
         }
-        if (in.stations->GetCount(i) >= in.minimumCountsToDisplay)
+        if (in.stations->getCount(i) >= in.minimumCountsToDisplay)
             stationsToDisplay.push_back(i);
     }
 
@@ -97,17 +97,17 @@ void TimelineGraphData::init(const Inputs &in)
     std::vector<double> rowLat(std::size_t(numStationsToDisplay), 0.0);
     std::vector<double> rowLon(rowLat.size(), 0.0);
     for (int64_t k = 0; k < numStationsToDisplay; ++k) {
-        rowLat[std::size_t(k)] = in.stations->GetLat(stationsToDisplay[std::size_t(k)]);
-        rowLon[std::size_t(k)] = in.stations->GetLon(stationsToDisplay[std::size_t(k)]);
+        rowLat[std::size_t(k)] = in.stations->getLat(stationsToDisplay[std::size_t(k)]);
+        rowLon[std::size_t(k)] = in.stations->getLon(stationsToDisplay[std::size_t(k)]);
     }
     for (int64_t m = 0; m <= numMinutes; ++m) {
         const double t = firstDisplayTime + 60.0 * double(m);
         double sunLat = 0.0, sunLon = 0.0;
-        Solar::FindSun(t, sunLat, sunLon);
-        localDaytimeMinute[std::size_t(m)] = Solar::IsDaylight(sunLat, sunLon, in.ourLat, in.ourLon);
+        Solar::findSun(t, sunLat, sunLon);
+        localDaytimeMinute[std::size_t(m)] = Solar::isDaylight(sunLat, sunLon, in.ourLat, in.ourLon);
         for (int64_t k = 0; k < numStationsToDisplay; ++k)
             stationTimeInfo[std::size_t(k) * slotCount + std::size_t(m)] =
-                Solar::IsDaylight(sunLat, sunLon, rowLat[std::size_t(k)], rowLon[std::size_t(k)]);
+                Solar::isDaylight(sunLat, sunLon, rowLat[std::size_t(k)], rowLon[std::size_t(k)]);
     }
 
     // 10. Marks and counts from a second read; times outside the span (decoding
@@ -116,7 +116,7 @@ void TimelineGraphData::init(const Inputs &in)
     for (int64_t k = 0; k < numStationsToDisplay; ++k) {
         const int64_t st = stationsToDisplay[std::size_t(k)];
         const int64_t r = readTimes(in, st);
-        const int64_t c = std::clamp<int64_t>(in.stations->GetCount(st), 0, r);
+        const int64_t c = std::clamp<int64_t>(in.stations->getCount(st), 0, r);
         BarPicture &pic = stationBarPics[std::size_t(k)];
         for (int64_t e = 0; e < c; ++e) {
             const double dt = double(stationTimes[std::size_t(e)]) + double(kSecondsFrom1904To1970) - firstDisplayTime;

@@ -86,8 +86,8 @@ void TimelineGraphPainter::paint(QPainter &g, TimelineGraphData &data, const Sta
     QStringList wholeLabels;
     for (int64_t k = 0; k < data.numStationsToDisplay; ++k) {
         const int64_t st = data.stationsToDisplay[std::size_t(k)];
-        wholeLabels.append(stations ? NumberPattern::format(stations->GetFrequency(st), u"###.0") + QLatin1Char(' ')
-                                          + QString::fromUtf8(stations->GetCity(st))
+        wholeLabels.append(stations ? NumberPattern::format(stations->getFrequency(st), u"###.0") + QLatin1Char(' ')
+                                          + QString::fromUtf8(stations->getCity(st))
                                     : QString());
     }
     const RowLabels labels = fitRowLabels(g.font(), wholeLabels, kRowLabelRoom, g.device());
@@ -111,7 +111,7 @@ void TimelineGraphPainter::paint(QPainter &g, TimelineGraphData &data, const Sta
         g.drawText(QPointF(0, y + data.rowHeight / 2 + textHeight(lfm, label) / 4), label);
         g.setFont(plain);
         const int64_t st = data.stationsToDisplay[std::size_t(k)];
-        const QString count = QString::number(stations ? stations->GetCount(st) : 0);
+        const QString count = QString::number(stations ? stations->getCount(st) : 0);
         const double countLeft = kLabelMargin + data.rowWidth + kCountMargin - fm.horizontalAdvance(count);
         g.drawText(QPointF(countLeft, y + data.rowHeight / 2 + textHeight(fm, count) / 4), count);
         const TimelineGraphData::BarPicture &pic = data.stationBarPics[std::size_t(k)];

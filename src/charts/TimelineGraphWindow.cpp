@@ -69,9 +69,9 @@ TimelineGraphWindow::TimelineGraphWindow(const AppContext &ctx) : QMainWindow(nu
 {
     setObjectName(QStringLiteral("TimelineGraphWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    Layout();
-    CreateControls();
-    AddMenuHandlers();
+    buildLayout();
+    createControls();
+    addMenuHandlers();
 }
 
 TimelineGraphWindow::~TimelineGraphWindow()
@@ -80,7 +80,7 @@ TimelineGraphWindow::~TimelineGraphWindow()
     s_graph.forget(this);
 }
 
-void TimelineGraphWindow::Layout()
+void TimelineGraphWindow::buildLayout()
 {
     setWindowTitle(QStringLiteral("Untitled"));
     MainMenuBar::instance().installOn(this);
@@ -91,7 +91,7 @@ void TimelineGraphWindow::Layout()
     setMaximumSize(32000, 32000);
 }
 
-void TimelineGraphWindow::CreateControls()
+void TimelineGraphWindow::createControls()
 {
     // The canvas keeps 10 pixels to the left and right and follows the window.
     auto *central = new QWidget(this);
@@ -104,7 +104,7 @@ void TimelineGraphWindow::CreateControls()
     layout->addWidget(graphCanvas);
 }
 
-void TimelineGraphWindow::AddMenuHandlers()
+void TimelineGraphWindow::addMenuHandlers()
 {
     MainMenuBar::instance().bindWindowHandler(this, MenuCommand::FileClose, [this] { return onFileClose(); });
 }

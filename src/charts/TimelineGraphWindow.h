@@ -44,9 +44,9 @@ public:
 
 private:
     explicit TimelineGraphWindow(const AppContext &ctx);
-    void Layout();
-    void CreateControls();
-    void AddMenuHandlers();
+    void buildLayout();
+    void createControls();
+    void addMenuHandlers();
 
     AppContext m_ctx;
     bool m_errorReported = false;

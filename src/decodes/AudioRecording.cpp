@@ -30,11 +30,11 @@ bool onFileOpenAudioFile(PreferencesRecord &settings, AudioRecordingHost &host, 
 {
     const QStringList files = prompts.openFiles(QStringLiteral("Open Audio File"), QString(), false);
     if (!files.isEmpty())
-        OpenAudioFile(files.first(), settings, host, core, prompts);
+        openAudioFile(files.first(), settings, host, core, prompts);
     return true;
 }
 
-void OpenAudioFile(const QString &file, PreferencesRecord &settings, AudioRecordingHost &host, BeaconCore &core,
+void openAudioFile(const QString &file, PreferencesRecord &settings, AudioRecordingHost &host, BeaconCore &core,
                    Prompts &prompts)
 {
     core.clear_audio_demods();

@@ -50,10 +50,10 @@ constexpr double kLastChannelKHz = 325.0;
 std::vector<double> channelPlan(double tunedKHz, double bandwidthKHz, bool halfKHzSteps);
 
 // Handler of "Open Audio File...": an open dialog for any file, then
-// OpenAudioFile with the chosen one.  Returns true.
+// openAudioFile with the chosen one.  Returns true.
 bool onFileOpenAudioFile(PreferencesRecord &settings, AudioRecordingHost &host, BeaconCore &core, Prompts &prompts);
 
-void OpenAudioFile(const QString &file, PreferencesRecord &settings, AudioRecordingHost &host, BeaconCore &core,
+void openAudioFile(const QString &file, PreferencesRecord &settings, AudioRecordingHost &host, BeaconCore &core,
                    Prompts &prompts);
 
 } // namespace AudioRecording

@@ -81,7 +81,7 @@ QByteArray linesForDecodes(const QByteArray &decodesFileBytes)
     return linesForRecords(DecodeFile::decode(decodesFileBytes));
 }
 
-void CountDecodesForFile(const QString &path, QIODevice &out)
+void countDecodesForFile(const QString &path, QIODevice &out)
 {
     if (path.isEmpty() || !isDecodeFileName(QFileInfo(path).fileName()))
         return;
@@ -93,7 +93,7 @@ void CountDecodesForFile(const QString &path, QIODevice &out)
     out.write(linesForRecords(DecodeFile::decode(in)));
 }
 
-bool CountDecodesForAllFilesInDirectory(const QString &folder, const QString &outputFile, QString *why)
+bool countDecodesForAllFilesInDirectory(const QString &folder, const QString &outputFile, QString *why)
 {
     if (folder.isEmpty() || outputFile.isEmpty() || !QFileInfo(folder).isDir())
         return false;
@@ -103,7 +103,7 @@ bool CountDecodesForAllFilesInDirectory(const QString &folder, const QString &ou
     // Items by name, so the same folder always gives the same file.
     const QFileInfoList items = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QFileInfo &item : items)
-        CountDecodesForFile(item.filePath(), lines);
+        countDecodesForFile(item.filePath(), lines);
     return SafeFileWrite::replace(outputFile, lines.data(), why);
 }
 
@@ -117,7 +117,7 @@ void countDecodesInDirectory(Prompts &prompts)
     }
     const QString output = app.filePath(statisticsFileName());
     QString why;
-    if (!CountDecodesForAllFilesInDirectory(saved, output, &why))
+    if (!countDecodesForAllFilesInDirectory(saved, output, &why))
         prompts.message(QStringLiteral("Could not save \"%1\": %2. A file already there was left as it was.")
                             .arg(QDir::toNativeSeparators(output), why));
 }

@@ -40,14 +40,14 @@ QByteArray linesForDecodes(const QByteArray &decodesFileBytes);
 
 // Appends the lines of the item at `path` to `out` when it is a readable
 // decodes file; does nothing otherwise.
-void CountDecodesForFile(const QString &path, QIODevice &out);
+void countDecodesForFile(const QString &path, QIODevice &out);
 
 // Replaces `outputFile` with the lines of every decodes file directly inside
 // `folder` (sub-folders are not entered; items by name).  Does nothing when
 // either path is empty or `folder` is not a folder.  Returns true when the
 // file was written; otherwise the old file is left as it was and `*why`
 // holds the reason (nothing for the cases above that write nothing).
-bool CountDecodesForAllFilesInDirectory(const QString &folder, const QString &outputFile, QString *why = nullptr);
+bool countDecodesForAllFilesInDirectory(const QString &folder, const QString &outputFile, QString *why = nullptr);
 
 // The "Count Decodes In Directory" command: the folder "saved" beside the
 // application into "count_statistics.txt" beside it; "not a directory"

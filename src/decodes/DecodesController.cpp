@@ -48,7 +48,7 @@ std::vector<DecodesRecord> DecodesController::unmatchedEntries(const QString &fi
     return m_unmatched.value(key(file));
 }
 
-bool DecodesController::SaveDecodes(const QString &file, SaveKind kind)
+bool DecodesController::saveDecodes(const QString &file, SaveKind kind)
 {
     if (file.isEmpty())
         return true;
@@ -60,7 +60,7 @@ bool DecodesController::SaveDecodes(const QString &file, SaveKind kind)
         const int64_t n = stations->numStations();
         std::vector<int64_t> counts(static_cast<std::size_t>(std::max<int64_t>(n, 0)));
         for (int64_t i = 0; i < n; ++i)
-            counts[std::size_t(i)] = stations->GetCount(i);
+            counts[std::size_t(i)] = stations->getCount(i);
 
         BeaconCore &core = m_core;
         for (int64_t i = 0; i < n; ++i) {
@@ -68,9 +68,9 @@ bool DecodesController::SaveDecodes(const QString &file, SaveKind kind)
             if (c <= 0)
                 continue;
             DecodesRecord r;
-            r.id = static_cast<uint32_t>(stations->GetID(i));
-            r.baud = truncatedBaud(stations->GetBaud(i));
-            r.frequency = stations->GetFrequency(i);
+            r.id = static_cast<uint32_t>(stations->getID(i));
+            r.baud = truncatedBaud(stations->getBaud(i));
+            r.frequency = stations->getFrequency(i);
             r.timestamps.assign(std::size_t(c), 0u); // entries the library does not fill stay 0
             core.get_timestamps_for_station(int32_t(i), r.timestamps.data(), int32_t(c));
             records.push_back(std::move(r));
@@ -121,9 +121,9 @@ int64_t DecodesController::stationOf(const DecodesRecord &r)
     // fractional rate gets its own entry back.
     int64_t truncatedMatch = -1;
     for (int64_t j = n - 1; j >= 0; --j) {
-        if (static_cast<uint32_t>(stations->GetID(j)) != r.id || stations->GetFrequency(j) != r.frequency)
+        if (static_cast<uint32_t>(stations->getID(j)) != r.id || stations->getFrequency(j) != r.frequency)
             continue;
-        const double baud = stations->GetBaud(j);
+        const double baud = stations->getBaud(j);
         if (baud == double(r.baud))
             return j;
         if (truncatedMatch < 0 && truncatedBaud(baud) == r.baud)
@@ -148,7 +148,7 @@ void DecodesController::mergeTimes(StationTimes &into, std::vector<uint32_t> &&m
     into.times = std::move(merged);
 }
 
-bool DecodesController::LoadDecodes(const QString &file, QString *problem)
+bool DecodesController::loadDecodes(const QString &file, QString *problem)
 {
     if (file.isEmpty())
         return false;
@@ -213,7 +213,7 @@ bool DecodesController::LoadDecodes(const QString &file, QString *problem)
 void DecodesController::tryToAutoSave()
 {
     if (m_settings.autoSave && !m_saveFolderItem.isEmpty())
-        SaveDecodes(m_saveFolderItem, SaveKind::Auto);
+        saveDecodes(m_saveFolderItem, SaveKind::Auto);
 }
 
 QString DecodesController::dialogFolder() const
@@ -230,7 +230,7 @@ bool DecodesController::onFileSaveDecodes()
     const QString folder = dialogFolder();
     const QString suggested = folder.isEmpty() ? kSuggestedName : QDir(folder).filePath(kSuggestedName);
     const QString file = m_prompts.saveFile(kSaveTitle, suggested, QString());
-    SaveDecodes(file, SaveKind::Manual);
+    saveDecodes(file, SaveKind::Manual);
     // A cancelled dialog also ends auto-saving until a file is chosen again.
     m_saveFolderItem = file;
     return true;
@@ -247,7 +247,7 @@ bool DecodesController::onFileLoadDecodes()
     // whole may become it, or a damaged file (or one picked by mistake)
     // would lose what could not be read.
     QString problem;
-    if (LoadDecodes(file, &problem)) {
+    if (loadDecodes(file, &problem)) {
         m_saveFolderItem = file;
     } else {
         if (!m_saveFolderItem.isEmpty() && key(m_saveFolderItem) == key(file))
@@ -262,7 +262,7 @@ bool DecodesController::onEditClearCounts()
     if (StationTable *stations = m_host.stationTable()) {
         const int64_t n = stations->numStations();
         for (int64_t i = 0; i < n; ++i)
-            stations->SetCount(i, 0);
+            stations->setCount(i, 0);
     }
     m_host.clearLastCounts();
     m_saveFolderItem.clear();
@@ -278,6 +278,6 @@ bool DecodesController::onEditDeleteTimestamps()
     if (!station)
         return true;
     if (StationTable *stations = m_host.stationTable())
-        stations->SetCount(*station, 0);
+        stations->setCount(*station, 0);
     return true;
 }

@@ -78,11 +78,11 @@ public:
     enum class SaveKind { Manual, Auto };
     // Writes the decodes file; nothing for an empty path.  False when the
     // file could not be written (the old one is kept, the failure reported).
-    bool SaveDecodes(const QString &file, SaveKind kind = SaveKind::Manual);
+    bool saveDecodes(const QString &file, SaveKind kind = SaveKind::Manual);
     // Applies a decodes file (every entry read whole); nothing for an empty
     // or unreadable path.  True when the whole file was read; otherwise
     // `*problem` says what went wrong and how many entries were applied.
-    bool LoadDecodes(const QString &file, QString *problem = nullptr);
+    bool loadDecodes(const QString &file, QString *problem = nullptr);
     // The program's one auto-save: saves to the target when auto-save is on
     // and a target is set.  Every feed asks for it through AutoSave (the I/Q
     // feed at the end of each recording, the SDR Interface every 6 s).

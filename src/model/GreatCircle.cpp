@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-double GreatCircle(double lat1, double lon1, double lat2, double lon2, double &bearing)
+double greatCircle(double lat1, double lon1, double lat2, double lon2, double &bearing)
 {
     constexpr double kDegree = 0.017453292519943295; // radians per degree
     constexpr double kEarthRadiusKm = 6371.2;

@@ -20,7 +20,7 @@ QString ResourceText::text(const QString &folder)
     return m_permaText;
 }
 
-QString DGPSSTATIONLISTING()
+QString dgpsStationListing()
 {
     static ResourceText text(QStringLiteral("DGPSSTATIONLISTING.TXT"));
     return text.text(AppPaths::resourcesFolder());

@@ -19,6 +19,6 @@ private:
     bool m_loaded = false;
 };
 
-QString DGPSSTATIONLISTING(); // "DGPSSTATIONLISTING.TXT"
+QString dgpsStationListing(); // "DGPSSTATIONLISTING.TXT"
 QString stateline();          // "stateline.txt"
 QString countyline();         // "countyline.txt"

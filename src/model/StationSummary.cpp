@@ -36,7 +36,7 @@ QString StationSummary::lastHeardText(double secondsSince1904)
            + NumberPattern::format(clock.minute(), u"00") + NumberPattern::format(clock.second(), u"00");
 }
 
-void StationSummary::UpdateStationSummary(const StationTable &stations, const SummarySettings &settings)
+void StationSummary::updateStationSummary(const StationTable &stations, const SummarySettings &settings)
 {
     const int64_t minimum = std::max<int64_t>(1, settings.minimumCountsToDisplay);
 
@@ -44,7 +44,7 @@ void StationSummary::UpdateStationSummary(const StationTable &stations, const Su
     // replaced meanwhile, but never trusted beyond the block's capacity.
     stationDisplayArray.clear();
     for (int64_t i = 0; i < stations.numStations() && i < StationTable::kMaxRecords; ++i) {
-        const int64_t count = stations.GetCount(i);
+        const int64_t count = stations.getCount(i);
         if (std::size_t(i) >= m_counts.size())
             m_counts.resize(std::size_t(i) + 1, 0);
         m_counts[std::size_t(i)] = count;
@@ -53,7 +53,7 @@ void StationSummary::UpdateStationSummary(const StationTable &stations, const Su
     }
 
     SummarySort::KeySource keys{&stations, settings.ourLat, settings.ourLon, &m_counts};
-    SummarySort::SortDisplayStations(stationDisplayArray, columnToSortBy, columnSortDirection, keys, &freqsSort);
+    SummarySort::sortDisplayStations(stationDisplayArray, columnToSortBy, columnSortDirection, keys, &freqsSort);
 
     const qsizetype n = stationDisplayArray.size();
     m_rows.resize(std::size_t(n));
@@ -67,23 +67,23 @@ void StationSummary::UpdateStationSummary(const StationTable &stations, const Su
         r.station = idx;
         auto &c = r.cells;
         c[0] = QString::number(count);
-        c[1] = NumberPattern::format(double(stations.GetID(idx)), u"000");
-        c[2] = NumberPattern::format(double(stations.GetRefID1(idx)), u"000");
-        c[3] = NumberPattern::format(double(stations.GetRefID2(idx)), u"000");
-        c[4] = NumberPattern::format(stations.GetFrequency(idx), u"###.0");
-        c[5] = NumberPattern::format(stations.GetBaud(idx), u"###");
-        c[6] = fromField(stations.GetCity(idx));
-        c[7] = fromField(stations.GetCountry(idx));
-        const double lat = stations.GetLat(idx);
-        const double lon = stations.GetLon(idx);
+        c[1] = NumberPattern::format(double(stations.getID(idx)), u"000");
+        c[2] = NumberPattern::format(double(stations.getRefID1(idx)), u"000");
+        c[3] = NumberPattern::format(double(stations.getRefID2(idx)), u"000");
+        c[4] = NumberPattern::format(stations.getFrequency(idx), u"###.0");
+        c[5] = NumberPattern::format(stations.getBaud(idx), u"###");
+        c[6] = fromField(stations.getCity(idx));
+        c[7] = fromField(stations.getCountry(idx));
+        const double lat = stations.getLat(idx);
+        const double lon = stations.getLon(idx);
         c[8] = NumberPattern::format(lat, u"-##.###");
         c[9] = NumberPattern::format(lon, u"-##.###");
         double bearing = 0.0;
-        const double km = GreatCircle(lat, lon, settings.ourLat, settings.ourLon, bearing);
+        const double km = greatCircle(lat, lon, settings.ourLat, settings.ourLon, bearing);
         c[10] = NumberPattern::format(km, u"##,###");
         c[11] = NumberPattern::format(bearing, u"###");
         c[12] = QString::number(idx);
-        const double last = stations.GetLastTimestamp(idx);
+        const double last = stations.getLastTimestamp(idx);
         if (last == double(kSecondsFrom1904To1970)) {
             c[13] = QStringLiteral("-");
             c[14] = QStringLiteral("0");

@@ -42,7 +42,7 @@ public:
     StationSummary();
 
     // One refresh: filter, sort, cells, marks.
-    void UpdateStationSummary(const StationTable &stations, const SummarySettings &settings);
+    void updateStationSummary(const StationTable &stations, const SummarySettings &settings);
 
     const std::vector<SummaryRow> &rows() const { return m_rows; }
     // The station (its index in the table) shown in `row`, or -1 for no row.

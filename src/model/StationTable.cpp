@@ -72,7 +72,7 @@ void *StationTable::libraryAddress()
     return memoryBlock->data();
 }
 
-void StationTable::SetMemoryBlock(std::shared_ptr<StationTableMemory> block) { memoryBlock = std::move(block); }
+void StationTable::setMemoryBlock(std::shared_ptr<StationTableMemory> block) { memoryBlock = std::move(block); }
 
 unsigned char *StationTable::field(int64_t index, int offset) const
 {
@@ -135,30 +135,30 @@ QByteArray StationTable::getText(int64_t index, int offset) const
     return QByteArray(reinterpret_cast<const char *>(p), n);
 }
 
-void StationTable::SetFrequency(int64_t index, double kHz) { setFloat(index, kFrequency, kHz); }
-double StationTable::GetFrequency(int64_t index) const { return getFloat(index, kFrequency); }
-int64_t StationTable::GetID(int64_t index) const { return int32_t(load(index, kId)); }
-void StationTable::SetID(int64_t index, int64_t id) { store(index, kId, uint32_t(id)); }
-void StationTable::SetRefID1(int64_t index, int64_t id) { store(index, kRefId1, uint32_t(id)); }
-int64_t StationTable::GetRefID1(int64_t index) const { return int32_t(load(index, kRefId1)); }
-int64_t StationTable::GetRefID2(int64_t index) const { return int32_t(load(index, kRefId2)); }
-void StationTable::SetRefID2(int64_t index, int64_t id) { store(index, kRefId2, uint32_t(id)); }
-void StationTable::SetBaud(int64_t index, double baud) { setFloat(index, kBaud, baud); }
-double StationTable::GetBaud(int64_t index) const { return getFloat(index, kBaud); }
-void StationTable::SetCity(int64_t index, const QByteArray &text) { setText(index, kCity, text); }
-QByteArray StationTable::GetCity(int64_t index) const { return getText(index, kCity); }
-void StationTable::SetCountry(int64_t index, const QByteArray &text) { setText(index, kCountry, text); }
-QByteArray StationTable::GetCountry(int64_t index) const { return getText(index, kCountry); }
-void StationTable::SetLat(int64_t index, double degrees) { setFloat(index, kLat, degrees); }
-void StationTable::SetLon(int64_t index, double degrees) { setFloat(index, kLon, degrees); }
-double StationTable::GetLon(int64_t index) const { return getFloat(index, kLon); }
-double StationTable::GetLat(int64_t index) const { return getFloat(index, kLat); }
-int64_t StationTable::GetCount(int64_t index) const { return int64_t(load(index, kCount)); }
-void StationTable::SetCount(int64_t index, int64_t count) { store(index, kCount, uint32_t(count)); }
-int64_t StationTable::GetMaxCount(int64_t index) const { return int64_t(load(index, kMaxCount)); }
-void StationTable::SetMaxCount(int64_t index, int64_t maxCount) { store(index, kMaxCount, uint32_t(maxCount)); }
+void StationTable::setFrequency(int64_t index, double kHz) { setFloat(index, kFrequency, kHz); }
+double StationTable::getFrequency(int64_t index) const { return getFloat(index, kFrequency); }
+int64_t StationTable::getID(int64_t index) const { return int32_t(load(index, kId)); }
+void StationTable::setID(int64_t index, int64_t id) { store(index, kId, uint32_t(id)); }
+void StationTable::setRefID1(int64_t index, int64_t id) { store(index, kRefId1, uint32_t(id)); }
+int64_t StationTable::getRefID1(int64_t index) const { return int32_t(load(index, kRefId1)); }
+int64_t StationTable::getRefID2(int64_t index) const { return int32_t(load(index, kRefId2)); }
+void StationTable::setRefID2(int64_t index, int64_t id) { store(index, kRefId2, uint32_t(id)); }
+void StationTable::setBaud(int64_t index, double baud) { setFloat(index, kBaud, baud); }
+double StationTable::getBaud(int64_t index) const { return getFloat(index, kBaud); }
+void StationTable::setCity(int64_t index, const QByteArray &text) { setText(index, kCity, text); }
+QByteArray StationTable::getCity(int64_t index) const { return getText(index, kCity); }
+void StationTable::setCountry(int64_t index, const QByteArray &text) { setText(index, kCountry, text); }
+QByteArray StationTable::getCountry(int64_t index) const { return getText(index, kCountry); }
+void StationTable::setLat(int64_t index, double degrees) { setFloat(index, kLat, degrees); }
+void StationTable::setLon(int64_t index, double degrees) { setFloat(index, kLon, degrees); }
+double StationTable::getLon(int64_t index) const { return getFloat(index, kLon); }
+double StationTable::getLat(int64_t index) const { return getFloat(index, kLat); }
+int64_t StationTable::getCount(int64_t index) const { return int64_t(load(index, kCount)); }
+void StationTable::setCount(int64_t index, int64_t count) { store(index, kCount, uint32_t(count)); }
+int64_t StationTable::getMaxCount(int64_t index) const { return int64_t(load(index, kMaxCount)); }
+void StationTable::setMaxCount(int64_t index, int64_t maxCount) { store(index, kMaxCount, uint32_t(maxCount)); }
 
-double StationTable::GetLastTimestamp(int64_t index) const
+double StationTable::getLastTimestamp(int64_t index) const
 {
     if (!field(index, kLastTimestamp))
         return 0.0;

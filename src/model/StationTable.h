@@ -41,7 +41,7 @@ public:
     virtual ~StationTable() = default;
 
     // Properties
-    std::shared_ptr<StationTableMemory> memoryBlock; // none until SetMemoryBlock
+    std::shared_ptr<StationTableMemory> memoryBlock; // none until setMemoryBlock
 
     int64_t numStations() const;
     void setNumStations(int64_t n);
@@ -50,31 +50,31 @@ public:
     // the program ends, because the library holds on to the address.
     void *libraryAddress();
 
-    virtual void SetMemoryBlock(std::shared_ptr<StationTableMemory> block);
-    virtual void SetFrequency(int64_t index, double kHz);
-    virtual double GetFrequency(int64_t index) const;
-    virtual int64_t GetID(int64_t index) const;
-    virtual void SetID(int64_t index, int64_t id);
-    virtual void SetRefID1(int64_t index, int64_t id);
-    virtual int64_t GetRefID1(int64_t index) const;
-    virtual int64_t GetRefID2(int64_t index) const;
-    virtual void SetRefID2(int64_t index, int64_t id);
-    virtual void SetBaud(int64_t index, double baud);
-    virtual double GetBaud(int64_t index) const;
-    virtual void SetCity(int64_t index, const QByteArray &text);
-    virtual QByteArray GetCity(int64_t index) const;
-    virtual void SetCountry(int64_t index, const QByteArray &text);
-    virtual QByteArray GetCountry(int64_t index) const;
-    virtual void SetLat(int64_t index, double degrees);
-    virtual void SetLon(int64_t index, double degrees);
-    virtual double GetLon(int64_t index) const;
-    virtual double GetLat(int64_t index) const;
-    virtual int64_t GetCount(int64_t index) const;
-    virtual void SetCount(int64_t index, int64_t count);
-    virtual int64_t GetMaxCount(int64_t index) const;
-    virtual void SetMaxCount(int64_t index, int64_t maxCount);
+    virtual void setMemoryBlock(std::shared_ptr<StationTableMemory> block);
+    virtual void setFrequency(int64_t index, double kHz);
+    virtual double getFrequency(int64_t index) const;
+    virtual int64_t getID(int64_t index) const;
+    virtual void setID(int64_t index, int64_t id);
+    virtual void setRefID1(int64_t index, int64_t id);
+    virtual int64_t getRefID1(int64_t index) const;
+    virtual int64_t getRefID2(int64_t index) const;
+    virtual void setRefID2(int64_t index, int64_t id);
+    virtual void setBaud(int64_t index, double baud);
+    virtual double getBaud(int64_t index) const;
+    virtual void setCity(int64_t index, const QByteArray &text);
+    virtual QByteArray getCity(int64_t index) const;
+    virtual void setCountry(int64_t index, const QByteArray &text);
+    virtual QByteArray getCountry(int64_t index) const;
+    virtual void setLat(int64_t index, double degrees);
+    virtual void setLon(int64_t index, double degrees);
+    virtual double getLon(int64_t index) const;
+    virtual double getLat(int64_t index) const;
+    virtual int64_t getCount(int64_t index) const;
+    virtual void setCount(int64_t index, int64_t count);
+    virtual int64_t getMaxCount(int64_t index) const;
+    virtual void setMaxCount(int64_t index, int64_t maxCount);
     // lastTimestamp as seconds since 1904-01-01 (Unix seconds + kSecondsFrom1904To1970).
-    virtual double GetLastTimestamp(int64_t index) const;
+    virtual double getLastTimestamp(int64_t index) const;
 
 private:
     unsigned char *field(int64_t index, int offset) const; // null when out of reach

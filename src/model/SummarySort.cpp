@@ -19,28 +19,28 @@ double numberKey(const KeySource &src, int64_t station, int64_t column)
     case Count:
         if (src.counts && station >= 0 && station < int64_t(src.counts->size()))
             return double((*src.counts)[std::size_t(station)]);
-        return double(s.GetCount(station));
-    case ID: return double(s.GetID(station));
-    case RefID1: return double(s.GetRefID1(station));
-    case RefID2: return double(s.GetRefID2(station));
-    case KHz: return s.GetFrequency(station);
-    case Baud: return s.GetBaud(station);
-    case Lat: return s.GetLat(station);
-    case Lon: return s.GetLon(station);
+        return double(s.getCount(station));
+    case ID: return double(s.getID(station));
+    case RefID1: return double(s.getRefID1(station));
+    case RefID2: return double(s.getRefID2(station));
+    case KHz: return s.getFrequency(station);
+    case Baud: return s.getBaud(station);
+    case Lat: return s.getLat(station);
+    case Lon: return s.getLon(station);
     case Km:
     case Deg: {
         double bearing = 0.0;
-        const double km = GreatCircle(s.GetLat(station), s.GetLon(station), src.ourLat, src.ourLon, bearing);
+        const double km = greatCircle(s.getLat(station), s.getLon(station), src.ourLat, src.ourLon, bearing);
         return column == Km ? km : bearing;
     }
-    case Last: return s.GetLastTimestamp(station);
+    case Last: return s.getLastTimestamp(station);
     default: return double(station);
     }
 }
 
 QString textKey(const KeySource &src, int64_t station, int64_t column)
 {
-    const QByteArray raw = column == City ? src.stations->GetCity(station) : src.stations->GetCountry(station);
+    const QByteArray raw = column == City ? src.stations->getCity(station) : src.stations->getCountry(station);
     return QString::fromUtf8(raw);
 }
 
@@ -59,7 +59,7 @@ bool numberLess(double a, double b)
 
 } // namespace
 
-void SortDisplayStations(QVector<int64_t> &display, int64_t column, int64_t direction, const KeySource &src,
+void sortDisplayStations(QVector<int64_t> &display, int64_t column, int64_t direction, const KeySource &src,
                          QVector<double> *freqsSort)
 {
     const std::size_t n = std::size_t(display.size());

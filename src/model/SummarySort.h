@@ -55,7 +55,7 @@ QString textKey(const KeySource &src, int64_t station, int64_t column);
 // stable (equal keys keep their order), then reversed when `direction` is -1.
 // When column is the kHz column and `freqsSort` is given, it is rebuilt with
 // the distinct frequencies, ascending, a frequency of exactly 0 left out.
-void SortDisplayStations(QVector<int64_t> &display, int64_t column, int64_t direction, const KeySource &src,
+void sortDisplayStations(QVector<int64_t> &display, int64_t column, int64_t direction, const KeySource &src,
                          QVector<double> *freqsSort);
 
 // The position of a row's frequency in `freqsSort`, read back from the kHz

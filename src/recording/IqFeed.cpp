@@ -38,7 +38,7 @@ void IqFeed::tick()
     feedOneSecond(*recording);
     m_host.setSecondsIntoFile(m_host.secondsIntoFile() + 1);
 
-    if (recording->AtEndofFile() || stopRequested)
+    if (recording->atEndOfFile() || stopRequested)
         endRecording(*recording);
 }
 
@@ -54,9 +54,9 @@ void IqFeed::feedOneSecond(RecordingFile &recording)
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
     const int64_t secondBytes = rate > kMax / frame ? kMax : rate * frame;
     const int64_t wanted = std::min(secondBytes, kBlockBytes);
-    const int64_t got = recording.ReadBytesInto(reinterpret_cast<char *>(m_block.get()), wanted);
+    const int64_t got = recording.readBytesInto(reinterpret_cast<char *>(m_block.get()), wanted);
     if (secondBytes > wanted && got == wanted)
-        recording.SkipBytes(secondBytes - wanted);
+        recording.skipBytes(secondBytes - wanted);
 
     const auto frames = static_cast<int32_t>(got / frame);
     const auto unixSecond = static_cast<uint32_t>(static_cast<uint64_t>(recording.startTimestamp)

@@ -71,9 +71,9 @@ void RecordingFile::setSpanFromStart(int64_t start)
     qCDebug(lcRecording).noquote() << QStringLiteral("dt2:") + DateTimeText::longDateAndTime(endUtc);
 }
 
-void RecordingFile::OpenSdrSharpFile(const QByteArray &h, const QString &name)
+void RecordingFile::openSdrSharpFile(const QByteArray &h, const QString &name)
 {
-    qCDebug(lcRecording).noquote() << QStringLiteral("OpenSdrSharpFile");
+    qCDebug(lcRecording).noquote() << QStringLiteral("openSdrSharpFile");
     const NamedHeader v = readNamedHeader(h);
     if (!acceptRate(v.rate))
         return;
@@ -94,12 +94,12 @@ void RecordingFile::OpenSdrSharpFile(const QByteArray &h, const QString &name)
     setSpanFromStart(calendarSeconds(y, mo, d, hr, mn, sc));
 
     seekStream(46);
-    SetTitleInfo(QStringLiteral("SDRSharp"));
+    setTitleInfo(QStringLiteral("SDRSharp"));
 }
 
-void RecordingFile::OpenSdrSharpBasebandRecorderFile(const QByteArray &h, const QString &name, const QString &path)
+void RecordingFile::openSdrSharpBasebandRecorderFile(const QByteArray &h, const QString &name, const QString &path)
 {
-    qCDebug(lcRecording).noquote() << QStringLiteral("OpenSdrSharpBasebandRecorderFile");
+    qCDebug(lcRecording).noquote() << QStringLiteral("openSdrSharpBasebandRecorderFile");
     const NamedHeader v = readNamedHeader(h);
     if (!acceptRate(v.rate))
         return;
@@ -120,12 +120,12 @@ void RecordingFile::OpenSdrSharpBasebandRecorderFile(const QByteArray &h, const 
                                        : calendarSeconds(1970, 1, 1, hr, mn, sc));
 
     seekStream(44);
-    SetTitleInfo(QStringLiteral("SDRSharpBaseband"));
+    setTitleInfo(QStringLiteral("SDRSharpBaseband"));
 }
 
-bool RecordingFile::OpenKiwiSdrFileBrowser(const QByteArray &h, const QString &name)
+bool RecordingFile::openKiwiSdrFileBrowser(const QByteArray &h, const QString &name)
 {
-    qCDebug(lcRecording).noquote() << QStringLiteral("OpenKiwiSdrFileBrowser");
+    qCDebug(lcRecording).noquote() << QStringLiteral("openKiwiSdrFileBrowser");
     const NamedHeader v = readNamedHeader(h);
     takeNamedHeader(*this, v);
     dataLength = u32At(h, 42);
@@ -158,13 +158,13 @@ bool RecordingFile::OpenKiwiSdrFileBrowser(const QByteArray &h, const QString &n
     setSpanFromStart(calendarSeconds(y, mo, d, hr, mn, sc));
 
     seekStream(46);
-    SetTitleInfo(QStringLiteral("KiwiSDR"));
+    setTitleInfo(QStringLiteral("KiwiSDR"));
     return true;
 }
 
-bool RecordingFile::OpenKiwiSdrFileKiwiRecorder(const QByteArray &h, const QString &name)
+bool RecordingFile::openKiwiSdrFileKiwiRecorder(const QByteArray &h, const QString &name)
 {
-    qCDebug(lcRecording).noquote() << QStringLiteral("OpenKiwiSdrFileKiwiRecorder");
+    qCDebug(lcRecording).noquote() << QStringLiteral("openKiwiSdrFileKiwiRecorder");
     const NamedHeader v = readNamedHeader(h);
     takeNamedHeader(*this, v);
     dataLength = u32At(h, 44);
@@ -204,6 +204,6 @@ bool RecordingFile::OpenKiwiSdrFileKiwiRecorder(const QByteArray &h, const QStri
 
     seekStream(48);
     qCDebug(lcRecording).noquote() << QStringLiteral("ReadStream.Position  ") + num(streamPosition());
-    SetTitleInfo(QStringLiteral("KiwiRecorder"));
+    setTitleInfo(QStringLiteral("KiwiRecorder"));
     return true;
 }

@@ -17,7 +17,7 @@ constexpr int64_t kDumpLastByte = 2100;
 constexpr uint32_t kMaxChunkLengthToFollow = 1500;
 } // namespace
 
-void RecordingFile::OpenFile(const QString &path)
+void RecordingFile::openRecording(const QString &path)
 {
     dataLength = 0;
     riffLength = 0;
@@ -45,21 +45,21 @@ void RecordingFile::OpenFile(const QString &path)
     const QString name = info.fileName();
 
     if (startsWithNoCase(name, QStringLiteral("SDRSharp_"))) {
-        OpenSdrSharpFile(header, name);
+        openSdrSharpFile(header, name);
         return;
     }
     if (endsWithNoCase(name, QStringLiteral("Hz.wav")) && !startsWithNoCase(name, QStringLiteral("SDRuno"))
         && !startsWithNoCase(name, QStringLiteral("Studio1"))) {
-        OpenSdrSharpBasebandRecorderFile(header, name, path);
+        openSdrSharpBasebandRecorderFile(header, name, path);
         return;
     }
     if (endsWithNoCase(name, QStringLiteral("_iq.wav"))) {
-        if (OpenKiwiSdrFileBrowser(header, name)) {
-            qCDebug(lcRecording).noquote() << QStringLiteral("Did use OpenKiwiSdrFileBrowser");
+        if (openKiwiSdrFileBrowser(header, name)) {
+            qCDebug(lcRecording).noquote() << QStringLiteral("Did use openKiwiSdrFileBrowser");
             return;
         }
-        if (OpenKiwiSdrFileKiwiRecorder(header, name)) {
-            qCDebug(lcRecording).noquote() << QStringLiteral("Did use OpenKiwiSdrFileKiwiRecorder");
+        if (openKiwiSdrFileKiwiRecorder(header, name)) {
+            qCDebug(lcRecording).noquote() << QStringLiteral("Did use openKiwiSdrFileKiwiRecorder");
             return;
         }
         // The rejecting readers took a data length from the header; only a
@@ -81,12 +81,12 @@ void RecordingFile::OpenFile(const QString &path)
     const uint32_t L = u32At(header, 42);
     if (auxiAfter18 && L >= 1414) {
         qCDebug(lcRecording).noquote() << "Open file of type sdr radio";
-        OpenSdrRadioFile(header, L);
+        openSdrRadioFile(header, L);
         return;
     }
     if (auxiAfter18 && (L == 72 || L == 68)) {
         qCDebug(lcRecording).noquote() << "Open file of type rf space 2";
-        OpenRfSpaceFile(header, 2);
+        openRfSpaceFile(header, 2);
         return;
     }
 
@@ -108,19 +108,19 @@ void RecordingFile::OpenFile(const QString &path)
                                            "Audio recordings open with Open Audio File."));
     } else if (bData) {
         qCDebug(lcRecording).noquote() << "Open file of type rf space 1";
-        OpenRfSpaceFile(header, 1);
+        openRfSpaceFile(header, 1);
     } else if (bAuxi && cIsElad) {
         qCDebug(lcRecording).noquote() << "Open file of type elad";
-        OpenEladFile(header, n, m);
+        openEladFile(header, n, m);
     } else if (bRcvr && n == 34) {
         qCDebug(lcRecording).noquote() << "Open file of type perseus";
-        OpenPerseusFile(header);
+        openPerseusFile(header);
     } else if (bRcvr || (bAuxi && n == 38)) {
         qCDebug(lcRecording).noquote() << "Open file of type studio 1";
-        OpenStudio1File(header, n);
+        openStudio1File(header, n);
     } else if (bAuxi && n == 164) {
         qCDebug(lcRecording).noquote() << "Open file of type studio 1 format 2";
-        OpenStudio1Format2(header, n);
+        openStudio1Format2(header, n);
     } else {
         dumpUnknownHeader(header, B);
     }
@@ -140,7 +140,7 @@ void RecordingFile::dumpUnknownHeader(const QByteArray &header, const QString &c
     qCDebug(lcRecording).noquote() << QStringLiteral("Unknown file format:'") + chunkB + QLatin1Char('\'');
 }
 
-QByteArray RecordingFile::ReadBytes(int64_t count)
+QByteArray RecordingFile::readBytes(int64_t count)
 {
     QByteArray block;
     if (sampleStream && count > 0) {
@@ -156,7 +156,7 @@ QByteArray RecordingFile::ReadBytes(int64_t count)
     return block;
 }
 
-int64_t RecordingFile::ReadBytesInto(char *buffer, int64_t maxCount)
+int64_t RecordingFile::readBytesInto(char *buffer, int64_t maxCount)
 {
     if (!sampleStream || !buffer || maxCount <= 0)
         return 0;
@@ -164,7 +164,7 @@ int64_t RecordingFile::ReadBytesInto(char *buffer, int64_t maxCount)
     return std::max<int64_t>(0, got);
 }
 
-int64_t RecordingFile::SkipBytes(int64_t count)
+int64_t RecordingFile::skipBytes(int64_t count)
 {
     if (!sampleStream || count <= 0)
         return 0;
@@ -174,7 +174,7 @@ int64_t RecordingFile::SkipBytes(int64_t count)
     return sampleStream->pos() - from;
 }
 
-bool RecordingFile::AtEndofFile() const { return !sampleStream || sampleStream->atEnd(); }
+bool RecordingFile::atEndOfFile() const { return !sampleStream || sampleStream->atEnd(); }
 
 void RecordingFile::seekStream(int64_t position)
 {
@@ -232,4 +232,4 @@ QString RecordingFile::titleText(const QString &type) const
            + locale.toString(start.date(), QLocale::ShortFormat) + QLatin1Char(' ') + utcLongTime(start, locale);
 }
 
-void RecordingFile::SetTitleInfo(const QString &type) { title = titleText(type); }
+void RecordingFile::setTitleInfo(const QString &type) { title = titleText(type); }

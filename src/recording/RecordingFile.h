@@ -1,4 +1,4 @@
-// RecordingFile: one I/Q recording file opened for decoding.  OpenFile
+// RecordingFile: one I/Q recording file opened for decoding.  openRecording
 // reads the first 3000 bytes (the header block), recognises the format by the
 // file's name and then by its RIFF chunks, and lets that format's reader fill
 // the header fields, leave sampleStream at the first sample byte and write
@@ -27,7 +27,7 @@ public:
     // or at 0 or below, the reader refuses the recording.
     static constexpr int64_t kMaxSampleRate = 100000000;
 
-    std::unique_ptr<QFile> sampleStream; // null until OpenFile opened the file
+    std::unique_ptr<QFile> sampleStream; // null until openRecording opened the file
     uint64_t riffLength = 0;             // RIFF size field as the reader takes it
     int64_t framesPerSecond = 0;         // I/Q frames per second
     int64_t averageBytesPerSecond = 0;
@@ -40,43 +40,43 @@ public:
     int64_t numberSeconds = 0;
     QDateTime startUtc;            // start (UTC calendar fields)
     QDateTime endUtc;              // end
-    QByteArray lastBlock;          // block of the latest ReadBytes
+    QByteArray lastBlock;          // block of the latest readBytes
     int64_t dataStartPosition = 0; // first sample byte (RIFF-chunk readers)
-    QString theFile;               // path given to the latest OpenFile
+    QString theFile;               // path given to the latest openRecording
     QString title;                 // the accepting reader's summary; empty when none accepted
 
     // Recognises and reads the recording at path; dataLength > 0 when accepted.
-    void OpenFile(const QString &path);
+    void openRecording(const QString &path);
 
     // The next count bytes from the current position (fewer at the end of
     // the file, none for count <= 0); also kept in lastBlock.  Never allocates more
     // than remains in the file.
-    QByteArray ReadBytes(int64_t count);
+    QByteArray readBytes(int64_t count);
     // Reads at most maxCount bytes straight into buffer; returns the number
     // read (0 at the end, for maxCount <= 0 or without a stream).  lastBlock is untouched.
-    int64_t ReadBytesInto(char *buffer, int64_t maxCount);
+    int64_t readBytesInto(char *buffer, int64_t maxCount);
     // Moves the stream forward by count bytes, no further than the end of
     // the file; returns the bytes skipped.
-    int64_t SkipBytes(int64_t count);
+    int64_t skipBytes(int64_t count);
     // True when the stream is at the end of the file (or there is none).
-    bool AtEndofFile() const;
+    bool atEndOfFile() const;
 
     // Sets title to the recording's summary (type, band, rate, width, position, start).
-    void SetTitleInfo(const QString &type);
-    // The summary SetTitleInfo sets.
+    void setTitleInfo(const QString &type);
+    // The summary setTitleInfo sets.
     QString titleText(const QString &type) const;
 
-    // Format readers, called by OpenFile with the header block.
-    void OpenRfSpaceFile(const QByteArray &header, int64_t type);
-    void OpenPerseusFile(const QByteArray &header);
-    void OpenEladFile(const QByteArray &header, int64_t auxiLength, int64_t eladLength);
-    void OpenStudio1File(const QByteArray &header, int64_t chunkLength);
-    void OpenSdrRadioFile(const QByteArray &header, int64_t auxiLength);
-    void OpenStudio1Format2(const QByteArray &header, int64_t chunkLength);
-    void OpenSdrSharpFile(const QByteArray &header, const QString &name);
-    bool OpenKiwiSdrFileBrowser(const QByteArray &header, const QString &name);
-    bool OpenKiwiSdrFileKiwiRecorder(const QByteArray &header, const QString &name);
-    void OpenSdrSharpBasebandRecorderFile(const QByteArray &header, const QString &name, const QString &path);
+    // Format readers, called by openRecording with the header block.
+    void openRfSpaceFile(const QByteArray &header, int64_t type);
+    void openPerseusFile(const QByteArray &header);
+    void openEladFile(const QByteArray &header, int64_t auxiLength, int64_t eladLength);
+    void openStudio1File(const QByteArray &header, int64_t chunkLength);
+    void openSdrRadioFile(const QByteArray &header, int64_t auxiLength);
+    void openStudio1Format2(const QByteArray &header, int64_t chunkLength);
+    void openSdrSharpFile(const QByteArray &header, const QString &name);
+    bool openKiwiSdrFileBrowser(const QByteArray &header, const QString &name);
+    bool openKiwiSdrFileKiwiRecorder(const QByteArray &header, const QString &name);
+    void openSdrSharpBasebandRecorderFile(const QByteArray &header, const QString &name, const QString &path);
 
 private:
     Prompts &m_prompts;

@@ -71,7 +71,7 @@ bool mayOpen(const QString &path)
 }
 } // namespace
 
-bool RecordingQueue::FileOpenIQFile()
+bool RecordingQueue::onFileOpenIqFile()
 {
     const QStringList chosen = m_prompts.openFiles(QStringLiteral("Select an I/Q recording file"), QString(), true);
     if (chosen.isEmpty())
@@ -94,7 +94,7 @@ void RecordingQueue::appendChosen(const QStringList &files)
     noted.reserve(static_cast<size_t>(files.size()));
     for (const QString &file : files) {
         if (mayOpen(file))
-            probe.OpenFile(file);
+            probe.openRecording(file);
         noted.emplace_back(probe.startTimestamp, file);
     }
     std::stable_sort(noted.begin(), noted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
@@ -104,14 +104,14 @@ void RecordingQueue::appendChosen(const QStringList &files)
 
 void RecordingQueue::tick()
 {
-    // A message box of LoadIQFile runs a nested event loop in which this
+    // A message box of loadIqFile runs a nested event loop in which this
     // timer keeps firing: such a tick must not start another file.
     if (m_inTick)
         return;
     FlagScope inTick(m_inTick);
 
     if (!feedRunning() && !startsHeld() && !filesToOpen.isEmpty() && !waitingForDecoder())
-        LoadIQFile(filesToOpen.takeFirst());
+        loadIqFile(filesToOpen.takeFirst());
     // The feed lets go at its end; this covers a feed that ended any other way.
     if (!(m_feed && m_feed->running))
         m_session.iqDecoder().release(IqDecoderHolder::Source::Recordings);
@@ -132,13 +132,13 @@ void RecordingQueue::tick()
 
 QString RecordingQueue::timeText(int64_t unixSeconds) { return DateTimeText::longDateAndTimeSince1970(unixSeconds); }
 
-void RecordingQueue::LoadIQFile(const QString &f)
+void RecordingQueue::loadIqFile(const QString &f)
 {
     if (!mayOpen(f))
         return;
     recordingFile = std::make_unique<RecordingFile>(m_prompts);
     RecordingFile &rec = *recordingFile;
-    rec.OpenFile(f);
+    rec.openRecording(f);
 
     Prompts &prompts = m_prompts;
     if (rec.dataLength == 0) {
@@ -166,7 +166,7 @@ void RecordingQueue::LoadIQFile(const QString &f)
         filesToOpen.prepend(f);
         return;
     }
-    rec.SkipBytes(m_session.dataOffset);
+    rec.skipBytes(m_session.dataOffset);
     fileLengthSeconds = rec.numberSeconds;
     startTimestamp = rec.startTimestamp;
     m_core.setDemodObjects(static_cast<int32_t>(m_prefs.Use500HzSteps), static_cast<double>(rec.centerFrequencyHz),
@@ -194,13 +194,13 @@ void RecordingQueue::stopCurrent()
     m_view.setProgressVisible(false);
 }
 
-bool RecordingQueue::EditStopProcessingFile()
+bool RecordingQueue::onEditStopProcessingFile()
 {
     stopCurrent();
     return true;
 }
 
-bool RecordingQueue::EditStopProcessingAllFiles()
+bool RecordingQueue::onEditStopProcessingAllFiles()
 {
     filesToOpen.clear();
     stopCurrent();

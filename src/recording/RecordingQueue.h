@@ -2,7 +2,7 @@
 // processing of each file.  "Open I/Q File..." appends the chosen files (one
 // unread; several in order of the start times their headers give); tick(),
 // every second, starts the first queued file while no feed runs and shows the
-// progress (the summary refreshes itself); LoadIQFile opens a recording,
+// progress (the summary refreshes itself); loadIqFile opens a recording,
 // refuses one the feed cannot decode, prepares the library, puts the
 // recording's title on the window and starts the I/Q feed; the two stop
 // commands end the current file (and empty the queue).  It is the host of
@@ -63,7 +63,7 @@ public:
     bool audioFeedRunning = false; // the audio-file feed's running flag (audioFeedTimer)
 
     // "Open I/Q File...": the dialog, then appendChosen.  Returns true.
-    bool FileOpenIQFile();
+    bool onFileOpenIqFile();
     // One file: appended unread.  Several: each opened once to learn its
     // start time, appended in ascending order of it (equal times keep the
     // chosen order).  The files already queued keep their places.
@@ -73,9 +73,9 @@ public:
     // Starts decoding the recording at path f and titles the window with it;
     // refuses it with a message (the title unchanged) when it has no data, no
     // rate, no whole second or a sample width other than 16, 24 or 32 bits.
-    void LoadIQFile(const QString &f);
-    bool EditStopProcessingFile();
-    bool EditStopProcessingAllFiles();
+    void loadIqFile(const QString &f);
+    bool onEditStopProcessingFile();
+    bool onEditStopProcessingAllFiles();
 
     // Whether the I/Q or the audio feed is running.
     bool feedRunning() const;

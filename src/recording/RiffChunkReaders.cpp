@@ -43,7 +43,7 @@ int64_t frameBytes(int64_t bits)
 void badDataChunk(Prompts &prompts) { prompts.message(QStringLiteral("Bad data chunk ID")); }
 } // namespace
 
-void RecordingFile::OpenRfSpaceFile(const QByteArray &h, int64_t type)
+void RecordingFile::openRfSpaceFile(const QByteArray &h, int64_t type)
 {
     if (!acceptRate(u32At(h, 24)))
         return;
@@ -85,10 +85,10 @@ void RecordingFile::OpenRfSpaceFile(const QByteArray &h, int64_t type)
     dataStartPosition = start;
 
     qCDebug(lcRecording).noquote() << QStringLiteral(" bits_per_sample  ") + QString::number(bitsPerSample);
-    SetTitleInfo(QStringLiteral("RFSpace"));
+    setTitleInfo(QStringLiteral("RFSpace"));
 }
 
-void RecordingFile::OpenPerseusFile(const QByteArray &h)
+void RecordingFile::openPerseusFile(const QByteArray &h)
 {
     if (!chunkIs(h, 78, "data")) {
         badDataChunk(m_prompts);
@@ -127,7 +127,7 @@ void RecordingFile::OpenPerseusFile(const QByteArray &h)
 
     seekStream(86);
     dataStartPosition = 86;
-    SetTitleInfo(QStringLiteral("Perseus"));
+    setTitleInfo(QStringLiteral("Perseus"));
 }
 
 bool RecordingFile::readSystemTimeHeader(const QByteArray &h, int64_t dataChunk)
@@ -156,17 +156,17 @@ void RecordingFile::startSamplesAt(int64_t position)
     averageBytesPerSecond = framesPerSecond * (bitsPerSample == 16 ? 4 : 6);
 }
 
-void RecordingFile::OpenEladFile(const QByteArray &h, int64_t auxiLength, int64_t eladLength)
+void RecordingFile::openEladFile(const QByteArray &h, int64_t auxiLength, int64_t eladLength)
 {
     const int64_t d = auxiLength + eladLength + 52;
     if (!readSystemTimeHeader(h, d))
         return;
     bandwidthHz = u32At(h, 88);
     startSamplesAt(d + 8);
-    SetTitleInfo(QStringLiteral("ELAD"));
+    setTitleInfo(QStringLiteral("ELAD"));
 }
 
-void RecordingFile::OpenStudio1File(const QByteArray &h, int64_t)
+void RecordingFile::openStudio1File(const QByteArray &h, int64_t)
 {
     if (!acceptRate(u32At(h, 24)))
         return;
@@ -187,19 +187,19 @@ void RecordingFile::OpenStudio1File(const QByteArray &h, int64_t)
 
     seekStream(90);
     dataStartPosition = 90;
-    SetTitleInfo(QStringLiteral("Studio1"));
+    setTitleInfo(QStringLiteral("Studio1"));
 }
 
-void RecordingFile::OpenStudio1Format2(const QByteArray &h, int64_t)
+void RecordingFile::openStudio1Format2(const QByteArray &h, int64_t)
 {
     if (!readSystemTimeHeader(h, 208))
         return;
     bandwidthHz = truncToInt64(static_cast<double>(framesPerSecond) * 0.8);
     startSamplesAt(216);
-    SetTitleInfo(QStringLiteral("Studio1-Format2"));
+    setTitleInfo(QStringLiteral("Studio1-Format2"));
 }
 
-void RecordingFile::OpenSdrRadioFile(const QByteArray &h, int64_t auxiLength)
+void RecordingFile::openSdrRadioFile(const QByteArray &h, int64_t auxiLength)
 {
     const int64_t n = auxiLength;
     if (n + 54 > kHeaderBlockSize || !chunkIs(h, n + 46, "data")) {
@@ -241,5 +241,5 @@ void RecordingFile::OpenSdrRadioFile(const QByteArray &h, int64_t auxiLength)
     // The samples start at the data chunk's payload.
     seekStream(n + 54);
     dataStartPosition = n + 54;
-    SetTitleInfo(QStringLiteral("SDR-Radio"));
+    setTitleInfo(QStringLiteral("SDR-Radio"));
 }

@@ -24,21 +24,21 @@ IgnoreWindow::IgnoreWindow(const AppContext &ctx) : QMainWindow(nullptr, kWindow
 {
     setObjectName(QStringLiteral("IgnoreWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    Layout();
-    CreateControls();
+    buildLayout();
+    createControls();
     onOpen();
 }
 
 IgnoreWindow::~IgnoreWindow() { s_ignore.forget(this); }
 
-void IgnoreWindow::Layout()
+void IgnoreWindow::buildLayout()
 {
     MainMenuBar::instance().installOn(this);
     setWindowTitle(QStringLiteral("Stations To Ignore"));
     setMinimumSize(64, 64);
 }
 
-void IgnoreWindow::CreateControls()
+void IgnoreWindow::createControls()
 {
     // The text area is the whole content, so it fills the window at every size.
     entriesText = new QPlainTextEdit(this);

@@ -35,8 +35,8 @@ protected:
 
 private:
     explicit IgnoreWindow(const AppContext &ctx);
-    void Layout();
-    void CreateControls();
+    void buildLayout();
+    void createControls();
     void onOpen();
     // Stores the text; never refuses the closing.
     bool onCancelClose();

@@ -55,7 +55,7 @@ void storeLine(const QByteArray &line, const Layout &layout, const QStringList &
         return;
     }
     const QByteArray &city = fields[layout.city];
-    if (StationListLoader::StationInIgnoreList(QString::fromUtf8(city), ignoreList)) {
+    if (StationListLoader::stationInIgnoreList(QString::fromUtf8(city), ignoreList)) {
         ++report.ignored;
         return;
     }
@@ -68,15 +68,15 @@ void storeLine(const QByteArray &line, const Layout &layout, const QStringList &
                           fields[layout.refID1],  fields[layout.refID2], city,
                           fields[layout.country], fields[layout.lat],    fields[layout.lon]};
     // Each setter writes its own field of the record, so one order serves both layouts.
-    stations.SetFrequency(n, number(f.khz));
-    stations.SetID(n, integer(f.id));
-    stations.SetRefID1(n, integer(f.refID1));
-    stations.SetRefID2(n, integer(f.refID2));
-    stations.SetBaud(n, number(f.baud));
-    stations.SetCity(n, fitText(f.city));
-    stations.SetCountry(n, fitText(f.country));
-    stations.SetLat(n, number(f.lat));
-    stations.SetLon(n, number(f.lon));
+    stations.setFrequency(n, number(f.khz));
+    stations.setID(n, integer(f.id));
+    stations.setRefID1(n, integer(f.refID1));
+    stations.setRefID2(n, integer(f.refID2));
+    stations.setBaud(n, number(f.baud));
+    stations.setCity(n, fitText(f.city));
+    stations.setCountry(n, fitText(f.country));
+    stations.setLat(n, number(f.lat));
+    stations.setLon(n, number(f.lon));
     stations.setNumStations(n + 1);
     ++report.stored;
 }
@@ -95,7 +95,7 @@ void logReport(const char *what, const StationListLoader::Report &report)
 std::unique_ptr<StationTable> StationListLoader::createTable()
 {
     auto stations = std::make_unique<StationTable>();
-    stations->SetMemoryBlock(StationTableMemory::create());
+    stations->setMemoryBlock(StationTableMemory::create());
     stations->setNumStations(0);
     return stations;
 }
@@ -157,7 +157,7 @@ QString StationListLoader::userListLoadedMessage(int64_t numStations, int leftOu
     return text;
 }
 
-bool StationListLoader::StationInIgnoreList(const QString &city, const QStringList &ignoreList)
+bool StationListLoader::stationInIgnoreList(const QString &city, const QStringList &ignoreList)
 {
     const QString lowerCity = city.toLower();
     for (const QString &entry : ignoreList) {

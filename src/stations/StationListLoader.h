@@ -59,5 +59,5 @@ public:
     static QString userListLoadedMessage(int64_t numStations, int leftOut = 0);
 
     // True when any non-empty entry, lower-cased, occurs in the lower-cased city.
-    static bool StationInIgnoreList(const QString &city, const QStringList &ignoreList);
+    static bool stationInIgnoreList(const QString &city, const QStringList &ignoreList);
 };

@@ -15,8 +15,8 @@ QString StationLoggingTimes::title(const StationTable &stations, int64_t index)
 {
     // The default number form: at most seven significant digits, no
     // trailing zeros or point (305, 285.5).
-    return QString::fromUtf8(stations.GetCity(index)) + QStringLiteral(" ID: ") + QString::number(stations.GetID(index))
-           + QLatin1Char(' ') + QString::number(stations.GetFrequency(index), 'g', 7) + QStringLiteral(" kHz ");
+    return QString::fromUtf8(stations.getCity(index)) + QStringLiteral(" ID: ") + QString::number(stations.getID(index))
+           + QLatin1Char(' ') + QString::number(stations.getFrequency(index), 'g', 7) + QStringLiteral(" kHz ");
 }
 
 void StationLoggingTimes::reload(const StationTable &stations, BeaconCore &core)
@@ -24,7 +24,7 @@ void StationLoggingTimes::reload(const StationTable &stations, BeaconCore &core)
     numberTimeStamps = 0;
     loggingTimes.clear();
     const int64_t capacity =
-        std::clamp<int64_t>(stations.GetMaxCount(stationNum), 0, std::numeric_limits<int32_t>::max());
+        std::clamp<int64_t>(stations.getMaxCount(stationNum), 0, std::numeric_limits<int32_t>::max());
     loggingTimes.assign(std::size_t(capacity), 0u);
     const int64_t n = core.get_timestamps_for_station(int32_t(stationNum), loggingTimes.data(), int32_t(capacity));
     // A count beyond the buffer (or below zero) would show memory the

@@ -37,25 +37,25 @@ StationsOnFrequency::Row StationsOnFrequency::rowCells(const StationTable &stati
                                                        double ourLon)
 {
     Row c;
-    c[SummarySort::Count] = QString::number(stations.GetCount(i));
-    c[SummarySort::ID] = NumberPattern::format(double(stations.GetID(i)), u"000");
-    c[SummarySort::RefID1] = NumberPattern::format(double(stations.GetRefID1(i)), u"000");
-    c[SummarySort::RefID2] = NumberPattern::format(double(stations.GetRefID2(i)), u"000");
-    c[SummarySort::KHz] = NumberPattern::format(stations.GetFrequency(i), u"###.0");
-    c[SummarySort::Baud] = NumberPattern::format(stations.GetBaud(i), u"###");
-    c[SummarySort::City] = fieldText(stations.GetCity(i));
-    c[SummarySort::Country] = fieldText(stations.GetCountry(i));
-    c[SummarySort::Lat] = NumberPattern::format(stations.GetLat(i), u"-##.###");
-    c[SummarySort::Lon] = NumberPattern::format(stations.GetLon(i), u"-##.###");
+    c[SummarySort::Count] = QString::number(stations.getCount(i));
+    c[SummarySort::ID] = NumberPattern::format(double(stations.getID(i)), u"000");
+    c[SummarySort::RefID1] = NumberPattern::format(double(stations.getRefID1(i)), u"000");
+    c[SummarySort::RefID2] = NumberPattern::format(double(stations.getRefID2(i)), u"000");
+    c[SummarySort::KHz] = NumberPattern::format(stations.getFrequency(i), u"###.0");
+    c[SummarySort::Baud] = NumberPattern::format(stations.getBaud(i), u"###");
+    c[SummarySort::City] = fieldText(stations.getCity(i));
+    c[SummarySort::Country] = fieldText(stations.getCountry(i));
+    c[SummarySort::Lat] = NumberPattern::format(stations.getLat(i), u"-##.###");
+    c[SummarySort::Lon] = NumberPattern::format(stations.getLon(i), u"-##.###");
     double bearing = 0.0;
-    const double km = GreatCircle(stations.GetLat(i), stations.GetLon(i), ourLat, ourLon, bearing);
+    const double km = greatCircle(stations.getLat(i), stations.getLon(i), ourLat, ourLon, bearing);
     c[SummarySort::Km] = NumberPattern::format(km, u"##,###");
     c[SummarySort::Deg] = NumberPattern::format(bearing, u"###");
     c[SummarySort::Index] = QString::number(i);
     return c;
 }
 
-void StationsOnFrequency::UpdateStationSummary(const StationTable *stations, double kHz, double ourLat, double ourLon)
+void StationsOnFrequency::updateStationSummary(const StationTable *stations, double kHz, double ourLat, double ourLon)
 {
     m_rows.clear();
     stationDisplayArray.clear();
@@ -63,21 +63,21 @@ void StationsOnFrequency::UpdateStationSummary(const StationTable *stations, dou
         return;
     const int64_t n = stations->numStations();
     for (int64_t i = 0; i < n; ++i)
-        if (stations->GetFrequency(i) == kHz)
+        if (stations->getFrequency(i) == kHz)
             stationDisplayArray.append(i);
-    SortDisplayStations(*stations, ourLat, ourLon);
+    sortDisplayStations(*stations, ourLat, ourLon);
     m_rows.reserve(std::size_t(stationDisplayArray.size()));
     for (int64_t i : stationDisplayArray)
         m_rows.push_back(rowCells(*stations, i, ourLat, ourLon));
 }
 
-void StationsOnFrequency::SortDisplayStations(const StationTable &stations, double ourLat, double ourLon)
+void StationsOnFrequency::sortDisplayStations(const StationTable &stations, double ourLat, double ourLon)
 {
     // Beyond this list's columns (the summary's last-heard ones included) the
     // order is the table's.
     const int64_t column =
         columnToSortBy >= 0 && columnToSortBy < kColumns ? columnToSortBy : int64_t(SummarySort::Index);
-    SummarySort::SortDisplayStations(stationDisplayArray, column, columnSortDirection,
+    SummarySort::sortDisplayStations(stationDisplayArray, column, columnSortDirection,
                                      SummarySort::KeySource{&stations, ourLat, ourLon, nullptr}, nullptr);
 }
 

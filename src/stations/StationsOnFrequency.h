@@ -46,13 +46,13 @@ public:
 
     // Rebuild: every station stored at exactly `kHz`, in table order, then
     // sorted, then the rows.  Without a table the list is empty.
-    void UpdateStationSummary(const StationTable *stations, double kHz, double ourLat, double ourLon);
+    void updateStationSummary(const StationTable *stations, double kHz, double ourLat, double ourLon);
 
     // Reorders stationDisplayArray by the key of columnToSortBy as the
     // station summary orders its rows (SummarySort): ascending (rows with
     // equal keys keep their table order), then reversed as a whole when
     // columnSortDirection is -1.
-    void SortDisplayStations(const StationTable &stations, double ourLat, double ourLon);
+    void sortDisplayStations(const StationTable &stations, double ourLat, double ourLon);
 
     // A click on the heading of `column`: a column clicked for the first time
     // (or after another one) sorts ascending, the same column again turns the

@@ -51,15 +51,15 @@ StationsOnFrequencyWindow::StationsOnFrequencyWindow(const AppContext &ctx)
 {
     setObjectName(QStringLiteral("StationsOnFrequencyWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    Layout();
-    CreateControls();
+    buildLayout();
+    createControls();
     frequencyPopup_Open();
     onOpen();
 }
 
 StationsOnFrequencyWindow::~StationsOnFrequencyWindow() { s_window.forget(this); }
 
-void StationsOnFrequencyWindow::Layout()
+void StationsOnFrequencyWindow::buildLayout()
 {
     MainMenuBar::instance().installOn(this);
     setWindowTitle(QStringLiteral("Stations On Frequency"));
@@ -67,7 +67,7 @@ void StationsOnFrequencyWindow::Layout()
     setMaximumSize(32000, 32000);
 }
 
-void StationsOnFrequencyWindow::CreateControls()
+void StationsOnFrequencyWindow::createControls()
 {
     m_area = new QWidget(this);
     setCentralWidget(m_area);
@@ -122,7 +122,7 @@ void StationsOnFrequencyWindow::onOpen()
     }
     stationsList->setColumnHidden(SummarySort::Count, true);
     stationsList->setColumnHidden(SummarySort::Index, true);
-    UpdateStationSummary();
+    updateStationSummary();
 }
 
 bool StationsOnFrequencyWindow::stationsList_SortColumn(int64_t column)
@@ -133,15 +133,15 @@ bool StationsOnFrequencyWindow::stationsList_SortColumn(int64_t column)
     header->setSortIndicator(int(column), m_content.columnSortDirection == StationsOnFrequency::kDescending
                                               ? Qt::DescendingOrder
                                               : Qt::AscendingOrder);
-    UpdateStationSummary();
+    updateStationSummary();
     return true;
 }
 
-void StationsOnFrequencyWindow::frequencyPopup_Change() { UpdateStationSummary(); }
+void StationsOnFrequencyWindow::frequencyPopup_Change() { updateStationSummary(); }
 
-void StationsOnFrequencyWindow::UpdateStationSummary()
+void StationsOnFrequencyWindow::updateStationSummary()
 {
-    m_content.UpdateStationSummary(currentStations(),
+    m_content.updateStationSummary(currentStations(),
                                    StationsOnFrequency::frequencyOfChoice(frequencyPopup->currentText()),
                                    m_ctx.prefs.ourLat, m_ctx.prefs.ourLon);
 

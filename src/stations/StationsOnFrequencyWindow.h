@@ -44,7 +44,7 @@ public:
     // Handlers
     bool stationsList_SortColumn(int64_t column);
     void frequencyPopup_Change();
-    void UpdateStationSummary();
+    void updateStationSummary();
 
     const StationsOnFrequency &content() const { return m_content; }
 
@@ -58,8 +58,8 @@ protected:
 
 private:
     explicit StationsOnFrequencyWindow(const AppContext &ctx);
-    void Layout();
-    void CreateControls();
+    void buildLayout();
+    void createControls();
     void frequencyPopup_Open();
     void onOpen();
     void layoutControls();

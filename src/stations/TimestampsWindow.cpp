@@ -39,14 +39,14 @@ TimestampsWindow *TimestampsWindow::open(const AppContext &ctx, int64_t index)
 
 TimestampsWindow::TimestampsWindow(const AppContext &ctx) : QMainWindow(nullptr, kWindowFrame), m_ctx(ctx)
 {
-    Layout();
-    CreateControls();
-    AddMenuHandlers();
+    buildLayout();
+    createControls();
+    addMenuHandlers();
 }
 
 TimestampsWindow::~TimestampsWindow() { MainMenuBar::instance().forgetWindow(this); }
 
-void TimestampsWindow::Layout()
+void TimestampsWindow::buildLayout()
 {
     MainMenuBar::instance().installOn(this);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -59,7 +59,7 @@ void TimestampsWindow::Layout()
     resize(kWidth, kHeight + barHeight);
 }
 
-void TimestampsWindow::CreateControls()
+void TimestampsWindow::createControls()
 {
     timesList = new QListWidget(m_content);
     timesList->setObjectName(QStringLiteral("timesList"));
@@ -72,7 +72,7 @@ void TimestampsWindow::CreateControls()
     layoutControls();
 }
 
-void TimestampsWindow::AddMenuHandlers()
+void TimestampsWindow::addMenuHandlers()
 {
     MainMenuBar &bar = MainMenuBar::instance();
     bar.bindWindowHandler(this, MenuCommand::EditCopyFormattedText, [this] { return onEditCopyFormattedText(); });
@@ -87,10 +87,10 @@ void TimestampsWindow::init(int64_t index)
     const StationTable *stations = m_ctx.session.stations();
     if (stations)
         setWindowTitle(PlainText::windowTitle(StationLoggingTimes::title(*stations, index))); // the city as written
-    UpdateList();
+    updateList();
 }
 
-void TimestampsWindow::UpdateList()
+void TimestampsWindow::updateList()
 {
     timesList->clear();
     const StationTable *stations = m_ctx.session.stations();
@@ -125,7 +125,7 @@ bool TimestampsWindow::onEditDeleteTimestamps()
     if (selected.isEmpty())
         return true;
     if (m_times.deleteTime(timesList->row(selected.first()), m_ctx.core))
-        UpdateList();
+        updateList();
     return true;
 }
 

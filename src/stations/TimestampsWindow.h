@@ -31,7 +31,7 @@ public:
 
     // Stores the station, sets the title and fills the list.
     void init(int64_t index);
-    void UpdateList();
+    void updateList();
 
     bool onEditCopyFormattedText();
     bool onFileClose();
@@ -46,9 +46,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void Layout();
-    void CreateControls();
-    void AddMenuHandlers();
+    void buildLayout();
+    void createControls();
+    void addMenuHandlers();
     void layoutControls();
 
     AppContext m_ctx;

@@ -2,7 +2,7 @@
 
 #include "engine/BeaconCore.h"
 
-void UnidCollector::GetNewUnids(BeaconCore &core, Unids::UnidList &unids, const QList<qint64> &hideKeys)
+void UnidCollector::getNewUnids(BeaconCore &core, Unids::UnidList &unids, const QList<qint64> &hideKeys)
 {
     if (m_recordBlock.isNull())
         m_recordBlock = QByteArray(Unids::kBlockBytes, '\0');

@@ -16,7 +16,7 @@ class UnidCollector {
 public:
     // Fetches the library's records and merges them into `unids`.  A missing
     // library or function throws FunctionNotFoundException before anything is merged.
-    void GetNewUnids(BeaconCore &core, Unids::UnidList &unids, const QList<qint64> &hideKeys);
+    void getNewUnids(BeaconCore &core, Unids::UnidList &unids, const QList<qint64> &hideKeys);
 
     bool hasBlock() const { return !m_recordBlock.isNull(); }
 

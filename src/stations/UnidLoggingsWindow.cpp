@@ -31,9 +31,9 @@ UnidLoggingsWindow::UnidLoggingsWindow(const AppContext &ctx) : QMainWindow(null
 {
     setObjectName(QStringLiteral("UnidLoggingsWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
-    Layout();
-    CreateControls();
-    AddMenuHandlers();
+    buildLayout();
+    createControls();
+    addMenuHandlers();
     onOpen();
 }
 
@@ -43,7 +43,7 @@ UnidLoggingsWindow::~UnidLoggingsWindow()
     s_unids.forget(this);
 }
 
-void UnidLoggingsWindow::Layout()
+void UnidLoggingsWindow::buildLayout()
 {
     setWindowTitle(QStringLiteral("UNID Stations"));
     resize(600, 400);
@@ -51,7 +51,7 @@ void UnidLoggingsWindow::Layout()
     MainMenuBar::instance().installOn(this);
 }
 
-void UnidLoggingsWindow::CreateControls()
+void UnidLoggingsWindow::createControls()
 {
     // The list fills the window inside a 20-point margin and grows with it.
     auto *central = new QWidget(this);
@@ -76,7 +76,7 @@ void UnidLoggingsWindow::CreateControls()
 
     refreshTimer = new QTimer(this);
     refreshTimer->setInterval(1000);
-    connect(refreshTimer, &QTimer::timeout, this, &UnidLoggingsWindow::refreshTimer_Action);
+    connect(refreshTimer, &QTimer::timeout, this, &UnidLoggingsWindow::onRefreshTimer);
     refreshTimer->start();
 }
 
@@ -88,26 +88,26 @@ void UnidLoggingsWindow::onOpen()
     unidList->header()->setSectionsClickable(false);
 }
 
-void UnidLoggingsWindow::AddMenuHandlers()
+void UnidLoggingsWindow::addMenuHandlers()
 {
     MainMenuBar::instance().bindWindowHandler(this, MenuCommand::EditCopyFormattedText,
                                               [this] { return onEditCopyFormattedText(); });
 }
 
-void UnidLoggingsWindow::refreshTimer_Action()
+void UnidLoggingsWindow::onRefreshTimer()
 {
     runGuarded([this] {
-        GetNewUnids();
-        UpdateList();
+        getNewUnids();
+        updateList();
     });
 }
 
-void UnidLoggingsWindow::GetNewUnids()
+void UnidLoggingsWindow::getNewUnids()
 {
-    m_collector.GetNewUnids(m_ctx.core, m_ctx.session.unids, m_ctx.prefs.unidsToHide);
+    m_collector.getNewUnids(m_ctx.core, m_ctx.session.unids, m_ctx.prefs.unidsToHide);
 }
 
-void UnidLoggingsWindow::UpdateList()
+void UnidLoggingsWindow::updateList()
 {
     Unids::UnidList &unids = m_ctx.session.unids;
     const int n = int(unids.size());

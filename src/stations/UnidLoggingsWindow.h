@@ -41,9 +41,9 @@ public:
 
     // One tick: merge the library's records, then refresh the list; an error
     // of the merge is reported and the list is left as it was.
-    void refreshTimer_Action();
-    void GetNewUnids();
-    void UpdateList();
+    void onRefreshTimer();
+    void getNewUnids();
+    void updateList();
     // The entry shown in `row`, or nullptr.
     std::shared_ptr<UnidClass> rowTag(int row) const;
     // Hides or shows the station of the row at `viewportPoint` of the list.
@@ -60,10 +60,10 @@ public:
 
 private:
     explicit UnidLoggingsWindow(const AppContext &ctx);
-    void Layout();
-    void CreateControls();
+    void buildLayout();
+    void createControls();
     void onOpen();
-    void AddMenuHandlers();
+    void addMenuHandlers();
     void paintRow(int row);
 
     AppContext m_ctx;

@@ -40,7 +40,7 @@ QString fixedWidthLine(const QStringList &cells)
 
 } // namespace
 
-qint64 UnidToHash(const UnidClass &unid)
+qint64 unidToHash(const UnidClass &unid)
 {
     // Each step in double precision, in this order, so keys stored by
     // earlier runs keep matching.
@@ -82,7 +82,7 @@ void mergeRecords(const unsigned char *block, qsizetype blockBytes, int64_t coun
         fresh->frequency = frequency;
         fresh->baud = baud;
         fresh->timestamp = {t};
-        fresh->hide = hideKeys.contains(UnidToHash(*fresh));
+        fresh->hide = hideKeys.contains(unidToHash(*fresh));
         unids.append(fresh);
     }
 }
@@ -113,7 +113,7 @@ QString formattedText(const QList<QStringList> &rows)
 bool toggleHide(UnidClass &unid, QList<qint64> &hideKeys)
 {
     unid.hide = !unid.hide;
-    const qint64 key = UnidToHash(unid);
+    const qint64 key = unidToHash(unid);
     const qsizetype at = hideKeys.indexOf(key);
     if (unid.hide && at < 0)
         hideKeys.append(key);

@@ -25,7 +25,7 @@ inline constexpr int32_t kMaxRecords = 10000;
 inline constexpr qsizetype kRecordBytes = 16;
 
 // The hide key of a station from its ID, frequency and bit rate.
-qint64 UnidToHash(const UnidClass &unid);
+qint64 unidToHash(const UnidClass &unid);
 
 // Merges the first `count` records of `block` (`blockBytes` long) into `unids`:
 // a known time is ignored, a new time is appended to every matching entry,

@@ -22,13 +22,13 @@ UnidTimestampsWindow::UnidTimestampsWindow() : QWidget(nullptr, kWindowFrame)
 
     refreshTimer = new QTimer(this);
     refreshTimer->setInterval(1000);
-    connect(refreshTimer, &QTimer::timeout, this, &UnidTimestampsWindow::refreshTimer_Action);
+    connect(refreshTimer, &QTimer::timeout, this, &UnidTimestampsWindow::onRefreshTimer);
     refreshTimer->start();
 }
 
 void UnidTimestampsWindow::init(std::shared_ptr<UnidClass> unid) { shownUnid = std::move(unid); }
 
-void UnidTimestampsWindow::refreshTimer_Action()
+void UnidTimestampsWindow::onRefreshTimer()
 {
     if (!shownUnid)
         return;

@@ -22,7 +22,7 @@ public:
     // Takes the station to show; nothing is shown before the next tick.
     void init(std::shared_ptr<UnidClass> unid);
     // Rebuilds the title and the list.
-    void refreshTimer_Action();
+    void onRefreshTimer();
 
     std::shared_ptr<UnidClass> shownUnid;
     QListWidget *timesList = nullptr;

@@ -38,25 +38,25 @@ AudioFileSettingsWindow::AudioFileSettingsWindow(AudioFileSettingsClass &setting
     setFixedSize(364, 252);
     setModal(true);
 
-    makeLabel(this, "Label1", "Start time after the hour:", 20, 14, 251);
-    makeLabel(this, "Label6", "Minute:", 20, 47, 100);
-    makeLabel(this, "Label7", "Sec:", 20, 79, 100);
-    makeLabel(this, "Label8", "Frequency (kHz):", 20, 137, 112);
-    TextFieldMin = makeField(this, "TextFieldMin", 46);
-    TextFieldSec = makeField(this, "TextFieldSec", 78);
-    TextFieldFreq = makeField(this, "TextFieldFreq", 136);
-    PushButton1 = new QPushButton(QStringLiteral("OK"), this);
-    PushButton1->setObjectName(QStringLiteral("PushButton1"));
-    PushButton1->setGeometry(230, 212, 80, 20);
-    PushButton1->setDefault(true);
-    TextFieldBandwidth = makeField(this, "TextFieldBandwidth", 169);
-    makeLabel(this, "Label9", "Bandwidth kHz:", 20, 170, 100);
+    makeLabel(this, "startTimeLabel", "Start time after the hour:", 20, 14, 251);
+    makeLabel(this, "minuteLabel", "Minute:", 20, 47, 100);
+    makeLabel(this, "secondLabel", "Sec:", 20, 79, 100);
+    makeLabel(this, "frequencyKHzLabel", "Frequency (kHz):", 20, 137, 112);
+    minuteField = makeField(this, "minuteField", 46);
+    secondField = makeField(this, "secondField", 78);
+    frequencyKHzField = makeField(this, "frequencyKHzField", 136);
+    okButton = new QPushButton(QStringLiteral("OK"), this);
+    okButton->setObjectName(QStringLiteral("okButton"));
+    okButton->setGeometry(230, 212, 80, 20);
+    okButton->setDefault(true);
+    bandwidthKHzField = makeField(this, "bandwidthKHzField", 169);
+    makeLabel(this, "bandwidthKHzLabel", "Bandwidth kHz:", 20, 170, 100);
 
-    setTabOrder(TextFieldMin, TextFieldSec);
-    setTabOrder(TextFieldSec, TextFieldFreq);
-    setTabOrder(TextFieldFreq, PushButton1);
-    setTabOrder(PushButton1, TextFieldBandwidth);
-    connect(PushButton1, &QPushButton::clicked, this, &AudioFileSettingsWindow::PushButton1_Action);
+    setTabOrder(minuteField, secondField);
+    setTabOrder(secondField, frequencyKHzField);
+    setTabOrder(frequencyKHzField, okButton);
+    setTabOrder(okButton, bandwidthKHzField);
+    connect(okButton, &QPushButton::clicked, this, &AudioFileSettingsWindow::onOkClicked);
 
     onOpen();
 }
@@ -70,19 +70,19 @@ void AudioFileSettingsWindow::showModal(AudioFileSettingsClass &settings, QWidge
 void AudioFileSettingsWindow::onOpen()
 {
     const AudioFileSettingsForm::Fields f = AudioFileSettingsForm::open(m_settings);
-    TextFieldBandwidth->setText(f.bandwidth);
-    TextFieldFreq->setText(f.frequency);
-    TextFieldMin->setText(f.minute);
-    TextFieldSec->setText(f.second);
+    bandwidthKHzField->setText(f.bandwidth);
+    frequencyKHzField->setText(f.frequency);
+    minuteField->setText(f.minute);
+    secondField->setText(f.second);
 }
 
-void AudioFileSettingsWindow::PushButton1_Action()
+void AudioFileSettingsWindow::onOkClicked()
 {
     AudioFileSettingsForm::Fields f;
-    f.minute = TextFieldMin->text();
-    f.second = TextFieldSec->text();
-    f.frequency = TextFieldFreq->text();
-    f.bandwidth = TextFieldBandwidth->text();
+    f.minute = minuteField->text();
+    f.second = secondField->text();
+    f.frequency = frequencyKHzField->text();
+    f.bandwidth = bandwidthKHzField->text();
     AudioFileSettingsForm::accept(f, AudioFileSettingsClass::nowLocalSecondsSince1904(), m_settings);
     m_done = true;
     done(QDialog::Accepted);

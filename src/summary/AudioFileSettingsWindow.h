@@ -22,13 +22,13 @@ public:
     // Shows a new dialog modally and returns when OK has closed it.
     static void showModal(AudioFileSettingsClass &settings, QWidget *parent = nullptr);
 
-    QLineEdit *TextFieldMin = nullptr;
-    QLineEdit *TextFieldSec = nullptr;
-    QLineEdit *TextFieldFreq = nullptr;
-    QLineEdit *TextFieldBandwidth = nullptr;
-    QPushButton *PushButton1 = nullptr;
+    QLineEdit *minuteField = nullptr;
+    QLineEdit *secondField = nullptr;
+    QLineEdit *frequencyKHzField = nullptr;
+    QLineEdit *bandwidthKHzField = nullptr;
+    QPushButton *okButton = nullptr;
 
-    void PushButton1_Action();
+    void onOkClicked();
 
 public slots:
     // Escape does not close the dialog: only OK does.

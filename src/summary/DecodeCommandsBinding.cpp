@@ -48,9 +48,9 @@ bool DecodeCommandsBinding::onFileOpenAudioFile()
     return AudioRecording::onFileOpenAudioFile(m_ctx.prefs, *this, m_ctx.core, m_ctx.prompts);
 }
 
-void DecodeCommandsBinding::OpenAudioFile(const QString &file)
+void DecodeCommandsBinding::openAudioFile(const QString &file)
 {
-    AudioRecording::OpenAudioFile(file, m_ctx.prefs, *this, m_ctx.core, m_ctx.prompts);
+    AudioRecording::openAudioFile(file, m_ctx.prefs, *this, m_ctx.core, m_ctx.prompts);
 }
 
 StationTable *DecodeCommandsBinding::stationTable() { return m_window.stations(); }

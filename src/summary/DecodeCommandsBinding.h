@@ -35,7 +35,7 @@ public:
     void bindMenuHandlers();
 
     bool onFileOpenAudioFile();
-    void OpenAudioFile(const QString &file);
+    void openAudioFile(const QString &file);
 
     // The audio recording being fed, while one is open.
     std::unique_ptr<QFile> audioStream;

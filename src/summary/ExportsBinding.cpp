@@ -47,7 +47,7 @@ void ExportsBinding::bindMenus()
 bool ExportsBinding::onFileSaveTabDelimited()
 {
     const ModelSummaryCells cells(modelOf(m_list));
-    return SummaryExport::onFileSaveTabDelimited(cells, FileTypes::Text().dialogFilter(), m_prompts);
+    return SummaryExport::onFileSaveTabDelimited(cells, FileTypes::text().dialogFilter(), m_prompts);
 }
 
 bool ExportsBinding::onEditCopyFormattedText()
@@ -59,7 +59,7 @@ bool ExportsBinding::onEditCopyFormattedText()
 bool ExportsBinding::onFileExportToRnaReuRwwFile()
 {
     const ModelSummaryCells cells(modelOf(m_list));
-    return RnaReport::onFileExportToRnaReuRwwFile(cells, FileTypes::Text().dialogFilter(), m_prompts);
+    return RnaReport::onFileExportToRnaReuRwwFile(cells, FileTypes::text().dialogFilter(), m_prompts);
 }
 
 bool ExportsBinding::onRnaReuRwwClipboardEdit()

@@ -81,9 +81,9 @@ MainWindow *MainWindow::existing() { return g_mainWindow.existing(); }
 
 MainWindow::MainWindow(const AppContext &ctx) : m_ctx(ctx), m_queue(*this, ctx)
 {
-    Layout();
-    CreateControls();
-    AddMenuHandlers();
+    buildLayout();
+    createControls();
+    addMenuHandlers();
     // Every feed asks for the auto-save through the context (the I/Q feed at
     // the end of each recording, the SDR Interface every 6 s): the decodes
     // answer while this window is open.
@@ -104,7 +104,7 @@ MainWindow::~MainWindow()
         iqFeedTimer->stop();
 }
 
-void MainWindow::Layout()
+void MainWindow::buildLayout()
 {
     MainMenuBar::instance().installOn(this);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -124,7 +124,7 @@ void MainWindow::Layout()
     resize(kWidth, kHeight + barHeight + statusHeight);
 }
 
-void MainWindow::CreateControls()
+void MainWindow::createControls()
 {
     queueTimer = makeTimer(this, "queueTimer", 1000, false);
     connect(queueTimer, &QTimer::timeout, this, [this] { m_queue.tick(); });
@@ -180,13 +180,13 @@ void MainWindow::CreateControls()
     m_exports = std::make_unique<ExportsBinding>(this, summaryList, m_ctx.prompts);
     m_watchFolder = std::make_unique<WatchFolderBinding>(this, checkingForNewFilesLabel, currentTimestampLabel,
                                                          m_queue.filesToOpen, m_ctx.prefs, m_ctx.prompts);
-    m_watchFolder->setDecodeHooks([this](const QString &file) { m_decodeCommands->decodes().SaveDecodes(file); },
+    m_watchFolder->setDecodeHooks([this](const QString &file) { m_decodeCommands->decodes().saveDecodes(file); },
                                   [this](const QString &file) { autoSaveDecodesFile = file; });
 
     layoutControls();
 }
 
-void MainWindow::AddMenuHandlers()
+void MainWindow::addMenuHandlers()
 {
     MainMenuBar &bar = MainMenuBar::instance();
     bar.bindWindowHandler(this, MenuCommand::FileOpenIQFile, [this] { return onFileOpenIqFile(); });
@@ -234,7 +234,7 @@ void MainWindow::enableMenuItems()
 
 StationTable *MainWindow::stations() const { return m_ctx.session.stations(); }
 
-void MainWindow::UpdateStationSummary() { summaryList->UpdateStationSummary(); }
+void MainWindow::updateStationSummary() { summaryList->updateStationSummary(); }
 
 void MainWindow::checkForNewFiles() { m_watchFolder->checkForNewFiles(); }
 

@@ -52,7 +52,7 @@ public:
     void showAutoSaveProblem(const QString &problem);
     // Rebuilds the station summary list now (it also refreshes itself every
     // second, from summaryRefreshTimer).
-    void UpdateStationSummary();
+    void updateStationSummary();
     // The title: a recording's as the queue starts it (RecordingQueueView),
     // an audio file's, or "Merivane DGPS"; the auto-save mark follows it.
     void setTitle(const QString &title) override;
@@ -65,9 +65,9 @@ public:
     // Handlers
     void hideRowTooltip();
     void checkForNewFiles();
-    bool onFileOpenIqFile() { return m_queue.FileOpenIQFile(); }
-    bool onEditStopProcessingFile() { return m_queue.EditStopProcessingFile() && stopAudioFeed(); }
-    bool onEditStopProcessingAllFiles() { return m_queue.EditStopProcessingAllFiles() && stopAudioFeed(); }
+    bool onFileOpenIqFile() { return m_queue.onFileOpenIqFile(); }
+    bool onEditStopProcessingFile() { return m_queue.onEditStopProcessingFile() && stopAudioFeed(); }
+    bool onEditStopProcessingAllFiles() { return m_queue.onEditStopProcessingAllFiles() && stopAudioFeed(); }
     // Their menu items are disabled at every refresh by the application object;
     // the handler exists for the command's own sake.
     bool onFileCountDecodesInDirectory();
@@ -114,9 +114,9 @@ protected:
 
 private:
     explicit MainWindow(const AppContext &ctx);
-    void Layout();
-    void CreateControls();
-    void AddMenuHandlers();
+    void buildLayout();
+    void createControls();
+    void addMenuHandlers();
     void layoutControls();
 
     // RecordingQueueView

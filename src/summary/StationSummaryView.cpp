@@ -42,7 +42,7 @@ StationSummaryView::StationSummaryView(QWidget *parent, std::shared_ptr<StationS
     m_refreshTimer = new QTimer(this);
     m_refreshTimer->setObjectName(QStringLiteral("summaryRefreshTimer"));
     m_refreshTimer->setInterval(1000);
-    connect(m_refreshTimer, &QTimer::timeout, this, &StationSummaryView::UpdateStationSummary);
+    connect(m_refreshTimer, &QTimer::timeout, this, &StationSummaryView::updateStationSummary);
 
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -89,7 +89,7 @@ int StationSummaryView::selectedRow() const
     return rows.isEmpty() ? -1 : rows.first().row();
 }
 
-void StationSummaryView::UpdateStationSummary()
+void StationSummaryView::updateStationSummary()
 {
     const StationTable *stations = m_stations ? m_stations() : nullptr;
     if (!stations)
@@ -97,7 +97,7 @@ void StationSummaryView::UpdateStationSummary()
     const int selected = selectedRow();
     const int scroll = verticalScrollBar()->value();
 
-    m_summary->UpdateStationSummary(*stations, m_settings ? m_settings() : SummarySettings{});
+    m_summary->updateStationSummary(*stations, m_settings ? m_settings() : SummarySettings{});
     m_model->update(*m_summary);
     if (auto needs = contentNeeds(); needs != m_needs) {
         m_needs = std::move(needs);
@@ -128,7 +128,7 @@ void StationSummaryView::sortByColumn(int column)
     m_summary->columnToSortBy = column;
     horizontalHeader()->setSortIndicator(
         column, m_summary->columnSortDirection == SummarySort::kDescending ? Qt::DescendingOrder : Qt::AscendingOrder);
-    UpdateStationSummary();
+    updateStationSummary();
 }
 
 bool StationSummaryView::viewportEvent(QEvent *event)

@@ -43,7 +43,7 @@ public:
 
     // Rebuilds the summary from the station table; nothing happens while
     // there is no table yet.
-    void UpdateStationSummary();
+    void updateStationSummary();
     // Refreshes every second from now on (the main window's opening).
     void startRefresh();
     // The one-second refresh timer ("summaryRefreshTimer"); tests stop it to

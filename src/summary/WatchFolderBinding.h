@@ -30,13 +30,13 @@ public:
     WatchFolderBinding(QWidget *window, QLabel *checkingLabel, QLabel *timestampLabel, QStringList &filesToOpen,
                        PreferencesRecord &settings, Prompts &prompts);
 
-    // SaveDecodes into a file, and setting the auto-save target.
+    // saveDecodes into a file, and setting the auto-save target.
     void setDecodeHooks(FileHook saveDecodes, FileHook setSaveFolderItem);
     // Binds the two menu items to the window.
     void bindMenus();
 
     // The handler of the window's new-file check timer.
-    void checkForNewFiles() { m_watcher.CheckForNewFileTimer_Action(); }
+    void checkForNewFiles() { m_watcher.onCheckForNewFileTimer(); }
 
     WatchedFolder &watcher() { return m_watcher; }
 

@@ -59,6 +59,6 @@ const FileType &FileTypes1::decodes() { return set1().decodes; }
 const QList<const FileType *> &FileTypes1::all() { return set1().all; }
 
 void FileTypes::initialize() { set2(); }
-const FileType &FileTypes::Text() { return set2().text; }
-const FileType &FileTypes::Myprefs() { return set2().myprefs; }
+const FileType &FileTypes::text() { return set2().text; }
+const FileType &FileTypes::myprefs() { return set2().myprefs; }
 const QList<const FileType *> &FileTypes::all() { return set2().all; }

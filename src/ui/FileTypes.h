@@ -35,7 +35,7 @@ public:
 class FileTypes {
 public:
     static void initialize();
-    static const FileType &Text();
-    static const FileType &Myprefs();
+    static const FileType &text();
+    static const FileType &myprefs();
     static const QList<const FileType *> &all();
 };

@@ -52,7 +52,7 @@ bool WatchedFolder::onFileSetIqFileDirectory()
 bool WatchedFolder::onFileMonitorIqFileDirectory()
 {
     if (!checkingForNewFiles) {
-        if (!BuildInitialCheckFilesArray())
+        if (!buildInitialCheckFilesArray())
             return true;
         const QString file = m_prompts.saveFile(QString(), QStringLiteral("Untitled.dec"), m_decodesFilter);
         if (!file.isEmpty())
@@ -83,7 +83,7 @@ WatchedFolder::Folder WatchedFolder::checkFolder(const QString &setting) const
     return Folder::Usable;
 }
 
-bool WatchedFolder::BuildInitialCheckFilesArray()
+bool WatchedFolder::buildInitialCheckFilesArray()
 {
     forgetWatchedFile();
     const QString setting = m_settings.prefsIqMonitorDirectory;
@@ -107,7 +107,7 @@ bool WatchedFolder::BuildInitialCheckFilesArray()
     return true;
 }
 
-void WatchedFolder::CheckForNewFileTimer_Action()
+void WatchedFolder::onCheckForNewFileTimer()
 {
     if (!checkingForNewFiles) {
         m_host.setCheckingLabelVisible(false);

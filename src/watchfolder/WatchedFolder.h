@@ -34,7 +34,7 @@ public:
     virtual bool currentTimestampVisible() const = 0;
     // Appends a path at the end of the recording queue (filesToOpen).
     virtual void appendToQueue(const QString &path) = 0;
-    // SaveDecodes into file, at once.
+    // saveDecodes into file, at once.
     virtual void saveDecodes(const QString &file) = 0;
     // The auto-save target; empty for none.
     virtual void setSaveFolderItem(const QString &file) = 0;
@@ -55,10 +55,10 @@ public:
 
     // Forgets the watched file and records the names in the folder.  False,
     // after a message box, when the folder setting is unusable.
-    bool BuildInitialCheckFilesArray();
+    bool buildInitialCheckFilesArray();
 
     // One timer period.
-    void CheckForNewFileTimer_Action();
+    void onCheckForNewFileTimer();
 
     // State (read by tests and the window).
     bool checkingForNewFiles = false;

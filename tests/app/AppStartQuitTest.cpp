@@ -40,8 +40,8 @@ class StoringWindow : public QWidget {
 protected:
     void closeEvent(QCloseEvent *event) override
     {
-        App().ourLat = 12.5;
-        App().prefsMapWidth = 777;
+        appObject().ourLat = 12.5;
+        appObject().prefsMapWidth = 777;
         event->accept();
     }
 };
@@ -60,15 +60,15 @@ TEST_F(AppRun, StartsWithoutAFileAndWritesTheDefaultsAtQuit)
     EXPECT_TRUE(MainWindow::existing()->isVisible());
     EXPECT_EQ(MainWindow::existing()->windowTitle(), QStringLiteral("Merivane DGPS"));
     EXPECT_EQ(QCoreApplication::applicationVersion(), QStringLiteral(MDGPS_VERSION_TEXT));
-    EXPECT_EQ(App().ourLat, 40.0);
-    EXPECT_EQ(App().sdrDxPort, DefaultPorts::kSdrDxTuning);
-    EXPECT_EQ(App().prefsFileWaitTime, 0);
-    EXPECT_EQ(App().prefsSearchStep, 1);
-    EXPECT_GE(App().audioFileSettings.startTimesecs, before);
-    EXPECT_LE(App().audioFileSettings.startTimesecs, before + 5);
-    ASSERT_TRUE(App().SleepDisableHandle);
-    EXPECT_EQ(App().SleepDisableHandle->options(), 0xFFFFFFu);
-    EXPECT_EQ(App().SleepDisableHandle->reason(), QStringLiteral("Sync running"));
+    EXPECT_EQ(appObject().ourLat, 40.0);
+    EXPECT_EQ(appObject().sdrDxPort, DefaultPorts::kSdrDxTuning);
+    EXPECT_EQ(appObject().prefsFileWaitTime, 0);
+    EXPECT_EQ(appObject().prefsSearchStep, 1);
+    EXPECT_GE(appObject().audioFileSettings.startTimesecs, before);
+    EXPECT_LE(appObject().audioFileSettings.startTimesecs, before + 5);
+    ASSERT_TRUE(appObject().sleepDisableHandle);
+    EXPECT_EQ(appObject().sleepDisableHandle->options(), 0xFFFFFFu);
+    EXPECT_EQ(appObject().sleepDisableHandle->reason(), QStringLiteral("Sync running"));
 
     quit();
     const QByteArray written = get(configPrefs());
@@ -86,7 +86,7 @@ TEST_F(AppRun, TheStationTableIsBuiltAtStartAndOutlivesTheMainWindow)
         "452;705;705;290;100;55.55;8.833;Blavandshulk;Kingdom of Denmark\n");
     start();
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("loaded custom station list with 1 entries.")});
-    StationTable *table = App().session().stations();
+    StationTable *table = appObject().session().stations();
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->numStations(), 1);
     EXPECT_EQ(probe->calls("set_station_list").size(), 1u);
@@ -96,8 +96,8 @@ TEST_F(AppRun, TheStationTableIsBuiltAtStartAndOutlivesTheMainWindow)
     EXPECT_EQ(main->stations(), table);
     delete main;
     ASSERT_EQ(MainWindow::existing(), nullptr);
-    EXPECT_EQ(App().session().stations(), table);
-    EXPECT_EQ(App().session().stations()->GetCity(0), QByteArray("Blavandshulk"));
+    EXPECT_EQ(appObject().session().stations(), table);
+    EXPECT_EQ(appObject().session().stations()->getCity(0), QByteArray("Blavandshulk"));
 }
 
 // Windows ask for an auto-save through their context; the main window's
@@ -109,7 +109,7 @@ TEST_F(AppRun, AnAutoSaveAskedThroughTheContextReachesTheMainWindowWhileItIsOpen
     ASSERT_NE(main, nullptr);
     int tried = 0;
     QObject::connect(main, &MainWindow::autoSaveTried, [&tried] { ++tried; });
-    AppContext ctx = App().context();
+    AppContext ctx = appObject().context();
     EXPECT_TRUE(ctx.autoSave.provided());
     ctx.autoSave.tryToAutoSave();
     EXPECT_EQ(tried, 1);
@@ -127,15 +127,15 @@ TEST_F(AppRun, AnAllZeroFileStartsWithTheClamps)
     const std::vector<std::string> expected = {"set_max_zcount_error(0)", "set_zcount_offset(0)",
                                                "set_decodeAllMsgTypes(0)", "set_decodeSteps(0,0,1,1)"};
     EXPECT_EQ(firstLines(*probe, 4), expected);
-    EXPECT_EQ(App().minimumCountsToDisplay, 1);
-    EXPECT_EQ(App().sdrDxPort, DefaultPorts::kSdrDxTuning);
-    EXPECT_EQ(App().prefsStepSize, 1);
-    EXPECT_EQ(App().prefsSearchStep, 1);
-    EXPECT_EQ(App().prefsFileWaitTime, 3);
-    EXPECT_EQ(App().prefsSdrIpAddress, QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(App().prefsSdrPort, DefaultPorts::kReceiver);
-    EXPECT_EQ(App().ourLat, 0.0);
-    EXPECT_EQ(App().audioFileSettings.tunedFreq, 0.0);
+    EXPECT_EQ(appObject().minimumCountsToDisplay, 1);
+    EXPECT_EQ(appObject().sdrDxPort, DefaultPorts::kSdrDxTuning);
+    EXPECT_EQ(appObject().prefsStepSize, 1);
+    EXPECT_EQ(appObject().prefsSearchStep, 1);
+    EXPECT_EQ(appObject().prefsFileWaitTime, 3);
+    EXPECT_EQ(appObject().prefsSdrIpAddress, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(appObject().prefsSdrPort, DefaultPorts::kReceiver);
+    EXPECT_EQ(appObject().ourLat, 0.0);
+    EXPECT_EQ(appObject().audioFileSettings.tunedFreq, 0.0);
 }
 
 TEST_F(AppRun, DamagedFilesStartNormally)
@@ -159,7 +159,7 @@ TEST_F(AppRun, DamagedFilesStartNormally)
         EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('\n')).toStdString();
         EXPECT_NE(MainWindow::existing(), nullptr);
         EXPECT_EQ(probe->calls("set_decodeSteps").size(), 1u);
-        EXPECT_EQ(App().prefsSdrPort, DefaultPorts::kReceiver);
+        EXPECT_EQ(appObject().prefsSdrPort, DefaultPorts::kReceiver);
         quit();
         EXPECT_GE(get(configPrefs()).size(), 40562);
     }
@@ -175,9 +175,9 @@ TEST_F(AppRun, StepPlanReachesTheLibraryWithAStepOfAtLeastOne)
     put(configPrefs(), golden::encode(r));
     start();
     EXPECT_EQ(probe->calls("set_decodeSteps"), std::vector<std::string>{"set_decodeSteps(-20,30,1,1)"});
-    EXPECT_EQ(App().prefsStepSize, 1);
-    EXPECT_EQ(App().prefsSearchStep, 1);
-    App().prefsSearchStep = 3;
+    EXPECT_EQ(appObject().prefsStepSize, 1);
+    EXPECT_EQ(appObject().prefsSearchStep, 1);
+    appObject().prefsSearchStep = 3;
     quit();
     PreferencesRecord back;
     PreferencesCodec::read(get(configPrefs()), back);
@@ -258,7 +258,7 @@ TEST_F(AppRun, AFailedWriteAtQuitIsToldAsAMessageAndKeepsThePreviousFile)
     const QByteArray previousBytes = golden::encode(previous);
     put(configPrefs(), previousBytes);
     start();
-    App().ourLon = -3.0;
+    appObject().ourLon = -3.0;
     {
         FileSizeLimit limit(4096); // the new file cannot grow to its size
         quit();
@@ -294,7 +294,7 @@ TEST_F(AppRun, AnUnreadableFileIsReportedAndTheProgramStillOpens)
     EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("Exception "))) << prompts.messages[0].toStdString();
     EXPECT_TRUE(probe->calls("set_max_zcount_error").empty());
     EXPECT_NE(MainWindow::existing(), nullptr);
-    EXPECT_EQ(App().prefsSearchStep, 0); // the opening ended before it was set
+    EXPECT_EQ(appObject().prefsSearchStep, 0); // the opening ended before it was set
 }
 
 TEST_F(AppRun, AMissingLibraryIsReportedAndTheProgramGoesOn)
@@ -309,5 +309,5 @@ TEST_F(AppRun, AMissingLibraryIsReportedAndTheProgramGoesOn)
     EXPECT_TRUE(prompts.messages[0].contains(QStringLiteral("set_max_zcount_error")));
     EXPECT_TRUE(prompts.messages[1].contains(QStringLiteral("set_decodeSteps")));
     EXPECT_NE(MainWindow::existing(), nullptr);
-    EXPECT_EQ(App().ourLat, 40.0); // the settings were read before the call failed
+    EXPECT_EQ(appObject().ourLat, 40.0); // the settings were read before the call failed
 }

@@ -47,12 +47,12 @@ TEST(ResourceTexts, TheAccessorsReadTheApplicationsResourcesFolder)
     put(tmp.filePath(QStringLiteral("Resources/DGPSSTATIONLISTING.TXT")), "listing");
     put(tmp.filePath(QStringLiteral("Resources/stateline.txt")), "START\r-75 40\rEND\r");
     // countyline.txt missing: the others are not affected.
-    EXPECT_EQ(DGPSSTATIONLISTING(), QStringLiteral("listing"));
+    EXPECT_EQ(dgpsStationListing(), QStringLiteral("listing"));
     EXPECT_EQ(countyline(), QString());
     EXPECT_EQ(stateline(), QStringLiteral("START\r-75 40\rEND\r"));
     QFile::remove(tmp.filePath(QStringLiteral("Resources/DGPSSTATIONLISTING.TXT")));
     put(tmp.filePath(QStringLiteral("Resources/countyline.txt")), "late");
-    EXPECT_EQ(DGPSSTATIONLISTING(), QStringLiteral("listing"));
+    EXPECT_EQ(dgpsStationListing(), QStringLiteral("listing"));
     EXPECT_EQ(countyline(), QString());
     AppPaths::resetOverrides();
 }
@@ -67,15 +67,15 @@ TEST(FileTypes, TheThreeTypesAsDeclared)
     EXPECT_EQ(dec.macType, QStringLiteral("DCDs"));
     EXPECT_EQ(dec.dialogFilter(), QStringLiteral("decodes (*.dec)"));
 
-    EXPECT_EQ(&FileTypes::Text(), &FileTypes::Text());
-    EXPECT_EQ(FileTypes::Text().dialogFilter(), QStringLiteral("text (*.txt)"));
-    EXPECT_EQ(FileTypes::Text().macCreator, QStringLiteral("R*ch"));
-    const FileType &prefs = FileTypes::Myprefs();
+    EXPECT_EQ(&FileTypes::text(), &FileTypes::text());
+    EXPECT_EQ(FileTypes::text().dialogFilter(), QStringLiteral("text (*.txt)"));
+    EXPECT_EQ(FileTypes::text().macCreator, QStringLiteral("R*ch"));
+    const FileType &prefs = FileTypes::myprefs();
     EXPECT_EQ(prefs.name, QStringLiteral("myprefs"));
     EXPECT_TRUE(prefs.extension().isEmpty());
     EXPECT_EQ(prefs.macType, QStringLiteral("pref"));
     EXPECT_EQ(prefs.macCreator, QStringLiteral("Mrvd"));
     ASSERT_EQ(FileTypes::all().size(), 2);
-    EXPECT_EQ(FileTypes::all()[0], &FileTypes::Text());
+    EXPECT_EQ(FileTypes::all()[0], &FileTypes::text());
     EXPECT_EQ(FileTypes1::all().size(), 1);
 }

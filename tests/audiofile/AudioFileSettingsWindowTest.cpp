@@ -24,26 +24,26 @@ TEST(AudioFileSettingsWindow, ShowsTheSettingsAndStoresThemOnOk)
     AudioFileSettingsWindow w(s);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Audio Recording File Info"));
     EXPECT_EQ(w.size(), QSize(364, 252));
-    EXPECT_EQ(w.TextFieldMin->text(), QStringLiteral("7"));
-    EXPECT_EQ(w.TextFieldSec->text(), QStringLiteral("5"));
-    EXPECT_EQ(w.TextFieldFreq->text(), QStringLiteral("289.5"));
-    EXPECT_EQ(w.TextFieldBandwidth->text(), QStringLiteral("3"));
+    EXPECT_EQ(w.minuteField->text(), QStringLiteral("7"));
+    EXPECT_EQ(w.secondField->text(), QStringLiteral("5"));
+    EXPECT_EQ(w.frequencyKHzField->text(), QStringLiteral("289.5"));
+    EXPECT_EQ(w.bandwidthKHzField->text(), QStringLiteral("3"));
     EXPECT_TRUE(testsupport::controlsFitWithoutOverlap(&w));
-    EXPECT_EQ(testsupport::tabOrderFrom(w.TextFieldMin),
-              QStringList({"TextFieldMin", "TextFieldSec", "TextFieldFreq", "PushButton1", "TextFieldBandwidth"}));
-    EXPECT_TRUE(w.PushButton1->isDefault());
+    EXPECT_EQ(testsupport::tabOrderFrom(w.minuteField),
+              QStringList({"minuteField", "secondField", "frequencyKHzField", "okButton", "bandwidthKHzField"}));
+    EXPECT_TRUE(w.okButton->isDefault());
 
     w.show();
     w.reject(); // Escape
     w.close();  // the window manager's close
     EXPECT_TRUE(w.isVisible()) << "only OK closes the dialog";
 
-    w.TextFieldMin->setText(QStringLiteral("12"));
-    w.TextFieldSec->setText(QStringLiteral("30"));
-    w.TextFieldFreq->setText(QStringLiteral("300"));
-    w.TextFieldBandwidth->setText(QStringLiteral("4"));
+    w.minuteField->setText(QStringLiteral("12"));
+    w.secondField->setText(QStringLiteral("30"));
+    w.frequencyKHzField->setText(QStringLiteral("300"));
+    w.bandwidthKHzField->setText(QStringLiteral("4"));
     const double before = AudioFileSettingsClass::nowLocalSecondsSince1904();
-    w.PushButton1->click();
+    w.okButton->click();
     const double after = AudioFileSettingsClass::nowLocalSecondsSince1904();
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.result(), QDialog::Accepted);

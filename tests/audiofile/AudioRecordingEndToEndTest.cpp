@@ -33,17 +33,17 @@ TEST(AudioRecordingEndToEnd, TwoStationsDecodeWithTheDialogsTimes)
     BeaconCore &core = BeaconCore::instance();
 
     StationTable stations;
-    stations.SetMemoryBlock(StationTableMemory::create());
+    stations.setMemoryBlock(StationTableMemory::create());
     const struct {
         int id;
         double baud, kHz;
     } table[] = {{201, 100, 301.0}, {302, 200, 302.0}, {444, 100, 303.0}};
     for (int i = 0; i < 3; ++i) {
-        stations.SetID(i, table[i].id);
-        stations.SetRefID1(i, table[i].id);
-        stations.SetRefID2(i, table[i].id);
-        stations.SetBaud(i, table[i].baud);
-        stations.SetFrequency(i, table[i].kHz);
+        stations.setID(i, table[i].id);
+        stations.setRefID1(i, table[i].id);
+        stations.setRefID2(i, table[i].id);
+        stations.setBaud(i, table[i].baud);
+        stations.setFrequency(i, table[i].kHz);
     }
     stations.setNumStations(3);
     core.set_station_list(stations.libraryAddress());
@@ -65,7 +65,7 @@ TEST(AudioRecordingEndToEnd, TwoStationsDecodeWithTheDialogsTimes)
     ASSERT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
 
     AudioTestHost host;
-    AudioRecording::OpenAudioFile(file, settings, host, core, Prompts::installed());
+    AudioRecording::openAudioFile(file, settings, host, core, Prompts::installed());
     ASSERT_TRUE(host.feedStarted);
     EXPECT_EQ(host.startTimestamp, start);
     EXPECT_EQ(host.fileLengthSeconds, kSeconds);
@@ -85,7 +85,7 @@ TEST(AudioRecordingEndToEnd, TwoStationsDecodeWithTheDialogsTimes)
         QThread::msleep(5);
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(table[i].id);
-        const int64_t count = stations.GetCount(i);
+        const int64_t count = stations.getCount(i);
         EXPECT_GT(count, 0);
         RecordProperty(table[i].id == 201 ? "count_301kHz_100Bd" : "count_302kHz_200Bd", int(count));
         std::printf("station %d: %lld decodes in %d s\n", table[i].id, (long long)count, kSeconds);
@@ -96,7 +96,7 @@ TEST(AudioRecordingEndToEnd, TwoStationsDecodeWithTheDialogsTimes)
             EXPECT_LE(int64_t(t), start + kSeconds);
         }
     }
-    EXPECT_EQ(stations.GetCount(2), 0) << "nothing sent on 303 kHz";
+    EXPECT_EQ(stations.getCount(2), 0) << "nothing sent on 303 kHz";
 
     // What was decoded survives a save, "Clear All Counts" and a load.
     struct Host : DecodesHost {
@@ -111,7 +111,7 @@ TEST(AudioRecordingEndToEnd, TwoStationsDecodeWithTheDialogsTimes)
     const auto snapshot = [&] {
         std::vector<std::vector<uint32_t>> all;
         for (int i = 0; i < 3; ++i) {
-            std::vector<uint32_t> t(std::size_t(stations.GetCount(i)));
+            std::vector<uint32_t> t(std::size_t(stations.getCount(i)));
             core.get_timestamps_for_station(i, t.data(), int32_t(t.size()));
             all.push_back(t);
         }
@@ -119,10 +119,10 @@ TEST(AudioRecordingEndToEnd, TwoStationsDecodeWithTheDialogsTimes)
     };
     const auto before = snapshot();
     const QString saved = dir.filePath(QStringLiteral("audio.dec"));
-    ASSERT_TRUE(decodes.SaveDecodes(saved));
+    ASSERT_TRUE(decodes.saveDecodes(saved));
     decodes.onEditClearCounts();
-    EXPECT_EQ(stations.GetCount(0) + stations.GetCount(1), 0);
-    decodes.LoadDecodes(saved);
+    EXPECT_EQ(stations.getCount(0) + stations.getCount(1), 0);
+    decodes.loadDecodes(saved);
     EXPECT_EQ(snapshot(), before);
 }
 

@@ -77,21 +77,21 @@ TEST_F(MainWindowHooks, DecodeFileItemsAndAutoSave)
     EXPECT_EQ(w->autoSaveDecodesFile, file);
     QFile::remove(file);
 
-    App().autoSave = true;
-    App().context().autoSave.tryToAutoSave();
+    appObject().autoSave = true;
+    appObject().context().autoSave.tryToAutoSave();
     ASSERT_TRUE(QFile::exists(file)) << "auto-save writes the chosen file";
 
-    App().session().summary().lastCount[0] = 9;
-    App().session().unids.append(std::make_shared<UnidClass>());
+    appObject().session().summary().lastCount[0] = 9;
+    appObject().session().unids.append(std::make_shared<UnidClass>());
     trigger("EditClearCounts");
     EXPECT_EQ(w->autoSaveDecodesFile, QString());
-    EXPECT_EQ(App().session().summary().lastCount[0], 0);
-    EXPECT_TRUE(App().session().unids.isEmpty());
+    EXPECT_EQ(appObject().session().summary().lastCount[0], 0);
+    EXPECT_TRUE(appObject().session().unids.isEmpty());
 
     prompts.openAnswers.push_back({file});
     trigger("FileLoadDecodes");
     EXPECT_EQ(w->autoSaveDecodesFile, file);
-    EXPECT_EQ(App().prefsDecodesDirectory, QDir::toNativeSeparators(file));
+    EXPECT_EQ(appObject().prefsDecodesDirectory, QDir::toNativeSeparators(file));
 }
 
 TEST_F(MainWindowHooks, OpenAudioFileStartsTheAudioFeedAndAStopLeavesTheStreamOpen)
@@ -103,9 +103,9 @@ TEST_F(MainWindowHooks, OpenAudioFileStartsTheAudioFeedAndAStopLeavesTheStreamOp
     QTimer::singleShot(0, [] {
         for (QWidget *top : QApplication::topLevelWidgets())
             if (auto dialog = qobject_cast<AudioFileSettingsWindow *>(top); dialog && dialog->isVisible()) {
-                dialog->TextFieldFreq->setText(QStringLiteral("300"));
-                dialog->TextFieldBandwidth->setText(QStringLiteral("1"));
-                dialog->PushButton1->click();
+                dialog->frequencyKHzField->setText(QStringLiteral("300"));
+                dialog->bandwidthKHzField->setText(QStringLiteral("1"));
+                dialog->okButton->click();
             }
     });
     trigger("FileOpenAudioFile");

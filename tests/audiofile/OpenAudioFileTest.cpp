@@ -104,7 +104,7 @@ TEST_F(OpenAudio, SetsUpTheChannelsOpensTheFileAndStartsTheFeed)
 
 TEST_F(OpenAudio, ShortFileHasNoWholeSecond)
 {
-    AudioRecording::OpenAudioFile(makeFile(88199), settings, host, BeaconCore::instance(), prompts);
+    AudioRecording::openAudioFile(makeFile(88199), settings, host, BeaconCore::instance(), prompts);
     EXPECT_EQ(host.fileLengthSeconds, 0);
     EXPECT_TRUE(host.feedStarted);
 }
@@ -118,7 +118,7 @@ TEST_F(OpenAudio, CancelledDialogDoesNothing)
 
 TEST_F(OpenAudio, FileThatCannotBeOpened)
 {
-    AudioRecording::OpenAudioFile(dir.filePath(QStringLiteral("missing.raw")), settings, host, BeaconCore::instance(),
+    AudioRecording::openAudioFile(dir.filePath(QStringLiteral("missing.raw")), settings, host, BeaconCore::instance(),
                                   prompts);
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Can't Open File")});
     EXPECT_EQ(probeLog.calls("set_up_audio_demod").size(), 4u) << "the demodulators stay set up";
@@ -135,7 +135,7 @@ TEST_F(OpenAudio, ReplacesAStreamLeftOpenByAStop)
     host.AudioReadStream->open(QIODevice::ReadOnly);
     host.AudioReadStream->seek(100);
     QPointer<QFile> old = host.AudioReadStream.get();
-    AudioRecording::OpenAudioFile(path, settings, host, BeaconCore::instance(), prompts);
+    AudioRecording::openAudioFile(path, settings, host, BeaconCore::instance(), prompts);
     EXPECT_TRUE(old.isNull()) << "the earlier stream is closed and gone";
     EXPECT_EQ(host.AudioReadStream->pos(), 0);
 }

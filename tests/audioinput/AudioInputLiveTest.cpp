@@ -66,7 +66,7 @@ TEST(AudioInputLive, AStationInTheSoundInputCountsInTheMainWindow)
     std::vector<int16_t> samples(std::size_t(bytes.size() / 2));
     std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
 
-    App().session().defaultSoundInputDevice = QString::fromLatin1(testsupport::AlsaTestDevice::kName);
+    appObject().session().defaultSoundInputDevice = QString::fromLatin1(testsupport::AlsaTestDevice::kName);
     MainMenuBar::instance().choose(QString::fromLatin1(MenuCommand::EditAudioInputDecoding));
     AudioInputWindow *w = AudioInputWindow::existing();
     ASSERT_NE(w, nullptr);
@@ -80,8 +80,8 @@ TEST(AudioInputLive, AStationInTheSoundInputCountsInTheMainWindow)
     testsupport::AlsaTestDevice::instance().play(std::move(samples), start);
 
     QTRY_VERIFY_WITH_TIMEOUT(w->volumeBar->value() > 0, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(main->stations()->GetCount(0) > 0, 30000);
-    main->UpdateStationSummary();
+    QTRY_VERIFY_WITH_TIMEOUT(main->stations()->getCount(0) > 0, 30000);
+    main->updateStationSummary();
     const QAbstractItemModel *summary = main->summaryList->model();
     ASSERT_GE(summary->rowCount(), 1);
     EXPECT_GT(summary->index(0, 0).data().toString().toInt(), 0) << "the count shows in the summary";
@@ -112,7 +112,7 @@ TEST(AudioInputLive, ClosingTheWindowLeavesTheNetworkReceiversPortBound)
     MainWindow::existing()->summaryRefreshTimer->stop();
 
     // The SDR Interface's network input, listening as during a run.
-    BeaconCore &core = App().context().core;
+    BeaconCore &core = appObject().context().core;
     const quint16 port = testsupport::takeFreePort([&](quint16 p) { return core.start_dgps_udp_listening(p) == 0; });
     ASSERT_NE(port, 0);
     const auto portHeld = [port] {

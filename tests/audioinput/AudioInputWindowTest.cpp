@@ -165,7 +165,7 @@ TEST_F(AudioInputWindowTest, AMissingLibraryFunctionAtOpeningLeavesAnEmptyWindow
 {
     // A library without any sound input: every call fails to resolve.
     BeaconCore::setLibraryPath(folders.filePath(QStringLiteral("missing.so")));
-    AudioInputWindow *w = AudioInputWindow::showWindow(App().context());
+    AudioInputWindow *w = AudioInputWindow::showWindow(appObject().context());
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->sourceComboBox->count(), 0);
     EXPECT_EQ(w->tunedFreqField->text(), "283.5") << "the steps before the failure were done";

@@ -18,7 +18,7 @@ namespace {
 std::vector<MapLineObject> parse(const char *text)
 {
     std::vector<MapLineObject> lines;
-    BoundaryLines::ReadMapText(QString::fromUtf8(text), lines);
+    BoundaryLines::readMapText(QString::fromUtf8(text), lines);
     return lines;
 }
 
@@ -90,7 +90,7 @@ TEST(BoundaryLinesText, ShippedStateLinesParseAsWorldPolylines)
     QFile f(QStringLiteral(MDGPS_STATELINE_PATH));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     std::vector<MapLineObject> lines;
-    BoundaryLines::ReadMapText(QString::fromUtf8(f.readAll()), lines);
+    BoundaryLines::readMapText(QString::fromUtf8(f.readAll()), lines);
     // US states and the world's borders and coasts.
     ASSERT_GT(lines.size(), 1000u);
     double south = 0, north = 0, west = 0, east = 0;
@@ -119,7 +119,7 @@ TEST(BoundaryLinesText, ShippedLinesNeverStepOverTheDateLine)
         QFile f(QString::fromUtf8(path));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << path;
         std::vector<MapLineObject> lines;
-        BoundaryLines::ReadMapText(QString::fromUtf8(f.readAll()), lines);
+        BoundaryLines::readMapText(QString::fromUtf8(f.readAll()), lines);
         ASSERT_FALSE(lines.empty()) << path;
         int steps = 0;
         for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -201,7 +201,7 @@ struct Segment {
 std::vector<Segment> drawn(const std::vector<MapLineObject> &lines, MapProjection &p)
 {
     std::vector<Segment> out;
-    BoundaryLines::DrawMapLines(lines, p, 640, 480, [&](double x1, double y1, double x2, double y2) {
+    BoundaryLines::drawMapLines(lines, p, 640, 480, [&](double x1, double y1, double x2, double y2) {
         out.push_back({x1, y1, x2, y2});
     });
     return out;

@@ -259,7 +259,7 @@ TEST(CorrelationWindowTest, CommandFillsTheListAndDrawsTheChart)
     // No station file: nothing changes.
     ASSERT_TRUE(QFile::remove(app.filePath("stations_to_correlate.txt")));
     writeFile(app.filePath("count_statistics.txt"), kStats);
-    w->CorrelateStationDecodes(app.filePath("count_statistics.txt"), app.filePath("stations_to_correlate.txt"));
+    w->correlateStationDecodes(app.filePath("count_statistics.txt"), app.filePath("stations_to_correlate.txt"));
     EXPECT_EQ(list->columnCount(), 4);
     EXPECT_EQ(list->topLevelItemCount(), 0);
 

@@ -22,23 +22,23 @@ double at(int y, int mo, int d, int h = 0, int mi = 0, int s = 0)
 
 TEST(SolarPosition, JulianDayNumberAndJulianDate)
 {
-    EXPECT_EQ(Solar::JulianDate(at(1990, 1, 1)), 2447893.0);
-    EXPECT_EQ(Solar::JulianDate(at(1990, 1, 1, 23, 59, 59)), 2447893.0);
-    EXPECT_EQ(Solar::JulianTime(at(2000, 1, 1, 12)), 2451545.0);
-    EXPECT_EQ(Solar::JulianTime(at(2000, 1, 1)), 2451544.5);
+    EXPECT_EQ(Solar::julianDate(at(1990, 1, 1)), 2447893.0);
+    EXPECT_EQ(Solar::julianDate(at(1990, 1, 1, 23, 59, 59)), 2447893.0);
+    EXPECT_EQ(Solar::julianTime(at(2000, 1, 1, 12)), 2451545.0);
+    EXPECT_EQ(Solar::julianTime(at(2000, 1, 1)), 2451544.5);
     // Across February of a leap year and a century year that is not one.
-    EXPECT_EQ(Solar::JulianDate(at(2024, 3, 1)) - Solar::JulianDate(at(2024, 2, 28)), 2.0);
-    EXPECT_EQ(Solar::JulianDate(at(1900, 3, 1)) - Solar::JulianDate(at(1900, 2, 28)), 1.0);
+    EXPECT_EQ(Solar::julianDate(at(2024, 3, 1)) - Solar::julianDate(at(2024, 2, 28)), 2.0);
+    EXPECT_EQ(Solar::julianDate(at(1900, 3, 1)) - Solar::julianDate(at(1900, 2, 28)), 1.0);
     // Before 1904 (negative seconds) the calendar still holds.
-    EXPECT_EQ(Solar::JulianDate(at(1900, 1, 1)), 2415021.0);
+    EXPECT_EQ(Solar::julianDate(at(1900, 1, 1)), 2415021.0);
 }
 
 TEST(SolarPosition, SiderealTime)
 {
-    EXPECT_NEAR(Solar::GMST(2451545.0), 18.69735, 5e-5);
-    EXPECT_NEAR(Solar::GMST(2451544.5), 6.66450, 5e-5);
+    EXPECT_NEAR(Solar::gmst(2451545.0), 18.69735, 5e-5);
+    EXPECT_NEAR(Solar::gmst(2451544.5), 6.66450, 5e-5);
     for (double jd = 2440000.0; jd < 2470000.0; jd += 997.37) {
-        const double g = Solar::GMST(jd);
+        const double g = Solar::gmst(jd);
         EXPECT_GE(g, 0.0);
         EXPECT_LT(g, 24.0);
     }
@@ -55,7 +55,7 @@ TEST(SolarPosition, DayCountFromTheEpoch)
         {at(2024, 1, 1), 12419}, {at(2024, 3, 1), 12479},         {at(1985, 7, 4, 6), 185}, {at(1990, 12, 31), 365},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(Solar::DayCount(c.t), c.days)
+        EXPECT_EQ(Solar::daysFrom1990(c.t), c.days)
             << QDateTime::fromSecsSinceEpoch(qint64(c.t - 2082844800.0), Qt::UTC).toString(Qt::ISODate).toStdString();
 }
 
@@ -72,14 +72,14 @@ TEST(SolarPosition, SubSolarPointAtSolsticesAndEquinox)
     };
     for (const Case &c : cases) {
         double lat = 0, lon = 0;
-        Solar::FindSun(c.t, lat, lon);
+        Solar::findSun(c.t, lat, lon);
         EXPECT_NEAR(lat, c.lat, 0.0006);
         EXPECT_NEAR(lon, c.lon, 0.006);
     }
     // The longitude never leaves -180..180, hour by hour over years.
     for (double t = at(1985, 1, 1); t < at(2040, 1, 1); t += 3600.0 * 37 + 59) {
         double lat = 0, lon = 0;
-        Solar::FindSun(t, lat, lon);
+        Solar::findSun(t, lat, lon);
         ASSERT_GE(lon, -180.0);
         ASSERT_LE(lon, 180.0);
         ASSERT_LE(std::abs(lat), 23.45);
@@ -89,13 +89,13 @@ TEST(SolarPosition, SubSolarPointAtSolsticesAndEquinox)
 TEST(SolarPosition, DaylightTest)
 {
     // At the sub-solar point, its antipode and 90 degrees of arc away.
-    EXPECT_DOUBLE_EQ(Solar::SunAltitudeSine(10, 20, 10, 20), 1.0);
-    EXPECT_DOUBLE_EQ(Solar::SunAltitudeSine(10, 20, -10, -160), -1.0);
-    EXPECT_NEAR(Solar::SunAltitudeSine(0, 0, 0, 90), 0.0, 1e-15);
-    EXPECT_TRUE(Solar::IsDaylight(0, 0, 0, 90));
-    EXPECT_TRUE(Solar::IsDaylight(0, 0, 90, 0));
-    EXPECT_TRUE(Solar::IsDaylight(10, 20, 10, 20));
-    EXPECT_FALSE(Solar::IsDaylight(10, 20, -10, -160));
+    EXPECT_DOUBLE_EQ(Solar::sunAltitudeSine(10, 20, 10, 20), 1.0);
+    EXPECT_DOUBLE_EQ(Solar::sunAltitudeSine(10, 20, -10, -160), -1.0);
+    EXPECT_NEAR(Solar::sunAltitudeSine(0, 0, 0, 90), 0.0, 1e-15);
+    EXPECT_TRUE(Solar::isDaylight(0, 0, 0, 90));
+    EXPECT_TRUE(Solar::isDaylight(0, 0, 90, 0));
+    EXPECT_TRUE(Solar::isDaylight(10, 20, 10, 20));
+    EXPECT_FALSE(Solar::isDaylight(10, 20, -10, -160));
 
     struct Case {
         double t, lat, lon;
@@ -121,7 +121,7 @@ TEST(SolarPosition, DaylightTest)
     };
     for (const Case &c : cases) {
         double sunLat = 0, sunLon = 0;
-        Solar::FindSun(c.t, sunLat, sunLon);
-        EXPECT_EQ(Solar::IsDaylight(sunLat, sunLon, c.lat, c.lon), c.day) << c.lat << " " << c.lon;
+        Solar::findSun(c.t, sunLat, sunLon);
+        EXPECT_EQ(Solar::isDaylight(sunLat, sunLon, c.lat, c.lon), c.day) << c.lat << " " << c.lon;
     }
 }

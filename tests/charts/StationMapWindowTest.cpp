@@ -138,11 +138,11 @@ TEST_F(StationMapWindowTest, FirstRunSettingsOpenAtTheCreatedSizeOnTheListener)
 
     // Closing stores the view, truncated scale included.
     closeAndSettle(w);
-    EXPECT_EQ(App().prefsAMZoom, 3000);
-    EXPECT_EQ(App().prefsMapWidth, 801);
-    EXPECT_EQ(App().prefsMapHeight, 480);
-    EXPECT_EQ(App().prefsMapLatCenter, 40.0);
-    EXPECT_EQ(App().prefsMapLonCenter, -77.0);
+    EXPECT_EQ(appObject().prefsAMZoom, 3000);
+    EXPECT_EQ(appObject().prefsMapWidth, 801);
+    EXPECT_EQ(appObject().prefsMapHeight, 480);
+    EXPECT_EQ(appObject().prefsMapLatCenter, 40.0);
+    EXPECT_EQ(appObject().prefsMapLonCenter, -77.0);
 }
 
 TEST_F(StationMapWindowTest, StoredViewIsTakenAndZoomMenuItemsScaleAboutTheMiddle)
@@ -180,11 +180,11 @@ TEST_F(StationMapWindowTest, StoredViewIsTakenAndZoomMenuItemsScaleAboutTheMiddl
 
     const double lon = w->view().centerLon;
     closeAndSettle(w);
-    EXPECT_EQ(App().prefsAMZoom, 7605); // 4500 x 1.69, truncated
-    EXPECT_EQ(App().prefsMapWidth, 900);
-    EXPECT_EQ(App().prefsMapHeight, 600);
-    EXPECT_EQ(App().prefsMapLatCenter, 45.5);
-    EXPECT_EQ(App().prefsMapLonCenter, lon);
+    EXPECT_EQ(appObject().prefsAMZoom, 7605); // 4500 x 1.69, truncated
+    EXPECT_EQ(appObject().prefsMapWidth, 900);
+    EXPECT_EQ(appObject().prefsMapHeight, 600);
+    EXPECT_EQ(appObject().prefsMapLatCenter, 45.5);
+    EXPECT_EQ(appObject().prefsMapLonCenter, lon);
 }
 
 TEST_F(StationMapWindowTest, DefaultModeDrainsReceivedStationsAndShowAllKeepsThem)
@@ -192,12 +192,12 @@ TEST_F(StationMapWindowTest, DefaultModeDrainsReceivedStationsAndShowAllKeepsThe
     start(prefsWith(0, 0, 0, 0, 0));
     StationMapWindow *w = StationMapWindow::instance(*ctx); // not shown: only the test paints
     for (int64_t i = 0; i < 6; ++i)
-        main->stations()->SetCount(i, 3);
+        main->stations()->setCount(i, 3);
 
-    App().session().summary().receivedStations = {2, 0, 2, 1, 5, 0};
+    appObject().session().summary().receivedStations = {2, 0, 2, 1, 5, 0};
     paint(w);
     EXPECT_EQ(w->lastMarked(), QVector<int64_t>({2, 0, 1, 5}));
-    EXPECT_TRUE(App().session().summary().receivedStations.isEmpty());
+    EXPECT_TRUE(appObject().session().summary().receivedStations.isEmpty());
 
     // A zoom and a drag repaint with nothing new: the marks shown stay, drawn
     // where the new view puts them.
@@ -206,39 +206,39 @@ TEST_F(StationMapWindowTest, DefaultModeDrainsReceivedStationsAndShowAllKeepsThe
     w->mapCanvas_MouseDrag(130, 90);
     const QImage moved = paint(w);
     EXPECT_EQ(w->lastMarked(), QVector<int64_t>({2, 0, 1, 5}));
-    const double sandyX = w->projection().x(main->stations()->GetLon(0));
-    const double sandyY = w->projection().y(main->stations()->GetLat(0));
+    const double sandyX = w->projection().x(main->stations()->getLon(0));
+    const double sandyY = w->projection().y(main->stations()->getLat(0));
     ASSERT_TRUE(QRectF(0, 0, moved.width(), moved.height()).contains(sandyX, sandyY));
     EXPECT_EQ(moved.pixelColor(int(sandyX), int(sandyY)), QColor(255, 0, 0));
 
     // Newly heard stations take the place of the old marks.
-    App().session().summary().receivedStations = {3};
+    appObject().session().summary().receivedStations = {3};
     paint(w);
     EXPECT_EQ(w->lastMarked(), QVector<int64_t>({3}));
 
     // Show-all: the summary's order; a count fallen below the minimum is left out.
-    App().prefsShowAllStationsInMap = true;
-    App().minimumCountsToDisplay = 2;
-    main->stations()->SetCount(3, 1);
-    App().session().summary().stationDisplayArray = {3, 1, 0};
-    App().session().summary().receivedStations = {4};
+    appObject().prefsShowAllStationsInMap = true;
+    appObject().minimumCountsToDisplay = 2;
+    main->stations()->setCount(3, 1);
+    appObject().session().summary().stationDisplayArray = {3, 1, 0};
+    appObject().session().summary().receivedStations = {4};
     paint(w);
     EXPECT_EQ(w->lastMarked(), QVector<int64_t>({1, 0}));
-    EXPECT_EQ(App().session().summary().receivedStations, QVector<int64_t>({4}));
-    EXPECT_EQ(App().session().summary().stationDisplayArray, QVector<int64_t>({3, 1, 0}));
+    EXPECT_EQ(appObject().session().summary().receivedStations, QVector<int64_t>({4}));
+    EXPECT_EQ(appObject().session().summary().stationDisplayArray, QVector<int64_t>({3, 1, 0}));
 
     // The tick titles the window with the signal time, once there is one.
     // Unix second 0 names no date.
     constexpr auto kRecordings = Session::SignalTimeSource::Recordings;
-    ASSERT_TRUE(App().session().setSignalTime(kRecordings, 2082844800.0));
-    w->refreshTimer_Action();
+    ASSERT_TRUE(appObject().session().setSignalTime(kRecordings, 2082844800.0));
+    w->onRefreshTimer();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("DGPS Stations"));
-    ASSERT_TRUE(App().session().setSignalTime(kRecordings, 1615733999.0 + 2082844800.0)); // 2021-03-14 14:59:59
-    w->refreshTimer_Action();
+    ASSERT_TRUE(appObject().session().setSignalTime(kRecordings, 1615733999.0 + 2082844800.0)); // 2021-03-14 14:59:59
+    w->onRefreshTimer();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("DGPS Stations ")
                                     + QLocale::system().toString(QDate(2021, 3, 14), QLocale::LongFormat)
                                     + QStringLiteral(" 14:59:59"));
-    App().session().releaseSignalTime(kRecordings);
+    appObject().session().releaseSignalTime(kRecordings);
 }
 
 // Counts the paint events of a widget.
@@ -259,32 +259,32 @@ TEST_F(StationMapWindowTest, ChangedMapSettingsRepaintWithoutAZoomOrDrag)
     start(prefsWith(0, 0, 0, 0, 0));
     StationMapWindow *w = StationMapWindow::showWindow(*ctx);
     for (int64_t i = 0; i < 6; ++i)
-        main->stations()->SetCount(i, 3);
-    App().session().summary().stationDisplayArray = {2, 0};
+        main->stations()->setCount(i, 3);
+    appObject().session().summary().stationDisplayArray = {2, 0};
     QApplication::processEvents();
     PaintCounter counter;
     w->mapCanvas->installEventFilter(&counter);
 
     // Nothing changed, nothing newly heard: the tick paints nothing.
-    w->refreshTimer_Action();
+    w->onRefreshTimer();
     QApplication::processEvents();
     EXPECT_EQ(counter.paints, 0);
 
     // "Show all received stations in map" ticked: the next tick paints the summary's stations.
-    App().prefsShowAllStationsInMap = true;
-    w->refreshTimer_Action();
+    appObject().prefsShowAllStationsInMap = true;
+    w->onRefreshTimer();
     QApplication::processEvents();
     EXPECT_GT(counter.paints, 0);
     EXPECT_EQ(w->lastMarked(), QVector<int64_t>({2, 0}));
 
     // "Show counts in map" ticked: painted again, once.
     counter.paints = 0;
-    App().prefsShowCountsInMap = true;
-    w->refreshTimer_Action();
+    appObject().prefsShowCountsInMap = true;
+    w->onRefreshTimer();
     QApplication::processEvents();
     EXPECT_GT(counter.paints, 0);
     counter.paints = 0;
-    w->refreshTimer_Action();
+    w->onRefreshTimer();
     QApplication::processEvents();
     EXPECT_EQ(counter.paints, 0);
     w->mapCanvas->removeEventFilter(&counter);
@@ -295,16 +295,16 @@ TEST_F(StationMapWindowTest, RendersBoundaryLinesAndLabelledMarks)
     start(prefsWith(900, 560, 39.0, -97.0, 5200));
     StationMapWindow *w = StationMapWindow::instance(*ctx);
     for (int64_t i = 0; i < 6; ++i)
-        main->stations()->SetCount(i, 10 + i);
-    App().prefsShowCountsInMap = true;
-    App().session().summary().receivedStations = {0, 1, 2, 3, 4, 5};
+        main->stations()->setCount(i, 10 + i);
+    appObject().prefsShowCountsInMap = true;
+    appObject().session().summary().receivedStations = {0, 1, 2, 3, 4, 5};
     const QImage image = paint(w);
     ASSERT_TRUE(image.save(QStringLiteral(MDGPS_MAP_PNG)));
 
     // Each station's dot is red at its projected point.
     for (int64_t i : {0, 1, 2, 3}) {
-        const double x = w->projection().x(main->stations()->GetLon(i));
-        const double y = w->projection().y(main->stations()->GetLat(i));
+        const double x = w->projection().x(main->stations()->getLon(i));
+        const double y = w->projection().y(main->stations()->getLat(i));
         ASSERT_TRUE(QRectF(0, 0, 900, 560).contains(x, y)) << i;
         EXPECT_EQ(image.pixelColor(int(x), int(y)), QColor(255, 0, 0)) << i;
     }
@@ -327,8 +327,8 @@ TEST_F(StationMapWindowTest, EuropeShowsBordersAndCoastsAroundItsStations)
     // A listener's view of the Baltic, far from any US line.
     start(prefsWith(900, 560, 54.0, 14.0, 12000));
     StationMapWindow *w = StationMapWindow::instance(*ctx);
-    main->stations()->SetCount(4, 7);
-    App().session().summary().receivedStations = {4};
+    main->stations()->setCount(4, 7);
+    appObject().session().summary().receivedStations = {4};
     const QImage image = paint(w);
 
     qsizetype blue = 0;
@@ -337,8 +337,8 @@ TEST_F(StationMapWindowTest, EuropeShowsBordersAndCoastsAroundItsStations)
             blue += image.pixelColor(x, y) == QColor(0, 0, 255);
     EXPECT_GT(blue, 5000) << "coasts of the Baltic and the borders of its countries";
 
-    const double x = w->projection().x(main->stations()->GetLon(4));
-    const double y = w->projection().y(main->stations()->GetLat(4));
+    const double x = w->projection().x(main->stations()->getLon(4));
+    const double y = w->projection().y(main->stations()->getLat(4));
     EXPECT_EQ(image.pixelColor(int(x), int(y)), QColor(255, 0, 0));
     // Dziwnow lies on the coast: a boundary line passes within a few pixels.
     bool nearLine = false;

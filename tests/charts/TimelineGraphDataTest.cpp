@@ -38,7 +38,7 @@ struct Station {
 
 class GraphData : public ::testing::Test {
 protected:
-    void SetUp() override { table.SetMemoryBlock(StationTableMemory::create()); }
+    void SetUp() override { table.setMemoryBlock(StationTableMemory::create()); }
 
     // Adds a station whose library list is `times` (capacity: their number unless given).
     int64_t add(double lat, double lon, int64_t count, std::vector<uint32_t> t, int64_t capacity = -1)
@@ -48,7 +48,7 @@ protected:
         s.lon = lon;
         s.count = count;
         const int64_t i = testsupport::appendStationRow(table, s);
-        table.SetMaxCount(i, capacity < 0 ? int64_t(t.size()) : capacity);
+        table.setMaxCount(i, capacity < 0 ? int64_t(t.size()) : capacity);
         times[i] = std::move(t);
         return i;
     }
@@ -235,7 +235,7 @@ TEST_F(GraphData, TimesOutsideTheSpanAtTheSecondReadAreSkipped)
     add(50, 0, 4, {t, t + 10});
     // Decoding went on between the reads: a later time and an earlier one appear.
     secondRead[0] = {t, t + 10, unixAt(2023, 6, 21, 13, 0, 1), unixAt(2023, 6, 21, 11, 59, 59)};
-    table.SetMaxCount(0, 4);
+    table.setMaxCount(0, 4);
     const TimelineGraphData d = build();
     ASSERT_TRUE(d.dataReady);
     EXPECT_EQ(d.numMinutes, 60);
@@ -256,7 +256,7 @@ TEST_F(GraphData, NothingLoggedOrNoRowOrAFailingLibrary)
     EXPECT_TRUE(empty.title().isEmpty());
     // A later init with times builds it.
     times[0] = {unixAt(2023, 6, 21, 12, 5)};
-    table.SetMaxCount(0, 1);
+    table.setMaxCount(0, 1);
     empty.init(inputs());
     EXPECT_TRUE(empty.dataReady);
 

@@ -82,12 +82,12 @@ protected:
         for (uint32_t t = unixAt(11, 30); t < unixAt(11, 31); t += 10)
             alexandria.push_back(t);
         StationTable &s = *main->stations();
-        s.SetCount(0, int64_t(sandyHook.size()));
-        s.SetCount(1, 0);
-        s.SetCount(2, int64_t(alexandria.size()));
-        s.SetMaxCount(0, 1000);
-        s.SetMaxCount(1, 10);
-        s.SetMaxCount(2, 1000);
+        s.setCount(0, int64_t(sandyHook.size()));
+        s.setCount(1, 0);
+        s.setCount(2, int64_t(alexandria.size()));
+        s.setMaxCount(0, 1000);
+        s.setMaxCount(1, 10);
+        s.setMaxCount(2, 1000);
         probe->setScript({{"get_timestamps_for_station",
                            {int64_t(sandyHook.size()), 1, int64_t(alexandria.size()), int64_t(sandyHook.size()),
                             int64_t(alexandria.size())}}},
@@ -199,7 +199,7 @@ TEST_F(TimelineGraphWindowTest, FirstPaintBuildsTheGraphOnceAndRendersIt)
     EXPECT_GT(marks(bandX(unixAt(10, 0)), bandX(unixAt(14, 0)), QColor(255, 255, 0)), 5);
     EXPECT_EQ(marks(bandX(unixAt(10, 0)), bandX(unixAt(14, 0)), QColor(0, 0, 255)), 0);
     // Counts at the right edge are read at the paint: a new count shows at the next one.
-    main->stations()->SetCount(2, 7);
+    main->stations()->setCount(2, 7);
     EXPECT_NE(w->graphCanvas->grab().toImage(), picture);
     EXPECT_EQ(probe->calls("get_timestamps_for_station").size(), 5u);
 }
@@ -236,11 +236,11 @@ TEST_F(TimelineGraphWindowTest, LabelsFitTheirRoom)
     // In the window: a city too long for the margin is cut and the tooltip
     // over its label gives it whole; a label shown whole has none.
     scriptLoggings();
-    main->stations()->SetCity(2, endless.mid(6).toUtf8());
+    main->stations()->setCity(2, endless.mid(6).toUtf8());
     TimelineGraphWindow *w = TimelineGraphWindow::showWindow(*ctx);
     w->graphCanvas->grab();
     ASSERT_TRUE(w->data.dataReady);
-    const QString city = QString::fromUtf8(main->stations()->GetCity(2)); // as long as the table keeps it
+    const QString city = QString::fromUtf8(main->stations()->getCity(2)); // as long as the table keeps it
     ASSERT_GT(city.size(), 30);
     EXPECT_EQ(w->labelToolTip(QPoint(20, 40 + 324 + 100)), "305.0 " + city);
     EXPECT_EQ(w->labelToolTip(QPoint(20, 40 + 100)), QString());

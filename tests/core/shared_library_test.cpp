@@ -23,11 +23,11 @@ class SharedLibrary : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        stations.SetMemoryBlock(StationTableMemory::create());
+        stations.setMemoryBlock(StationTableMemory::create());
         for (int i = 0; i < 4; ++i) {
-            stations.SetFrequency(i, 300.0 + i);
-            stations.SetBaud(i, 100.0);
-            stations.SetID(i, 500 + i);
+            stations.setFrequency(i, 300.0 + i);
+            stations.setBaud(i, 100.0);
+            stations.setID(i, 500 + i);
         }
         stations.setNumStations(4);
         lib.set_station_list(stations.libraryAddress());
@@ -41,9 +41,9 @@ TEST_F(SharedLibrary, LoadedTimesShowInTheTableAndComeBackNewestWhenCapped)
 {
     uint32_t times[3] = {1700000000u, 1700000100u, 1700000200u};
     lib.set_timestamps_for_station(3, times, 3);
-    EXPECT_EQ(stations.GetCount(3), 3);
-    EXPECT_GE(stations.GetMaxCount(3), 3);
-    EXPECT_EQ(stations.GetLastTimestamp(3), 1700000200.0 + 2082844800.0);
+    EXPECT_EQ(stations.getCount(3), 3);
+    EXPECT_GE(stations.getMaxCount(3), 3);
+    EXPECT_EQ(stations.getLastTimestamp(3), 1700000200.0 + 2082844800.0);
 
     uint32_t out[3] = {0, 0, kCanary};
     EXPECT_EQ(lib.get_timestamps_for_station(3, out, 2), 2);
@@ -56,14 +56,14 @@ TEST_F(SharedLibrary, LoadedTimesShowInTheTableAndComeBackNewestWhenCapped)
     EXPECT_EQ(std::vector<uint32_t>(all, all + 3), std::vector<uint32_t>(times, times + 3));
     EXPECT_EQ(lib.get_first_timestamp_for_station(3), 1700000000);
     EXPECT_EQ(lib.get_last_timestamp_for_station(3), 1700000200);
-    EXPECT_EQ(stations.GetCount(2), 0) << "other stations untouched";
+    EXPECT_EQ(stations.getCount(2), 0) << "other stations untouched";
 }
 
 TEST_F(SharedLibrary, ClearingTheCountEmptiesTheList)
 {
     uint32_t times[2] = {1700000000u, 1700000001u};
     lib.set_timestamps_for_station(1, times, 2);
-    stations.SetCount(1, 0);
+    stations.setCount(1, 0);
     uint32_t out[2] = {kCanary, kCanary};
     EXPECT_EQ(lib.get_timestamps_for_station(1, out, 2), 0);
     EXPECT_EQ(out[0], kCanary);
@@ -138,13 +138,13 @@ TEST_F(SharedLibrary, BadArgumentsNeitherCrashNorWrite)
         EXPECT_EQ(lib.get_first_timestamp_for_station(index), 0);
         EXPECT_EQ(lib.get_last_timestamp_for_station(index), 0);
     }
-    EXPECT_EQ(stations.GetCount(4), 0) << "record past numStations untouched";
+    EXPECT_EQ(stations.getCount(4), 0) << "record past numStations untouched";
     EXPECT_EQ(lib.get_timestamps_for_station(0, nullptr, 4), 0);
     EXPECT_EQ(lib.get_timestamps_for_station(0, times, 0), 0);
     EXPECT_EQ(lib.get_timestamps_for_station(0, times, -5), 0);
     lib.set_timestamps_for_station(0, nullptr, 3);
     lib.set_timestamps_for_station(0, times, -1);
-    EXPECT_EQ(stations.GetCount(0), 0);
+    EXPECT_EQ(stations.getCount(0), 0);
     for (uint32_t t : times)
         EXPECT_EQ(t, kCanary);
 

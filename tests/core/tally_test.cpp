@@ -38,7 +38,7 @@ class TallyTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        stations.SetMemoryBlock(StationTableMemory::create());
+        stations.setMemoryBlock(StationTableMemory::create());
         add(305.0, 100, 700, 701, 702);
         add(305.0, 200, 710, 0, 0);
         add(310.5, 100, 720, 721, 722);
@@ -49,11 +49,11 @@ protected:
     void add(double kHz, int baud, int id, int ref1, int ref2)
     {
         const int64_t i = stations.numStations();
-        stations.SetFrequency(i, kHz);
-        stations.SetBaud(i, baud);
-        stations.SetID(i, id);
-        stations.SetRefID1(i, ref1);
-        stations.SetRefID2(i, ref2);
+        stations.setFrequency(i, kHz);
+        stations.setBaud(i, baud);
+        stations.setID(i, id);
+        stations.setRefID1(i, ref1);
+        stations.setRefID2(i, ref2);
         stations.setNumStations(i + 1);
     }
 
@@ -103,22 +103,22 @@ TEST_F(TallyTest, ZcountMustAgreeWithTheDecodeTime)
     settings.maxZcountError = 15;
     settings.zcountOffset = 24;
     tally.onMessage(message(305.0, 100, 700, 9, kT0, 30.0));
-    EXPECT_EQ(stations.GetCount(0), 0);
+    EXPECT_EQ(stations.getCount(0), 0);
     settings.maxZcountError = 60;
     tally.onMessage(message(305.0, 100, 700, 9, kT0, 30.0));
-    EXPECT_EQ(stations.GetCount(0), 1);
+    EXPECT_EQ(stations.getCount(0), 1);
 }
 
 TEST_F(TallyTest, OnlyTypesSixAndNineUnlessAllTypesAreDecoded)
 {
     tally.onMessage(message(305.0, 100, 700, 3, kT0));
-    EXPECT_EQ(stations.GetCount(0), 0);
+    EXPECT_EQ(stations.getCount(0), 0);
     tally.onMessage(message(305.0, 100, 700, 6, kT0 + 10));
     tally.onMessage(message(305.0, 100, 700, 9, kT0 + 20));
-    EXPECT_EQ(stations.GetCount(0), 2);
+    EXPECT_EQ(stations.getCount(0), 2);
     settings.decodeAll = 1;
     tally.onMessage(message(305.0, 100, 700, 3, kT0 + 30));
-    EXPECT_EQ(stations.GetCount(0), 3);
+    EXPECT_EQ(stations.getCount(0), 3);
 }
 
 TEST_F(TallyTest, OneTransmissionCountsOnceTwoFramesNeverMerge)
@@ -145,7 +145,7 @@ TEST_F(TallyTest, OneTransmissionCountsOnceTwoFramesNeverMerge)
         tally.forgetRecent();
         const int index = c.baud == 100 ? 0 : 1;
         const int id = c.baud == 100 ? 701 : 710;
-        stations.SetCount(index, 0);
+        stations.setCount(index, 0);
         auto first = message(305.0, c.baud, id, c.type, kT0);
         first.length = c.length;
         first.sequence = 7;
@@ -157,7 +157,7 @@ TEST_F(TallyTest, OneTransmissionCountsOnceTwoFramesNeverMerge)
         settings.decodeAll = 1;
         tally.onMessage(first);
         tally.onMessage(second);
-        EXPECT_EQ(int(stations.GetCount(index)) + int(tally.undeliveredUnids()), c.counted);
+        EXPECT_EQ(int(stations.getCount(index)) + int(tally.undeliveredUnids()), c.counted);
         tally.takeUnids(std::vector<UnidRecord>(4).data(), 4);
     }
 }
@@ -182,11 +182,11 @@ TEST_F(TallyTest, MatchingByFrequencyBaudAndAnyOfTheThreeIds)
         SCOPED_TRACE(c.what);
         std::vector<int64_t> before;
         for (int i = 0; i < 4; ++i)
-            before.push_back(stations.GetCount(i));
+            before.push_back(stations.getCount(i));
         t += 100;
         tally.onMessage(message(c.channel, c.baud, c.id, 9, t));
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(stations.GetCount(i), before[std::size_t(i)] + (i == c.station ? 1 : 0)) << i;
+            EXPECT_EQ(stations.getCount(i), before[std::size_t(i)] + (i == c.station ? 1 : 0)) << i;
     }
 }
 
@@ -227,15 +227,15 @@ TEST_F(TallyTest, CountingKeepsTheTableAndTheListInStep)
 {
     tally.onMessage(message(305.0, 100, 700, 9, kT0));
     tally.onMessage(message(305.0, 100, 700, 9, kT0 + 60));
-    EXPECT_EQ(stations.GetCount(0), 2);
-    EXPECT_EQ(stations.GetMaxCount(0), 2);
-    EXPECT_EQ(stations.GetLastTimestamp(0), kT0 + 60 + double(kSecondsFrom1904To1970));
+    EXPECT_EQ(stations.getCount(0), 2);
+    EXPECT_EQ(stations.getMaxCount(0), 2);
+    EXPECT_EQ(stations.getLastTimestamp(0), kT0 + 60 + double(kSecondsFrom1904To1970));
     EXPECT_EQ(times(0), (std::vector<uint32_t>{uint32_t(kT0), uint32_t(kT0 + 60)}));
 
-    stations.SetCount(0, 0); // "Delete Timestamps"
+    stations.setCount(0, 0); // "Delete Timestamps"
     tally.onMessage(message(305.0, 100, 700, 9, kT0 + 120));
-    EXPECT_EQ(stations.GetCount(0), 1);
-    EXPECT_GE(stations.GetMaxCount(0), 1);
+    EXPECT_EQ(stations.getCount(0), 1);
+    EXPECT_GE(stations.getMaxCount(0), 1);
     EXPECT_EQ(times(0), std::vector<uint32_t>{uint32_t(kT0 + 120)});
     EXPECT_EQ(tally.firstTimestamp(0), int64_t(kT0 + 120));
 }
@@ -244,7 +244,7 @@ TEST_F(TallyTest, ANewTableStartsWithEmptyLists)
 {
     tally.onMessage(message(305.0, 100, 700, 9, kT0));
     StationTable other;
-    other.SetMemoryBlock(StationTableMemory::create());
+    other.setMemoryBlock(StationTableMemory::create());
     other.setNumStations(1);
     tally.setTable(other.libraryAddress());
     EXPECT_TRUE(times(0).empty());
@@ -261,7 +261,7 @@ TEST_F(TallyTest, ConcurrentDecodesAndClearsStayConsistent)
         });
     std::thread app([&] {
         while (go) {
-            stations.SetCount(0, 0);
+            stations.setCount(0, 0);
             std::this_thread::yield();
         }
     });
@@ -269,33 +269,33 @@ TEST_F(TallyTest, ConcurrentDecodesAndClearsStayConsistent)
         t.join();
     go = false;
     app.join();
-    EXPECT_EQ(int64_t(times(0).size()), stations.GetCount(0));
-    EXPECT_GE(stations.GetMaxCount(0), stations.GetCount(0));
+    EXPECT_EQ(int64_t(times(0).size()), stations.getCount(0));
+    EXPECT_GE(stations.getMaxCount(0), stations.getCount(0));
 }
 
 // The library's own instance, driven through its C functions and the seam.
 TEST(TallyThroughTheLibrary, ClearedCountRestartsTheListAtTheNextDecode)
 {
     StationTable stations;
-    stations.SetMemoryBlock(StationTableMemory::create());
-    stations.SetFrequency(0, 290.0);
-    stations.SetBaud(0, 200);
-    stations.SetID(0, 42);
+    stations.setMemoryBlock(StationTableMemory::create());
+    stations.setFrequency(0, 290.0);
+    stations.setBaud(0, 200);
+    stations.setID(0, 42);
     stations.setNumStations(1);
     set_station_list(stations.libraryAddress());
 
     uint32_t loaded[3] = {1600000000u, 1600000010u, 1600000020u};
     set_timestamps_for_station(0, loaded, 3);
-    EXPECT_EQ(stations.GetCount(0), 3);
+    EXPECT_EQ(stations.getCount(0), 3);
 
-    stations.SetCount(0, 0);
+    stations.setCount(0, 0);
     bc::Engine::instance().tally().onMessage(message(290.0, 200, 42, 9, kT0));
-    EXPECT_EQ(stations.GetCount(0), 1);
+    EXPECT_EQ(stations.getCount(0), 1);
     uint32_t out[4] = {};
     ASSERT_EQ(get_timestamps_for_station(0, out, 4), 1);
     EXPECT_EQ(out[0], uint32_t(kT0));
     EXPECT_EQ(get_first_timestamp_for_station(0), int64_t(kT0));
-    EXPECT_EQ(stations.GetLastTimestamp(0), kT0 + double(kSecondsFrom1904To1970));
+    EXPECT_EQ(stations.getLastTimestamp(0), kT0 + double(kSecondsFrom1904To1970));
 
     set_decodeAllMsgTypes(1);
     bc::Engine::instance().tally().onMessage(message(291.0, 200, 43, 9, kT0));
@@ -313,20 +313,20 @@ TEST(TallyThroughTheLibrary, ClearedCountRestartsTheListAtTheNextDecode)
 TEST(TallyThroughTheLibrary, ARecordingDecodedAgainAfterStopCountsAgain)
 {
     StationTable stations;
-    stations.SetMemoryBlock(StationTableMemory::create());
-    stations.SetFrequency(0, 290.0);
-    stations.SetBaud(0, 200);
-    stations.SetID(0, 42);
+    stations.setMemoryBlock(StationTableMemory::create());
+    stations.setFrequency(0, 290.0);
+    stations.setBaud(0, 200);
+    stations.setID(0, 42);
     stations.setNumStations(1);
     set_station_list(stations.libraryAddress());
 
     const auto m = message(290.0, 200, 42, 9, kT0 + 600.0);
     bc::Engine::instance().tally().onMessage(m);
     stop_demod_tasks();
-    EXPECT_EQ(stations.GetCount(0), 1);
+    EXPECT_EQ(stations.getCount(0), 1);
     bc::Engine::instance().tally().onMessage(m);
     stop_demod_tasks();
-    EXPECT_EQ(stations.GetCount(0), 2);
+    EXPECT_EQ(stations.getCount(0), 2);
     set_station_list(nullptr);
 }
 

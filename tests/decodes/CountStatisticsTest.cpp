@@ -124,7 +124,7 @@ TEST_F(CountStatisticsTest, FolderGivesOneGroupOfLinesPerDecodesFileByName)
     writeDecodes(QStringLiteral("sub.dec/inner.dec"), {rec(99, 100, 300.0, {1})});
     writeFile(output(), "old content that must go\n");
 
-    ASSERT_TRUE(CountStatistics::CountDecodesForAllFilesInDirectory(saved(), output()));
+    ASSERT_TRUE(CountStatistics::countDecodesForAllFilesInDirectory(saved(), output()));
     const QByteArray expected("2021-03-02\t10\t305\t100\t2\n"
                               "2021-03-02\t11\t287.5\t200\t0\n"
                               "2021-03-01\t20\t295.5\t200\t1\n"
@@ -132,7 +132,7 @@ TEST_F(CountStatisticsTest, FolderGivesOneGroupOfLinesPerDecodesFileByName)
     EXPECT_EQ(readFile(output()), expected);
 
     // A second count over the unchanged folder gives the same bytes.
-    ASSERT_TRUE(CountStatistics::CountDecodesForAllFilesInDirectory(saved(), output()));
+    ASSERT_TRUE(CountStatistics::countDecodesForAllFilesInDirectory(saved(), output()));
     EXPECT_EQ(readFile(output()), expected);
 }
 
@@ -164,9 +164,9 @@ TEST_F(CountStatisticsTest, UnwritableOutputOrMissingArgumentsWriteNothing)
     ASSERT_TRUE(QDir().mkpath(saved()));
     writeDecodes(QStringLiteral("x.dec"), {rec(1, 100, 300.0, {k20210301})});
     const QString inMissingFolder = QDir(folders.path()).filePath(QStringLiteral("no/such/out.txt"));
-    EXPECT_FALSE(CountStatistics::CountDecodesForAllFilesInDirectory(saved(), inMissingFolder));
+    EXPECT_FALSE(CountStatistics::countDecodesForAllFilesInDirectory(saved(), inMissingFolder));
     EXPECT_FALSE(QFile::exists(inMissingFolder));
-    EXPECT_FALSE(CountStatistics::CountDecodesForAllFilesInDirectory(QString(), output()));
-    EXPECT_FALSE(CountStatistics::CountDecodesForAllFilesInDirectory(saved(), QString()));
+    EXPECT_FALSE(CountStatistics::countDecodesForAllFilesInDirectory(QString(), output()));
+    EXPECT_FALSE(CountStatistics::countDecodesForAllFilesInDirectory(saved(), QString()));
     EXPECT_FALSE(QFile::exists(output()));
 }

@@ -109,11 +109,11 @@ protected:
     void setTable(const std::vector<Station> &list)
     {
         StationTable &t = host.stations;
-        t.SetMemoryBlock(StationTableMemory::create());
+        t.setMemoryBlock(StationTableMemory::create());
         for (std::size_t i = 0; i < list.size(); ++i) {
-            t.SetID(int64_t(i), list[i].id);
-            t.SetBaud(int64_t(i), list[i].baud);
-            t.SetFrequency(int64_t(i), list[i].kHz);
+            t.setID(int64_t(i), list[i].id);
+            t.setBaud(int64_t(i), list[i].baud);
+            t.setFrequency(int64_t(i), list[i].kHz);
         }
         t.setNumStations(int64_t(list.size()));
         core().set_station_list(t.libraryAddress());
@@ -156,11 +156,11 @@ protected:
 TEST_F(Decodes, SaveWritesTheTableByteForByte)
 {
     // Nothing counted: only numRecords.
-    ASSERT_TRUE(decodes.SaveDecodes(path("empty.dec")));
+    ASSERT_TRUE(decodes.saveDecodes(path("empty.dec")));
     EXPECT_EQ(readAll(path("empty.dec")).toHex(), QByteArray("00000000"));
 
     log(0, {1700000000u, 1700000060u});
-    ASSERT_TRUE(decodes.SaveDecodes(path("one.dec")));
+    ASSERT_TRUE(decodes.saveDecodes(path("one.dec")));
     EXPECT_EQ(readAll(path("one.dec")).toHex(), QByteArray("00000001"
                                                            "0000007b"
                                                            "000000c8"
@@ -171,7 +171,7 @@ TEST_F(Decodes, SaveWritesTheTableByteForByte)
 
     // 287.3 kHz is stored as the table's single-precision value.
     log(1, {1700000100u});
-    ASSERT_TRUE(decodes.SaveDecodes(path("two.dec")));
+    ASSERT_TRUE(decodes.saveDecodes(path("two.dec")));
     const QByteArray two = readAll(path("two.dec"));
     ASSERT_EQ(two.size(), 4 + 28 + 24);
     EXPECT_EQ(two.left(4).toHex(), QByteArray("00000002"));
@@ -183,8 +183,8 @@ TEST_F(Decodes, SaveClearLoadRestoresCountsAndLoggingTimes)
     log(0, {1700000000u, 1700000060u, 1700000120u});
     log(2, {1700001000u});
     log(3, {1700002000u, 1700002001u});
-    const std::vector<int64_t> countsBefore = {host.stations.GetCount(0), host.stations.GetCount(1),
-                                               host.stations.GetCount(2), host.stations.GetCount(3)};
+    const std::vector<int64_t> countsBefore = {host.stations.getCount(0), host.stations.getCount(1),
+                                               host.stations.getCount(2), host.stations.getCount(3)};
     ASSERT_EQ(countsBefore, (std::vector<int64_t>{3, 0, 1, 2}));
     const std::vector<std::vector<uint32_t>> timesBefore = {times(0), times(1), times(2), times(3)};
 
@@ -197,7 +197,7 @@ TEST_F(Decodes, SaveClearLoadRestoresCountsAndLoggingTimes)
     EXPECT_EQ(host.unids, 0);
     EXPECT_EQ(host.lastCount, std::vector<int64_t>(8, 0));
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(host.stations.GetCount(i), 0) << i;
+        EXPECT_EQ(host.stations.getCount(i), 0) << i;
     EXPECT_TRUE(times(0).empty()) << "the library drops the times of a cleared count";
 
     // Loading twice leaves the file's times once, not twice.
@@ -207,7 +207,7 @@ TEST_F(Decodes, SaveClearLoadRestoresCountsAndLoggingTimes)
     }
     for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(host.stations.GetCount(i), countsBefore[std::size_t(i)]);
+        EXPECT_EQ(host.stations.getCount(i), countsBefore[std::size_t(i)]);
         EXPECT_EQ(times(i), timesBefore[std::size_t(i)]);
     }
     EXPECT_EQ(decodes.saveFolderItem(), path("log.dec"));
@@ -230,8 +230,8 @@ TEST_F(Decodes, UnmatchedEntriesSurviveAutoSave)
     settings.autoSave = true;
     prompts.openAnswers.push_back({path("mine.dec")});
     decodes.onFileLoadDecodes();
-    EXPECT_EQ(host.stations.GetCount(0), 1);
-    EXPECT_EQ(host.stations.GetCount(2), 0) << "312 kHz is not 313 kHz";
+    EXPECT_EQ(host.stations.getCount(0), 1);
+    EXPECT_EQ(host.stations.getCount(2), 0) << "312 kHz is not 313 kHz";
 
     log(1, {1700000500u}); // a new decode, then the end of a recording
     decodes.tryToAutoSave();
@@ -255,7 +255,7 @@ TEST_F(Decodes, MatchingTakesTheLastEqualStationThenTheTruncatedBaud)
     setTable(
         {{7, 100, 300.0}, {7, 100, 300.0}, {8, 100.5, 301.0}, {8, 100.7, 301.0}, {9, 100.5, 302.0}, {9, 100, 302.0}});
     writeFile(path("m.dec"), DecodeFile::encode({{7, 100, 300.0, {1, 2}}, {8, 100, 301.0, {3}}, {9, 100, 302.0, {4}}}));
-    ASSERT_TRUE(decodes.LoadDecodes(path("m.dec")));
+    ASSERT_TRUE(decodes.loadDecodes(path("m.dec")));
     EXPECT_EQ(times(0), std::vector<uint32_t>{});
     EXPECT_EQ(times(1), (std::vector<uint32_t>{1, 2})) << "the last of two equal stations";
     EXPECT_EQ(times(2), std::vector<uint32_t>{});
@@ -299,13 +299,13 @@ TEST_F(Decodes, LoadSaveReloadKeepsEveryTime)
         const QString file = path("night.dec");
         setTable(c.table);
         writeFile(file, DecodeFile::encode(c.file));
-        ASSERT_TRUE(decodes.LoadDecodes(file));
-        ASSERT_TRUE(decodes.SaveDecodes(file));
+        ASSERT_TRUE(decodes.loadDecodes(file));
+        ASSERT_TRUE(decodes.saveDecodes(file));
         EXPECT_EQ(DecodeFile::decode(readAll(file)).records, c.saved);
 
         setTable(c.table);
-        ASSERT_TRUE(decodes.LoadDecodes(file));
-        ASSERT_TRUE(decodes.SaveDecodes(file));
+        ASSERT_TRUE(decodes.loadDecodes(file));
+        ASSERT_TRUE(decodes.saveDecodes(file));
         EXPECT_EQ(DecodeFile::decode(readAll(file)).records, c.saved) << "the second round";
         decodes.onEditClearCounts();
     }
@@ -419,13 +419,13 @@ TEST_F(Decodes, DeleteTimestampsZeroesTheSelectedStationOnly)
     log(2, {2, 3});
     decodes.setSaveFolderItem(path("t.dec"));
     decodes.onEditDeleteTimestamps(); // no row selected
-    EXPECT_EQ(host.stations.GetCount(0), 1);
-    EXPECT_EQ(host.stations.GetCount(2), 2);
+    EXPECT_EQ(host.stations.getCount(0), 1);
+    EXPECT_EQ(host.stations.getCount(2), 2);
 
     host.selected = 2;
     decodes.onEditDeleteTimestamps();
-    EXPECT_EQ(host.stations.GetCount(2), 0);
-    EXPECT_EQ(host.stations.GetCount(0), 1);
+    EXPECT_EQ(host.stations.getCount(2), 0);
+    EXPECT_EQ(host.stations.getCount(0), 1);
     EXPECT_EQ(host.lastCount, std::vector<int64_t>(8, 5));
     EXPECT_EQ(decodes.saveFolderItem(), path("t.dec"));
 }
@@ -448,12 +448,12 @@ TEST_F(Decodes, DamagedFilesApplyOnlyCompleteEntries)
         SCOPED_TRACE(c.name);
         decodes.onEditClearCounts();
         writeFile(path("bad.dec"), c.bytes);
-        decodes.LoadDecodes(path("bad.dec"));
-        EXPECT_EQ(host.stations.GetCount(0), c.count0);
-        EXPECT_EQ(host.stations.GetCount(1), c.count1);
+        decodes.loadDecodes(path("bad.dec"));
+        EXPECT_EQ(host.stations.getCount(0), c.count0);
+        EXPECT_EQ(host.stations.getCount(1), c.count1);
     }
     EXPECT_TRUE(prompts.messages.isEmpty());
-    decodes.LoadDecodes(path("no such file.dec")); // nothing happens
+    decodes.loadDecodes(path("no such file.dec")); // nothing happens
 }
 
 // Makes `folder` refuse new files in a way that holds for root too
@@ -550,7 +550,7 @@ TEST_F(Decodes, SaveThatRunsOutOfSpaceKeepsTheOldFile)
     rlimit small = before;
     small.rlim_cur = 64;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const bool saved = decodes.SaveDecodes(target, DecodesController::SaveKind::Manual);
+    const bool saved = decodes.saveDecodes(target, DecodesController::SaveKind::Manual);
     setrlimit(RLIMIT_FSIZE, &before);
     sigaction(SIGXFSZ, &previous, nullptr);
 

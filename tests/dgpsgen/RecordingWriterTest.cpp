@@ -196,7 +196,7 @@ TEST(RecordingWriter, EveryLayoutIsReadBackByTheApplicationReader)
         writeFile(path, o, frames);
 
         RecordingFile r(Prompts::installed());
-        r.OpenFile(path);
+        r.openRecording(path);
         ASSERT_GT(r.dataLength, 0u);
         EXPECT_EQ(r.framesPerSecond, c.rate);
         EXPECT_EQ(r.centerFrequencyHz, 305500);
@@ -209,7 +209,7 @@ TEST(RecordingWriter, EveryLayoutIsReadBackByTheApplicationReader)
         ASSERT_TRUE(r.sampleStream);
         EXPECT_EQ(r.sampleStream->pos(), recordingSampleOffset(o));
         const int frameBytes = 2 * bytesPerComponent(c.format);
-        const QByteArray got = r.ReadBytes(2 * frameBytes);
+        const QByteArray got = r.readBytes(2 * frameBytes);
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray all = f.readAll();

@@ -46,7 +46,7 @@ class ExportTable {
 public:
     ExportTable()
     {
-        table.SetMemoryBlock(StationTableMemory::create());
+        table.setMemoryBlock(StationTableMemory::create());
         for (const ExportStation &s : exportStations())
             testsupport::appendStationRow(table, s);
     }
@@ -56,7 +56,7 @@ public:
     {
         summary.columnToSortBy = column;
         summary.columnSortDirection = direction;
-        summary.UpdateStationSummary(table, SummarySettings{1, 0.0, 0.0});
+        summary.updateStationSummary(table, SummarySettings{1, 0.0, 0.0});
         return summary.rows();
     }
 

@@ -1,4 +1,4 @@
-// libFuzzer target: OpenFile on arbitrary bytes under a name chosen by the
+// libFuzzer target: openRecording on arbitrary bytes under a name chosen by the
 // first byte (fixed names of every scheme, or one made from the input), then
 // the sample reads to the end.  Most inputs are padded with zeros to the
 // 3000-byte header block so that the readers are reached at all.  Any accepted recording must carry a sane
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     RecordingFile rec(Prompts::installed());
-    rec.OpenFile(path);
+    rec.openRecording(path);
     if (rec.dataLength > 0) {
         if (rec.framesPerSecond < 1 || rec.framesPerSecond > RecordingFile::kMaxSampleRate)
             std::abort();
@@ -101,10 +101,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
     }
     std::vector<char> block(4096);
-    rec.ReadBytes(rec.framesPerSecond * 4);
-    while (rec.ReadBytesInto(block.data(), static_cast<int64_t>(block.size())) > 0) {
+    rec.readBytes(rec.framesPerSecond * 4);
+    while (rec.readBytesInto(block.data(), static_cast<int64_t>(block.size())) > 0) {
     }
-    if (!rec.AtEndofFile())
+    if (!rec.atEndOfFile())
         std::abort();
     QFile::remove(path);
     return 0;

@@ -101,11 +101,11 @@ class LiveStream : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        stations.SetMemoryBlock(StationTableMemory::create());
+        stations.setMemoryBlock(StationTableMemory::create());
         for (int i = 0; i < 2; ++i) {
-            stations.SetFrequency(i, kStations[i].kHz);
-            stations.SetBaud(i, kStations[i].baud);
-            stations.SetID(i, kStations[i].id);
+            stations.setFrequency(i, kStations[i].kHz);
+            stations.setBaud(i, kStations[i].baud);
+            stations.setID(i, kStations[i].id);
         }
         stations.setNumStations(2);
         lib.set_station_list(stations.libraryAddress());
@@ -147,12 +147,12 @@ TEST_F(LiveStream, BothStationsAreCountedAtTheClocksTime)
     const int64_t wallStart = nowUnix();
     ASSERT_TRUE(listenOnFreePort());
     play(port, band, 0, band.size() / 2, 2.0);
-    waitFor([&] { return stations.GetCount(0) > 0 && stations.GetCount(1) > 0; }, 10s);
+    waitFor([&] { return stations.getCount(0) > 0 && stations.getCount(1) > 0; }, 10s);
     const int64_t wallEnd = nowUnix();
-    EXPECT_GT(stations.GetCount(0), 0) << "295 kHz, 100 baud";
-    EXPECT_GT(stations.GetCount(1), 0) << "310 kHz, 200 baud";
+    EXPECT_GT(stations.getCount(0), 0) << "295 kHz, 100 baud";
+    EXPECT_GT(stations.getCount(1), 0) << "310 kHz, 200 baud";
     for (int i = 0; i < 2; ++i) {
-        if (stations.GetCount(i) == 0)
+        if (stations.getCount(i) == 0)
             continue;
         EXPECT_GE(lib.get_first_timestamp_for_station(i), wallStart - 1) << i;
         EXPECT_LE(lib.get_last_timestamp_for_station(i), wallEnd + 1) << i;
@@ -230,14 +230,14 @@ TEST_F(LiveStream, AStrangersStreamIsNotDecodedOnlyTheReceiversIs)
     // datagram by datagram in its own test.)
     lib.stop_dgps_udp_listening();
     lib.stop_demod_tasks();
-    EXPECT_EQ(stations.GetCount(0) + stations.GetCount(1), 0);
+    EXPECT_EQ(stations.getCount(0) + stations.getCount(1), 0);
     EXPECT_EQ(lib.readMaxVal(), 0) << "nothing of the stranger's stream reached the decoder";
     EXPECT_EQ(spectrum(), std::vector<uint32_t>(1024, 0u));
 
     ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
     play(port, band, 0, band.size() / 2, 2.0, "127.0.0.1");
-    waitFor([&] { return stations.GetCount(0) + stations.GetCount(1) > 0; }, 10s);
-    EXPECT_GT(stations.GetCount(0) + stations.GetCount(1), 0)
+    waitFor([&] { return stations.getCount(0) + stations.getCount(1) > 0; }, 10s);
+    EXPECT_GT(stations.getCount(0) + stations.getCount(1), 0)
         << "the receiver's own stream is decoded (seconds dropped: " << lib.get_dropped_seconds() << ")";
 }
 
@@ -293,8 +293,8 @@ TEST_F(LiveStream, ClosingTheSoundInputLeavesTheNetworkInputReceivingAndCounting
     ASSERT_TRUE(listenOnFreePort());
     const size_t half = 5 * size_t(kRate);
     play(port, band, 0, half, 2.0);
-    waitFor([&] { return stations.GetCount(0) + stations.GetCount(1) > 0; }, 10s);
-    ASSERT_GT(stations.GetCount(0) + stations.GetCount(1), 0);
+    waitFor([&] { return stations.getCount(0) + stations.getCount(1) > 0; }, 10s);
+    ASSERT_GT(stations.getCount(0) + stations.getCount(1), 0);
 
     // What the Audio Input Configuration window does at opening and closing.
     lib.CreateDgpsBackgroundThread();
@@ -304,11 +304,11 @@ TEST_F(LiveStream, ClosingTheSoundInputLeavesTheNetworkInputReceivingAndCounting
     EXPECT_TRUE(portHeld(port)) << "the network input still holds its port";
 
     lib.stop_demod_tasks(); // what was fed before is decoded and counted
-    const uint32_t before = stations.GetCount(0) + stations.GetCount(1);
+    const uint32_t before = stations.getCount(0) + stations.getCount(1);
     const std::vector<uint32_t> shown = spectrum();
     play(port, band, half, band.size() / 2, 2.0);
-    waitFor([&] { return stations.GetCount(0) + stations.GetCount(1) > before; }, 10s);
-    EXPECT_GT(stations.GetCount(0) + stations.GetCount(1), before) << "counts still rise";
+    waitFor([&] { return stations.getCount(0) + stations.getCount(1) > before; }, 10s);
+    EXPECT_GT(stations.getCount(0) + stations.getCount(1), before) << "counts still rise";
     EXPECT_NE(spectrum(), shown) << "the spectrum still follows the stream";
 }
 

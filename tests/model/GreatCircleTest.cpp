@@ -1,4 +1,4 @@
-// GreatCircle: the worked distances and bearings, the conventions at the
+// greatCircle: the worked distances and bearings, the conventions at the
 // edges (due north 360, same position 270), and the summary's rounded texts.
 #include "model/GreatCircle.h"
 #include "model/NumberPattern.h"
@@ -41,7 +41,7 @@ TEST(GreatCircle, WorkedValuesAndEdges)
     for (const Case &c : kCases) {
         SCOPED_TRACE(c.name);
         double bearing = -1.0;
-        const double km = GreatCircle(c.lat1, c.lon1, c.lat2, c.lon2, bearing);
+        const double km = greatCircle(c.lat1, c.lon1, c.lat2, c.lon2, bearing);
         EXPECT_NEAR(km, c.km, 0.0005);
         EXPECT_NEAR(bearing, c.bearing, c.bearingTolerance);
         EXPECT_EQ(NumberPattern::format(km, u"##,###"), QString::fromLatin1(c.kmText));
@@ -52,7 +52,7 @@ TEST(GreatCircle, WorkedValuesAndEdges)
 TEST(GreatCircle, OppositePointIsHalfTheCircumference)
 {
     double bearing = 0.0;
-    const double km = GreatCircle(0, 180, 0, 0, bearing);
+    const double km = greatCircle(0, 180, 0, 0, bearing);
     EXPECT_DOUBLE_EQ(km, 6371.2 * 3.141592653589793);
     EXPECT_TRUE(std::isfinite(bearing));
     EXPECT_GT(bearing, 0.0);

@@ -39,33 +39,33 @@ struct Case {
 
 void everySetter(StationTable &s, int64_t i)
 {
-    s.SetFrequency(i, 300.0);
-    s.SetID(i, 1);
-    s.SetRefID1(i, 2);
-    s.SetRefID2(i, 3);
-    s.SetBaud(i, 200.0);
-    s.SetCity(i, "City");
-    s.SetCountry(i, "Country");
-    s.SetLat(i, 1.0);
-    s.SetLon(i, 2.0);
-    s.SetCount(i, 5);
-    s.SetMaxCount(i, 6);
+    s.setFrequency(i, 300.0);
+    s.setID(i, 1);
+    s.setRefID1(i, 2);
+    s.setRefID2(i, 3);
+    s.setBaud(i, 200.0);
+    s.setCity(i, "City");
+    s.setCountry(i, "Country");
+    s.setLat(i, 1.0);
+    s.setLon(i, 2.0);
+    s.setCount(i, 5);
+    s.setMaxCount(i, 6);
 }
 
 void everyGetterIsZero(StationTable &s, int64_t i)
 {
-    EXPECT_EQ(s.GetFrequency(i), 0.0);
-    EXPECT_EQ(s.GetID(i), 0);
-    EXPECT_EQ(s.GetRefID1(i), 0);
-    EXPECT_EQ(s.GetRefID2(i), 0);
-    EXPECT_EQ(s.GetBaud(i), 0.0);
-    EXPECT_TRUE(s.GetCity(i).isEmpty());
-    EXPECT_TRUE(s.GetCountry(i).isEmpty());
-    EXPECT_EQ(s.GetLat(i), 0.0);
-    EXPECT_EQ(s.GetLon(i), 0.0);
-    EXPECT_EQ(s.GetCount(i), 0);
-    EXPECT_EQ(s.GetMaxCount(i), 0);
-    EXPECT_EQ(s.GetLastTimestamp(i), 0.0);
+    EXPECT_EQ(s.getFrequency(i), 0.0);
+    EXPECT_EQ(s.getID(i), 0);
+    EXPECT_EQ(s.getRefID1(i), 0);
+    EXPECT_EQ(s.getRefID2(i), 0);
+    EXPECT_EQ(s.getBaud(i), 0.0);
+    EXPECT_TRUE(s.getCity(i).isEmpty());
+    EXPECT_TRUE(s.getCountry(i).isEmpty());
+    EXPECT_EQ(s.getLat(i), 0.0);
+    EXPECT_EQ(s.getLon(i), 0.0);
+    EXPECT_EQ(s.getCount(i), 0);
+    EXPECT_EQ(s.getMaxCount(i), 0);
+    EXPECT_EQ(s.getLastTimestamp(i), 0.0);
 }
 
 const QByteArray k49(49, 'a');
@@ -77,21 +77,21 @@ std::vector<Case> cases()
         {"frequency and baud become the nearest float",
          nullptr,
          [](StationTable &s) {
-             s.SetFrequency(3, 289.3);
-             s.SetFrequency(4, 304.5);
-             s.SetBaud(4, 200.0);
+             s.setFrequency(3, 289.3);
+             s.setFrequency(4, 304.5);
+             s.setBaud(4, 200.0);
          },
          {{rec(3, 0), rec(3, 4)}, {rec(4, 0), rec(4, 4)}, {rec(4, 16), rec(4, 20)}},
          [](StationTable &s, const unsigned char *) {
-             EXPECT_EQ(s.GetFrequency(3), 289.29998779296875);
-             EXPECT_EQ(s.GetFrequency(4), 304.5);
-             EXPECT_EQ(s.GetBaud(4), 200.0);
+             EXPECT_EQ(s.getFrequency(3), 289.29998779296875);
+             EXPECT_EQ(s.getFrequency(4), 304.5);
+             EXPECT_EQ(s.getBaud(4), 200.0);
          }},
         {"never-decoded station reads 1970 in the 1904 date form",
          [](unsigned char *b) { putRaw32(b, rec(5, 144), 0); },
          nullptr,
          {},
-         [](StationTable &s, const unsigned char *) { EXPECT_EQ(s.GetLastTimestamp(5), 2082844800.0); }},
+         [](StationTable &s, const unsigned char *) { EXPECT_EQ(s.getLastTimestamp(5), 2082844800.0); }},
         {"library fields are unsigned",
          [](unsigned char *b) {
              putRaw32(b, rec(6, 136), 0xFFFFFFFFu);
@@ -101,29 +101,29 @@ std::vector<Case> cases()
          nullptr,
          {},
          [](StationTable &s, const unsigned char *) {
-             EXPECT_EQ(s.GetCount(6), 4294967295LL);
-             EXPECT_EQ(s.GetMaxCount(6), 4294967295LL);
-             EXPECT_EQ(s.GetLastTimestamp(6), 6377812095.0);
+             EXPECT_EQ(s.getCount(6), 4294967295LL);
+             EXPECT_EQ(s.getMaxCount(6), 4294967295LL);
+             EXPECT_EQ(s.getLastTimestamp(6), 6377812095.0);
          }},
         {"IDs are signed and keep their low 32 bits",
          nullptr,
          [](StationTable &s) {
-             s.SetID(2, -1);
-             s.SetRefID1(2, 0x100000007LL);
-             s.SetRefID2(2, 1023);
+             s.setID(2, -1);
+             s.setRefID1(2, 0x100000007LL);
+             s.setRefID2(2, 1023);
          },
          {{rec(2, 4), rec(2, 16)}},
          [](StationTable &s, const unsigned char *) {
-             EXPECT_EQ(s.GetID(2), -1);
-             EXPECT_EQ(s.GetRefID1(2), 7);
-             EXPECT_EQ(s.GetRefID2(2), 1023);
+             EXPECT_EQ(s.getID(2), -1);
+             EXPECT_EQ(s.getRefID1(2), 7);
+             EXPECT_EQ(s.getRefID2(2), 1023);
          }},
         {"record 920 is the last, its reserved word ends the block",
          nullptr,
          [](StationTable &s) {
-             s.SetFrequency(920, 325.0);
-             s.SetCountry(920, k49);
-             s.SetCount(920, 77);
+             s.setFrequency(920, 325.0);
+             s.setCountry(920, k49);
+             s.setCount(920, 77);
          },
          {{139848, 139852}, {rec(920, 70), rec(920, 120)}, {139984, 139988}},
          [](StationTable &s, const unsigned char *b) {
@@ -132,7 +132,7 @@ std::vector<Case> cases()
              std::memcpy(&f, b + 139848, 4);
              EXPECT_EQ(f, 325.0f);
              EXPECT_EQ(raw32(b, 139984), 77u);
-             EXPECT_EQ(s.GetCountry(920), k49);
+             EXPECT_EQ(s.getCountry(920), k49);
              EXPECT_EQ(b[rec(920, 119)], 0) << "49 bytes then the NUL in the field's last byte";
              EXPECT_EQ(rec(920, 152), 140000u);
          }},
@@ -141,37 +141,37 @@ std::vector<Case> cases()
          nullptr,
          {},
          [](StationTable &s, const unsigned char *) {
-             EXPECT_EQ(s.GetLastTimestamp(920), 1700000000.0 + 2082844800.0);
+             EXPECT_EQ(s.getLastTimestamp(920), 1700000000.0 + 2082844800.0);
          }},
         {"a 60-byte city is cut and never touches country",
          [](unsigned char *b) { std::memcpy(b + rec(7, 70), "Norway", 7); },
-         [](StationTable &s) { s.SetCity(7, k60); },
+         [](StationTable &s) { s.setCity(7, k60); },
          {{rec(7, 20), rec(7, 70)}},
          [](StationTable &s, const unsigned char *b) {
-             EXPECT_EQ(s.GetCity(7), k60.left(49));
+             EXPECT_EQ(s.getCity(7), k60.left(49));
              EXPECT_EQ(b[rec(7, 69)], 0);
-             EXPECT_EQ(s.GetCountry(7), QByteArray("Norway"));
+             EXPECT_EQ(s.getCountry(7), QByteArray("Norway"));
          }},
         {"an over-long text is cut on a character boundary",
          nullptr,
-         [](StationTable &s) { s.SetCountry(8, QByteArray(48, 'c') + "\xc3\xa9\xc3\xa9"); },
+         [](StationTable &s) { s.setCountry(8, QByteArray(48, 'c') + "\xc3\xa9\xc3\xa9"); },
          {{rec(8, 70), rec(8, 120)}},
-         [](StationTable &s, const unsigned char *) { EXPECT_EQ(s.GetCountry(8), QByteArray(48, 'c')); }},
+         [](StationTable &s, const unsigned char *) { EXPECT_EQ(s.getCountry(8), QByteArray(48, 'c')); }},
         {"empty city is one NUL",
          nullptr,
-         [](StationTable &s) { s.SetCity(9, QByteArray()); },
+         [](StationTable &s) { s.setCity(9, QByteArray()); },
          {{rec(9, 20), rec(9, 21)}},
          [](StationTable &s, const unsigned char *b) {
              EXPECT_EQ(b[rec(9, 20)], 0);
-             EXPECT_TRUE(s.GetCity(9).isEmpty());
+             EXPECT_TRUE(s.getCity(9).isEmpty());
          }},
         {"a field without NUL reads at most its 50 bytes",
          [](unsigned char *b) { std::memset(b + rec(10, 20), 'z', 100); },
          nullptr,
          {},
          [](StationTable &s, const unsigned char *) {
-             EXPECT_EQ(s.GetCity(10), QByteArray(50, 'z'));
-             EXPECT_EQ(s.GetCountry(10), QByteArray(50, 'z'));
+             EXPECT_EQ(s.getCity(10), QByteArray(50, 'z'));
+             EXPECT_EQ(s.getCountry(10), QByteArray(50, 'z'));
          }},
         {"index -1 touches nothing",
          nullptr,
@@ -199,13 +199,13 @@ std::vector<Case> cases()
         {"lat and lon round trip as floats",
          nullptr,
          [](StationTable &s) {
-             s.SetLat(11, -33.85);
-             s.SetLon(11, 151.2);
+             s.setLat(11, -33.85);
+             s.setLon(11, 151.2);
          },
          {{rec(11, 120), rec(11, 128)}},
          [](StationTable &s, const unsigned char *) {
-             EXPECT_EQ(s.GetLat(11), double(float(-33.85)));
-             EXPECT_EQ(s.GetLon(11), double(float(151.2)));
+             EXPECT_EQ(s.getLat(11), double(float(-33.85)));
+             EXPECT_EQ(s.getLon(11), double(float(151.2)));
          }},
     };
 }
@@ -221,7 +221,7 @@ TEST(StationTable, EdgeCases)
         if (c.prepare)
             c.prepare(b);
         StationTable s;
-        s.SetMemoryBlock(block);
+        s.setMemoryBlock(block);
         const std::vector<unsigned char> before(b, b + StationTableMemory::kBytes);
         if (c.act)
             c.act(s);
@@ -255,15 +255,15 @@ TEST(StationTable, AttachingKeepsContentsAndUsesTheLibrarysLayout)
     for (int k = 0; k < StationTableMemory::kBytes; ++k)
         ASSERT_EQ(b[k], 0) << "created zero-filled";
     StationTable s;
-    s.SetMemoryBlock(block);
+    s.setMemoryBlock(block);
     // The last record ends at the block's end, where the library reads it.
-    s.SetCount(BEACONCORE_MAX_STATIONS - 1, 7);
+    s.setCount(BEACONCORE_MAX_STATIONS - 1, 7);
     EXPECT_EQ(reinterpret_cast<const StationTableBlock *>(b)->records[BEACONCORE_MAX_STATIONS - 1].count, 7u);
-    s.SetCity(0, "Bremen");
+    s.setCity(0, "Bremen");
     EXPECT_EQ(reinterpret_cast<const StationTableBlock *>(b)->records[0].city, std::string("Bremen"));
     StationTable other;
-    other.SetMemoryBlock(block);
-    EXPECT_EQ(other.GetCity(0), QByteArray("Bremen"));
+    other.setMemoryBlock(block);
+    EXPECT_EQ(other.getCity(0), QByteArray("Bremen"));
     EXPECT_EQ(reinterpret_cast<uintptr_t>(b) % 8, 0u);
 }
 
@@ -273,7 +273,7 @@ TEST(StationTable, HandedOverBlockOutlivesItsObject)
     std::weak_ptr<StationTableMemory> weak;
     {
         StationTable s;
-        s.SetMemoryBlock(StationTableMemory::create());
+        s.setMemoryBlock(StationTableMemory::create());
         weak = s.memoryBlock;
         address = s.libraryAddress();
         EXPECT_EQ(address, s.libraryAddress());

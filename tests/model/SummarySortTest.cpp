@@ -32,7 +32,7 @@ protected:
     V sorted(int64_t column, int64_t direction, F *freqs = nullptr)
     {
         V d{0, 1, 2, 3};
-        SummarySort::SortDisplayStations(d, column, direction, src, freqs);
+        SummarySort::sortDisplayStations(d, column, direction, src, freqs);
         return d;
     }
 
@@ -87,7 +87,7 @@ TEST_F(SummarySortTest, FrequencyListAndBandsReadBackFromTheText)
     const SummarySort::Rgb grey{175, 175, 175}, white{255, 255, 255}, black{0, 0, 0};
     std::vector<SummarySort::Rgb> bands;
     for (int64_t s : order) {
-        const QString text = NumberPattern::format(t.table.GetFrequency(s), u"###.0");
+        const QString text = NumberPattern::format(t.table.getFrequency(s), u"###.0");
         bands.push_back(SummarySort::bandColour(SummarySort::frequencyBand(text, freqs)));
     }
     // Descending: 305.1 (band 2), 290.5 (band 1), then the two 287.0 rows.
@@ -114,7 +114,7 @@ TEST_F(SummarySortTest, TwoOnOneFrequencyOneOnAnother)
         V bands;
         for (int64_t s : order)
             bands.push_back(
-                SummarySort::frequencyBand(NumberPattern::format(u.table.GetFrequency(s), u"###.0"), freqs));
+                SummarySort::frequencyBand(NumberPattern::format(u.table.getFrequency(s), u"###.0"), freqs));
         if (direction == 0)
             EXPECT_EQ(bands, (V{-1, 0, 0, 1}));
         else
@@ -129,7 +129,7 @@ TEST_F(SummarySortTest, OtherColumnsLeaveTheFrequencyListAlone)
     sorted(SummarySort::City, 0, &freqs);
     EXPECT_EQ(freqs, (F{1.0, 2.0}));
     V none;
-    SummarySort::SortDisplayStations(none, SummarySort::KHz, 0, src, &freqs);
+    SummarySort::sortDisplayStations(none, SummarySort::KHz, 0, src, &freqs);
     EXPECT_TRUE(freqs.empty());
 }
 

@@ -99,36 +99,36 @@ TEST_F(PrefsWindow, ControlsAndTheirPlaces)
         const char *text;
     };
     const Expected controls[] = {
-        {"Label1", "Latitude:"},
-        {"Label2", "Longitude:"},
-        {"Label3", "Max zCount Error:"},
-        {"Label4", "zCount Offset:"},
-        {"CheckBox500HzChannels", "0.5 kHz Channels"},
-        {"TextFieldLat", "40"},
-        {"TextFieldLon", "-77"},
-        {"TextFieldMaxZCountError", "15"},
-        {"TextFieldZCountOffset", "24"},
-        {"CheckBoxUpdateCheck", "Check For Updates"},
-        {"CheckBoxJustMsg69", "Just message types 6 and 9"},
-        {"TextFieldMinCounts", "1"},
-        {"Label5", "Minimum Counts To Display:"},
-        {"CheckBoxAutoSave", "Auto Save Decodes"},
-        {"CheckBoxShowAllStationsInMap", "Show all received stations in map"},
-        {"CheckBoxShowCountsInMap", "Show counts in map"},
-        {"Label6", "Step Minus Limit:"},
-        {"Label7", "Step Plus Limit:"},
-        {"Label8", "Step Size:"},
-        {"TextFieldStepMinus", "0"},
-        {"TextFieldStepPlus", "0"},
-        {"TextFieldStepSize", "1"},
-        {"Label9", "Hz"},
-        {"Label10", "Hz"},
-        {"Label11", "Hz"},
-        {"Label12", "File wait time:"},
-        {"Label13", "sec"},
-        {"TextFieldFileWaitTime", "0"},
-        {"TextFieldDataOffset", "0"},
-        {"Label14", "Offset:"},
+        {"latLabel", "Latitude:"},
+        {"lonLabel", "Longitude:"},
+        {"maxZCountErrorLabel", "Max zCount Error:"},
+        {"zCountOffsetLabel", "zCount Offset:"},
+        {"halfKHzChannelsCheckBox", "0.5 kHz Channels"},
+        {"latField", "40"},
+        {"lonField", "-77"},
+        {"maxZCountErrorField", "15"},
+        {"zCountOffsetField", "24"},
+        {"checkForUpdatesCheckBox", "Check For Updates"},
+        {"justMsg69CheckBox", "Just message types 6 and 9"},
+        {"minCountsField", "1"},
+        {"minCountsLabel", "Minimum Counts To Display:"},
+        {"autoSaveCheckBox", "Auto Save Decodes"},
+        {"showAllStationsInMapCheckBox", "Show all received stations in map"},
+        {"showCountsInMapCheckBox", "Show counts in map"},
+        {"stepMinusLabel", "Step Minus Limit:"},
+        {"stepPlusLabel", "Step Plus Limit:"},
+        {"stepSizeLabel", "Step Size:"},
+        {"stepMinusField", "0"},
+        {"stepPlusField", "0"},
+        {"stepSizeField", "1"},
+        {"stepMinusHzLabel", "Hz"},
+        {"stepPlusHzLabel", "Hz"},
+        {"stepSizeHzLabel", "Hz"},
+        {"fileWaitTimeLabel", "File wait time:"},
+        {"fileWaitTimeSecLabel", "sec"},
+        {"fileWaitTimeField", "0"},
+        {"dataOffsetField", "0"},
+        {"dataOffsetLabel", "Offset:"},
     };
     const QObjectList children = w->centralWidget()->children();
     int k = 0;
@@ -147,14 +147,14 @@ TEST_F(PrefsWindow, ControlsAndTheirPlaces)
     }
     QStringList fieldsAndBoxes;
     for (const Expected &e : controls)
-        if (QByteArray(e.name).startsWith("TextField") || QByteArray(e.name).startsWith("CheckBox"))
+        if (QByteArray(e.name).endsWith("Field") || QByteArray(e.name).endsWith("CheckBox"))
             fieldsAndBoxes << QString::fromLatin1(e.name);
-    EXPECT_EQ(testsupport::tabOrderFrom(w->CheckBox500HzChannels), fieldsAndBoxes);
+    EXPECT_EQ(testsupport::tabOrderFrom(w->halfKHzChannelsCheckBox), fieldsAndBoxes);
     EXPECT_TRUE(testsupport::controlsFitWithoutOverlap(w->centralWidget()));
-    EXPECT_FALSE(w->CheckBox500HzChannels->isChecked());
-    EXPECT_TRUE(w->CheckBoxUpdateCheck->isChecked());
-    EXPECT_TRUE(w->CheckBoxJustMsg69->isChecked());
-    EXPECT_FALSE(w->CheckBoxAutoSave->isChecked());
+    EXPECT_FALSE(w->halfKHzChannelsCheckBox->isChecked());
+    EXPECT_TRUE(w->checkForUpdatesCheckBox->isChecked());
+    EXPECT_TRUE(w->justMsg69CheckBox->isChecked());
+    EXPECT_FALSE(w->autoSaveCheckBox->isChecked());
     // A picture of the window for a person to look at.
     if (const QByteArray path = qgetenv("MDGPS_PREFS_SCREENSHOT"); !path.isEmpty())
         w->grab().save(QString::fromLocal8Bit(path));
@@ -176,17 +176,17 @@ TEST_F(PrefsWindow, TypedTextsAndWhatClosingStores)
     const auto maxZ = [this] { return double(app->maxZCountError); };
     const auto offset = [this] { return double(app->zCountOffset); };
     const Case cases[] = {
-        {&PreferencesWindow::TextFieldLat, "41.5N", lat, 41.5},
-        {&PreferencesWindow::TextFieldLat, "", lat, 0.0},
-        {&PreferencesWindow::TextFieldLat, "N41", lat, 0.0},
-        {&PreferencesWindow::TextFieldMinCounts, "12abc", minCounts, 12},
-        {&PreferencesWindow::TextFieldMinCounts, "-2.9", minCounts, 1},
-        {&PreferencesWindow::TextFieldMinCounts, "0", minCounts, 1},
-        {&PreferencesWindow::TextFieldMinCounts, "2.9", minCounts, 2},
-        {&PreferencesWindow::TextFieldStepMinus, "-3.7", stepMinus, -3},
-        {&PreferencesWindow::TextFieldMaxZCountError, "1e999", maxZ, std::numeric_limits<int32_t>::max()},
-        {&PreferencesWindow::TextFieldZCountOffset, "-1e999", offset, std::numeric_limits<int32_t>::min()},
-        {&PreferencesWindow::TextFieldMaxZCountError, "3000000000", maxZ, std::numeric_limits<int32_t>::max()},
+        {&PreferencesWindow::latField, "41.5N", lat, 41.5},
+        {&PreferencesWindow::latField, "", lat, 0.0},
+        {&PreferencesWindow::latField, "N41", lat, 0.0},
+        {&PreferencesWindow::minCountsField, "12abc", minCounts, 12},
+        {&PreferencesWindow::minCountsField, "-2.9", minCounts, 1},
+        {&PreferencesWindow::minCountsField, "0", minCounts, 1},
+        {&PreferencesWindow::minCountsField, "2.9", minCounts, 2},
+        {&PreferencesWindow::stepMinusField, "-3.7", stepMinus, -3},
+        {&PreferencesWindow::maxZCountErrorField, "1e999", maxZ, std::numeric_limits<int32_t>::max()},
+        {&PreferencesWindow::zCountOffsetField, "-1e999", offset, std::numeric_limits<int32_t>::min()},
+        {&PreferencesWindow::maxZCountErrorField, "3000000000", maxZ, std::numeric_limits<int32_t>::max()},
     };
     for (const Case &c : cases) {
         openEditClose([&](PreferencesWindow *w) { (w->*c.field)->setText(QString::fromUtf8(c.text)); });
@@ -206,11 +206,11 @@ TEST_F(PrefsWindow, ADecimalCommaIsReadLikeThePoint)
         GTEST_SKIP() << "de_DE.UTF-8 is not generated (scripts/install-deps.sh does it)";
 
     openEditClose([](PreferencesWindow *w) {
-        w->TextFieldLat->setText(QStringLiteral("-33,8688"));
-        w->TextFieldLon->setText(QStringLiteral("12,75"));
-        w->TextFieldMinCounts->setText(QStringLiteral("2,9"));
-        w->TextFieldStepMinus->setText(QStringLiteral("-3,7"));
-        w->TextFieldStepPlus->setText(QStringLiteral("1.5"));
+        w->latField->setText(QStringLiteral("-33,8688"));
+        w->lonField->setText(QStringLiteral("12,75"));
+        w->minCountsField->setText(QStringLiteral("2,9"));
+        w->stepMinusField->setText(QStringLiteral("-3,7"));
+        w->stepPlusField->setText(QStringLiteral("1.5"));
     });
     EXPECT_EQ(app->ourLat, -33.8688);
     EXPECT_EQ(app->ourLon, 12.75);
@@ -219,8 +219,8 @@ TEST_F(PrefsWindow, ADecimalCommaIsReadLikeThePoint)
     EXPECT_EQ(app->prefsPlusFreq, 1);
 
     PreferencesWindow *w = showPreferences();
-    EXPECT_EQ(w->TextFieldLon->text(), QStringLiteral("12.75"));
-    EXPECT_EQ(w->TextFieldLat->text(), QStringLiteral("-33.8688"));
+    EXPECT_EQ(w->lonField->text(), QStringLiteral("12.75"));
+    EXPECT_EQ(w->latField->text(), QStringLiteral("-33.8688"));
     w->close();
     settle();
 
@@ -232,12 +232,12 @@ TEST_F(PrefsWindow, ADecimalCommaIsReadLikeThePoint)
 TEST_F(PrefsWindow, ClosingCallsTheLibraryInOrder)
 {
     openEditClose([](PreferencesWindow *w) {
-        w->TextFieldMaxZCountError->setText(QStringLiteral("1e999"));
-        w->TextFieldZCountOffset->setText(QStringLiteral("18"));
-        w->CheckBoxJustMsg69->setChecked(false);
-        w->TextFieldStepMinus->setText(QStringLiteral("-3.7"));
-        w->TextFieldStepPlus->setText(QStringLiteral("5"));
-        w->TextFieldStepSize->setText(QStringLiteral("0"));
+        w->maxZCountErrorField->setText(QStringLiteral("1e999"));
+        w->zCountOffsetField->setText(QStringLiteral("18"));
+        w->justMsg69CheckBox->setChecked(false);
+        w->stepMinusField->setText(QStringLiteral("-3.7"));
+        w->stepPlusField->setText(QStringLiteral("5"));
+        w->stepSizeField->setText(QStringLiteral("0"));
     });
     const std::vector<std::string> expected = {"set_max_zcount_error(2147483647)", "set_zcount_offset(18)",
                                                "set_decodeAllMsgTypes(1)", "set_decodeSteps(-3,5,1,1)"};
@@ -248,10 +248,10 @@ TEST_F(PrefsWindow, ClosingCallsTheLibraryInOrder)
 
 TEST_F(PrefsWindow, TheMainWindowPassesTheStepPlanWhenItIsOpen)
 {
-    AppContext ctx = App().context();
+    AppContext ctx = appObject().context();
     MainWindow::instance(ctx);
     settle();
-    openEditClose([](PreferencesWindow *w) { w->TextFieldStepPlus->setText(QStringLiteral("20")); });
+    openEditClose([](PreferencesWindow *w) { w->stepPlusField->setText(QStringLiteral("20")); });
     const std::vector<std::string> names = probe->names();
     const std::vector<std::string> expected = {"set_max_zcount_error", "set_zcount_offset", "set_decodeAllMsgTypes",
                                                "set_decodeSteps"};
@@ -274,8 +274,8 @@ TEST_F(PrefsWindow, OpeningAndClosingWithoutEditsKeepsEveryValue)
     app->session().dataOffset = 4096;
     const PreferencesRecord before = *app;
     openEditClose([](PreferencesWindow *w) {
-        EXPECT_FALSE(w->CheckBox500HzChannels->isChecked());
-        EXPECT_FALSE(w->CheckBoxUpdateCheck->isChecked());
+        EXPECT_FALSE(w->halfKHzChannelsCheckBox->isChecked());
+        EXPECT_FALSE(w->checkForUpdatesCheckBox->isChecked());
     });
     EXPECT_EQ(app->ourLat, before.ourLat);
     EXPECT_EQ(app->ourLon, before.ourLon);
@@ -314,11 +314,11 @@ TEST_F(PrefsWindow, PreferencesIsDisabledWhileTheWindowIsInFront)
     EXPECT_FALSE(bar.item(QStringLiteral("EditPreferences"))->isEnabled());
 
     // Behind another window: choosing it brings the same window forward, edits kept.
-    w->TextFieldLat->setText(QStringLiteral("12.25"));
+    w->latField->setText(QStringLiteral("12.25"));
     QApplication::setActiveWindow(&other);
     ASSERT_TRUE(bar.choose(QStringLiteral("EditPreferences")));
     EXPECT_EQ(PreferencesWindow::existing(), w);
-    EXPECT_EQ(w->TextFieldLat->text(), QStringLiteral("12.25"));
+    EXPECT_EQ(w->latField->text(), QStringLiteral("12.25"));
     w->close();
     settle();
     EXPECT_EQ(app->ourLat, 12.25);
@@ -328,8 +328,8 @@ TEST_F(PrefsWindow, AnOpenWindowStoresBeforeTheFileIsWrittenAtQuit)
 {
     PreferencesWindow *w = showPreferences();
     settle();
-    w->TextFieldLat->setText(QStringLiteral("41.5N"));
-    w->TextFieldMinCounts->setText(QStringLiteral("12abc"));
+    w->latField->setText(QStringLiteral("41.5N"));
+    w->minCountsField->setText(QStringLiteral("12abc"));
     app->shutdown();
     app.reset();
     settle();
@@ -347,9 +347,9 @@ TEST_F(PrefsWindow, AMissingLibraryStopsTheStoringAtItsCall)
 {
     BeaconCore::setLibraryPath(tmp.filePath(QStringLiteral("no-such-library.so")));
     openEditClose([](PreferencesWindow *w) {
-        w->TextFieldLat->setText(QStringLiteral("10"));
-        w->TextFieldMinCounts->setText(QStringLiteral("7"));
-        w->CheckBoxAutoSave->setChecked(true);
+        w->latField->setText(QStringLiteral("10"));
+        w->minCountsField->setText(QStringLiteral("7"));
+        w->autoSaveCheckBox->setChecked(true);
     });
     EXPECT_EQ(app->ourLat, 10.0);
     EXPECT_EQ(app->minimumCountsToDisplay, 7);

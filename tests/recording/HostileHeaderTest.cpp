@@ -73,8 +73,8 @@ TEST_F(HostileHeaders, HugeLengthsAndTruncatedFiles)
     RecordingFile rec(Prompts::installed());
     ASSERT_EQ(open(rec, "a.wav", rfSpace1(p)), 164);
     EXPECT_EQ(rec.dataLength, 0xffffffffu);
-    EXPECT_EQ(rec.ReadBytes(static_cast<int64_t>(rec.dataLength)).size(), 4000 - 164);
-    EXPECT_TRUE(rec.AtEndofFile());
+    EXPECT_EQ(rec.readBytes(static_cast<int64_t>(rec.dataLength)).size(), 4000 - 164);
+    EXPECT_TRUE(rec.atEndOfFile());
 
     // A RIFF size of 2^32-1 at one byte per second.
     QByteArray kiwi = makeWav({{"fmt ", fmtPayload(12000, 16, 18)}, {"data", {}, 10}}, 3000, 0xffffffffu);
@@ -83,7 +83,7 @@ TEST_F(HostileHeaders, HugeLengthsAndTruncatedFiles)
     EXPECT_EQ(open(k, "rx1_2021-03-14T05_07_09Z_285.50_iq.wav", kiwi), 46);
     EXPECT_EQ(k.numberSeconds, 4294967295);
     EXPECT_EQ(k.endTimestamp, static_cast<uint32_t>(1615698429u + 4294967295u));
-    EXPECT_EQ(k.ReadBytes(int64_t(1) << 50).size(), 3000 - 46);
+    EXPECT_EQ(k.readBytes(int64_t(1) << 50).size(), 3000 - 46);
 
     // Lengths that would put the data chunk past the header block.
     for (uint32_t n : {2947u, 0xffffffffu, 0x80000000u}) {
@@ -113,9 +113,9 @@ TEST_F(HostileHeaders, HugeLengthsAndTruncatedFiles)
     ASSERT_EQ(open(t, "a.wav", rfSpace2(shortFile)), 162);
     EXPECT_EQ(t.numberSeconds, 3600);
     std::vector<char> block(24000000);
-    EXPECT_EQ(t.ReadBytesInto(block.data(), static_cast<int64_t>(block.size())), 3000 - 162);
-    EXPECT_TRUE(t.AtEndofFile());
-    EXPECT_EQ(t.SkipBytes(int64_t(1) << 40), 0);
+    EXPECT_EQ(t.readBytesInto(block.data(), static_cast<int64_t>(block.size())), 3000 - 162);
+    EXPECT_TRUE(t.atEndOfFile());
+    EXPECT_EQ(t.skipBytes(int64_t(1) << 40), 0);
 }
 
 // Random headers under every kind of name: nothing may crash, and whatever
@@ -159,8 +159,8 @@ TEST_F(HostileHeaders, RandomHeaders)
                 EXPECT_GE(rec.numberSeconds, 0);
                 EXPECT_LE(rec.sampleStream->pos(), 3000);
             }
-            rec.ReadBytes(int64_t(1) << 40);
-            EXPECT_TRUE(rec.AtEndofFile());
+            rec.readBytes(int64_t(1) << 40);
+            EXPECT_TRUE(rec.atEndOfFile());
         }
     }
 }

@@ -1,4 +1,4 @@
-// OpenFile: refusals, recognition order by name and by chunks, the dump of an
+// openRecording: refusals, recognition order by name and by chunks, the dump of an
 // unknown header, reopening, the sample reads and the title.
 #include "RecordingFixtures.h"
 
@@ -38,7 +38,7 @@ TEST_F(RecordingDispatch, RefusalsBeforeAnyReader)
     }
 
     RecordingFile rec(Prompts::installed());
-    rec.OpenFile(dir.filePath("absent.wav"));
+    rec.openRecording(dir.filePath("absent.wav"));
     EXPECT_EQ(prompts.messages.last(), dir.filePath("absent.wav") + " does not exist");
     EXPECT_EQ(rec.sampleStream, nullptr);
 }
@@ -179,7 +179,7 @@ TEST_F(RecordingDispatch, ReopeningKeepsFieldsNoReaderSet)
 
     // A missing file keeps the stream it had.
     QFile *secondStream = rec.sampleStream.get();
-    rec.OpenFile(dir.filePath("gone.wav"));
+    rec.openRecording(dir.filePath("gone.wav"));
     EXPECT_EQ(rec.sampleStream.get(), secondStream);
 }
 
@@ -191,28 +191,28 @@ TEST_F(RecordingDispatch, SampleReads)
     RecordingFile rec(Prompts::installed());
     ASSERT_EQ(open(rec, "a.wav", bytes), 164);
 
-    EXPECT_TRUE(rec.ReadBytes(0).isEmpty());
-    EXPECT_TRUE(rec.ReadBytes(-5).isEmpty());
+    EXPECT_TRUE(rec.readBytes(0).isEmpty());
+    EXPECT_TRUE(rec.readBytes(-5).isEmpty());
     EXPECT_EQ(rec.sampleStream->pos(), 164);
 
-    const QByteArray first = rec.ReadBytes(4);
+    const QByteArray first = rec.readBytes(4);
     EXPECT_EQ(first, bytes.mid(164, 4));
     EXPECT_EQ(rec.lastBlock, first);
 
     // Straight into a caller's block, then a skip, then past the end.
     char buffer[8];
-    EXPECT_EQ(rec.ReadBytesInto(buffer, 8), 8);
+    EXPECT_EQ(rec.readBytesInto(buffer, 8), 8);
     EXPECT_EQ(QByteArray(buffer, 8), bytes.mid(168, 8));
-    EXPECT_EQ(rec.SkipBytes(100), 100);
+    EXPECT_EQ(rec.skipBytes(100), 100);
     EXPECT_EQ(rec.sampleStream->pos(), 276);
 
     // A count far beyond the file allocates only what remains.
-    const QByteArray rest = rec.ReadBytes(int64_t(1) << 40);
+    const QByteArray rest = rec.readBytes(int64_t(1) << 40);
     EXPECT_EQ(rest.size(), bytes.size() - 276);
-    EXPECT_TRUE(rec.AtEndofFile());
-    EXPECT_TRUE(rec.ReadBytes(10).isEmpty());
-    EXPECT_EQ(rec.ReadBytesInto(buffer, 8), 0);
-    EXPECT_EQ(rec.SkipBytes(10), 0);
+    EXPECT_TRUE(rec.atEndOfFile());
+    EXPECT_TRUE(rec.readBytes(10).isEmpty());
+    EXPECT_EQ(rec.readBytesInto(buffer, 8), 0);
+    EXPECT_EQ(rec.skipBytes(10), 0);
 }
 
 TEST_F(RecordingDispatch, TitleSummary)

@@ -129,7 +129,7 @@ protected:
     // position; the title the reader gave, if any, joins titles.
     int64_t open(RecordingFile &rec, const QString &name, const QByteArray &bytes)
     {
-        rec.OpenFile(write(name, bytes));
+        rec.openRecording(write(name, bytes));
         if (!rec.title.isEmpty())
             titles << rec.title;
         return rec.sampleStream ? rec.sampleStream->pos() : -1;

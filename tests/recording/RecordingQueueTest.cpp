@@ -74,7 +74,7 @@ protected:
         probe = std::make_unique<probe::ProbeSession>(tmp.path().toStdString());
         Prompts::install(&prompts);
         app = std::make_unique<AppObject>();
-        queue = std::make_unique<RecordingQueue>(view, App().context());
+        queue = std::make_unique<RecordingQueue>(view, appObject().context());
         autoSave.provide(this, [this] { ++autoSaves; });
         feed = std::make_unique<IqFeed>(*queue, BeaconCore::instance(), autoSave);
         queue->attachIqFeed(feed.get());
@@ -125,25 +125,25 @@ TEST_F(RecordingQueueTest, SeveralChosenFilesQueueByStartTimeBehindWhatIsQueued)
     queue->filesToOpen << QStringLiteral("/already/queued.wav");
 
     prompts.openAnswers.push_back({late, early, middle});
-    EXPECT_TRUE(queue->FileOpenIQFile());
+    EXPECT_TRUE(queue->onFileOpenIqFile());
     EXPECT_EQ(queue->filesToOpen, (QStringList{QStringLiteral("/already/queued.wav"), early, middle, late}));
-    EXPECT_EQ(App().prefsIqDirectory, late);
+    EXPECT_EQ(appObject().prefsIqDirectory, late);
 
     // One file is appended unread: a missing one shows nothing now.
     prompts.openAnswers.push_back({QStringLiteral("/no/such/recording.wav")});
-    queue->FileOpenIQFile();
+    queue->onFileOpenIqFile();
     EXPECT_EQ(queue->filesToOpen.last(), QStringLiteral("/no/such/recording.wav"));
     EXPECT_TRUE(prompts.messages.isEmpty());
 
     // A cancelled dialog changes nothing.
-    queue->FileOpenIQFile();
+    queue->onFileOpenIqFile();
     EXPECT_EQ(queue->filesToOpen.size(), 5);
 }
 
 TEST_F(RecordingQueueTest, StartingARecordingPreparesTheLibraryAndTheDisplay)
 {
-    App().Use500HzSteps = 1;
-    App().session().dataOffset = 4096;
+    appObject().Use500HzSteps = 1;
+    appObject().session().dataOffset = 4096;
     testrec::SdrSharpSpec s; // 48 kHz, 304250 Hz, 2023-11-14 22:13:20
     const QByteArray samples = testrec::pattern(48000 * 4 * 5 / 2);
     queue->filesToOpen << testrec::writeSdrSharp(tmp.path(), s, samples);
@@ -189,7 +189,7 @@ TEST_F(RecordingQueueTest, ProgressShowsSecondsAndUtcSignalTime)
     EXPECT_EQ(view.maximum, 3);
     EXPECT_EQ(view.value, 1);
     EXPECT_TRUE(view.timeText.endsWith(QStringLiteral(" 22:13:21"))) << view.timeText.toStdString();
-    EXPECT_DOUBLE_EQ(App().session().signalTime(), 1700000001.0 + 2082844800.0);
+    EXPECT_DOUBLE_EQ(appObject().session().signalTime(), 1700000001.0 + 2082844800.0);
 
     if (oldTz.isNull())
         qunsetenv("TZ");
@@ -218,7 +218,7 @@ TEST_F(RecordingQueueTest, AFifoAmongChosenFilesIsNeverOpened)
     });
     const QString a = recording(1700000200, 1), b = recording(1700000100, 1);
     prompts.openAnswers.push_back({a, fifo, b});
-    EXPECT_TRUE(queue->FileOpenIQFile());
+    EXPECT_TRUE(queue->onFileOpenIqFile());
     std::this_thread::sleep_for(std::chrono::milliseconds(20)); // a blocked open would have been seen by now
     stop = true;
     writer.join();
@@ -327,7 +327,7 @@ TEST_F(RecordingQueueTest, NothingStartsWhileAFeedRunsOrStartsAreHeld)
 // A stop chosen while nothing is fed is not carried into the next file.
 TEST_F(RecordingQueueTest, StopWhileIdleDoesNotCutTheNextRecording)
 {
-    queue->EditStopProcessingFile();
+    queue->onEditStopProcessingFile();
     EXPECT_TRUE(feed->stopRequested);
     queue->filesToOpen << recording(1700000000, 3);
     queue->tick();
@@ -343,7 +343,7 @@ TEST_F(RecordingQueueTest, StopAllEndsTheFileAfterOneMoreSecondAndEmptiesTheQueu
     feed->tick();
     view.title = QStringLiteral("SDRSharp ...");
 
-    EXPECT_TRUE(queue->EditStopProcessingAllFiles());
+    EXPECT_TRUE(queue->onEditStopProcessingAllFiles());
     EXPECT_TRUE(queue->filesToOpen.isEmpty());
     EXPECT_EQ(view.title, QStringLiteral("Merivane DGPS"));
     EXPECT_FALSE(view.progressVisible);

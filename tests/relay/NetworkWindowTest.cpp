@@ -83,7 +83,7 @@ protected:
         if (!ipcPort || !receiverPort || !sdrDxPort)
             return nullptr;
 
-        NetworkWindow *w = NetworkWindow::showWindow(App().context());
+        NetworkWindow *w = NetworkWindow::showWindow(appObject().context());
         w->receiverAddressField->setText(QStringLiteral("127.0.0.1"));
         w->receiverPortField->setText(QString::number(receiverPort));
         w->sdrDxControlPortField->setText(QString::number(sdrDxPort));
@@ -143,28 +143,28 @@ protected:
 
 TEST_F(NetworkWindowTest, OpensWithTheStoredSettingsAndStoresTheFieldsAtClosing)
 {
-    App().prefsSdrDxUdpPort = 1025;
-    App().prefsTCPSocketSDRPort = 2000;
-    App().prefsUDPSocketPort = 3000;
-    App().prefsTCPSocketSDRAddress = QStringLiteral("10.1.2.3");
-    NetworkWindow *w = NetworkWindow::showWindow(App().context());
+    appObject().prefsSdrDxUdpPort = 1025;
+    appObject().prefsTCPSocketSDRPort = 2000;
+    appObject().prefsUDPSocketPort = 3000;
+    appObject().prefsTCPSocketSDRAddress = QStringLiteral("10.1.2.3");
+    NetworkWindow *w = NetworkWindow::showWindow(appObject().context());
     EXPECT_EQ(w->windowTitle(), "Network Interface");
     EXPECT_EQ(w->sdrDxControlPortField->text(), "1025");
     EXPECT_EQ(w->receiverPortField->text(), "3000");
     EXPECT_EQ(w->receiverAddressField->text(), "10.1.2.3");
     EXPECT_EQ(w->sdrDxIpcPortField->text(), QString::number(DefaultPorts::kSdrDxIpc));
-    EXPECT_EQ(NetworkWindow::showWindow(App().context()), w);
+    EXPECT_EQ(NetworkWindow::showWindow(appObject().context()), w);
 
     w->receiverPortField->setText(QStringLiteral("none"));
     w->sdrDxControlPortField->setText(QStringLiteral("50007"));
     w->close();
     settle();
     EXPECT_EQ(NetworkWindow::existing(), nullptr);
-    EXPECT_EQ(App().prefsTCPSocketSDRPort, 0);
-    EXPECT_EQ(App().prefsUDPSocketPort, 0);
-    EXPECT_EQ(App().prefsSdrDxUdpPort, 50007);
+    EXPECT_EQ(appObject().prefsTCPSocketSDRPort, 0);
+    EXPECT_EQ(appObject().prefsUDPSocketPort, 0);
+    EXPECT_EQ(appObject().prefsSdrDxUdpPort, 50007);
 
-    w = NetworkWindow::showWindow(App().context());
+    w = NetworkWindow::showWindow(appObject().context());
     EXPECT_EQ(w->receiverPortField->text(), QString::number(DefaultPorts::kReceiver));
     EXPECT_EQ(w->sdrDxControlPortField->text(), "50007");
 }
@@ -253,7 +253,7 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
     EXPECT_EQ(w->udpTrafficLabel->text(), "UDP Traffic ");
     EXPECT_TRUE(isBold(w->udpTrafficLabel));
     EXPECT_FALSE(w->relay().gotUdpData());
-    EXPECT_GT(App().session().signalTime(), 2082844800.0);
+    EXPECT_GT(appObject().session().signalTime(), 2082844800.0);
 
     // Stop: the receiver connection and the UDP socket go, SdrDx's connection stays.
     w->stopButton->click();
@@ -286,7 +286,7 @@ TEST_F(NetworkWindowTest, OnlyARateReplyStartsTheRelayAndALaterOneStartsItAgain)
     EXPECT_EQ(ipc->readAll(), QByteArray("getsrate:0\0", 11));
     EXPECT_EQ(probe->calls("setDemodObjects").size(), 1u);
 
-    App().Use500HzSteps = 1;
+    appObject().Use500HzSteps = 1;
     ipc->write(QByteArray("SRATE:62500\0", 12));
     ASSERT_TRUE(waitFor([&] { return probe->calls("setDemodObjects").size() == 2u; }));
     EXPECT_EQ(probe->calls("setDemodObjects")[1], "setDemodObjects(1,300000,62500)");
@@ -296,7 +296,7 @@ TEST_F(NetworkWindowTest, OnlyARateReplyStartsTheRelayAndALaterOneStartsItAgain)
 
 TEST_F(NetworkWindowTest, NoSdrDxShowsNothingAndARefusingReceiverShowsItsErrorCode)
 {
-    NetworkWindow *w = NetworkWindow::showWindow(App().context());
+    NetworkWindow *w = NetworkWindow::showWindow(appObject().context());
     const quint16 nobody = freePortCandidate();
     ASSERT_NE(nobody, 0);
     w->sdrDxIpcPortField->setText(QString::number(nobody));
@@ -329,7 +329,7 @@ TEST_F(NetworkWindowTest, NoSdrDxShowsNothingAndARefusingReceiverShowsItsErrorCo
 // with Start ready for another try, until Start or Stop.
 TEST_F(NetworkWindowTest, AFailedUdpBindStopsTheStartAndStaysShown)
 {
-    NetworkWindow *w = NetworkWindow::showWindow(App().context());
+    NetworkWindow *w = NetworkWindow::showWindow(appObject().context());
     ipcPort = listenOnFreePort(ipcServer, kLocal);
     ASSERT_NE(ipcPort, 0);
     QUdpSocket blocker;
@@ -384,7 +384,7 @@ TEST_F(NetworkWindowTest, AFailedUdpBindStopsTheStartAndStaysShown)
 // asked of SdrDx and the window stays ready for another try.
 TEST_F(NetworkWindowTest, StartRefusesPortsThatCannotWork)
 {
-    NetworkWindow *w = NetworkWindow::showWindow(App().context());
+    NetworkWindow *w = NetworkWindow::showWindow(appObject().context());
     ipcPort = listenOnFreePort(ipcServer, kLocal);
     ASSERT_NE(ipcPort, 0);
     struct Case {
@@ -415,7 +415,7 @@ TEST_F(NetworkWindowTest, StartRefusesPortsThatCannotWork)
 TEST_F(NetworkWindowTest, DroppedSecondsOfTheRunShow)
 {
     probe->setScript({{"get_dropped_seconds", {40, 40, 43, 45}}});
-    NetworkWindow *w = NetworkWindow::showWindow(App().context());
+    NetworkWindow *w = NetworkWindow::showWindow(appObject().context());
     w->relay().statusTimer()->stop();
     ASSERT_EQ(startRelay(QByteArray("centf:305000\0", 13), QByteArray("srate:62500\0", 12)), w);
     EXPECT_EQ(w->droppedLabel->text(), QString());

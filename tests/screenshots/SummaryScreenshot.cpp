@@ -50,12 +50,12 @@ int main(int argc, char **argv)
     for (const testsupport::StationRow &s : list)
         t.add(s);
     view.show();
-    view.UpdateStationSummary();
+    view.updateStationSummary();
     view.sortByColumn(4);
-    t.table.SetCount(4, 231);
-    t.table.SetCount(1, 58);
+    t.table.setCount(4, 231);
+    t.table.setCount(1, 58);
     t.setLastHeard(4, now);
-    view.UpdateStationSummary();
+    view.updateStationSummary();
     view.selectRow(6);
 
     const QString path = QString::fromLocal8Bit(argv[1]);

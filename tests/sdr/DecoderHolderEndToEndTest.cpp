@@ -58,7 +58,7 @@ const QByteArray kListing = "290;100;452;705;705;Blavandshulk;Kingdom of Denmark
 int summaryCount(const char *city)
 {
     MainWindow *main = MainWindow::existing();
-    main->UpdateStationSummary();
+    main->updateStationSummary();
     QAbstractItemModel *m = main->summaryList->model();
     for (int r = 0; r < m->rowCount(); ++r)
         if (m->index(r, 6).data().toString() == QLatin1String(city))
@@ -105,7 +105,7 @@ protected:
 
     SdrWindow *openSdr()
     {
-        SdrWindow *w = SdrWindow::showWindow(App().context());
+        SdrWindow *w = SdrWindow::showWindow(appObject().context());
         w->addressTextField->setText(QStringLiteral("127.0.0.1"));
         w->portTextField->setText(QString::number(fake.port()));
         return w;
@@ -164,7 +164,7 @@ TEST_F(DecoderHolderEndToEnd, RecordingsQueuedDuringALiveRunWaitAndDecodeAfterSt
         {"network receiver", false, "the SDR Interface (network receiver)"},
         {"SDRplay", true, "the SDR Interface (SDRplay)"},
     };
-    App().prefsFileWaitTime = 0; // a dropped file only has to stand still for two ticks
+    appObject().prefsFileWaitTime = 0; // a dropped file only has to stand still for two ticks
     prompts.saveAnswers.push_back(tmp.filePath(QStringLiteral("watched.dec")));
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileMonitorIQFileDirectory")));
 
@@ -221,7 +221,7 @@ TEST_F(DecoderHolderEndToEnd, ASecondLiveSourceIsRefusedWhileTheFirstGoesOnCount
     ASSERT_TRUE(relayed.listen());
     fakepeers::FakeSdrDx sdrDx;
     ASSERT_TRUE(sdrDx.start());
-    NetworkWindow *net = NetworkWindow::showWindow(App().context());
+    NetworkWindow *net = NetworkWindow::showWindow(appObject().context());
     net->receiverAddressField->setText(QStringLiteral("127.0.0.1"));
     net->receiverPortField->setText(QString::number(relayed.port()));
     net->sdrDxControlPortField->setText(QString::number(sdrDx.sdrPort));

@@ -150,7 +150,7 @@ protected:
 
     SdrWindow *open(const SdrController::Periods &periods = SdrController::Periods())
     {
-        SdrWindow *w = SdrWindow::showWindow(App().context(), periods);
+        SdrWindow *w = SdrWindow::showWindow(appObject().context(), periods);
         w->addressTextField->setText(QStringLiteral("127.0.0.1"));
         w->portTextField->setText(QString::number(fake.port()));
         return w;
@@ -167,7 +167,7 @@ protected:
     static int summaryCount(const QString &city)
     {
         MainWindow *main = MainWindow::existing();
-        main->UpdateStationSummary();
+        main->updateStationSummary();
         QAbstractItemModel *m = main->summaryList->model();
         for (int r = 0; r < m->rowCount(); ++r)
             if (m->index(r, 6).data().toString() == city)
@@ -192,7 +192,7 @@ TEST_F(SdrEndToEnd, NetSdrRunsDecodesKeepsAliveAutoSavesAndStops)
 {
     // Auto-save on, to a chosen decode file.
     const QString decodes = tmp.filePath(QStringLiteral("live.dec"));
-    App().autoSave = true;
+    appObject().autoSave = true;
     MainWindow::existing()->decodeCommands().decodes().setSaveFolderItem(decodes);
 
     QList<FakeAscpReceiver::Station> stations = fake.stations();
@@ -215,7 +215,7 @@ TEST_F(SdrEndToEnd, NetSdrRunsDecodesKeepsAliveAutoSavesAndStops)
     EXPECT_EQ(w->sampleRateComboBox->itemText(0), "62500");
     EXPECT_EQ(w->sampleRateComboBox->itemText(5), "55555.556");
 
-    App().Use500HzSteps = 1; // the half-kHz channel of 283.5 kHz
+    appObject().Use500HzSteps = 1; // the half-kHz channel of 283.5 kHz
     fake.clearLog();
     w->runPushButton->click();
     ASSERT_TRUE(waitFor([&] { return fake.isRunning(); }, 5000));

@@ -104,12 +104,12 @@ TEST_F(SdrWindowTest, ClosingStoresTheFieldsAndAFreshWindowReadsThemBack)
         w->close();
         settle();
         ASSERT_EQ(SdrWindow::existing(), nullptr);
-        EXPECT_EQ(App().prefsSdrPort, k.storedPort);
-        EXPECT_EQ(App().prefsSdrRfGain, k.storedRf);
-        EXPECT_EQ(App().prefsSdrIfGain, k.storedIf);
-        EXPECT_EQ(App().prefsSdrIpAddress, "10.1.2.3 typed");
-        EXPECT_EQ(App().prefsSdrSampleRateIndex, -1) << "no receiver named itself";
-        EXPECT_TRUE(App().prefsSdrWatchdog);
+        EXPECT_EQ(appObject().prefsSdrPort, k.storedPort);
+        EXPECT_EQ(appObject().prefsSdrRfGain, k.storedRf);
+        EXPECT_EQ(appObject().prefsSdrIfGain, k.storedIf);
+        EXPECT_EQ(appObject().prefsSdrIpAddress, "10.1.2.3 typed");
+        EXPECT_EQ(appObject().prefsSdrSampleRateIndex, -1) << "no receiver named itself";
+        EXPECT_TRUE(appObject().prefsSdrWatchdog);
 
         SdrWindow *again = openFromMenu();
         EXPECT_EQ(again->portTextField->text(), QString::number(k.storedPort));

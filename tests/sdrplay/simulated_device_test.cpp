@@ -59,13 +59,13 @@ class SimulatedSdrPlay : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        stations.SetMemoryBlock(StationTableMemory::create());
+        stations.setMemoryBlock(StationTableMemory::create());
         for (int i = 0; i < kRowCount; ++i) {
-            stations.SetFrequency(i, kRows[i].kHz);
-            stations.SetBaud(i, kRows[i].baud);
-            stations.SetID(i, kRows[i].id);
-            stations.SetRefID1(i, kRows[i].refId);
-            stations.SetRefID2(i, kRows[i].refId);
+            stations.setFrequency(i, kRows[i].kHz);
+            stations.setBaud(i, kRows[i].baud);
+            stations.setID(i, kRows[i].id);
+            stations.setRefID1(i, kRows[i].refId);
+            stations.setRefID2(i, kRows[i].refId);
         }
         stations.setNumStations(kRowCount);
         lib.set_station_list(stations.libraryAddress());
@@ -147,7 +147,7 @@ TEST_F(SimulatedSdrPlay, ARunDecodesTheFirstStationsOfTheTableLiveUntilStopped)
 
     const auto onAirCounted = [&] {
         for (int i = 0; i < kRowCount; ++i)
-            if (kRows[i].onAir && stations.GetCount(i) == 0)
+            if (kRows[i].onAir && stations.getCount(i) == 0)
                 return false;
         return true;
     };
@@ -156,7 +156,7 @@ TEST_F(SimulatedSdrPlay, ARunDecodesTheFirstStationsOfTheTableLiveUntilStopped)
     for (int i = 0; i < kRowCount; ++i) {
         SCOPED_TRACE(kRows[i].kHz);
         if (!kRows[i].onAir) {
-            EXPECT_EQ(stations.GetCount(i), 0);
+            EXPECT_EQ(stations.getCount(i), 0);
             continue;
         }
         EXPECT_GE(lib.get_first_timestamp_for_station(i), wallStart - 1);
@@ -180,11 +180,11 @@ TEST_F(SimulatedSdrPlay, ARunDecodesTheFirstStationsOfTheTableLiveUntilStopped)
     const int64_t peak = lib.readMaxVal();
     std::vector<uint32_t> counts;
     for (int i = 0; i < kRowCount; ++i)
-        counts.push_back(stations.GetCount(i));
+        counts.push_back(stations.getCount(i));
     EXPECT_EQ(spectrum(), still);
     EXPECT_EQ(lib.readMaxVal(), peak);
     for (int i = 0; i < kRowCount; ++i)
-        EXPECT_EQ(stations.GetCount(i), counts[std::size_t(i)]) << kRows[i].kHz;
+        EXPECT_EQ(stations.getCount(i), counts[std::size_t(i)]) << kRows[i].kHz;
 }
 
 TEST_F(SimulatedSdrPlay, TheLevelFollowsTheGainAndReleasingTheDeviceEndsTheStream)
@@ -217,7 +217,7 @@ TEST_F(SimulatedSdrPlay, ClosingTheSoundInputLeavesTheStreamRunningAndCounting)
     const auto counted = [&] {
         uint32_t sum = 0;
         for (int i = 0; i < kRowCount; ++i)
-            sum += stations.GetCount(i);
+            sum += stations.getCount(i);
         return sum;
     };
     ASSERT_TRUE(waitFor([&] { return counted() > 0; }, 12s));

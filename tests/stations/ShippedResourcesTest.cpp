@@ -86,18 +86,18 @@ TEST(ShippedResources, StationListingLoadsAsBeaconTable)
     EXPECT_EQ(n, text.count("\r\n"));
 
     for (int64_t i = 0; i < n; ++i) {
-        SCOPED_TRACE(stations->GetCity(i).toStdString());
-        EXPECT_GE(stations->GetFrequency(i), 283.0);
-        EXPECT_LE(stations->GetFrequency(i), 325.0);
-        const double baud = stations->GetBaud(i);
+        SCOPED_TRACE(stations->getCity(i).toStdString());
+        EXPECT_GE(stations->getFrequency(i), 283.0);
+        EXPECT_LE(stations->getFrequency(i), 325.0);
+        const double baud = stations->getBaud(i);
         EXPECT_TRUE(baud == 100.0 || baud == 200.0) << baud;
-        EXPECT_FALSE(stations->GetCity(i).isEmpty());
-        EXPECT_FALSE(stations->GetCountry(i).isEmpty());
-        EXPECT_LE(std::abs(stations->GetLat(i)), 90.0);
-        EXPECT_LE(std::abs(stations->GetLon(i)), 180.0);
-        EXPECT_FALSE(stations->GetLat(i) == 0.0 && stations->GetLon(i) == 0.0) << "position missing";
-        EXPECT_GE(stations->GetRefID1(i), 0);
-        EXPECT_LE(stations->GetRefID1(i), 1023);
+        EXPECT_FALSE(stations->getCity(i).isEmpty());
+        EXPECT_FALSE(stations->getCountry(i).isEmpty());
+        EXPECT_LE(std::abs(stations->getLat(i)), 90.0);
+        EXPECT_LE(std::abs(stations->getLon(i)), 180.0);
+        EXPECT_FALSE(stations->getLat(i) == 0.0 && stations->getLon(i) == 0.0) << "position missing";
+        EXPECT_GE(stations->getRefID1(i), 0);
+        EXPECT_LE(stations->getRefID1(i), 1023);
     }
 }
 
@@ -161,7 +161,7 @@ TEST(ShippedResources, StateLinesCoverTheStatesAndTheListedStationsWorldwide)
     // a line (a few lie on islets too small for the map, or at odd positions).
     int near = 0, outsideUs = 0, nearOutsideUs = 0;
     for (int64_t i = 0; i < stations->numStations(); ++i) {
-        const double lat = stations->GetLat(i), lon = stations->GetLon(i);
+        const double lat = stations->getLat(i), lon = stations->getLon(i);
         double best = 1e9;
         for (int dLat = -3; dLat <= 3; ++dLat)
             for (int dLon = -4; dLon <= 4; ++dLon) {
@@ -197,14 +197,14 @@ TEST(ShippedResources, SampleStationListHoldsListedStationsInTheUsersFormat)
     auto listed = StationListLoader::createTable();
     StationListLoader::loadListing(resource("DGPSSTATIONLISTING.TXT"), {}, *listed);
     for (int64_t i = 0; i < mine->numStations(); ++i) {
-        SCOPED_TRACE(mine->GetCity(i).toStdString());
+        SCOPED_TRACE(mine->getCity(i).toStdString());
         bool found = false;
         for (int64_t j = 0; j < listed->numStations() && !found; ++j)
-            found = listed->GetCity(j) == mine->GetCity(i) && listed->GetCountry(j) == mine->GetCountry(i)
-                    && listed->GetID(j) == mine->GetID(i) && listed->GetRefID1(j) == mine->GetRefID1(i)
-                    && listed->GetRefID2(j) == mine->GetRefID2(i) && listed->GetFrequency(j) == mine->GetFrequency(i)
-                    && listed->GetBaud(j) == mine->GetBaud(i) && listed->GetLat(j) == mine->GetLat(i)
-                    && listed->GetLon(j) == mine->GetLon(i);
+            found = listed->getCity(j) == mine->getCity(i) && listed->getCountry(j) == mine->getCountry(i)
+                    && listed->getID(j) == mine->getID(i) && listed->getRefID1(j) == mine->getRefID1(i)
+                    && listed->getRefID2(j) == mine->getRefID2(i) && listed->getFrequency(j) == mine->getFrequency(i)
+                    && listed->getBaud(j) == mine->getBaud(i) && listed->getLat(j) == mine->getLat(i)
+                    && listed->getLon(j) == mine->getLon(i);
         EXPECT_TRUE(found);
     }
 }

@@ -115,12 +115,12 @@ TEST(StationListLoader, LinesIgnoreListAndSkippedLines)
         EXPECT_EQ(r.ignored, c.ignored);
         EXPECT_EQ(r.overflow, 0);
         for (size_t i = 0; i < c.cities.size(); ++i) {
-            EXPECT_EQ(stations->GetCity(int64_t(i)), c.cities[i]) << "record " << i;
+            EXPECT_EQ(stations->getCity(int64_t(i)), c.cities[i]) << "record " << i;
             if (c.cities[i] == "City") {
-                EXPECT_EQ(stations->GetFrequency(int64_t(i)), 0.0);
-                EXPECT_EQ(stations->GetCountry(int64_t(i)), QByteArray("Country"));
+                EXPECT_EQ(stations->getFrequency(int64_t(i)), 0.0);
+                EXPECT_EQ(stations->getCountry(int64_t(i)), QByteArray("Country"));
             } else {
-                EXPECT_EQ(stations->GetCountry(int64_t(i)), QByteArray("Canada"));
+                EXPECT_EQ(stations->getCountry(int64_t(i)), QByteArray("Canada"));
             }
         }
     }
@@ -141,15 +141,15 @@ TEST(StationListLoader, FieldsOfBothLayouts)
         auto stations = StationListLoader::createTable();
         load(row.kind, row.line, {}, *stations);
         ASSERT_EQ(stations->numStations(), 1);
-        EXPECT_EQ(stations->GetFrequency(0), double(287.3f));
-        EXPECT_EQ(stations->GetBaud(0), 100.0);
-        EXPECT_EQ(stations->GetID(0), 12);
-        EXPECT_EQ(stations->GetRefID1(0), -3);
-        EXPECT_EQ(stations->GetRefID2(0), 0);
-        EXPECT_EQ(stations->GetCity(0), QByteArray(" Bay City "));
-        EXPECT_EQ(stations->GetCountry(0), QByteArray("Country X"));
-        EXPECT_EQ(stations->GetLat(0), -33.5);
-        EXPECT_EQ(stations->GetLon(0), 151.25);
+        EXPECT_EQ(stations->getFrequency(0), double(287.3f));
+        EXPECT_EQ(stations->getBaud(0), 100.0);
+        EXPECT_EQ(stations->getID(0), 12);
+        EXPECT_EQ(stations->getRefID1(0), -3);
+        EXPECT_EQ(stations->getRefID2(0), 0);
+        EXPECT_EQ(stations->getCity(0), QByteArray(" Bay City "));
+        EXPECT_EQ(stations->getCountry(0), QByteArray("Country X"));
+        EXPECT_EQ(stations->getLat(0), -33.5);
+        EXPECT_EQ(stations->getLon(0), 151.25);
     }
 }
 
@@ -161,7 +161,7 @@ TEST(StationListLoader, NeverWritesBeyondTheTable)
     EXPECT_EQ(stations->numStations(), StationListLoader::kMaxStations);
     EXPECT_EQ(r.stored, 921);
     EXPECT_EQ(r.overflow, 79);
-    EXPECT_EQ(stations->GetCity(920), QByteArray("City920"));
+    EXPECT_EQ(stations->getCity(920), QByteArray("City920"));
 
     // Over-long texts are cut to 49 bytes, never inside a UTF-8 character,
     // and leave the neighbouring fields alone.
@@ -170,9 +170,9 @@ TEST(StationListLoader, NeverWritesBeyondTheTable)
     auto longTexts = StationListLoader::createTable();
     StationListLoader::loadUserList("7;12;13;304.5;200;44.5;-63.25;" + city + ";" + country, {}, *longTexts);
     ASSERT_EQ(longTexts->numStations(), 1);
-    EXPECT_EQ(longTexts->GetCity(0), QByteArray(48, 'c'));
-    EXPECT_EQ(longTexts->GetCountry(0), QByteArray(49, 'k'));
-    EXPECT_EQ(longTexts->GetLat(0), 44.5);
+    EXPECT_EQ(longTexts->getCity(0), QByteArray(48, 'c'));
+    EXPECT_EQ(longTexts->getCountry(0), QByteArray(49, 'k'));
+    EXPECT_EQ(longTexts->getLat(0), 44.5);
     const unsigned char *record = longTexts->memoryBlock->data() + 8;
     EXPECT_EQ(record[70 + 49], 0) << "country keeps its NUL inside its field";
     EXPECT_EQ(record[120 - 1], 0);

@@ -41,7 +41,7 @@ protected:
         ASSERT_TRUE(tmp.isValid());
         session = std::make_unique<probe::ProbeSession>(tmp.path().toStdString());
         core = std::make_unique<BeaconCore>(QStringLiteral(BEACONCORE_PROBE_PATH));
-        table.SetMemoryBlock(StationTableMemory::create());
+        table.setMemoryBlock(StationTableMemory::create());
         testsupport::appendStationRow(table, Station{285.5, 481, 1, 1, 100, "Dziwnow", "Poland"});
         testsupport::appendStationRow(table, Station{305.0, 7, 14, 15, 200, "Sandy Hook", "United States"});
         testsupport::appendStationRow(table, Station{300.0, 10, 20, 21, 100, "Portsmouth", "England"});
@@ -50,7 +50,7 @@ protected:
     // Loads station `index` whose library list is `times`, with room for `capacity`.
     StationLoggingTimes loaded(int64_t index, const std::vector<uint32_t> &times, int64_t capacity)
     {
-        table.SetMaxCount(index, capacity);
+        table.setMaxCount(index, capacity);
         session->setScript({{"get_timestamps_for_station", {int64_t(times.size())}}},
                            {{"get_timestamps_for_station[0]", {hexTimes(times)}}});
         StationLoggingTimes t;
@@ -74,7 +74,7 @@ TEST_F(StationLoggingTimesTest, ListsTheLibrarysTimesInItsOrderAsUtcDates)
 {
     StationLoggingTimes t;
     t.stationNum = 2;
-    table.SetMaxCount(2, 5);
+    table.setMaxCount(2, 5);
     session->setScript({{"get_timestamps_for_station", {3}}}, {{"get_timestamps_for_station[0]", {hexTimes(kTimes)}}});
     t.reload(table, *core);
 
@@ -100,7 +100,7 @@ TEST_F(StationLoggingTimesTest, CountsOutsideTheBufferShowOnlyWhatFits)
     };
     // No room (a station never decoded), an answer beyond the room, a negative answer.
     for (const Case c : {Case{0, 0, 0}, Case{0, 4, 0}, Case{2, 9, 2}, Case{3, -1, 0}}) {
-        table.SetMaxCount(0, c.capacity);
+        table.setMaxCount(0, c.capacity);
         session->setScript({{"get_timestamps_for_station", {c.answer}}},
                            {{"get_timestamps_for_station[0]", {hexTimes(kTimes)}}});
         StationLoggingTimes t;

@@ -46,7 +46,7 @@ TEST(StationsOnFrequency, ListsEveryStationStoredAtExactlyTheChosenFrequency)
     };
     const Case cases[] = {{300.0, {a, b}}, {325.0, {top}}, {285.0, {}}, {0.0, {}}, {283.5, {1}}};
     for (const Case &c : cases) {
-        list.UpdateStationSummary(&t.table, c.kHz, 0, 0);
+        list.updateStationSummary(&t.table, c.kHz, 0, 0);
         V got = list.stationDisplayArray;
         std::sort(got.begin(), got.end());
         EXPECT_EQ(got, c.expected) << c.kHz;
@@ -56,7 +56,7 @@ TEST(StationsOnFrequency, ListsEveryStationStoredAtExactlyTheChosenFrequency)
     EXPECT_FALSE(StationsOnFrequency::frequencyChoices().contains("283.5"));
 
     // No station table: an empty list, nothing else.
-    list.UpdateStationSummary(nullptr, 300.0, 0, 0);
+    list.updateStationSummary(nullptr, 300.0, 0, 0);
     EXPECT_TRUE(list.stationDisplayArray.isEmpty());
     EXPECT_TRUE(list.rows().empty());
 }
@@ -113,7 +113,7 @@ protected:
     {
         list.columnToSortBy = column;
         list.columnSortDirection = direction;
-        list.UpdateStationSummary(&t.table, 300.0, lat, lon);
+        list.updateStationSummary(&t.table, 300.0, lat, lon);
         V shown;
         for (const StationsOnFrequency::Row &r : list.rows())
             shown.append(r[SummarySort::Index].toLongLong());
@@ -171,7 +171,7 @@ TEST_F(SortTest, NoStationOnTheFrequencyStaysEmptyInEveryColumn)
     for (int64_t column : {0, 6, 10, 12}) {
         list.columnToSortBy = column;
         list.columnSortDirection = -1;
-        list.UpdateStationSummary(&t.table, 285.0, 0, 0);
+        list.updateStationSummary(&t.table, 285.0, 0, 0);
         EXPECT_TRUE(list.stationDisplayArray.isEmpty());
         EXPECT_TRUE(list.rows().empty());
     }

@@ -139,8 +139,8 @@ TEST_F(TimestampsWindowTest, DeleteTimestampRemovesTheSelectedTimeAndReloads)
     EXPECT_TRUE(w->timesList->selectedItems().isEmpty());
     EXPECT_FALSE(item->isEnabled());
     // The window writes nothing into the station table.
-    EXPECT_EQ(main->stations()->GetMaxCount(1), 4);
-    EXPECT_EQ(main->stations()->GetCount(1), 0);
+    EXPECT_EQ(main->stations()->getMaxCount(1), 4);
+    EXPECT_EQ(main->stations()->getCount(1), 0);
 
     // The main window in front gives the item back its own text.
     bringToFront(main);
@@ -164,7 +164,7 @@ TEST_F(TimestampsWindowTest, CloseEndsTheWindow)
 TEST_F(TimestampsWindowTest, TitlesShowOutsideTextAsWritten)
 {
     script(1, kTimes, 8);
-    main->stations()->SetCity(1, QByteArrayLiteral("Dziwnow [*] <b>"));
+    main->stations()->setCity(1, QByteArrayLiteral("Dziwnow [*] <b>"));
     TimestampsWindow *w = openTimes(1);
     ASSERT_TRUE(w && w->windowHandle());
     EXPECT_EQ(w->windowHandle()->title(), QStringLiteral("Dziwnow [*] <b> ID: 481 283.5 kHz "));

@@ -55,7 +55,7 @@ TEST(UnidToHash, KeysOfKnownStations)
         {0, double(305.1f), 100, 2499379}, // c = 2499379.25, truncated
     };
     for (const Case &c : cases)
-        EXPECT_EQ(Unids::UnidToHash(unid(c.id, c.kHz, c.baud)), c.key) << c.id << " " << c.kHz;
+        EXPECT_EQ(Unids::unidToHash(unid(c.id, c.kHz, c.baud)), c.key) << c.id << " " << c.kHz;
 }
 
 TEST(UnidMerge, RecordsBecomeEntriesWithoutDuplicateTimes)
@@ -87,13 +87,13 @@ TEST(UnidMerge, KeyFieldsThatTellStationsApart)
     ASSERT_EQ(unids.size(), 4);
     EXPECT_EQ(unids[0]->frequency, double(f));
     EXPECT_EQ(unids[1]->frequency, double(nextF));
-    EXPECT_EQ(Unids::UnidToHash(*unids[2]) - Unids::UnidToHash(*unids[0]), 1); // 200 vs 100 baud
+    EXPECT_EQ(Unids::unidToHash(*unids[2]) - Unids::unidToHash(*unids[0]), 1); // 200 vs 100 baud
 }
 
 TEST(UnidMerge, NewEntriesTakeTheirHiddenStateFromTheKeys)
 {
     Unids::UnidList unids;
-    const qint64 hiddenKey = Unids::UnidToHash(unid(5, 300.0, 100));
+    const qint64 hiddenKey = Unids::unidToHash(unid(5, 300.0, 100));
     merge({record(5, 300.0f, 100, 1), record(6, 300.0f, 100, 1)}, unids, {hiddenKey});
     ASSERT_EQ(unids.size(), 2);
     EXPECT_TRUE(unids[0]->hide);

@@ -126,16 +126,16 @@ TEST_F(UnidWindow, TicksMergeAndListTheMostHeardFirst)
              {11, 305.5f, 200, 100}}});
     UnidLoggingsWindow *w = open();
 
-    w->refreshTimer_Action();
+    w->onRefreshTimer();
     ASSERT_EQ(w->unidList->topLevelItemCount(), 1);
     EXPECT_EQ(rowText(w->unidList, 0), (QStringList{"3", "11", "305.5", "200"}));
 
-    w->refreshTimer_Action();
+    w->onRefreshTimer();
     ASSERT_EQ(w->unidList->topLevelItemCount(), 2);
     EXPECT_EQ(rowText(w->unidList, 0), (QStringList{"5", "22", "287", "100"}));
     EXPECT_EQ(rowText(w->unidList, 1), (QStringList{"3", "11", "305.5", "200"}));
-    EXPECT_EQ(w->rowTag(0), App().session().unids[1]); // the list itself is reordered, fewest first
-    EXPECT_EQ(App().session().unids[0]->id, 11);
+    EXPECT_EQ(w->rowTag(0), appObject().session().unids[1]); // the list itself is reordered, fewest first
+    EXPECT_EQ(appObject().session().unids[0]->id, 11);
 
     const auto calls = probe->calls("get_unid_stations");
     ASSERT_EQ(calls.size(), 2u);
@@ -143,8 +143,8 @@ TEST_F(UnidWindow, TicksMergeAndListTheMostHeardFirst)
 
     // Clear All Counts empties the list; the next tick shows only what the library returns.
     script({{}});
-    App().session().unids.clear();
-    w->refreshTimer_Action();
+    appObject().session().unids.clear();
+    w->onRefreshTimer();
     EXPECT_EQ(w->unidList->topLevelItemCount(), 0);
     EXPECT_EQ(w->formattedText(), QStringLiteral("Count     ID       kHz      Baud     \n"));
 }
@@ -156,10 +156,10 @@ TEST_F(UnidWindow, SelectionStaysOnItsRowAndDoubleClickOpensThatRowsEntry)
     UnidLoggingsWindow *w = open();
     EXPECT_EQ(w->unidList_DoubleClick(), nullptr); // nothing selected
 
-    w->refreshTimer_Action();
+    w->onRefreshTimer();
     ASSERT_EQ(rowText(w->unidList, 0)[1], "1");
     w->unidList->topLevelItem(0)->setSelected(true);
-    w->refreshTimer_Action(); // station 2 now has 3 times and moves up
+    w->onRefreshTimer(); // station 2 now has 3 times and moves up
     ASSERT_EQ(rowText(w->unidList, 0)[1], "2");
     EXPECT_TRUE(w->unidList->topLevelItem(0)->isSelected());
 
@@ -177,38 +177,38 @@ TEST_F(UnidWindow, HideToggleGreysTheRowAndPersistsItsKey)
 {
     script({{{1, 305.5f, 200, 1}}});
     UnidLoggingsWindow *w = open();
-    w->refreshTimer_Action();
+    w->onRefreshTimer();
     QTreeWidgetItem *item = w->unidList->topLevelItem(0);
     const QPoint onRow = w->unidList->visualItemRect(item).center();
     const QPoint belowRows = onRow + QPoint(0, 200);
     ASSERT_FALSE(w->unidList->itemAt(belowRows));
 
     w->unidList_ConstructContextualMenu(belowRows);
-    EXPECT_TRUE(App().unidsToHide.isEmpty());
+    EXPECT_TRUE(appObject().unidsToHide.isEmpty());
 
     w->unidList_ConstructContextualMenu(onRow);
-    EXPECT_EQ(App().unidsToHide, (QList<qint64>{2502659}));
+    EXPECT_EQ(appObject().unidsToHide, (QList<qint64>{2502659}));
     EXPECT_EQ(item->foreground(2).color(), QColor(150, 150, 150));
     w->unidList_ConstructContextualMenu(onRow);
-    EXPECT_TRUE(App().unidsToHide.isEmpty());
+    EXPECT_TRUE(appObject().unidsToHide.isEmpty());
     EXPECT_NE(item->foreground(0).color(), QColor(150, 150, 150));
     w->unidList_ConstructContextualMenu(onRow);
-    EXPECT_EQ(App().unidsToHide, (QList<qint64>{2502659}));
-    w->refreshTimer_Action();
+    EXPECT_EQ(appObject().unidsToHide, (QList<qint64>{2502659}));
+    w->onRefreshTimer();
     EXPECT_EQ(w->unidList->topLevelItemCount(), 1); // hidden rows stay listed
     EXPECT_EQ(w->unidList->topLevelItem(0)->foreground(3).color(), QColor(150, 150, 150));
 
     // The key survives a quit and a start; a station heard afresh starts grey.
     w->close();
     settle();
-    app->WritePrefs();
+    app->writePreferencesFile();
     app.reset();
     app = std::make_unique<AppObject>();
-    app->ReadPrefs();
-    EXPECT_EQ(App().unidsToHide, (QList<qint64>{2502659}));
-    EXPECT_TRUE(App().session().unids.isEmpty());
+    app->readPreferencesFile();
+    EXPECT_EQ(appObject().unidsToHide, (QList<qint64>{2502659}));
+    EXPECT_TRUE(appObject().session().unids.isEmpty());
     w = open();
-    w->refreshTimer_Action();
+    w->onRefreshTimer();
     ASSERT_EQ(w->unidList->topLevelItemCount(), 1);
     EXPECT_TRUE(w->rowTag(0)->hide);
     EXPECT_EQ(w->unidList->topLevelItem(0)->foreground(1).color(), QColor(150, 150, 150));
@@ -218,7 +218,7 @@ TEST_F(UnidWindow, CopyFormattedTextPutsTheListOnTheClipboard)
 {
     script({{{4294967295u, 305.1f, 200, 1}, {4294967295u, 305.1f, 200, 2}, {7, 287.5f, 100, 1}}});
     UnidLoggingsWindow *w = open();
-    w->refreshTimer_Action();
+    w->onRefreshTimer();
     ASSERT_EQ(rowText(w->unidList, 0), (QStringList{"2", "4294967295", "305.1", "200"})); // shown whole
     w->unidList_ConstructContextualMenu(w->unidList->visualItemRect(w->unidList->topLevelItem(1)).center());
 
@@ -236,12 +236,12 @@ TEST_F(UnidWindow, MissingLibraryIsReportedAndLeavesTheListAlone)
     testsupport::ScopedPrompts<> prompts;
     script({{{1, 300.0f, 100, 1}}});
     UnidLoggingsWindow *w = open();
-    w->refreshTimer_Action();
+    w->onRefreshTimer();
     ASSERT_EQ(w->unidList->topLevelItemCount(), 1);
 
     BeaconCore::setLibraryPath(tmp.filePath(QStringLiteral("no-such-library.so")));
-    App().session().unids.clear();
-    w->refreshTimer_Action();
+    appObject().session().unids.clear();
+    w->onRefreshTimer();
     EXPECT_EQ(w->unidList->topLevelItemCount(), 1); // not refreshed in that tick
     ASSERT_EQ(prompts.prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.prompts.messages[0].startsWith(QStringLiteral("Exception ")))
@@ -264,7 +264,7 @@ TEST_F(UnidWindow, LoggingTimesWindowFollowsItsEntry)
     EXPECT_EQ(times->timesList->count(), 0);
     EXPECT_EQ(times->size(), QSize(452, 400));
 
-    times->refreshTimer_Action();
+    times->onRefreshTimer();
     EXPECT_EQ(times->windowTitle(), QStringLiteral("Frequency: 305.5  Baud: 200  ID: 1  Count: 1"));
     ASSERT_EQ(times->timesList->count(), 1);
     EXPECT_TRUE(times->timesList->item(0)->text().endsWith(QStringLiteral(" 00:00:00")));
@@ -277,7 +277,7 @@ TEST_F(UnidWindow, LoggingTimesWindowFollowsItsEntry)
     std::memcpy(block.data(), &later, 16);
     std::memcpy(block.data() + 16, &earlier, 16);
     Unids::mergeRecords(reinterpret_cast<const unsigned char *>(block.constData()), block.size(), 2, unids, {});
-    times->refreshTimer_Action();
+    times->onRefreshTimer();
     EXPECT_EQ(times->windowTitle(), QStringLiteral("Frequency: 305.5  Baud: 200  ID: 1  Count: 3"));
     ASSERT_EQ(times->timesList->count(), 3);
     EXPECT_TRUE(times->timesList->item(1)->text().endsWith(QStringLiteral(" 23:59:59")));

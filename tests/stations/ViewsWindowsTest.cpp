@@ -123,8 +123,8 @@ TEST_F(ViewsWindows, StationsOnFrequencyOverTheMainWindowsTable)
     EXPECT_EQ(column(list, 12), QStringList({"0", "2"}));
     EXPECT_EQ(column(list, 5), QStringList({"100", "200"}));
     EXPECT_EQ(column(list, 4), QStringList({"300.0", "300.0"}));
-    stations.SetCount(0, 9);
-    stations.SetCount(2, 3);
+    stations.setCount(0, 9);
+    stations.setCount(2, 3);
     const QStringList kmBefore = column(list, 10);
     app->ourLat = -30.0;
     EXPECT_EQ(StationsOnFrequencyWindow::showWindow(*ctx), w); // only brought to the front
@@ -195,7 +195,7 @@ TEST_F(ViewsWindows, IgnoreWindowShowsStoresAndThePreferencesFileKeeps)
     EXPECT_EQ(app->prefsIgnoreStations, stored);
     // The station table stays as it was loaded until the next start.
     ASSERT_EQ(stations.numStations(), 3);
-    EXPECT_EQ(stations.GetCity(0), QByteArray("Portsmouth"));
+    EXPECT_EQ(stations.getCity(0), QByteArray("Portsmouth"));
 
     w = IgnoreWindow::showWindow(*ctx);
     EXPECT_EQ(w->entriesText->toPlainText(), "abc\nde\nPort \nde\n");

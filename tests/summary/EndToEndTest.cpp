@@ -160,12 +160,12 @@ TEST(EndToEnd, RecordingThroughTheQueueLeavesTheGroundTruthCounts)
         std::map<int, int> counted; // station of the band -> table count
         int64_t total = 0;
         for (int64_t t = 0; t < stations->numStations(); ++t) {
-            const int64_t count = stations->GetCount(t);
+            const int64_t count = stations->getCount(t);
             total += count;
             for (size_t k = 0; k < chosen.size(); ++k) {
                 const ListedStation &s = listed[chosen[k]];
-                if (stations->GetID(t) == s.id && stations->GetRefID1(t) == s.ref1
-                    && std::fabs(stations->GetFrequency(t) - s.khz) < 0.01 && int(stations->GetBaud(t)) == s.baud)
+                if (stations->getID(t) == s.id && stations->getRefID1(t) == s.ref1
+                    && std::fabs(stations->getFrequency(t) - s.khz) < 0.01 && int(stations->getBaud(t)) == s.baud)
                     counted[int(k)] += int(count);
             }
         }

@@ -142,11 +142,11 @@ TEST_F(MainWindowTest, OpeningLoadsTheShippedListingAndSetsUpTheWindow)
     StationTable *stations = w->stations();
     ASSERT_TRUE(stations);
     ASSERT_EQ(stations->numStations(), 3);
-    EXPECT_EQ(stations->GetCity(0), QByteArray("Dziwnow"));
-    EXPECT_EQ(stations->GetCity(1), QByteArray("Alexandria"));
-    EXPECT_EQ(stations->GetCity(2), QByteArray("Sandy Hook"));
-    EXPECT_EQ(stations->GetID(2), 7);
-    EXPECT_DOUBLE_EQ(stations->GetFrequency(0), 283.5);
+    EXPECT_EQ(stations->getCity(0), QByteArray("Dziwnow"));
+    EXPECT_EQ(stations->getCity(1), QByteArray("Alexandria"));
+    EXPECT_EQ(stations->getCity(2), QByteArray("Sandy Hook"));
+    EXPECT_EQ(stations->getID(2), 7);
+    EXPECT_DOUBLE_EQ(stations->getFrequency(0), 283.5);
 
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Merivane DGPS"));
     EXPECT_FALSE(w->progressBar->isVisible());
@@ -179,8 +179,8 @@ TEST_F(MainWindowTest, OpeningLoadsTheShippedListingAndSetsUpTheWindow)
     EXPECT_NEAR(city * 5.0 / country, 9.0, 0.2);
     EXPECT_TRUE(w->summaryList->isColumnHidden(12));
     EXPECT_TRUE(w->summaryList->isColumnHidden(14));
-    EXPECT_EQ(App().session().summary().lastCount.size(), 2001);
-    EXPECT_EQ(App().session().summary().paintRed.size(), 2001);
+    EXPECT_EQ(appObject().session().summary().lastCount.size(), 2001);
+    EXPECT_EQ(appObject().session().summary().paintRed.size(), 2001);
 }
 
 TEST_F(MainWindowTest, UserStationListIsAnnouncedAndHandedToTheLibrary)
@@ -204,11 +204,11 @@ TEST_F(MainWindowTest, UserStationListIsAnnouncedAndHandedToTheLibrary)
     StationTable *stations = w->stations();
     ASSERT_TRUE(stations);
     ASSERT_EQ(stations->numStations(), 2);
-    EXPECT_EQ(stations->GetCity(0), QByteArray("Userville"));
-    EXPECT_EQ(stations->GetID(0), 1);
-    EXPECT_FLOAT_EQ(float(stations->GetFrequency(0)), 287.3f);
-    EXPECT_EQ(stations->GetCity(1), QByteArray("Lastline"));
-    EXPECT_EQ(stations->GetCountry(1), QByteArray("X"));
+    EXPECT_EQ(stations->getCity(0), QByteArray("Userville"));
+    EXPECT_EQ(stations->getID(0), 1);
+    EXPECT_FLOAT_EQ(float(stations->getFrequency(0)), 287.3f);
+    EXPECT_EQ(stations->getCity(1), QByteArray("Lastline"));
+    EXPECT_EQ(stations->getCountry(1), QByteArray("X"));
 }
 
 // One recording from the menu to the auto-save, tick by tick.
@@ -266,7 +266,7 @@ TEST_F(MainWindowTest, TheSummaryRefreshesItselfWithoutTheQueue)
     MainWindow *w = start(); // its timers stopped
     ASSERT_TRUE(w);
     ASSERT_EQ(w->summaryList->model()->rowCount(), 0);
-    w->stations()->SetCount(1, 4);
+    w->stations()->setCount(1, 4);
 
     w->summaryRefreshTimer->start(0);
     EXPECT_TRUE(testsupport::waitFor([w] { return w->summaryList->model()->rowCount() > 0; }, 10000));
@@ -287,7 +287,7 @@ TEST_F(MainWindowTest, AFailingAutoSaveMarksTheTitleUntilASaveSucceeds)
     app->autoSave = true;
     w->autoSaveDecodesFile = target;
 
-    App().context().autoSave.tryToAutoSave();
+    appObject().context().autoSave.tryToAutoSave();
     const QString marked = w->windowTitle();
     EXPECT_TRUE(marked.startsWith(QStringLiteral("Merivane DGPS \u2014 Auto-save to \""))) << marked.toStdString();
     EXPECT_TRUE(marked.contains(QDir::toNativeSeparators(target))) << marked.toStdString();
@@ -298,11 +298,11 @@ TEST_F(MainWindowTest, AFailingAutoSaveMarksTheTitleUntilASaveSucceeds)
     EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("SDRSharp night.wav \u2014 Auto-save to")))
         << w->windowTitle().toStdString();
     w->setTitle(QStringLiteral("Merivane DGPS"));
-    App().context().autoSave.tryToAutoSave();
+    appObject().context().autoSave.tryToAutoSave();
     EXPECT_EQ(w->windowTitle(), marked) << "every later failure keeps the mark";
 
     ASSERT_TRUE(QDir().rmdir(target));
-    App().context().autoSave.tryToAutoSave();
+    appObject().context().autoSave.tryToAutoSave();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Merivane DGPS"));
     EXPECT_TRUE(QFileInfo(target).isFile());
     EXPECT_TRUE(prompts.messages.isEmpty());
@@ -364,7 +364,7 @@ TEST_F(MainWindowTest, TheTitleNamesTheRecordingBeingDecoded)
     const QString pc = testrec::writeSdrSharp(tmp.path(), c, testrec::pattern(5 * 4000));
     const auto titleOf = [](const QString &path) {
         RecordingFile rec(Prompts::installed());
-        rec.OpenFile(path);
+        rec.openRecording(path);
         return rec.title;
     };
     ASSERT_TRUE(titleOf(pa).startsWith(QStringLiteral("SDRSharp ")));
@@ -442,7 +442,7 @@ TEST_F(MainWindowTest, NoQueuedRecordingStartsUnderTheAudioOpenDialog)
     QTimer::singleShot(0, [] {
         for (QWidget *top : QApplication::topLevelWidgets())
             if (auto dialog = qobject_cast<AudioFileSettingsWindow *>(top); dialog && dialog->isVisible())
-                dialog->PushButton1->click();
+                dialog->okButton->click();
     });
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileOpenAudioFile")));
     Prompts::install(&prompts);

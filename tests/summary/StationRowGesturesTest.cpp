@@ -48,12 +48,12 @@ protected:
     // Counts for every station, then one summary refresh sorted by kHz.
     void listStations()
     {
-        main->stations()->SetCount(0, 5);
-        main->stations()->SetCount(1, 9);
-        main->stations()->SetCount(2, 2);
-        App().session().summary().columnToSortBy = 4;
-        App().session().summary().columnSortDirection = 0;
-        main->UpdateStationSummary();
+        main->stations()->setCount(0, 5);
+        main->stations()->setCount(1, 9);
+        main->stations()->setCount(2, 2);
+        appObject().session().summary().columnToSortBy = 4;
+        appObject().session().summary().columnSortDirection = 0;
+        main->updateStationSummary();
         ASSERT_EQ(main->summaryList->model()->rowCount(), 3);
     }
 
@@ -221,9 +221,9 @@ TEST_F(StationRowGestures, DeleteTimestampsShortcutWorksRightAfterARowIsClicked)
     EXPECT_TRUE(item->isEnabled());
 
     QTest::keyClick(main, Qt::Key_M, Qt::ControlModifier);
-    EXPECT_EQ(main->stations()->GetCount(1), 0);
-    EXPECT_EQ(main->stations()->GetCount(0), 5);
-    EXPECT_EQ(main->stations()->GetCount(2), 2);
+    EXPECT_EQ(main->stations()->getCount(1), 0);
+    EXPECT_EQ(main->stations()->getCount(0), 5);
+    EXPECT_EQ(main->stations()->getCount(2), 2);
 
     // Clearing the selection takes the item away again.
     main->summaryList->clearSelection();

@@ -42,14 +42,14 @@ TEST(StationSummary, MinimumCountFilterAndRowOrder)
     t.add({.count = 0});
     t.add({.count = 5});
     StationSummary s;
-    s.UpdateStationSummary(t.table, {3, 0, 0});
+    s.updateStationSummary(t.table, {3, 0, 0});
     EXPECT_EQ(s.stationDisplayArray, (V{1, 3})); // 3 equals the minimum: listed
     EXPECT_EQ(stationsOf(s), s.stationDisplayArray);
 
-    s.UpdateStationSummary(t.table, {1, 0, 0});
+    s.updateStationSummary(t.table, {1, 0, 0});
     EXPECT_EQ(s.stationDisplayArray, (V{0, 1, 3})); // ascending count before any click
 
-    s.UpdateStationSummary(t.table, {6, 0, 0});
+    s.updateStationSummary(t.table, {6, 0, 0});
     EXPECT_TRUE(s.stationDisplayArray.empty());
     EXPECT_TRUE(s.rows().empty());
 }
@@ -63,7 +63,7 @@ TEST(StationSummary, StationOfARowFollowsTheSortAndIsNoneBeyondTheRows)
     t.add({.count = 5});
     StationSummary s;
     s.columnSortDirection = SummarySort::kDescending;
-    s.UpdateStationSummary(t.table, {1, 0, 0});
+    s.updateStationSummary(t.table, {1, 0, 0});
     ASSERT_EQ(s.rows().size(), 3u);
     for (int64_t row = 0; row < 3; ++row)
         EXPECT_EQ(s.stationOfRow(row), s.rows()[std::size_t(row)].station) << row;
@@ -81,7 +81,7 @@ TEST(StationSummary, CellsOfARow)
     t.add({305.1, 7, 12, 345, 200, "Sandy Hook", "United States", 40.4667, -74.0117, 42, heard});
     t.add({287.0, 1000, 0, 1, 100, "Here", "Nowhere", 40.0, -77.0, 1, 0});
     StationSummary s;
-    s.UpdateStationSummary(t.table, {1, 40.0, -77.0});
+    s.updateStationSummary(t.table, {1, 40.0, -77.0});
     ASSERT_EQ(s.rows().size(), 2u);
 
     const auto &c = s.rows()[1].cells; // the higher count comes last
@@ -150,18 +150,18 @@ TEST(StationSummary, RisingCountsAreMarkedOnceAndHandedToTheMap)
     StationSummary s;
     const SummarySettings settings{1, 0, 0};
 
-    s.UpdateStationSummary(t.table, settings); // first listing marks both
+    s.updateStationSummary(t.table, settings); // first listing marks both
     EXPECT_EQ(stationsOf(s), (V{0, 2}));
     EXPECT_EQ(marks(s), (std::vector<bool>{true, true}));
     EXPECT_EQ(s.receivedStations, (V{0, 2}));
 
-    s.UpdateStationSummary(t.table, settings); // no decode: marks cleared
+    s.updateStationSummary(t.table, settings); // no decode: marks cleared
     EXPECT_EQ(marks(s), (std::vector<bool>{false, false}));
     EXPECT_EQ(s.receivedStations, (V{0, 2}));
 
-    t.table.SetCount(1, 2);
-    t.table.SetCount(0, 3);
-    s.UpdateStationSummary(t.table, settings); // rows now 1(2), 0(3), 2(4)
+    t.table.setCount(1, 2);
+    t.table.setCount(0, 3);
+    s.updateStationSummary(t.table, settings); // rows now 1(2), 0(3), 2(4)
     EXPECT_EQ(stationsOf(s), (V{1, 0, 2}));
     EXPECT_EQ(marks(s), (std::vector<bool>{true, true, false}));
     EXPECT_EQ(s.receivedStations, (V{0, 2, 1, 0}));
@@ -169,20 +169,20 @@ TEST(StationSummary, RisingCountsAreMarkedOnceAndHandedToTheMap)
 
     // Delete Timestamps: the count falls, the row leaves; it is marked again
     // only once the count passes the old value.
-    t.table.SetCount(0, 0);
-    s.UpdateStationSummary(t.table, settings);
+    t.table.setCount(0, 0);
+    s.updateStationSummary(t.table, settings);
     EXPECT_EQ(stationsOf(s), (V{1, 2}));
-    t.table.SetCount(0, 3);
-    s.UpdateStationSummary(t.table, settings);
+    t.table.setCount(0, 3);
+    s.updateStationSummary(t.table, settings);
     EXPECT_EQ(stationsOf(s), (V{1, 0, 2}));
     EXPECT_EQ(marks(s), (std::vector<bool>{false, false, false}));
-    t.table.SetCount(0, 4);
-    s.UpdateStationSummary(t.table, settings);
+    t.table.setCount(0, 4);
+    s.updateStationSummary(t.table, settings);
     EXPECT_EQ(marks(s), (std::vector<bool>{false, true, false})); // 1(2), 0(4), 2(4)
 
     // Clear All Counts: every station is marked again from zero.
     s.lastCount.fill(0);
-    s.UpdateStationSummary(t.table, settings);
+    s.updateStationSummary(t.table, settings);
     EXPECT_EQ(marks(s), (std::vector<bool>{true, true, true}));
 }
 
@@ -192,10 +192,10 @@ TEST(StationSummary, TheMapListStopsAt1001)
     t.add({.count = 1});
     StationSummary s;
     s.receivedStations = V(1000, 7);
-    s.UpdateStationSummary(t.table, {1, 0, 0});
+    s.updateStationSummary(t.table, {1, 0, 0});
     EXPECT_EQ(s.receivedStations.size(), 1001);
-    t.table.SetCount(0, 2);
-    s.UpdateStationSummary(t.table, {1, 0, 0});
+    t.table.setCount(0, 2);
+    s.updateStationSummary(t.table, {1, 0, 0});
     EXPECT_TRUE(s.rowRose(0)); // marked all the same
     EXPECT_EQ(s.receivedStations.size(), 1001);
 }
@@ -210,11 +210,11 @@ TEST(StationSummary, FullTableAndADamagedStationCount)
                .lon = -170.0 + i % 340,
                .count = 1 + i % 50});
     StationSummary s;
-    s.UpdateStationSummary(t.table, {1, 10, 10});
+    s.updateStationSummary(t.table, {1, 10, 10});
     EXPECT_EQ(s.rows().size(), 921u);
     // A block that claims more stations than it can hold is read no further.
     t.table.setNumStations(0x7fffffff);
-    s.UpdateStationSummary(t.table, {1, 10, 10});
+    s.updateStationSummary(t.table, {1, 10, 10});
     EXPECT_EQ(s.rows().size(), 921u);
 }
 

@@ -60,7 +60,7 @@ TEST_F(SummaryViewTest, RefreshUpdatesInPlaceAndKeepsTheSelectedRowNumber)
     for (int i = 0; i < 921; ++i)
         t.add({.kHz = 283.5 + (i % 84) * 0.5, .id = i, .count = 1 + i});
     view.show();
-    view.UpdateStationSummary();
+    view.updateStationSummary();
     ASSERT_EQ(view.model()->rowCount(), 921);
     // The numbers (Count to Deg) line up on the right, the texts after them on the left.
     for (int c = 0; c < 15; ++c) {
@@ -82,10 +82,10 @@ TEST_F(SummaryViewTest, RefreshUpdatesInPlaceAndKeepsTheSelectedRowNumber)
 
     view.selectRow(1);
     const QString before = cell(1, 12);
-    view.UpdateStationSummary(); // nothing rose: only the marks of the first refresh change
+    view.updateStationSummary(); // nothing rose: only the marks of the first refresh change
     EXPECT_EQ(changed.count(), 1);
-    t.table.SetCount(0, 5000); // station 0 moves from the first row to the last
-    view.UpdateStationSummary();
+    t.table.setCount(0, 5000); // station 0 moves from the first row to the last
+    view.updateStationSummary();
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(inserted.count(), 0);
     EXPECT_EQ(removed.count(), 0);
@@ -96,8 +96,8 @@ TEST_F(SummaryViewTest, RefreshUpdatesInPlaceAndKeepsTheSelectedRowNumber)
     // Cleared counts take rows away at the end; a selection beyond goes.
     view.selectRow(920);
     for (int i = 0; i < 900; ++i)
-        t.table.SetCount(i, 0);
-    view.UpdateStationSummary();
+        t.table.setCount(i, 0);
+    view.updateStationSummary();
     EXPECT_EQ(view.model()->rowCount(), 21);
     EXPECT_EQ(removed.count(), 1);
     EXPECT_EQ(view.selectedRow(), -1);
@@ -109,7 +109,7 @@ TEST_F(SummaryViewTest, HeaderClickSortsAtOnceAndTurnsRound)
     t.add({.kHz = 287.0, .count = 1});
     t.add({.kHz = 287.0, .count = 2});
     view.show();
-    view.UpdateStationSummary();
+    view.updateStationSummary();
     EXPECT_EQ(view.summary().stationDisplayArray, (V{1, 2, 0}));
 
     QHeaderView *h = view.horizontalHeader();
@@ -168,7 +168,7 @@ TEST_F(SummaryViewTest, CountryColumnTakesTheRoomCityDoesNotNeed)
     t.add({.kHz = 291.0, .city = "Nash Point", .country = "United Kingdom of Great Britain and Northern Ireland",
            .count = 2});
     view.show();
-    view.UpdateStationSummary();
+    view.updateStationSummary();
     QApplication::processEvents();
     // At the list's own width the three country names cannot all fit: City
     // keeps what its widest name needs and Country has the rest, more than
@@ -210,10 +210,10 @@ TEST_F(SummaryViewTest, BandsAndTextColours)
     t.add({.kHz = 287.25, .city = "WWWWWWWW", .count = 2});
     t.add({.kHz = 293.0, .city = "WWWWWWWW", .count = 2});
     view.show();
-    view.UpdateStationSummary(); // all rose: default text colour
+    view.updateStationSummary(); // all rose: default text colour
     view.sortByColumn(4);        // a refresh without a rise: all blue
-    t.table.SetCount(1, 3);
-    view.UpdateStationSummary(); // station 1 rose
+    t.table.setCount(1, 3);
+    view.updateStationSummary(); // station 1 rose
     ASSERT_EQ(view.summary().stationDisplayArray, (V{0, 2, 3, 1, 4}));
 
     const QImage img = view.grab().toImage();

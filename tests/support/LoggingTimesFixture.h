@@ -73,7 +73,7 @@ protected:
     // Station `index` holds `times` in the library, with room for `capacity`.
     void script(int64_t index, const std::vector<uint32_t> &times, int64_t capacity)
     {
-        main->stations()->SetMaxCount(index, capacity);
+        main->stations()->setMaxCount(index, capacity);
         probe->setScript(
             {{"get_timestamps_for_station", {int64_t(times.size())}}},
             {{"get_timestamps_for_station[0]", {probe::hex(times.data(), times.size() * sizeof(uint32_t))}}});

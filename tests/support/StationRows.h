@@ -34,16 +34,16 @@ int64_t appendStationRow(Table &table, const Station &s)
 {
     const int64_t i = table.numStations();
     table.setNumStations(i + 1);
-    table.SetFrequency(i, s.kHz);
-    table.SetID(i, s.id);
-    table.SetRefID1(i, s.ref1);
-    table.SetRefID2(i, s.ref2);
-    table.SetBaud(i, s.baud);
-    table.SetCity(i, QByteArray(s.city));
-    table.SetCountry(i, QByteArray(s.country));
-    table.SetLat(i, s.lat);
-    table.SetLon(i, s.lon);
-    table.SetCount(i, s.count);
+    table.setFrequency(i, s.kHz);
+    table.setID(i, s.id);
+    table.setRefID1(i, s.ref1);
+    table.setRefID2(i, s.ref2);
+    table.setBaud(i, s.baud);
+    table.setCity(i, QByteArray(s.city));
+    table.setCountry(i, QByteArray(s.country));
+    table.setLat(i, s.lat);
+    table.setLon(i, s.lon);
+    table.setCount(i, s.count);
     setLastHeard(table, i, s.lastUnix);
     return i;
 }
@@ -64,7 +64,7 @@ struct StationRow {
 
 class StationRowTable {
 public:
-    StationRowTable() { table.SetMemoryBlock(StationTableMemory::create()); }
+    StationRowTable() { table.setMemoryBlock(StationTableMemory::create()); }
     int64_t add(const StationRow &s) { return appendStationRow(table, s); }
     // The library's field: Unix seconds of the latest decode.
     void setLastHeard(int64_t i, uint32_t unixSeconds) { testsupport::setLastHeard(table, i, unixSeconds); }

@@ -82,7 +82,7 @@ struct Fixture : ::testing::Test {
             loop.quit();
         });
         QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        check->CheckForLatestVersion(27, QStringLiteral("https://www.example.com/dl/"));
+        check->checkForLatestVersion(27, QStringLiteral("https://www.example.com/dl/"));
         loop.exec();
         return ended;
     }
@@ -296,7 +296,7 @@ TEST_F(AppCheck, StartUpSendsOneRequestWhenTheCheckIsOn)
 TEST_F(AppCheck, TheApplicationsCheckReadsAndStoresTheSkippedVersion)
 {
     app = std::make_unique<AppObject>();
-    App().lastUpdateCheckVersion = 141;
+    appObject().lastUpdateCheckVersion = 141;
     server.body = "1.5.0";
     prompts.answers.push_back(Prompts::Alternate);
     VersionCheck *check = VersionCheck::checkForApplication();
@@ -309,7 +309,7 @@ TEST_F(AppCheck, TheApplicationsCheckReadsAndStoresTheSkippedVersion)
         << server.paths[0].toStdString();
     EXPECT_TRUE(server.paths[0].endsWith(QStringLiteral("00000")));
     EXPECT_EQ(server.paths[0].size(), int(QStringLiteral("/version/versionb.html?p=").size()) + 17);
-    EXPECT_EQ(App().lastUpdateCheckVersion, 150);
+    EXPECT_EQ(appObject().lastUpdateCheckVersion, 150);
 }
 
 } // namespace

@@ -143,7 +143,7 @@ TEST(WatchedFolderEndToEnd, DroppedRecordingIsDecodedIntoTheChosenDecodesFile)
     w->activateWindow();
     QApplication::setActiveWindow(w);
     QApplication::processEvents();
-    App().prefsFileWaitTime = 0; // the file only has to stand still for two ticks
+    appObject().prefsFileWaitTime = 0; // the file only has to stand still for two ticks
 
     int recordingsEnded = 0;
     QObject::connect(w, &MainWindow::autoSaveTried, [&recordingsEnded] { ++recordingsEnded; });
@@ -186,10 +186,10 @@ TEST(WatchedFolderEndToEnd, DroppedRecordingIsDecodedIntoTheChosenDecodesFile)
     const StationTable *table = w->stations();
     ASSERT_TRUE(table);
     for (int64_t i = 0; i < table->numStations(); ++i) {
-        const int64_t count = table->GetCount(i);
+        const int64_t count = table->getCount(i);
         total += count;
         if (count > 0)
-            counted[{int(std::lround(table->GetFrequency(i) * 10)), int(table->GetBaud(i))}] += count;
+            counted[{int(std::lround(table->getFrequency(i) * 10)), int(table->getBaud(i))}] += count;
     }
 
     QFile file(decodes);

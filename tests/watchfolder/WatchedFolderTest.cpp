@@ -78,7 +78,7 @@ protected:
     void tick(int times = 1)
     {
         for (int i = 0; i < times; ++i)
-            watcher.CheckForNewFileTimer_Action();
+            watcher.onCheckForNewFileTimer();
     }
 
     QTemporaryDir dir;

@@ -83,7 +83,7 @@ std::vector<Writer> writers()
              NoTableHost host;
              PreferencesRecord prefs;
              DecodesController decodes(host, prefs, BeaconCore::instance(), prompts.prompts);
-             EXPECT_FALSE(decodes.SaveDecodes(path, DecodesController::SaveKind::Manual));
+             EXPECT_FALSE(decodes.saveDecodes(path, DecodesController::SaveKind::Manual));
              return joined(prompts.prompts.messages);
          },
          {}},

@@ -216,7 +216,7 @@ int main(int argc, char **argv)
             core.QuitDgpsStuff();
         } else {
             RecordingFile rec(Prompts::installed());
-            rec.OpenFile(o.file);
+            rec.openRecording(o.file);
             std::unique_ptr<QFile> plain;
             QFile *stream = nullptr;
             int64_t rate = 0, bits = 0, dataLeft = 0;
