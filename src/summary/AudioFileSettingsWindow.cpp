@@ -2,32 +2,12 @@
 
 #include "model/AudioFileSettingsClass.h"
 #include "recording/AudioFileSettingsForm.h"
+#include "ui/WidgetMaker.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
-namespace {
-QLabel *makeLabel(QWidget *parent, const char *name, const char *text, int left, int top, int width)
-{
-    auto label = new QLabel(QString::fromLatin1(text), parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::NoTextInteraction);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    label->setGeometry(left, top, width, 20);
-    return label;
-}
-
-QLineEdit *makeField(QWidget *parent, const char *name, int top)
-{
-    auto field = new QLineEdit(parent);
-    field->setObjectName(QString::fromLatin1(name));
-    field->setGeometry(230, top, 80, 22);
-    return field;
-}
-} // namespace
 
 AudioFileSettingsWindow::AudioFileSettingsWindow(AudioFileSettingsClass &settings, QWidget *parent)
     : QDialog(parent), m_settings(settings)
@@ -38,19 +18,18 @@ AudioFileSettingsWindow::AudioFileSettingsWindow(AudioFileSettingsClass &setting
     setFixedSize(364, 252);
     setModal(true);
 
-    makeLabel(this, "startTimeLabel", "Start time after the hour:", 20, 14, 251);
-    makeLabel(this, "minuteLabel", "Minute:", 20, 47, 100);
-    makeLabel(this, "secondLabel", "Sec:", 20, 79, 100);
-    makeLabel(this, "frequencyKHzLabel", "Frequency (kHz):", 20, 137, 112);
-    minuteField = makeField(this, "minuteField", 46);
-    secondField = makeField(this, "secondField", 78);
-    frequencyKHzField = makeField(this, "frequencyKHzField", 136);
-    okButton = new QPushButton(QStringLiteral("OK"), this);
-    okButton->setObjectName(QStringLiteral("okButton"));
-    okButton->setGeometry(230, 212, 80, 20);
+    const WidgetMaker make(this);
+    make.label("startTimeLabel", QStringLiteral("Start time after the hour:"), 20, 14, 251, 20);
+    make.label("minuteLabel", QStringLiteral("Minute:"), 20, 47, 100, 20);
+    make.label("secondLabel", QStringLiteral("Sec:"), 20, 79, 100, 20);
+    make.label("frequencyKHzLabel", QStringLiteral("Frequency (kHz):"), 20, 137, 112, 20);
+    minuteField = make.lineEdit("minuteField", QString(), 230, 46, 80, 22);
+    secondField = make.lineEdit("secondField", QString(), 230, 78, 80, 22);
+    frequencyKHzField = make.lineEdit("frequencyKHzField", QString(), 230, 136, 80, 22);
+    okButton = make.button("okButton", QStringLiteral("OK"), 230, 212, 80, 20);
     okButton->setDefault(true);
-    bandwidthKHzField = makeField(this, "bandwidthKHzField", 169);
-    makeLabel(this, "bandwidthKHzLabel", "Bandwidth kHz:", 20, 170, 100);
+    bandwidthKHzField = make.lineEdit("bandwidthKHzField", QString(), 230, 169, 80, 22);
+    make.label("bandwidthKHzLabel", QStringLiteral("Bandwidth kHz:"), 20, 170, 100, 20);
 
     setTabOrder(minuteField, secondField);
     setTabOrder(secondField, frequencyKHzField);

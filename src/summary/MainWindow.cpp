@@ -16,6 +16,7 @@
 #include "summary/WatchFolderBinding.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
+#include "ui/WidgetMaker.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -41,16 +42,6 @@ SingleWindow<MainWindow> g_mainWindow;
 constexpr int kWidth = 1000;
 constexpr int kHeight = 500;
 constexpr int kMinHeight = 300;
-
-QLabel *makeLabel(QWidget *parent, const char *name, const QString &text)
-{
-    auto label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
-    label->setTextInteractionFlags(Qt::NoTextInteraction);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    return label;
-}
 
 QTimer *makeTimer(QObject *parent, const char *name, int periodMs, bool singleShot)
 {
@@ -140,13 +131,13 @@ void MainWindow::createControls()
     summaryList->summaryModel()->setHeadingsShown(false);
     summaryRefreshTimer = summaryList->refreshTimer();
 
-    secondsIntoFileLabel = makeLabel(m_content, "secondsIntoFileLabel", QStringLiteral("-"));
+    secondsIntoFileLabel = WidgetMaker(m_content).label("secondsIntoFileLabel", QStringLiteral("-"));
     progressBar = new QProgressBar(m_content);
     progressBar->setObjectName(QStringLiteral("progressBar"));
     progressBar->setRange(0, 100);
     progressBar->setValue(0);
     progressBar->setTextVisible(false);
-    currentTimestampLabel = makeLabel(m_content, "currentTimestampLabel", QStringLiteral("-"));
+    currentTimestampLabel = WidgetMaker(m_content).label("currentTimestampLabel", QStringLiteral("-"));
 
     iqFeedTimer = new IqFeedTimer(m_queue, m_ctx.core, m_ctx.autoSave, this);
     m_queue.attachIqFeed(iqFeedTimer);
@@ -168,11 +159,11 @@ void MainWindow::createControls()
     connect(newFileCheckTimer, &QTimer::timeout, this, &MainWindow::checkForNewFiles);
     newFileCheckTimer->start();
 
-    queueWaitLabel = makeLabel(statusBar(), "queueWaitLabel", QString());
+    queueWaitLabel = WidgetMaker(statusBar()).label("queueWaitLabel", QString());
     queueWaitLabel->setIndent(18); // in line with the summary list's left edge
     statusBar()->addWidget(queueWaitLabel, 1);
 
-    checkingForNewFilesLabel = makeLabel(m_content, "checkingForNewFilesLabel", QString());
+    checkingForNewFilesLabel = WidgetMaker(m_content).label("checkingForNewFilesLabel", QString());
     // It lies under the current-time label and the progress bar.
     checkingForNewFilesLabel->lower();
 

@@ -19,6 +19,14 @@ QLabel *WidgetMaker::label(const char *name, const QString &text, int x, int y, 
     return l;
 }
 
+QLabel *WidgetMaker::label(const char *name, const QString &text) const
+{
+    auto *l = new QLabel(text, m_content);
+    l->setTextFormat(Qt::PlainText);
+    l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
 QLineEdit *WidgetMaker::lineEdit(const char *name, const QString &text, int x, int y, int w, int h) const
 {
     auto *e = new QLineEdit(text, m_content);

@@ -20,6 +20,8 @@ public:
     explicit WidgetMaker(QWidget *content) : m_content(content) {}
 
     QLabel *label(const char *name, const QString &text, int x, int y, int w, int h) const;
+    // A label whose place a layout decides.
+    QLabel *label(const char *name, const QString &text) const;
     QLineEdit *lineEdit(const char *name, const QString &text, int x, int y, int w, int h) const;
     QPushButton *button(const char *name, const QString &text, int x, int y, int w, int h) const;
     QCheckBox *checkBox(const char *name, const QString &text, int x, int y, int w, int h) const;
