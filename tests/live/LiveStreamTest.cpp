@@ -249,20 +249,8 @@ TEST_F(LiveStream, StopThenStartAgainReceivesAndABusyPortFails)
     lib.stop_dgps_udp_listening();
     ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
 
-    int fd = -1;
-    const int other = testsupport::takeFreePort([&](std::uint16_t p) {
-        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-        const int one = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_ANY);
-        addr.sin_port = htons(p);
-        if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0)
-            return true;
-        ::close(fd);
-        return false;
-    });
+    std::uint16_t other = 0;
+    const int fd = testsupport::bindUdpOnFreePort(other, true);
     ASSERT_NE(other, 0);
     EXPECT_EQ(lib.start_dgps_udp_listening(other), 201);
     ::close(fd);

@@ -312,21 +312,9 @@ TEST_F(Listener, BusyOrInvalidPortsFailWith201)
     EXPECT_EQ(listener.start(-1), UdpListener::kBindFailed);
     EXPECT_EQ(listener.start(65536), UdpListener::kBindFailed);
     for (bool shareable : {false, true}) {
-        int fd = -1;
-        port = testsupport::takeFreePort([&](std::uint16_t p) {
-            fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-            const int one = 1;
-            if (shareable)
-                ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-            sockaddr_in addr{};
-            addr.sin_family = AF_INET;
-            addr.sin_addr.s_addr = htonl(INADDR_ANY);
-            addr.sin_port = htons(p);
-            if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0)
-                return true;
-            ::close(fd);
-            return false;
-        });
+        std::uint16_t held = 0;
+        const int fd = testsupport::bindUdpOnFreePort(held, shareable);
+        port = held;
         ASSERT_NE(port, 0);
         EXPECT_EQ(listener.start(port), UdpListener::kBindFailed) << "holder shareable: " << shareable;
         EXPECT_FALSE(listener.listening());

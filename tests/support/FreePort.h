@@ -68,6 +68,29 @@ inline std::uint16_t takeFreePort(const std::function<bool(std::uint16_t)> &take
     return 0;
 }
 
+// A plain UDP socket bound on any address at a free port (SO_REUSEADDR when
+// `reuseAddress`), for a test that holds a port the program then asks for:
+// its descriptor (the caller closes it) with `port` set, or -1.
+inline int bindUdpOnFreePort(std::uint16_t &port, bool reuseAddress)
+{
+    int fd = -1;
+    port = takeFreePort([&](std::uint16_t p) {
+        fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        const int one = 1;
+        if (reuseAddress)
+            ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_ANY);
+        addr.sin_port = htons(p);
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0)
+            return true;
+        ::close(fd);
+        return false;
+    });
+    return port ? fd : -1;
+}
+
 // A Qt TCP server listening on `address` at a port free for UDP too.
 template<typename TcpServer, typename Address>
 std::uint16_t listenOnFreePort(TcpServer &server, const Address &address)
