@@ -9,6 +9,7 @@
 #include "ui/MenuCommands.h"
 #include "ui/SingleWindow.h"
 #include "ui/UnhandledError.h"
+#include "ui/WidgetMaker.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -133,24 +134,16 @@ void PreferencesWindow::createControls()
     // Not resizable: the window is the content plus the menu bar.
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
-    auto label = [content](const char *name, const char *text, int left, int top, int width) {
-        auto *l = new QLabel(QString::fromUtf8(text), content);
-        l->setObjectName(QString::fromLatin1(name));
-        l->setTextFormat(Qt::PlainText);
-        l->setGeometry(left, top, width, 20);
-        return l;
+    // Every control of this window is one of three sizes.
+    const WidgetMaker make(content);
+    auto label = [&make](const char *name, const char *text, int left, int top, int width) {
+        return make.label(name, QString::fromUtf8(text), left, top, width, 20);
     };
-    auto check = [content](const char *name, const char *text, int left, int top, int width) {
-        auto *c = new QCheckBox(QString::fromUtf8(text), content);
-        c->setObjectName(QString::fromLatin1(name));
-        c->setGeometry(left, top, width, 20);
-        return c;
+    auto check = [&make](const char *name, const char *text, int left, int top, int width) {
+        return make.checkBox(name, QString::fromUtf8(text), left, top, width, 20);
     };
-    auto field = [content](const char *name, int left, int top) {
-        auto *t = new QLineEdit(content);
-        t->setObjectName(QString::fromLatin1(name));
-        t->setGeometry(left, top, 80, 22);
-        return t;
+    auto field = [&make](const char *name, int left, int top) {
+        return make.lineEdit(name, QString(), left, top, 80, 22);
     };
 
     // Creation order is the keyboard tab order.
