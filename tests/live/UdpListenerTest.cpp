@@ -191,12 +191,8 @@ TEST_F(Listener, StopIsHarmlessAndTheListenerStartsAgainOnTheSamePort)
     livetest::UdpSender sender(port);
     const auto d = datagram(1024, 3);
     {
-        const int ours = ::socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        addr.sin_port = htons(uint16_t(port));
-        ASSERT_EQ(::bind(ours, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0) << "stopped: the port is free";
+        const int ours = livetest::bindOnLoopback(port);
+        ASSERT_GE(ours, 0) << "stopped: the port is free";
         sender.send(d.data(), d.size());
         pollfd ready{ours, POLLIN, 0};
         EXPECT_EQ(::poll(&ready, 1, 10000), 1) << "the datagram came to the test's socket";

@@ -42,4 +42,21 @@ private:
     sockaddr_in m_to{};
 };
 
+// A socket of the test's own bound to `port` on 127.0.0.1 (to show that a
+// stopped input let go of its port and what is sent there now reaches this
+// socket): its descriptor, or -1 when the port is still taken.  The caller
+// closes it.
+inline int bindOnLoopback(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(uint16_t(port));
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0)
+        return fd;
+    ::close(fd);
+    return -1;
+}
+
 } // namespace livetest
