@@ -177,6 +177,18 @@ static inline uint32_t beaconcore_iq_second_stamp(int32_t slotsFilled, uint32_t 
  * the text is no address, and the previous choice stays. */
 BEACONCORE_API int64_t set_udp_sender_address(const char *address);
 
+/* ---- Network receiver: whether its stream reaches the I/Q decoder ------------ */
+/* The I/Q decoder serves one source at a time, and a receiver may stream to
+ * the port while the caller decodes something else (a recording, the relay).
+ * 1: the UDP input's whole seconds go into the I/Q decoder and the spectrum;
+ * 0: they are read and dropped, counted by get_udp_ignored_seconds.  Every
+ * start_dgps_udp_listening begins at 0, so a listening input feeds nothing
+ * until its caller holds the decoder and says so.  Always 0. */
+BEACONCORE_API int64_t set_udp_decoding(int32_t on);
+/* Whole seconds of the UDP input dropped while its decoding was 0, since the
+ * library was loaded. */
+BEACONCORE_API int64_t get_udp_ignored_seconds(void);
+
 /* ---- SDRplay ---------------------------------------------------------------- */
 /* Without the vendor's API the device is simulated: "SDRplay (simulated)",
  * whose stream is a live synthetic band with the first stations of the table

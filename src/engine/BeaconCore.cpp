@@ -116,6 +116,8 @@ int64_t BeaconCore::process_audio_demod(int32_t n, int16_t *b, int64_t t)
 int64_t BeaconCore::start_dgps_udp_listening(int32_t port) { return BC_CALL(start_dgps_udp_listening, port); }
 BC_CALL0(stop_dgps_udp_listening)
 int64_t BeaconCore::set_udp_sender_address(const char *address) { return BC_CALL(set_udp_sender_address, address); }
+int64_t BeaconCore::set_udp_decoding(int32_t on) { return BC_CALL(set_udp_decoding, on); }
+BC_CALL0(get_udp_ignored_seconds)
 BC_CALL0(readMaxVal)
 int64_t BeaconCore::get_dgps_spectrum(void *b) { return BC_CALL(get_dgps_spectrum, b); }
 int64_t BeaconCore::GetSdrPlayDevice(char *a, char *b) { return BC_CALL(GetSdrPlayDevice, a, b); }

@@ -71,6 +71,8 @@ public:
     int64_t start_dgps_udp_listening(int32_t port);
     int64_t stop_dgps_udp_listening();
     int64_t set_udp_sender_address(const char *address);
+    int64_t set_udp_decoding(int32_t on);
+    int64_t get_udp_ignored_seconds();
     int64_t readMaxVal();
     int64_t get_dgps_spectrum(void *block);
     // SDRplay

@@ -1,21 +1,5 @@
 #include "model/IqDecoderHolder.h"
 
-bool IqDecoderHolder::acquire(Source source)
-{
-    if (source == Source::None)
-        return false;
-    if (m_holder != Source::None && m_holder != source)
-        return false;
-    m_holder = source;
-    return true;
-}
-
-void IqDecoderHolder::release(Source source)
-{
-    if (source != Source::None && m_holder == source)
-        m_holder = Source::None;
-}
-
 QString IqDecoderHolder::nameOf(Source source)
 {
     switch (source) {

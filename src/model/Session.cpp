@@ -1,25 +1,22 @@
 #include "model/Session.h"
 
-Session::Session() : m_summary(std::make_shared<StationSummary>()) {}
+Session::Session() : m_summary(std::make_shared<StationSummary>()), m_liveRuns(std::make_unique<QObject>())
+{
+    m_liveRuns->setObjectName(QStringLiteral("liveRuns"));
+}
 
-Session::~Session() = default;
+Session::~Session()
+{
+    // The runs first: their holds give back into holders that still exist.
+    m_liveRuns.reset();
+}
 
 void Session::setStations(std::unique_ptr<StationTable> table) { m_stations = std::move(table); }
 
-bool Session::setSignalTime(SignalTimeSource source, double secondsSince1904)
+bool Session::setSignalTime(const SignalTimeHold &hold, double secondsSince1904)
 {
-    if (source == SignalTimeSource::None)
-        return false;
-    if (m_signalTimeSource == SignalTimeSource::None)
-        m_signalTimeSource = source;
-    else if (m_signalTimeSource != source)
+    if (!m_signalTimeHolder.isHeldBy(hold))
         return false;
     m_signalTime = secondsSince1904;
     return true;
-}
-
-void Session::releaseSignalTime(SignalTimeSource source)
-{
-    if (m_signalTimeSource == source)
-        m_signalTimeSource = SignalTimeSource::None;
 }

@@ -3,7 +3,8 @@
 // (heard stations, rising marks, sort), the unidentified stations, the signal
 // time of the latest data, and the two run-time choices that are not stored
 // (bytes to skip at the start of each I/Q recording, the sound device last
-// chosen).
+// chosen), who holds the I/Q decoder and the signal time, and the live runs
+// whose windows are closed.
 //
 // The application object owns the one Session of the run and hands it, with
 // the settings, the library binding and the prompts (AppContext), to every
@@ -14,11 +15,13 @@
 #pragma once
 
 #include "model/IqDecoderHolder.h"
+#include "model/SingleHolder.h"
 #include "model/StationSummary.h"
 #include "model/StationTable.h"
 #include "model/UnidClass.h"
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -44,18 +47,27 @@ public:
     QList<std::shared_ptr<UnidClass>> unids;
 
     // The signal time: seconds since 1904 of the latest data, 0 before any.
-    // One source sets it while it runs: the recording queue (the time of the
-    // recording being decoded) or the network relay (the local clock while
-    // SdrDx's stream is relayed).  The first to set it holds it until it
-    // lets go at the end of its run; meanwhile the other's setting is refused
-    // (false), so that the two never take turns.  The time stays as last set.
-    // setSignalTime is the only way to change it.
+    // One run sets it at a time: the recording queue's (the time of the
+    // recording being decoded) or the network relay's (the local clock while
+    // SdrDx's stream is relayed).  A run takes it as a hold, which it keeps
+    // until the run ends, however it ends; while one hold exists the other's
+    // taking is refused (an empty hold), so that the two never take turns.
+    // The time stays as last set.  setSignalTime is the only way to change it.
     enum class SignalTimeSource { None, Recordings, NetworkRelay };
-    bool setSignalTime(SignalTimeSource source, double secondsSince1904);
-    void releaseSignalTime(SignalTimeSource source);
-    SignalTimeSource signalTimeSource() const { return m_signalTimeSource; }
+    using SignalTimeHold = SingleHolder<SignalTimeSource>::Hold;
+    [[nodiscard]] SignalTimeHold takeSignalTime(SignalTimeSource source) { return m_signalTimeHolder.acquire(source); }
+    // Sets the time through the run's hold: false, and nothing changes, unless
+    // `hold` is the one that holds it.
+    bool setSignalTime(const SignalTimeHold &hold, double secondsSince1904);
+    SignalTimeSource signalTimeSource() const { return m_signalTimeHolder.holder(); }
     // The signal time (read by the station map's title).
     double signalTime() const { return m_signalTime; }
+
+    // The live runs (network receiver, SDRplay, relay) whose window is
+    // closed: the owner of such a run is a child of this object until a new
+    // window of its kind shows it again or the run ends, and at the latest
+    // it ends with the session.
+    QObject &liveRuns() { return *m_liveRuns; }
 
     qint64 dataOffset = 0; // bytes skipped after opening each I/Q recording
     QString defaultSoundInputDevice;
@@ -64,6 +76,8 @@ private:
     std::unique_ptr<StationTable> m_stations;
     IqDecoderHolder m_iqDecoder;
     std::shared_ptr<StationSummary> m_summary;
-    SignalTimeSource m_signalTimeSource = SignalTimeSource::None;
+    SingleHolder<SignalTimeSource> m_signalTimeHolder;
     double m_signalTime = 0.0;
+    // Last, so that the runs it keeps end first.
+    std::unique_ptr<QObject> m_liveRuns;
 };

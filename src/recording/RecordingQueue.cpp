@@ -45,7 +45,7 @@ bool RecordingQueue::feedRunning() const { return (m_feed && m_feed->running) ||
 bool RecordingQueue::waitingForDecoder() const
 {
     const IqDecoderHolder &decoder = m_session.iqDecoder();
-    return !filesToOpen.isEmpty() && !decoder.isFree() && decoder.holder() != IqDecoderHolder::Source::Recordings;
+    return !filesToOpen.isEmpty() && !decoder.isFree() && !decoder.isHeldBy(m_decoderHold);
 }
 
 QString RecordingQueue::waitingText() const
@@ -114,7 +114,7 @@ void RecordingQueue::tick()
         loadIqFile(filesToOpen.takeFirst());
     // The feed lets go at its end; this covers a feed that ended any other way.
     if (!(m_feed && m_feed->running))
-        m_session.iqDecoder().release(IqDecoderHolder::Source::Recordings);
+        m_decoderHold.reset();
     m_view.showWaiting(waitingText());
 
     const QString secondsText = QString::number(numSecondsIntoFile) + QStringLiteral(" of ")
@@ -122,11 +122,13 @@ void RecordingQueue::tick()
     const int64_t now = signalTime();
     // Before the first recording there is no signal time to give; between
     // recordings the relay may take it.
-    if (now > 0 && feedRunning())
-        m_session.setSignalTime(Session::SignalTimeSource::Recordings,
-                                static_cast<double>(now + kSecondsFrom1904To1970));
-    else if (!feedRunning())
-        m_session.releaseSignalTime(Session::SignalTimeSource::Recordings);
+    if (now > 0 && feedRunning()) {
+        if (!m_signalTimeHold)
+            m_signalTimeHold = m_session.takeSignalTime(Session::SignalTimeSource::Recordings);
+        m_session.setSignalTime(m_signalTimeHold, static_cast<double>(now + kSecondsFrom1904To1970));
+    } else if (!feedRunning()) {
+        m_signalTimeHold.reset();
+    }
     m_view.showProgress(secondsText, fileLengthSeconds, numSecondsIntoFile, timeText(now));
 }
 
@@ -161,7 +163,8 @@ void RecordingQueue::loadIqFile(const QString &f)
     }
 
     // A live source took the decoder meanwhile: the file waits at the head of the queue.
-    if (!m_session.iqDecoder().acquire(IqDecoderHolder::Source::Recordings)) {
+    m_decoderHold = m_session.iqDecoder().acquire(IqDecoderHolder::Source::Recordings);
+    if (!m_decoderHold) {
         recordingFile.reset();
         filesToOpen.prepend(f);
         return;
@@ -213,7 +216,7 @@ void RecordingQueue::iqFeedEnded()
 {
     // The feed stops the library's demodulation right after this, in the same
     // call: nothing else can reach the decoder in between.
-    m_session.iqDecoder().release(IqDecoderHolder::Source::Recordings);
+    m_decoderHold.reset();
     m_view.setTitle(kMainTitle);
     m_view.setProgressVisible(false);
 }

@@ -20,6 +20,8 @@
 #pragma once
 
 #include "model/AppContext.h"
+#include "model/IqDecoderHolder.h"
+#include "model/Session.h"
 #include "recording/IqFeed.h"
 
 #include <QString>
@@ -127,6 +129,10 @@ private:
     BeaconCore &m_core;
     Prompts &m_prompts;
     IqFeed *m_feed = nullptr;
+    // The decoder, from a file's preparation to the end of its feed, and the
+    // signal time while a feed runs: each given back when its hold goes.
+    IqDecoderHolder::Hold m_decoderHold;
+    Session::SignalTimeHold m_signalTimeHold;
     int m_holds = 0;
     bool m_inTick = false;
 };

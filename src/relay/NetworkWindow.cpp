@@ -104,10 +104,13 @@ void NetworkWindow::createControls()
     connect(m_relay, &SdrDxRelay::refused, this, [&prompts](const QString &message) { prompts.message(message); });
     Session &session = m_ctx.session;
     connect(m_relay, &SdrDxRelay::ticked, this, [this, &session] {
-        if (m_relay->state() == SdrDxRelay::State::Relaying)
-            session.setSignalTime(Session::SignalTimeSource::NetworkRelay, Texts::localClockSeconds1904());
-        else
-            session.releaseSignalTime(Session::SignalTimeSource::NetworkRelay);
+        if (m_relay->state() == SdrDxRelay::State::Relaying) {
+            if (!m_signalTimeHold)
+                m_signalTimeHold = session.takeSignalTime(Session::SignalTimeSource::NetworkRelay);
+            session.setSignalTime(m_signalTimeHold, Texts::localClockSeconds1904());
+        } else {
+            m_signalTimeHold.reset();
+        }
     });
 }
 

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "model/AppContext.h"
+#include "model/Session.h"
 #include "relay/SdrDxRelay.h"
 
 #include <QMainWindow>
@@ -64,4 +65,5 @@ private:
 
     AppContext m_ctx;
     SdrDxRelay *m_relay = nullptr;
+    Session::SignalTimeHold m_signalTimeHold;
 };

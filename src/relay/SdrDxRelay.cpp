@@ -72,7 +72,7 @@ SdrDxRelay::~SdrDxRelay() { releaseDecoder(); }
 
 bool SdrDxRelay::decoderAvailable()
 {
-    if (!m_decoder || m_decoder->isFree() || m_decoder->holder() == IqDecoderHolder::Source::Relay)
+    if (!m_decoder || m_decoder->isFree() || m_decoder->isHeldBy(m_decoderHold))
         return true;
     emit refused(m_decoder->refusal());
     return false;
@@ -80,8 +80,7 @@ bool SdrDxRelay::decoderAvailable()
 
 void SdrDxRelay::releaseDecoder()
 {
-    if (m_decoder)
-        m_decoder->release(IqDecoderHolder::Source::Relay);
+    m_decoderHold.reset();
 }
 
 void SdrDxRelay::setState(State state)
@@ -150,8 +149,8 @@ void SdrDxRelay::startStep()
         setState(State::Idle);
         return;
     }
-    if (m_decoder)
-        m_decoder->acquire(IqDecoderHolder::Source::Relay);
+    if (m_decoder && !m_decoderHold)
+        m_decoderHold = m_decoder->acquire(IqDecoderHolder::Source::Relay);
     // A missing library or function ends the start step here.
     m_core.setDemodObjects(m_halfKHz ? m_halfKHz() : 0, double(m_centre), double(m_rate));
     m_gatherer.reset(m_rate);

@@ -37,6 +37,7 @@
 // the library calls).
 #pragma once
 
+#include "model/IqDecoderHolder.h"
 #include "relay/IqGatherer.h"
 #include "relay/NetworkRelayTexts.h"
 #include "relay/SdrDxIpc.h"
@@ -49,7 +50,6 @@
 #include <functional>
 
 class BeaconCore;
-class IqDecoderHolder;
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
@@ -144,6 +144,7 @@ private:
 
     BeaconCore &m_core;
     IqDecoderHolder *m_decoder = nullptr;
+    IqDecoderHolder::Hold m_decoderHold; // from the start step to the run's end
     NetworkRelayTexts::Fields m_fields; // as accepted by the last start()
     std::function<int32_t()> m_halfKHz;
     State m_state = State::Idle;

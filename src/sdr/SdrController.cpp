@@ -69,13 +69,7 @@ SdrController::SdrController(BeaconCore &core, PreferencesRecord &prefs, std::fu
     m_fields = openingFields();
 }
 
-SdrController::~SdrController()
-{
-    // Closing the window does not stop a run: the decoder stays held for it until a later
-    // window of the SDR Interface runs and stops.
-    if (m_running == Source::None)
-        releaseDecoder();
-}
+SdrController::~SdrController() = default; // the run's hold on the decoder goes with it
 
 void SdrController::setDecoderHolder(IqDecoderHolder *decoder, Prompts *prompts)
 {
@@ -87,9 +81,7 @@ bool SdrController::decoderHeldElsewhere() const
 {
     if (!m_decoder)
         return false;
-    const IqDecoderHolder::Source holder = m_decoder->holder();
-    return holder != IqDecoderHolder::Source::None && holder != IqDecoderHolder::Source::SdrNetwork
-           && holder != IqDecoderHolder::Source::SdrPlay;
+    return !m_decoder->isFree() && !m_decoder->isHeldBy(m_decoderHold);
 }
 
 bool SdrController::takeDecoder()
@@ -105,17 +97,30 @@ bool SdrController::takeDecoder()
             m_prompts->message(refusal);
         return false;
     }
-    // This window's other input may hold it still (a run of a closed window goes on).
-    releaseDecoder();
-    return m_decoder->acquire(m_isSdrPlay ? IqDecoderHolder::Source::SdrPlay : IqDecoderHolder::Source::SdrNetwork);
+    if (m_decoderHold)
+        return true; // a restart kept it from its Stop
+    m_decoderHold =
+        m_decoder->acquire(m_isSdrPlay ? IqDecoderHolder::Source::SdrPlay : IqDecoderHolder::Source::SdrNetwork);
+    return bool(m_decoderHold);
 }
 
-void SdrController::releaseDecoder()
+void SdrController::endRun(const QString &why)
 {
-    if (!m_decoder)
-        return;
-    m_decoder->release(IqDecoderHolder::Source::SdrNetwork);
-    m_decoder->release(IqDecoderHolder::Source::SdrPlay);
+    // However the run ended, the decoder goes back once, the readouts show that nothing runs,
+    // and the window says why when the user did not end it.
+    const bool held = bool(m_decoderHold);
+    m_running = Source::None;
+    m_decoderHold.reset();
+    m_maxValue = QStringLiteral("Maximum I/Q Value: 0");
+    m_spectrum.fill(0);
+    if (!why.isEmpty())
+        m_watchdogText = why;
+    emit textsChanged();
+    emit spectrumUpdated();
+    if (held)
+        emit runEnded();
+    if (m_windowless)
+        deleteLater(); // no window shows it, and nothing runs any more
 }
 
 SdrController::Fields SdrController::openingFields() const
@@ -185,7 +190,9 @@ void SdrController::connectPressed()
         setStatusText(NetworkFields::portProblem(QString(), m_fields.port));
         return;
     }
-    stopUnless(Source::Network);
+    // Connect is offered during a run only once its link was lost: that run ends here, since
+    // the new link starts with the network input off the decoder.
+    stopUnless(Source::None);
     connectToSdr(*port);
     setButtonEnabled(SdrButton::Connect, false);
     setButtonEnabled(SdrButton::Disconnect, true);
@@ -348,7 +355,7 @@ void SdrController::runPressed()
     try {
         startRun();
     } catch (...) {
-        releaseDecoder(); // a library without the run's functions starts nothing
+        endRun(QString()); // a library without the run's functions starts nothing
         throw;
     }
 }
@@ -378,9 +385,21 @@ void SdrController::startRun()
                            double(link.sdrSampleRate));
     if (m_isSdrPlay) {
         // The SDRplay stream needs no keep-alive; it stays off until Stop.
-        m_core.start_sdrplay_receive(0);
+        const std::int64_t started = m_core.start_sdrplay_receive(0);
+        if (started != BEACONCORE_SDRPLAY_DONE) {
+            // Nothing streams: nothing is held, and Run stays to try again.
+            m_noKeepAlive = false;
+            const QString why = QStringLiteral("SDRplay did not start: ") + sdrPlayResultText(started);
+            endRun(QStringLiteral("Run ended: ") + why);
+            if (m_nextRestartStep == RestartStep::Idle && m_prompts)
+                m_prompts->message(QStringLiteral("The SDRplay stream could not be started: ") + sdrPlayResultText(started)
+                                   + QStringLiteral(" (result ") + QString::number(started) + QStringLiteral(")."));
+            return;
+        }
         m_running = Source::SdrPlay;
     } else {
+        // The receiver's datagrams reach the decoder only now that this run holds it.
+        m_core.set_udp_decoding(1);
         link.startRunMode();
         m_noKeepAlive = false;
         m_running = Source::Network;
@@ -390,20 +409,34 @@ void SdrController::startRun()
     emit textsChanged();
 }
 
-void SdrController::stopPressed()
+void SdrController::stopPressed() { stopRun(QString()); }
+
+void SdrController::stopRun(const QString &why)
 {
+    const bool wasNetwork = m_running == Source::Network;
     m_running = Source::None;
     m_noKeepAlive = true;
     m_socket->link().stopRunMode();
     m_noKeepAlive = false;
     m_enabled[int(SdrButton::Run)] = true;
     m_enabled[int(SdrButton::Stop)] = false;
+    if (wasNetwork)
+        m_core.set_udp_decoding(0);
     emit textsChanged();
     // A recording or the relay decoding meanwhile is not this window's to end.
     if (!decoderHeldElsewhere())
         m_core.stop_demod_tasks();
+    // A restart keeps the decoder from its Stop to its Run.
     if (m_nextRestartStep == RestartStep::Idle)
-        releaseDecoder();
+        endRun(why);
+}
+
+void SdrController::linkLost()
+{
+    // With the watchdog on, its restart takes the run up and ends it if it cannot run again.
+    if (m_running != Source::Network || watchdogRunning())
+        return;
+    stopRun(QStringLiteral("Run ended: the receiver's link was lost"));
 }
 
 void SdrController::rfGainPressed() { m_socket->link().setRfGain(numberIn(m_fields.rfGain)); }
@@ -510,8 +543,8 @@ void SdrController::restartTick()
         setWatchdogText(QStringLiteral("Run SDR"));
         runPressed();
         m_nextRestartStep = RestartStep::Idle;
-        if (m_running == Source::None)
-            releaseDecoder(); // the restart could not run again: the decoder was kept for nothing
+        if (m_running == Source::None && m_decoderHold)
+            endRun(QStringLiteral("Run ended: the restart could not run again"));
         break;
     }
 }
@@ -540,7 +573,9 @@ void SdrController::connectSdrPlayPressed()
     name.back() = '\0';
     setInterface(QString::fromUtf8(name.data()));
     showRows(SampleRateTable::sdrPlayRows());
-    m_core.start_dgps_sdrplay_listening(1);
+    const std::int64_t selected = m_core.start_dgps_sdrplay_listening(1);
+    if (selected != BEACONCORE_SDRPLAY_DONE)
+        m_status = QStringLiteral("SDRplay: ") + sdrPlayResultText(selected);
     m_enabled[int(SdrButton::Run)] = true;
     m_enabled[int(SdrButton::Stop)] = false;
     emit textsChanged();

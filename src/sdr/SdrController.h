@@ -13,18 +13,25 @@
 //
 // One source runs at a time: the network receiver or the SDRplay device. Connecting the
 // other one, or Run while one runs, stops the running one first, so the two streams never
-// feed the decoder together. With the session's I/Q decoder holder given (setDecoderHolder), Run also
-// takes the decoder and is refused with a message naming its holder while a recording or the
-// relay decodes; Stop gives it back (and leaves another holder's decoding alone), except in a
-// restart sequence, which keeps it from its Stop to its Run. A closed window whose run goes
-// on keeps it, and the next window's Run takes it over. A receiver that repeats its name
+// feed the decoder together. With the session's I/Q decoder holder given (setDecoderHolder), Run
+// takes the decoder as a hold that belongs to the run, and is refused with a message naming its
+// holder while a recording or the relay decodes. Only the run's source feeds the decoder: the
+// network input's datagrams reach it from Run to the run's end and are dropped otherwise. The
+// run ends once, however it ends (Stop, Disconnect, the receiver's link lost while the watchdog
+// is off, a restart that cannot run again, a failed SDRplay start): the hold goes, the readouts
+// show 0 and the watchdog label says why when the user did not end it; a restart sequence keeps
+// the hold from its Stop to its Run. A receiver that repeats its name
 // changes nothing, and asks for the AFEDRI clock only while no clock request is waiting for
 // its reply; names that keep changing are shown once per turn of the event loop, the last
 // one, with its rate list. The restart sequence brings back the source that ran. The level
 // and spectrum readouts show only what the window's own running source delivers.
 //
-// Created by the window, lives as long as it; UI thread only.
+// Created by the SDR Interface window. A window that closes while a run is under way hands the
+// controller, with its link, socket and timers (keep-alive, readout, auto-save, watchdog), to the
+// session's live runs, and the next window shows it; otherwise it ends with its window, and its
+// link with it. UI thread only.
 
+#include "model/IqDecoderHolder.h"
 #include "sdr/SdrLink.h"
 #include "sdr/SdrWatchdog.h"
 
@@ -36,7 +43,6 @@
 #include <functional>
 
 class BeaconCore;
-class IqDecoderHolder;
 class Prompts;
 class QTimer;
 class SdrSocket;
@@ -141,7 +147,18 @@ public:
     bool watchdogRunning() const;
     SdrSocket &socket() { return *m_socket; }
 
+    // Whether a run is under way: a source runs, or a restart holds the decoder between its
+    // Stop and its Run. A window that closes keeps such a controller alive (in the session's
+    // live runs) and the next window shows it.
+    bool hasRun() const { return m_running != Source::None || bool(m_decoderHold); }
+    // Whether no window shows this controller: it deletes itself (later) when its run ends.
+    void setWindowless(bool windowless) { m_windowless = windowless; }
+    bool windowless() const { return m_windowless; }
+
 signals:
+    // The run ended (Stop, Disconnect, a lost link, a restart that could not run again, a
+    // failed start) and the decoder is free of it.
+    void runEnded();
     void textsChanged();
     void ratesChanged();
     void spectrumUpdated();
@@ -157,7 +174,12 @@ private:
     // Takes the decoder for the source Run starts; false, with the holder named, while another
     // source holds it.
     bool takeDecoder();
-    void releaseDecoder();
+    // Stop's work: the receiver is told, the network input stops feeding the decoder and the
+    // decoder finishes; outside a restart the run ends with `why` (empty: the user ended it).
+    void stopRun(const QString &why);
+    // The run ended, however: the decoder goes back, the readouts show 0, `why` is shown.
+    void endRun(const QString &why);
+    void linkLost() override;
     // Whether a source other than this window's holds the decoder.
     bool decoderHeldElsewhere() const;
 
@@ -184,6 +206,7 @@ private:
     PreferencesRecord &m_prefs;
     std::function<void()> m_autoSave;
     IqDecoderHolder *m_decoder = nullptr;
+    IqDecoderHolder::Hold m_decoderHold; // from Run to the run's end
     Prompts *m_prompts = nullptr;
     SdrSocket *m_socket = nullptr;
 
@@ -197,6 +220,7 @@ private:
     QString m_interfaceName;
     bool m_noKeepAlive = false;
     bool m_isSdrPlay = false;
+    bool m_windowless = false;
     Source m_running = Source::None;
     bool m_namedOnThisLink = false;   // the connected receiver has named itself,
     QString m_linkName;               // as this

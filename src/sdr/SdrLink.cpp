@@ -29,6 +29,7 @@ void SdrLink::lost(const QString &why)
     m_listener.setButtonEnabled(SdrButton::Disconnect, false);
     m_listener.setButtonEnabled(SdrButton::Run, false);
     m_listener.setButtonEnabled(SdrButton::Stop, false);
+    m_listener.linkLost();
 }
 
 void SdrLink::dataAvailable(const QByteArray &bytes) { m_parser.parse(bytes); }

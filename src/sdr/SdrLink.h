@@ -24,6 +24,9 @@ public:
     virtual void setAfeDriClockFrequency(std::uint32_t clockHz) = 0;
     virtual void setButtonEnabled(SdrButton button, bool enabled) = 0;
     virtual void setStatusText(const QString &text) = 0;
+    // The connection went away by itself (an error, a receiver that stopped reading), after
+    // the status and the buttons say so.
+    virtual void linkLost() {}
 };
 
 class SdrLink : private ascp::ParserListener {

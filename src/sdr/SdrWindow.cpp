@@ -49,22 +49,51 @@ SdrWindow *SdrWindow::showWindow(const AppContext &ctx, const SdrController::Per
 SdrWindow *SdrWindow::existing() { return g_sdr.existing(); }
 
 SdrWindow::SdrWindow(const AppContext &ctx, const SdrController::Periods &periods)
-    : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint)
+    : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      m_liveRuns(ctx.session.liveRuns())
 {
     setObjectName(QStringLiteral("SdrWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("SDR Interface"));
     MainMenuBar::instance().installOn(this);
-    AutoSave &autoSave = ctx.autoSave;
-    m_controller = new SdrController(
-        ctx.core, ctx.prefs, [&autoSave] { autoSave.tryToAutoSave(); }, this, periods);
-    m_controller->setDecoderHolder(&ctx.session.iqDecoder(), &ctx.prompts);
+    m_controller = keptRun(m_liveRuns);
+    if (m_controller) {
+        // The run of a window closed earlier goes on: this window shows it.
+        m_controller->setParent(this);
+        m_controller->setWindowless(false);
+    } else {
+        AutoSave &autoSave = ctx.autoSave;
+        m_controller = new SdrController(
+            ctx.core, ctx.prefs, [&autoSave] { autoSave.tryToAutoSave(); }, this, periods);
+        m_controller->setDecoderHolder(&ctx.session.iqDecoder(), &ctx.prompts);
+    }
     createControls();
     bind();
     showStoredFields();
+    showRates();
 }
 
-SdrWindow::~SdrWindow() { g_sdr.forget(this); }
+SdrController *SdrWindow::keptRun(QObject &liveRuns)
+{
+    auto *kept = liveRuns.findChild<SdrController *>(QString(), Qt::FindDirectChildrenOnly);
+    if (kept && !kept->hasRun()) {
+        delete kept; // its run ended while no window showed it
+        kept = nullptr;
+    }
+    return kept;
+}
+
+SdrWindow::~SdrWindow()
+{
+    g_sdr.forget(this);
+    // Closing the window ends no run: the controller, its link and its timers go on in the
+    // session's live runs until the run ends or a new window shows it. With nothing running
+    // it ends here with the window, and its link with it.
+    if (m_controller->hasRun()) {
+        m_controller->setParent(&m_liveRuns);
+        m_controller->setWindowless(true);
+    }
+}
 
 void SdrWindow::createControls()
 {
@@ -74,7 +103,10 @@ void SdrWindow::createControls()
 
     addressTextField = make.lineEdit("addressTextField", QStringLiteral("127.0.0.1"), 20, 14, 172, 22);
     portTextField = make.lineEdit("portTextField", QString::number(DefaultPorts::kReceiver), 204, 14, 80, 22);
-    statusLabel = make.label("statusLabel", QStringLiteral("Not Connected"), 519, 15, 174, 20);
+    // Two lines where one is too short for a message ("Error: 111 (Connection refused)").
+    statusLabel = make.label("statusLabel", QStringLiteral("Not Connected"), 519, 15, 174, 32);
+    statusLabel->setWordWrap(true);
+    statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     connectPushButton = make.button("connectPushButton", QStringLiteral("Connect"), 309, 15, 80, 20);
     disconnectPushButton = make.button("disconnectPushButton", QStringLiteral("Disconnect"), 409, 15, 87, 20);
     runPushButton = make.button("runPushButton", QStringLiteral("Run"), 20, 94, 80, 20);
@@ -112,7 +144,9 @@ void SdrWindow::createControls()
     sdrPlayAgcTextField = make.lineEdit("sdrPlayAgcTextField", QStringLiteral("1"), 361, 138, 80, 22);
     restartPushButton = make.button("restartPushButton", QStringLiteral("Restart"), 641, 94, 80, 20);
     watchdogCheckBox = make.checkBox("watchdogCheckBox", QStringLiteral("Watchdog"), 743, 94, 100, 20);
-    watchdogLabel = make.label("watchdogLabel", QStringLiteral("Untitled"), 855, 94, 189, 20);
+    watchdogLabel = make.label("watchdogLabel", QStringLiteral("Untitled"), 855, 94, 189, 40);
+    watchdogLabel->setWordWrap(true);
+    watchdogLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
     setFixedSize(1064, 525 + menuHeight);
@@ -158,8 +192,11 @@ void SdrWindow::showStoredFields()
     ifGainTextField->setText(f.ifGain);
     portTextField->setText(f.port);
     addressTextField->setText(f.address);
-    // Ticking the box starts the watchdog, as a click would.
-    watchdogCheckBox->setChecked(f.watchdog);
+    // Ticking the box starts the watchdog, as a click would; a run shown again keeps its own.
+    if (m_controller->hasRun())
+        watchdogCheckBox->setChecked(m_controller->watchdogRunning());
+    else
+        watchdogCheckBox->setChecked(f.watchdog);
 }
 
 void SdrWindow::showTexts()
@@ -171,6 +208,7 @@ void SdrWindow::showTexts()
     maxValueLabel->setText(c.maxValueText());
     sdrPlayStatusLabel->setText(c.sdrPlayStatusText());
     watchdogLabel->setText(c.watchdogText());
+    watchdogLabel->setToolTip(c.watchdogText());
     sdrPlayReInitErrorLabel->setText(c.reInitText());
     sdrPlayAgcErrorLabel->setText(c.agcText());
     connectPushButton->setEnabled(c.buttonEnabled(SdrButton::Connect));

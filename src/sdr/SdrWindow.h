@@ -4,8 +4,10 @@
 // fields into the controller, shows what it publishes and draws its spectrum.
 //
 // One instance at a time (SingleWindow): showWindow() creates it on first use over the
-// context's library binding and settings, and it is deleted (and forgotten) when it closes,
-// so the next one starts unconnected. Closing, by the user or at quit, stores the settings.
+// context's library binding and settings, and it is deleted (and forgotten) when it closes.
+// Closing, by the user or at quit, stores the settings and ends no run: a controller with a
+// run under way moves to the session's live runs, and the next window shows that run (status,
+// rows, readouts, Stop); with nothing running the next one starts unconnected.
 // The application binds "SDR Interface" to showWindow(). UI thread.
 
 #include "model/AppContext.h"
@@ -78,5 +80,9 @@ private:
     void showTexts();
     void showRates();
 
+    // The controller of a run whose window closed, when one still runs; nullptr otherwise.
+    static SdrController *keptRun(QObject &liveRuns);
+
+    QObject &m_liveRuns; // the session's
     SdrController *m_controller = nullptr;
 };

@@ -229,16 +229,16 @@ TEST_F(StationMapWindowTest, DefaultModeDrainsReceivedStationsAndShowAllKeepsThe
 
     // The tick titles the window with the signal time, once there is one.
     // Unix second 0 names no date.
-    constexpr auto kRecordings = Session::SignalTimeSource::Recordings;
-    ASSERT_TRUE(appObject().session().setSignalTime(kRecordings, 2082844800.0));
+    Session &session = appObject().session();
+    const Session::SignalTimeHold hold = session.takeSignalTime(Session::SignalTimeSource::Recordings);
+    ASSERT_TRUE(session.setSignalTime(hold, 2082844800.0));
     w->onRefreshTimer();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("DGPS Stations"));
-    ASSERT_TRUE(appObject().session().setSignalTime(kRecordings, 1615733999.0 + 2082844800.0)); // 2021-03-14 14:59:59
+    ASSERT_TRUE(session.setSignalTime(hold, 1615733999.0 + 2082844800.0)); // 2021-03-14 14:59:59
     w->onRefreshTimer();
     EXPECT_EQ(w->windowTitle(), QStringLiteral("DGPS Stations ")
                                     + QLocale::system().toString(QDate(2021, 3, 14), QLocale::LongFormat)
                                     + QStringLiteral(" 14:59:59"));
-    appObject().session().releaseSignalTime(kRecordings);
 }
 
 // Counts the paint events of a widget.

@@ -42,12 +42,14 @@ std::set<std::string> exportedSymbols(const std::string &library)
     return names;
 }
 
-TEST(Exports, HeaderDeclaresFortyFourFunctions)
+TEST(Exports, HeaderDeclaresFortySixFunctions)
 {
-    // 39, set_udp_sender_address, get_dropped_seconds, and the sound input's
+    // 39, set_udp_sender_address, get_dropped_seconds, the sound input's
     // own search plan (set_sound_input_decodeSteps), lost-device flag
-    // (sound_input_lost) and results in words (sound_input_status_text).
-    EXPECT_EQ(declaredFunctions().size(), 44u);
+    // (sound_input_lost) and results in words (sound_input_status_text), and
+    // the network input's gate to the decoder (set_udp_decoding,
+    // get_udp_ignored_seconds).
+    EXPECT_EQ(declaredFunctions().size(), 46u);
 }
 
 TEST(Exports, LibraryExportsExactlyTheHeaderFunctions)

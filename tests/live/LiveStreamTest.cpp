@@ -137,6 +137,7 @@ protected:
     bool listenOnFreePort()
     {
         port = testsupport::takeFreePort([this](std::uint16_t p) { return lib.start_dgps_udp_listening(p) == 0; });
+        lib.set_udp_decoding(1);
         return port != 0;
     }
 };
@@ -157,6 +158,41 @@ TEST_F(LiveStream, BothStationsAreCountedAtTheClocksTime)
         EXPECT_GE(lib.get_first_timestamp_for_station(i), wallStart - 1) << i;
         EXPECT_LE(lib.get_last_timestamp_for_station(i), wallEnd + 1) << i;
     }
+}
+
+// A listening input whose caller does not hold the decoder: its seconds are
+// read and counted as dropped, and neither the stations nor the spectrum see
+// them; the same input, once its decoding is on, counts them.
+TEST_F(LiveStream, TheStreamReachesTheDecoderOnlyWhileItsDecodingIsOn)
+{
+    const std::vector<int16_t> band = makeBand(8.0);
+    port = testsupport::takeFreePort([this](std::uint16_t p) { return lib.start_dgps_udp_listening(p) == 0; });
+    ASSERT_NE(port, 0);
+    const int64_t ignoredBefore = lib.get_udp_ignored_seconds();
+    const size_t half = band.size() / 4; // frames: half of the 8 s
+    play(port, band, 0, half, 4.0);
+    waitFor([&] { return lib.get_udp_ignored_seconds() - ignoredBefore >= 3; }, 10s);
+    EXPECT_GE(lib.get_udp_ignored_seconds() - ignoredBefore, 3) << "the input read the stream";
+    lib.stop_demod_tasks(); // anything fed would now be counted
+    lib.setDemodObjects(0, kCentreHz, kRate);
+    EXPECT_EQ(stations.getCount(0), 0);
+    EXPECT_EQ(stations.getCount(1), 0);
+    EXPECT_EQ(spectrum(), std::vector<uint32_t>(1024, 0u));
+
+    lib.set_udp_decoding(1);
+    const int64_t ignoredWhileOff = lib.get_udp_ignored_seconds();
+    play(port, band, 0, band.size() / 2, 2.0);
+    waitFor([&] { return stations.getCount(0) > 0 && stations.getCount(1) > 0; }, 10s);
+    EXPECT_GT(stations.getCount(0), 0);
+    EXPECT_GT(stations.getCount(1), 0);
+    EXPECT_EQ(lib.get_udp_ignored_seconds(), ignoredWhileOff);
+
+    // A new start begins with its decoding off again.
+    ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
+    const int64_t ignoredAfterRestart = lib.get_udp_ignored_seconds();
+    play(port, band, 0, size_t(3 * kRate), 4.0);
+    waitFor([&] { return lib.get_udp_ignored_seconds() > ignoredAfterRestart; }, 10s);
+    EXPECT_GT(lib.get_udp_ignored_seconds(), ignoredAfterRestart);
 }
 
 TEST_F(LiveStream, SpectrumAndPeakStandStillWithoutDataAndMoveWithIt)
@@ -231,6 +267,7 @@ TEST_F(LiveStream, AStrangersStreamIsNotDecodedOnlyTheReceiversIs)
     EXPECT_EQ(spectrum(), std::vector<uint32_t>(1024, 0u));
 
     ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
+    lib.set_udp_decoding(1);
     play(port, band, 0, band.size() / 2, 2.0, "127.0.0.1");
     waitFor([&] { return stations.getCount(0) + stations.getCount(1) > 0; }, 10s);
     EXPECT_GT(stations.getCount(0) + stations.getCount(1), 0)
@@ -252,6 +289,7 @@ TEST_F(LiveStream, StopThenStartAgainReceivesAndABusyPortFails)
     ::close(fd);
 
     ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
+    lib.set_udp_decoding(1);
     const std::vector<int16_t> band = makeBand(1.2);
     play(port, band, 0, band.size() / 2, 4.0);
     waitFor([&] { return lib.readMaxVal() > 0; }, 10s);

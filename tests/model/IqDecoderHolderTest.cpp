@@ -1,13 +1,15 @@
-// The one I/Q decoder's holder: one source at a time, released only by it.
+// The one I/Q decoder's holder: one hold at a time, given back only by its going.
 #include "model/IqDecoderHolder.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
 using Source = IqDecoderHolder::Source;
 
-TEST(IqDecoderHolder, OneSourceHoldsItUntilItLetsGoAndOthersAreRefusedMeanwhile)
+TEST(IqDecoderHolder, OneHoldAtATimeAndOnlyItsEndGivesTheDecoderBack)
 {
     IqDecoderHolder d;
     EXPECT_TRUE(d.isFree());
@@ -17,19 +19,36 @@ TEST(IqDecoderHolder, OneSourceHoldsItUntilItLetsGoAndOthersAreRefusedMeanwhile)
     const Source all[] = {Source::Recordings, Source::SdrNetwork, Source::SdrPlay, Source::Relay};
     for (const Source holder : all) {
         SCOPED_TRACE(d.nameOf(holder).toStdString());
-        ASSERT_TRUE(d.acquire(holder));
-        EXPECT_TRUE(d.acquire(holder)) << "a holder asking again keeps it";
+        IqDecoderHolder::Hold hold = d.acquire(holder);
+        ASSERT_TRUE(hold);
+        EXPECT_EQ(hold.source(), holder);
+        EXPECT_TRUE(d.isHeldBy(hold));
         for (const Source other : all) {
-            if (other == holder)
-                continue;
-            EXPECT_FALSE(d.acquire(other));
-            d.release(other); // not the holder's to give back
+            IqDecoderHolder::Hold refused = d.acquire(other);
+            EXPECT_FALSE(refused) << "taken by " << d.nameOf(other).toStdString();
+            refused.reset(); // an empty hold gives nothing back
             EXPECT_EQ(d.holder(), holder);
         }
         EXPECT_TRUE(d.refusal().contains(d.nameOf(holder)));
-        d.release(holder);
+
+        // Moving the hold moves the run's claim; the moved-from one gives nothing back.
+        IqDecoderHolder::Hold kept = std::move(hold);
+        hold.reset();
+        EXPECT_EQ(d.holder(), holder);
+        EXPECT_TRUE(d.isHeldBy(kept));
+        EXPECT_FALSE(d.isHeldBy(hold));
+
+        // Assigning over a hold gives back what it held.
+        kept = IqDecoderHolder::Hold();
         EXPECT_TRUE(d.isFree());
     }
+
+    // A hold that goes out of scope gives the decoder back.
+    {
+        IqDecoderHolder::Hold scoped = d.acquire(Source::Relay);
+        EXPECT_FALSE(d.isFree());
+    }
+    EXPECT_TRUE(d.isFree());
 }
 
 } // namespace

@@ -1,5 +1,7 @@
-// The run's shared state: who sets the signal time.
+// The run's shared state: who sets the signal time, and the live runs it keeps.
 #include "model/Session.h"
+
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -7,38 +9,61 @@ namespace {
 
 using Source = Session::SignalTimeSource;
 
-TEST(Session, TheFirstSourceToSetTheSignalTimeKeepsItUntilItsRunEnds)
+TEST(Session, TheRunThatTookTheSignalTimeSetsItUntilItsHoldGoes)
 {
     Session s;
     EXPECT_EQ(s.signalTimeSource(), Source::None);
     EXPECT_EQ(s.signalTime(), 0.0);
-    EXPECT_FALSE(s.setSignalTime(Source::None, 5.0));
+    EXPECT_FALSE(s.takeSignalTime(Source::None));
+    EXPECT_FALSE(s.setSignalTime(Session::SignalTimeHold(), 5.0)) << "an empty hold sets nothing";
     EXPECT_EQ(s.signalTime(), 0.0);
 
-    // The relay's clock first: recordings decoded later do not take turns with it.
-    EXPECT_TRUE(s.setSignalTime(Source::NetworkRelay, 3800000000.0));
-    EXPECT_FALSE(s.setSignalTime(Source::Recordings, 3700000000.0));
+    // The relay's clock first: recordings decoded meanwhile do not take turns with it.
+    Session::SignalTimeHold relay = s.takeSignalTime(Source::NetworkRelay);
+    ASSERT_TRUE(relay);
+    EXPECT_TRUE(s.setSignalTime(relay, 3800000000.0));
+    EXPECT_FALSE(s.takeSignalTime(Source::Recordings));
+    EXPECT_FALSE(s.takeSignalTime(Source::NetworkRelay)) << "one hold at a time, even of the same kind";
     EXPECT_EQ(s.signalTime(), 3800000000.0);
-    EXPECT_TRUE(s.setSignalTime(Source::NetworkRelay, 3800000001.0));
-    EXPECT_EQ(s.signalTime(), 3800000001.0);
     EXPECT_EQ(s.signalTimeSource(), Source::NetworkRelay);
 
-    // At the end of the relay's run the recordings may take it; the time
-    // stays as the relay left it until they do.
-    s.releaseSignalTime(Source::Recordings);
-    EXPECT_EQ(s.signalTimeSource(), Source::NetworkRelay);
-    s.releaseSignalTime(Source::NetworkRelay);
+    // A hold of another session is no hold here.
+    Session other;
+    Session::SignalTimeHold foreign = other.takeSignalTime(Source::Recordings);
+    EXPECT_FALSE(s.setSignalTime(foreign, 1.0));
+
+    // The relay's run ends (its hold goes, moved or not): the recordings may
+    // take it; the time stays as the relay left it until they set it.
+    Session::SignalTimeHold moved = std::move(relay);
+    EXPECT_FALSE(relay);
+    EXPECT_TRUE(s.setSignalTime(moved, 3800000001.0));
+    moved.reset();
     EXPECT_EQ(s.signalTimeSource(), Source::None);
     EXPECT_EQ(s.signalTime(), 3800000001.0);
-    EXPECT_TRUE(s.setSignalTime(Source::Recordings, 3700000000.0));
-    EXPECT_FALSE(s.setSignalTime(Source::NetworkRelay, 3800000002.0));
+    {
+        Session::SignalTimeHold recordings = s.takeSignalTime(Source::Recordings);
+        EXPECT_TRUE(s.setSignalTime(recordings, 3700000000.0));
+        EXPECT_FALSE(s.setSignalTime(moved, 3800000002.0)) << "a hold that went sets nothing";
+    }
+    EXPECT_EQ(s.signalTimeSource(), Source::None);
     EXPECT_EQ(s.signalTime(), 3700000000.0);
+}
 
-    // And the other way round in another run.
-    Session other;
-    EXPECT_TRUE(other.setSignalTime(Source::Recordings, 3700000000.0));
-    EXPECT_FALSE(other.setSignalTime(Source::NetworkRelay, 3800000000.0));
-    EXPECT_EQ(other.signalTime(), 3700000000.0);
+TEST(Session, AHoldThatOutlivesItsSessionResetsIntoNothing)
+{
+    Session::SignalTimeHold late;
+    IqDecoderHolder::Hold decoder;
+    QPointer<QObject> run;
+    {
+        Session s;
+        late = s.takeSignalTime(Source::NetworkRelay);
+        decoder = s.iqDecoder().acquire(IqDecoderHolder::Source::Relay);
+        run = new QObject(&s.liveRuns());
+    }
+    EXPECT_TRUE(run.isNull()) << "the kept runs end with the session";
+    late.reset();
+    decoder.reset();
+    EXPECT_FALSE(late);
 }
 
 } // namespace

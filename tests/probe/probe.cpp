@@ -259,6 +259,8 @@ PROBE_API int64_t set_udp_sender_address(const char *a)
 {
     return call(__func__, a ? "\"" + std::string(a) + "\"" : std::string("null"));
 }
+PROBE_API int64_t set_udp_decoding(int32_t on) { return call(__func__, i(on)); }
+PROBE_API int64_t get_udp_ignored_seconds(void) { return call(__func__, ""); }
 PROBE_API int64_t readMaxVal(void) { return call(__func__, ""); }
 PROBE_API int64_t get_dgps_spectrum(void *b) { return call(__func__, p(b), {{b, 4096}}); }
 PROBE_API int64_t GetSdrPlayDevice(char *info, char *name)

@@ -468,8 +468,10 @@ TEST_F(SdrControllerTest, TheRunningSourceStopsBeforeAnotherOneStarts)
     c->connectSdrPlayPressed();
     waitMessages(peer, 7);
     EXPECT_EQ(peer.connections.last().last(), ascp::stopRunMode());
-    ASSERT_FALSE(probe->lines().empty());
-    EXPECT_EQ(probe->names().front(), "stop_demod_tasks");
+    ASSERT_GE(probe->names().size(), 2u);
+    // The receiver's stream leaves the decoder, and the decoder finishes, before SDRplay is asked.
+    EXPECT_EQ(probe->lines()[0], "set_udp_decoding(0)");
+    EXPECT_EQ(probe->names()[1], "stop_demod_tasks");
     EXPECT_EQ(c->running(), SdrController::Source::None);
     // SDRplay is now the source: the link closes, so SDRplay's run retunes no receiver.
     EXPECT_EQ(c->statusText(), "Not Connected");
@@ -622,8 +624,12 @@ TEST_F(SdrControllerTest, RestartSequenceStopsReconnectsAndRunsRowZero)
     EXPECT_EQ(peer.closedConnections, 1);
     EXPECT_EQ(peer.connections[1], QList<QByteArray>{ascp::requestInterfaceName()} + runItems(0, 62500));
     EXPECT_EQ(probe->names(),
-              (std::vector<std::string>{"stop_demod_tasks", "stop_dgps_udp_listening", "set_udp_sender_address",
-                                        "start_dgps_udp_listening", "setDemodObjects"}));
+              (std::vector<std::string>{"set_udp_decoding", "stop_demod_tasks", "stop_dgps_udp_listening",
+                                        "set_udp_sender_address", "start_dgps_udp_listening", "setDemodObjects",
+                                        "set_udp_decoding"}));
+    EXPECT_EQ(probe->calls("set_udp_decoding"),
+              (std::vector<std::string>{"set_udp_decoding(0)", "set_udp_decoding(1)"}))
+        << "the network input leaves the decoder at the Stop and feeds it again from the Run";
     EXPECT_EQ(c->selectedRow(), 0);
     EXPECT_EQ(c->watchdogText(), "Run SDR");
 }
@@ -704,8 +710,7 @@ TEST_F(SdrControllerTest, AutoSaveRunsOnItsTimerWhateverTheLink)
 
 // The I/Q decoder's holder through a run's life: Run takes it and is refused while another
 // source holds it, a restart keeps it from its Stop to its Run (and leaves another holder's
-// decoding alone), Stop gives it back, and a closed window's run keeps it until the next
-// window runs and stops.
+// decoding alone), Stop gives it back, and so does the end of the run's owner.
 TEST_F(SdrControllerTest, RunHoldsTheIqDecoderUntilStopAndARestartKeepsIt)
 {
     using Holder = IqDecoderHolder::Source;
@@ -720,7 +725,8 @@ TEST_F(SdrControllerTest, RunHoldsTheIqDecoderUntilStopAndARestartKeepsIt)
     c->connectSdrPlayPressed();
 
     // A recording decodes: Run is refused with its name, and starts nothing.
-    ASSERT_TRUE(decoder.acquire(Holder::Recordings));
+    IqDecoderHolder::Hold recording = decoder.acquire(Holder::Recordings);
+    ASSERT_TRUE(recording);
     probe->clearLog();
     c->runPressed();
     ASSERT_EQ(prompts.messages.size(), 1);
@@ -737,7 +743,7 @@ TEST_F(SdrControllerTest, RunHoldsTheIqDecoderUntilStopAndARestartKeepsIt)
     EXPECT_EQ(c->watchdogText(), "Run refused: the recording queue is decoding");
     EXPECT_EQ(prompts.messages.size(), 1) << "no message box in an unattended restart";
     EXPECT_EQ(decoder.holder(), Holder::Recordings);
-    decoder.release(Holder::Recordings);
+    recording.reset();
 
     c->runPressed();
     EXPECT_EQ(decoder.holder(), Holder::SdrPlay);
@@ -753,10 +759,11 @@ TEST_F(SdrControllerTest, RunHoldsTheIqDecoderUntilStopAndARestartKeepsIt)
     c->stopPressed();
     EXPECT_TRUE(decoder.isFree());
 
-    // Closing the window leaves its run going and the decoder held; the next window takes it over.
+    // The run's owner going ends the run and gives the decoder back; a new one starts free.
     c->runPressed();
-    make(quietPeriods());
     EXPECT_EQ(decoder.holder(), Holder::SdrPlay);
+    make(quietPeriods());
+    EXPECT_TRUE(decoder.isFree());
     c->setDecoderHolder(&decoder, &prompts);
     c->connectSdrPlayPressed();
     c->runPressed();

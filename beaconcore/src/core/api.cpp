@@ -178,7 +178,7 @@ int64_t process_audio_demod(int32_t samples, int16_t *block, int64_t unixSecond)
 
 int64_t start_dgps_udp_listening(int32_t port)
 {
-    return guarded([&] { return Engine::instance().udp().start(port); });
+    return guarded([&] { return Engine::instance().startUdp(port); });
 }
 
 int64_t stop_dgps_udp_listening(void)
@@ -192,6 +192,19 @@ int64_t stop_dgps_udp_listening(void)
 int64_t set_udp_sender_address(const char *address)
 {
     return guarded([&] { return int64_t(Engine::instance().udp().setSender(address) ? 0 : 1); });
+}
+
+int64_t set_udp_decoding(int32_t on)
+{
+    return guarded([&] {
+        Engine::instance().setUdpDecoding(on != 0);
+        return int64_t(0);
+    });
+}
+
+int64_t get_udp_ignored_seconds(void)
+{
+    return guarded([] { return Engine::instance().udpIgnoredSeconds(); });
 }
 
 // Peak |I| or |Q| of the newest I/Q fed, in 16-bit units.

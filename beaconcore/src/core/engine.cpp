@@ -9,7 +9,10 @@ Engine::Engine()
     : m_tally(m_settings), m_iq(m_tally, [](MessageSink &sink) { return makeWidebandDecoder(sink); }),
       m_audio(m_tally, [](MessageSink &sink) { return makeAudioDecoder(sink); }),
       m_udp([this](const unsigned char *frames, int32_t count, uint32_t unixSecond) {
-          feedIq(16, count, frames, unixSecond);
+          if (m_udpDecodes.load())
+              feedIq(16, count, frames, unixSecond);
+          else
+              m_udpIgnoredSeconds.fetch_add(1);
       }),
       m_sound([this](const int16_t *samples, std::size_t n, double t0) { m_audio.feedAt(n, samples, t0); },
               [this] { return m_audio.pendingSeconds(); })
@@ -33,6 +36,14 @@ int64_t Engine::startSdrPlay()
     return m_sdrplay->startStreaming(
         centre, rate, half,
         [this](const int16_t *frames, int32_t count, uint32_t unixSecond) { feedIq(16, count, frames, unixSecond); });
+}
+
+int64_t Engine::startUdp(int32_t port)
+{
+    // Off before the socket opens: a stream already at the port must not reach
+    // a decoder that someone else may hold.
+    m_udpDecodes.store(false);
+    return m_udp.start(port);
 }
 
 Engine &Engine::instance()

@@ -22,6 +22,7 @@
 #include <complex>
 #include <memory>
 #include <mutex>
+#include <atomic>
 #include <vector>
 
 namespace bc {
@@ -42,6 +43,12 @@ public:
     // Starts the SDRplay stream on the current band plan, into the same
     // pipeline as every other input; a device result code.
     int64_t startSdrPlay();
+
+    // Starts the network input on `port` with its decoding off; a UdpListener result.
+    int64_t startUdp(int32_t port);
+    // Whether the network input's seconds reach the I/Q decoder (else dropped and counted).
+    void setUdpDecoding(bool on) { m_udpDecodes.store(on); }
+    int64_t udpIgnoredSeconds() const { return m_udpIgnoredSeconds.load(); }
 
     // New band plan for the I/Q pipeline, the spectrum and the network input.
     void setBand(bool halfKHz, double centreHz, double rateHz);
@@ -67,6 +74,9 @@ private:
     RecordingFormat m_liveFormat;
     std::vector<std::complex<float>> m_liveSamples;
 
+    // Set by the caller that holds the I/Q decoder for the network input; read by its thread.
+    std::atomic<bool> m_udpDecodes{false};
+    std::atomic<int64_t> m_udpIgnoredSeconds{0};
     UdpListener m_udp;                        // its thread feeds the members above
     SoundInput m_sound;                       // its background thread feeds the audio pipeline
     std::unique_ptr<SdrPlayDevice> m_sdrplay; // last: its stream thread feeds the members above
