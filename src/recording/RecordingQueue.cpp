@@ -59,6 +59,19 @@ QString RecordingQueue::waitingText() const
            + QStringLiteral(" when that run stops.");
 }
 
+bool RecordingQueue::mayQuit()
+{
+    if (!waitingForDecoder())
+        return true;
+    const qsizetype n = filesToOpen.size();
+    const QString question =
+        n == 1 ? QStringLiteral("1 recording waits for the I/Q decoder and has not been decoded. Quit anyway?")
+               : QString::number(n)
+                     + QStringLiteral(" recordings wait for the I/Q decoder and have not been decoded. Quit anyway?");
+    return m_prompts.ask(question, QString(), QStringLiteral("Quit"), QStringLiteral("Cancel"), QString())
+           == Prompts::Action;
+}
+
 namespace {
 // Whether the reader may open the item: a regular file, or a path that no
 // longer exists (the reader then says "<path> does not exist").  A FIFO, a

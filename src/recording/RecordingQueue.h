@@ -85,6 +85,10 @@ public:
     bool waitingForDecoder() const;
     // What the status line says of them ("2 recordings wait: ..."); empty when none waits.
     QString waitingText() const;
+    // The user's quit: true at once when no recording waits for the decoder;
+    // otherwise asks "N recordings wait for the I/Q decoder and have not been
+    // decoded. Quit anyway?" (Quit / Cancel) and is true for Quit.
+    bool mayQuit();
 
     // While a hold exists no queued file starts (the audio-file settings
     // dialog holds one while it is open, so that the feed of a queued file

@@ -87,6 +87,7 @@ MainWindow::MainWindow(const AppContext &ctx) : m_ctx(ctx), m_queue(*this, ctx)
 MainWindow::~MainWindow()
 {
     MainMenuBar::instance().forgetWindow(this);
+    MainMenuBar::instance().setQuitGuard({});
     m_ctx.autoSave.withdraw(this);
     if (g_mainWindow.existing() == this)
         g_mainWindow.forget(this);
@@ -190,6 +191,8 @@ void MainWindow::addMenuHandlers()
     m_exports->bindMenus();
     m_watchFolder->bindMenus();
     bar.setWindowEnableHandler(this, [this] { enableMenuItems(); });
+    // Recordings that wait for a live run are not dropped without a word.
+    bar.setQuitGuard([this] { return m_queue.mayQuit(); });
 }
 
 bool MainWindow::onFileCountDecodesInDirectory()

@@ -374,6 +374,8 @@ bool MainMenuBar::quitApplication(bool hiddenToo)
 {
     // The platform's quit: every window closes (and stores its settings); the
     // loop ends unless one refused to close.
+    if (!hiddenToo && !m_quitting && m_quitGuard && !m_quitGuard())
+        return true; // the user kept the program: nothing closes
     const bool nested = m_quitting;
     m_quitting = true;
     QApplication::closeAllWindows();

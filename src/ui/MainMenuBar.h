@@ -99,7 +99,12 @@ public:
     // What the quit item does: every shown window closes (and stores its
     // settings), and with `hiddenToo` every hidden one as well; then the event
     // loop ends unless a window refused.  Always true.
+    // The user's quit (`hiddenToo` false) first asks the quit guard, when one
+    // is set: a guard that answers false cancels the quit, and nothing closes.
     bool quitApplication(bool hiddenToo = false);
+    // What the user's quit asks before anything closes (the main window: may
+    // recordings that wait be left undecoded); an empty function: nothing.
+    void setQuitGuard(std::function<bool()> guard) { m_quitGuard = std::move(guard); }
     // True while quitApplication() closes the windows: a window that turns
     // its own close into a quit (the main window) lets this one go ahead.
     bool quitting() const { return m_quitting; }
@@ -131,4 +136,5 @@ private:
     QPointer<QWidget> m_lastActive;
     bool m_refreshing = false;
     bool m_quitting = false;
+    std::function<bool()> m_quitGuard;
 };

@@ -18,7 +18,11 @@
 #include "FakeAscpReceiver.h"
 #include "app/AppObject.h"
 #include "engine/BeaconCore.h"
+#include "decodes/DecodesController.h"
+#include "model/IqDecoderHolder.h"
 #include "model/Prompts.h"
+#include "model/Session.h"
+#include "summary/DecodeCommandsBinding.h"
 #include "relay/NetworkWindow.h"
 #include "sdr/AscpCodec.h"
 #include "sdr/SdrWindow.h"
@@ -30,15 +34,19 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -124,8 +132,9 @@ protected:
         ASSERT_TRUE(keepsCounting("Blavandshulk", 1));
     }
 
-    // A short recording at the fake's rate with only the 310 kHz station, starting at `startUnix`.
-    QString writeRecording(const QString &folder, int64_t startUnix)
+    // A short recording at the fake's rate with only the 310 kHz station, starting at `startUnix`;
+    // `complete` (when given) receives the number of its frames that lie whole in the recording.
+    QString writeRecording(const QString &folder, int64_t startUnix, int *complete = nullptr)
     {
         dgpsgen::BandConfig band;
         band.sampleRate = 62500;
@@ -143,7 +152,24 @@ protected:
             QDir(tmp.filePath(folder)).filePath(QString::fromStdString(dgpsgen::recordingFileName(options)));
         std::vector<dgpsgen::TruthMessage> truth;
         testsupport::writeBandRecording(band, options, path, 12, truth);
+        if (complete)
+            *complete = int(std::count_if(truth.begin(), truth.end(), [](const auto &m) { return m.complete; }));
         return path;
+    }
+
+    // Opens `path` from the main window's menu.
+    void openFromMenu(const QString &path)
+    {
+        QApplication::setActiveWindow(main);
+        prompts.openAnswers.push_back({path});
+        ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileOpenIQFile")));
+    }
+
+    // Waits until the queue has decoded everything queued.
+    bool queueDone()
+    {
+        return waitFor([&] { return main->queue().filesToOpen.isEmpty() && !main->queue().iqFeed()->running; },
+                       120000);
     }
 
     testsupport::TempAppFolders tmp;
@@ -263,6 +289,243 @@ TEST_F(DecoderHolderEndToEnd, ASecondLiveSourceIsRefusedWhileTheFirstGoesOnCount
     net->close();
     w->close();
     testsupport::settle();
+}
+
+// However a live run ends, the decoder comes back exactly then: a recording queued during the
+// run decodes after it, every one of its frames counted once, and the status line never names
+// a run that is over.
+TEST_F(DecoderHolderEndToEnd, HoweverALiveRunEndsARecordingWaitingForItDecodesExactly)
+{
+    enum class End { Stop, Disconnect, ReceiverLost, ReceiverLostWatchdogRestartFails, WindowClosedReopenedStop };
+    struct Case {
+        const char *name;
+        End end;
+        const char *why; // the watchdog label afterwards, when the user did not end the run
+    };
+    const Case cases[] = {
+        {"Stop", End::Stop, ""},
+        {"Disconnect", End::Disconnect, ""},
+        {"receiver lost, watchdog off", End::ReceiverLost, "Run ended: the receiver's link was lost"},
+        {"receiver lost, watchdog restart fails", End::ReceiverLostWatchdogRestartFails,
+         "Run ended: the restart could not run again"},
+        {"window closed, reopened, Stop", End::WindowClosedReopenedStop, ""},
+    };
+    const QString holder = QStringLiteral("the SDR Interface (network receiver)");
+    IqDecoderHolder &decoder = appObject().session().iqDecoder();
+    const quint16 receiverPort = fake.port();
+    int round = 0;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        if (fake.port() != receiverPort) {
+            ASSERT_TRUE(fake.listen(receiverPort)) << "the receiver back on its port";
+        }
+        int complete = 0;
+        const QString recording =
+            writeRecording(QStringLiteral("staging"), 1710000000 + 3600 * ++round, &complete);
+        ASSERT_GT(complete, 2);
+        SdrWindow *w = openSdr();
+        w->watchdogCheckBox->setChecked(k.end == End::ReceiverLostWatchdogRestartFails);
+        ASSERT_NO_FATAL_FAILURE(runLive(w, false));
+        const int recordedBefore = summaryCount("Testbeacon Ten");
+        ASSERT_NO_FATAL_FAILURE(openFromMenu(recording));
+        ASSERT_TRUE(waitFor([&] { return main->queueWaitLabel->text().contains(holder); }, 30000));
+        EXPECT_EQ(decoder.holder(), IqDecoderHolder::Source::SdrNetwork);
+
+        switch (k.end) {
+        case End::Stop: w->stopPushButton->click(); break;
+        case End::Disconnect: w->disconnectPushButton->click(); break;
+        case End::ReceiverLost: fake.close(); break;
+        case End::ReceiverLostWatchdogRestartFails: {
+            fake.close();
+            ASSERT_TRUE(waitFor([&] { return w->statusLabel->text().startsWith(QStringLiteral("Error: ")); }, 10000));
+            EXPECT_EQ(decoder.holder(), IqDecoderHolder::Source::SdrNetwork) << "kept for the watchdog's restart";
+            // The stream stands still: two checks of the watchdog see one spectrum and trip it.
+            SdrController &c = w->controller();
+            c.readoutTick();
+            c.watchdogTick();
+            c.readoutTick();
+            c.watchdogTick();
+            ASSERT_EQ(c.restartState(), 1) << "tripped";
+            for (int step = 0; step < 5; ++step) {
+                c.restartTick();
+                testsupport::settle();
+            }
+            break;
+        }
+        case End::WindowClosedReopenedStop: {
+            w->close();
+            testsupport::settle();
+            EXPECT_EQ(decoder.holder(), IqDecoderHolder::Source::SdrNetwork) << "closing ends no run";
+            EXPECT_TRUE(keepsCounting("Partridge Island")) << "the run goes on without its window";
+            EXPECT_TRUE(main->queueWaitLabel->text().contains(holder));
+            w = openSdr();
+            EXPECT_TRUE(w->stopPushButton->isEnabled()) << "the reopened window shows the run";
+            EXPECT_FALSE(w->runPushButton->isEnabled());
+            EXPECT_EQ(w->statusLabel->text(), QStringLiteral("Connected"));
+            w->stopPushButton->click();
+            break;
+        }
+        }
+        ASSERT_TRUE(waitFor([&] { return decoder.holder() != IqDecoderHolder::Source::SdrNetwork; }, 30000))
+            << "the run's end gave the decoder back";
+        if (*k.why)
+            EXPECT_EQ(w->watchdogLabel->text(), QString::fromLatin1(k.why));
+        EXPECT_EQ(w->maxValueLabel->text(), QStringLiteral("Maximum I/Q Value: 0"));
+        EXPECT_FALSE(w->stopPushButton->isEnabled());
+        ASSERT_TRUE(queueDone());
+        EXPECT_FALSE(main->queueWaitLabel->text().contains(holder)) << main->queueWaitLabel->text().toStdString();
+        EXPECT_EQ(summaryCount("Testbeacon Ten") - recordedBefore, complete) << "every frame of the recording, once";
+        EXPECT_TRUE(decoder.isFree());
+        if (w->disconnectPushButton->isEnabled())
+            w->disconnectPushButton->click();
+        w->close();
+        testsupport::settle();
+    }
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('|')).toStdString();
+}
+
+// A run outlives its window: the network receiver's and the SDRplay stream's. Closed, it goes on
+// decoding and auto-saving; no other window's opening or closing frees its hold; the next
+// window shows it, and its Stop ends it.
+TEST_F(DecoderHolderEndToEnd, ALiveRunOutlivesItsWindowAndTheReopenedWindowShowsIt)
+{
+    struct Case {
+        const char *name;
+        bool sdrPlay;
+        const char *city; // a station the run counts
+        IqDecoderHolder::Source source;
+    };
+    const Case cases[] = {
+        {"network receiver", false, "Partridge Island", IqDecoderHolder::Source::SdrNetwork},
+        {"SDRplay", true, "Testbeacon Three", IqDecoderHolder::Source::SdrPlay},
+    };
+    IqDecoderHolder &decoder = appObject().session().iqDecoder();
+    const QString decodes = tmp.filePath(QStringLiteral("live.dec"));
+    appObject().autoSave = true;
+    main->decodeCommands().decodes().setSaveFolderItem(decodes);
+    SdrController::Periods periods;
+    periods.autoSaveMs = 300;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        SdrWindow *w = SdrWindow::showWindow(appObject().context(), periods);
+        w->addressTextField->setText(QStringLiteral("127.0.0.1"));
+        w->portTextField->setText(QString::number(fake.port()));
+        ASSERT_NO_FATAL_FAILURE(runLive(w, k.sdrPlay));
+        const QString interface = w->interfaceLabel->text();
+        w->close();
+        testsupport::settle();
+        ASSERT_EQ(SdrWindow::existing(), nullptr);
+        EXPECT_EQ(decoder.holder(), k.source);
+
+        // Unseen, it decodes and auto-saves.
+        QFile::remove(decodes);
+        EXPECT_TRUE(keepsCounting(k.city));
+        EXPECT_TRUE(waitFor([&] { return QFile::exists(decodes); }, 10000)) << "auto-save ran with no window";
+
+        // Another window opened and closed frees nothing; neither does a Network Interface
+        // that never ran.
+        NetworkWindow::showWindow(appObject().context())->close();
+        testsupport::settle();
+        EXPECT_EQ(decoder.holder(), k.source);
+
+        // The next SDR Interface shows the run.
+        w = SdrWindow::showWindow(appObject().context());
+        EXPECT_EQ(w->interfaceLabel->text(), interface);
+        EXPECT_TRUE(w->stopPushButton->isEnabled());
+        EXPECT_FALSE(w->runPushButton->isEnabled());
+        EXPECT_GT(w->sampleRateComboBox->count(), 0);
+        EXPECT_TRUE(waitFor([&] { return w->maxValueLabel->text() != QStringLiteral("Maximum I/Q Value: 0"); }, 5000))
+            << "its readouts";
+        EXPECT_EQ(decoder.holder(), k.source);
+        w->stopPushButton->click();
+        EXPECT_TRUE(decoder.isFree());
+        w->close();
+        testsupport::settle();
+        // Nothing runs now: the next window starts unconnected.
+        w = SdrWindow::showWindow(appObject().context());
+        EXPECT_EQ(w->interfaceLabel->text(), QStringLiteral("Interface: UNKNOWN"));
+        EXPECT_EQ(w->statusLabel->text(), QStringLiteral("Not Connected"));
+        EXPECT_FALSE(w->stopPushButton->isEnabled());
+        w->close();
+        testsupport::settle();
+    }
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('|')).toStdString();
+}
+
+// A connected window that does not run: a stream that reaches its port anyway (a receiver left
+// streaming, a second sender) never reaches the decoder, so a recording decoded meanwhile counts
+// exactly its own frames and no live station.
+TEST_F(DecoderHolderEndToEnd, AConnectedWindowThatDoesNotRunFeedsNothingIntoARecording)
+{
+    SdrWindow *w = openSdr();
+    w->connectPushButton->click();
+    ASSERT_TRUE(waitFor([&] { return w->sampleRateComboBox->count() > 0; }, 10000));
+    // A first recording leaves its band plan in the decoder, as any earlier decode does: the
+    // network input can cut seconds at its rate from now on.
+    int complete = 0;
+    ASSERT_NO_FATAL_FAILURE(openFromMenu(writeRecording(QStringLiteral("staging"), 1720000000, &complete)));
+    ASSERT_TRUE(waitFor([&] { return main->queue().iqFeed()->running; }, 10000));
+    ASSERT_TRUE(queueDone());
+    ASSERT_EQ(summaryCount("Testbeacon Ten"), complete);
+    // A second receiver streams the live band to the window's port without being asked by it.
+    FakeAscpReceiver stray;
+    stray.setUdpPort(fake.port());
+    ASSERT_TRUE(stray.listen());
+    QTcpSocket control;
+    control.connectToHost(QHostAddress::LocalHost, stray.port());
+    ASSERT_TRUE(control.waitForConnected(5000));
+    control.write(ascp::startRunMode());
+    ASSERT_TRUE(waitFor([&] { return stray.isRunning(); }, 10000));
+    BeaconCore &core = appObject().context().core;
+    const int64_t ignored = core.get_udp_ignored_seconds();
+    ASSERT_TRUE(waitFor([&] { return core.get_udp_ignored_seconds() >= ignored + 3; }, 15000))
+        << "the stream arrives, whole seconds of it";
+
+    int second = 0;
+    ASSERT_NO_FATAL_FAILURE(openFromMenu(writeRecording(QStringLiteral("staging"), 1720003600, &second)));
+    ASSERT_TRUE(waitFor([&] { return main->queue().iqFeed()->running; }, 10000));
+    ASSERT_TRUE(queueDone());
+    const int64_t after = core.get_udp_ignored_seconds();
+    ASSERT_TRUE(waitFor([&] { return core.get_udp_ignored_seconds() > after; }, 10000)) << "and goes on arriving";
+    EXPECT_EQ(summaryCount("Testbeacon Ten"), complete + second) << "each recording's frames, once";
+    EXPECT_EQ(summaryCount("Blavandshulk"), 0);
+    EXPECT_EQ(summaryCount("Partridge Island"), 0);
+    control.write(ascp::stopRunMode());
+    control.close();
+    w->disconnectPushButton->click();
+    w->close();
+    testsupport::settle();
+}
+
+// Quit while recordings wait for a live run asks first; Cancel keeps everything as it was.
+TEST_F(DecoderHolderEndToEnd, QuitWithRecordingsWaitingAsksAndCancelKeepsThem)
+{
+    SdrWindow *w = openSdr();
+    ASSERT_NO_FATAL_FAILURE(runLive(w, false));
+    ASSERT_NO_FATAL_FAILURE(openFromMenu(writeRecording(QStringLiteral("staging"), 1730000000)));
+    ASSERT_NO_FATAL_FAILURE(openFromMenu(writeRecording(QStringLiteral("staging"), 1730003600)));
+    ASSERT_TRUE(waitFor([&] { return main->queue().waitingForDecoder(); }, 10000));
+
+    prompts.answers.push_back(Prompts::Cancel);
+    bool quitSignalled = false;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { quitSignalled = true; });
+    ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileQuit")));
+    ASSERT_EQ(prompts.questions.size(), 1);
+    EXPECT_EQ(prompts.questions[0],
+              QStringLiteral("2 recordings wait for the I/Q decoder and have not been decoded. Quit anyway?"));
+    EXPECT_EQ(main->queue().filesToOpen.size(), 2);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(SdrWindow::existing(), w) << "nothing closed";
+    EXPECT_TRUE(w->isVisible());
+    testsupport::settle();
+    EXPECT_FALSE(quitSignalled);
+
+    // With nothing waiting, the quit asks nothing.
+    w->stopPushButton->click();
+    ASSERT_TRUE(queueDone());
+    w->disconnectPushButton->click();
+    EXPECT_TRUE(main->queue().mayQuit());
+    EXPECT_EQ(prompts.questions.size(), 1);
 }
 
 } // namespace
