@@ -437,6 +437,9 @@ void SdrController::linkLost()
     if (m_running != Source::Network || watchdogRunning())
         return;
     stopRun(QStringLiteral("Run ended: the receiver's link was lost"));
+    // No link, nothing to run: only Connect, as the link left it.
+    m_enabled[int(SdrButton::Run)] = false;
+    emit textsChanged();
 }
 
 void SdrController::rfGainPressed() { m_socket->link().setRfGain(numberIn(m_fields.rfGain)); }

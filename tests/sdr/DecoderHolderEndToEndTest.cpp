@@ -7,7 +7,8 @@
 // source is refused with a message naming the one that decodes, while that one
 // goes on counting.
 //
-// MDGPS_HOLDER_SCREENSHOT=<file%1.png> saves the main window while the recordings wait (%1: the round).
+// MDGPS_HOLDER_SCREENSHOT=<file%1.png> saves the main window while the recordings wait (%1: the round);
+// MDGPS_RUN_END_SCREENSHOT=<file%1.png> the SDR Interface right after each way a run ends.
 #include "AppStart.h"
 #include "Settle.h"
 #include "SyntheticRecording.h"
@@ -368,10 +369,15 @@ TEST_F(DecoderHolderEndToEnd, HoweverALiveRunEndsARecordingWaitingForItDecodesEx
         }
         ASSERT_TRUE(waitFor([&] { return decoder.holder() != IqDecoderHolder::Source::SdrNetwork; }, 30000))
             << "the run's end gave the decoder back";
-        if (*k.why)
+        if (*k.why) {
             EXPECT_EQ(w->watchdogLabel->text(), QString::fromLatin1(k.why));
+            EXPECT_FALSE(w->runPushButton->isEnabled()) << "no link to run on";
+            EXPECT_TRUE(w->connectPushButton->isEnabled());
+        }
         EXPECT_EQ(w->maxValueLabel->text(), QStringLiteral("Maximum I/Q Value: 0"));
         EXPECT_FALSE(w->stopPushButton->isEnabled());
+        if (const QByteArray shot = qgetenv("MDGPS_RUN_END_SCREENSHOT"); !shot.isEmpty())
+            w->grab().save(QString::fromLocal8Bit(shot).arg(round));
         ASSERT_TRUE(queueDone());
         EXPECT_FALSE(main->queueWaitLabel->text().contains(holder)) << main->queueWaitLabel->text().toStdString();
         EXPECT_EQ(summaryCount("Testbeacon Ten") - recordedBefore, complete) << "every frame of the recording, once";
