@@ -10,6 +10,7 @@
 #include "StationRows.h"
 
 #include "charts/TimelineGraphData.h"
+#include "charts/TimelineGraphLayout.h"
 #include "charts/TimelineGraphPainter.h"
 #include "model/Epoch.h"
 
@@ -109,7 +110,9 @@ int main(int argc, char **argv)
             canvas.fill(Qt::white);
             QPainter g(&canvas);
             start = std::chrono::steady_clock::now();
-            TimelineGraphPainter::paint(g, data, &stations.table, canvas.width(), canvas.height());
+            const TimelineGraphLayout layout = TimelineGraphLayouts::layOut(
+                data, &stations.table, canvas.width(), canvas.height(), g.font(), &canvas);
+            TimelineGraphPainter::paint(g, data, layout);
             s->add(secondsSince(start));
         }
         if (!png.empty() && r == 0)
