@@ -117,8 +117,6 @@ void RecordingQueue::tick()
         m_session.iqDecoder().release(IqDecoderHolder::Source::Recordings);
     m_view.showWaiting(waitingText());
 
-    const QString secondsText = QString::number(numSecondsIntoFile) + QStringLiteral(" of ")
-                                + QString::number(fileLengthSeconds) + QStringLiteral(" seconds");
     const int64_t now = signalTime();
     // Before the first recording there is no signal time to give; between
     // recordings the relay may take it.
@@ -127,7 +125,14 @@ void RecordingQueue::tick()
                                 static_cast<double>(now + kSecondsFrom1904To1970));
     else if (!feedRunning())
         m_session.releaseSignalTime(Session::SignalTimeSource::Recordings);
-    m_view.showProgress(secondsText, fileLengthSeconds, numSecondsIntoFile, timeText(now));
+    showProgress();
+}
+
+void RecordingQueue::showProgress()
+{
+    const QString secondsText = QString::number(numSecondsIntoFile) + QStringLiteral(" of ")
+                                + QString::number(fileLengthSeconds) + QStringLiteral(" seconds");
+    m_view.showProgress(secondsText, fileLengthSeconds, numSecondsIntoFile, timeText(signalTime()));
 }
 
 QString RecordingQueue::timeText(int64_t unixSeconds) { return DateTimeText::longDateAndTimeSince1970(unixSeconds); }
