@@ -147,7 +147,9 @@ void RecordingQueue::loadIqFile(const QString &f)
 
     Prompts &prompts = m_prompts;
     if (rec.dataLength == 0) {
-        prompts.message(QStringLiteral("Data length is zero: ") + QString::number(rec.dataLength));
+        // A reader that said why it refused the file leaves nothing to add.
+        if (!rec.refusalShown)
+            prompts.message(QStringLiteral("Data length is zero: ") + QString::number(rec.dataLength));
         return;
     }
     if (rec.framesPerSecond <= 0) {
