@@ -27,7 +27,7 @@ void TimelineGraphPainter::paint(QPainter &g, const TimelineGraphData &data, con
     logValue("g.Width ", layout.width);
     logValue("rowHeight ", geo.rowHeight);
     logValue("rowWidth ", geo.rowWidth);
-    logValue("timestmapMultiplier ", geo.timestampMultiplier);
+    logValue("timestampMultiplier ", geo.timestampMultiplier);
     logValue("numStationsToDisplay ", double(data.numStationsToDisplay));
 
     const QColor black(0, 0, 0);
