@@ -1,7 +1,6 @@
 #include "charts/TimelineGraphData.h"
 #include "model/Epoch.h"
 
-#include "charts/SolarPosition.h"
 #include "model/DateTimeText.h"
 #include "model/StationTable.h"
 
@@ -76,11 +75,7 @@ void TimelineGraphData::init(const Inputs &in)
         return;
 
     // 6., 7., 8.
-    const std::size_t slotCount = std::size_t(numMinutes + 1);
-    msgPerMinute.assign(slotCount, 0.0);
-    localDaytimeMinute.assign(slotCount, false);
     numStationsToDisplay = int64_t(stationsToDisplay.size());
-    stationTimeInfo.assign(std::size_t(numStationsToDisplay) * slotCount, false);
     const double span = lastDisplayTime - firstDisplayTime;
     timestampMultiplier = double(cacheBarWidth) / span;
     stationBackgroundColor1 = kRowGreyOdd;
@@ -93,79 +88,79 @@ void TimelineGraphData::init(const Inputs &in)
         pic.pixels.assign(std::size_t(cacheBarWidth) * 2, rowColour(k));
     }
 
-    // 9. One sub-solar point per slot, taken at the slot's first second.
-    std::vector<double> rowLat(std::size_t(numStationsToDisplay), 0.0);
-    std::vector<double> rowLon(rowLat.size(), 0.0);
+    // 9. The listener's daylight by runs; each row's only where it has a mark.
+    listenerDaylight = DaylightRuns::daylightRuns(firstDisplayTime, numMinutes + 1, in.ourLat, in.ourLon);
+    m_rowLat.assign(std::size_t(numStationsToDisplay), 0.0);
+    m_rowLon.assign(m_rowLat.size(), 0.0);
     for (int64_t k = 0; k < numStationsToDisplay; ++k) {
-        rowLat[std::size_t(k)] = in.stations->getLat(stationsToDisplay[std::size_t(k)]);
-        rowLon[std::size_t(k)] = in.stations->getLon(stationsToDisplay[std::size_t(k)]);
-    }
-    for (int64_t m = 0; m <= numMinutes; ++m) {
-        const double t = firstDisplayTime + 60.0 * double(m);
-        double sunLat = 0.0, sunLon = 0.0;
-        Solar::findSun(t, sunLat, sunLon);
-        localDaytimeMinute[std::size_t(m)] = Solar::isDaylight(sunLat, sunLon, in.ourLat, in.ourLon);
-        for (int64_t k = 0; k < numStationsToDisplay; ++k)
-            stationTimeInfo[std::size_t(k) * slotCount + std::size_t(m)] =
-                Solar::isDaylight(sunLat, sunLon, rowLat[std::size_t(k)], rowLon[std::size_t(k)]);
+        m_rowLat[std::size_t(k)] = in.stations->getLat(stationsToDisplay[std::size_t(k)]);
+        m_rowLon[std::size_t(k)] = in.stations->getLon(stationsToDisplay[std::size_t(k)]);
     }
 
     // 10. Marks and counts from a second read; times outside the span (decoding
     // went on between the reads) are skipped.
-    maxNumPerMinute = 0;
+    std::vector<int64_t> markedSlots;
     for (int64_t k = 0; k < numStationsToDisplay; ++k) {
         const int64_t st = stationsToDisplay[std::size_t(k)];
         const int64_t r = readTimes(in, st);
         const int64_t c = std::clamp<int64_t>(in.stations->getCount(st), 0, r);
         BarPicture &pic = stationBarPics[std::size_t(k)];
+        // Loggings come oldest first, many in one minute: the slot's daylight is
+        // kept until the slot changes.
+        int64_t lastSlot = -1;
+        bool daylight = false;
         for (int64_t e = 0; e < c; ++e) {
             const double dt = double(stationTimes[std::size_t(e)]) + double(kSecondsFrom1904To1970) - firstDisplayTime;
             if (dt < 0.0 || dt >= span)
                 continue;
             const int64_t m = int64_t(dt / 60.0);
+            if (m != lastSlot) {
+                lastSlot = m;
+                daylight = stationDaylight(k, m);
+            }
             const int64_t x = std::min<int64_t>(int64_t(dt * timestampMultiplier), cacheBarWidth - 1);
-            const uint32_t colour = stationDaylight(k, m) ? kYellow : kBlue;
+            const uint32_t colour = daylight ? kYellow : kBlue;
             pic.pixels[std::size_t(x)] = colour;
             pic.pixels[std::size_t(cacheBarWidth + x)] = colour;
-            msgPerMinute[std::size_t(m)] += 1.0;
+            markedSlots.push_back(m);
         }
+    }
+    std::sort(markedSlots.begin(), markedSlots.end());
+    loggedMinutes.clear();
+    for (int64_t m : markedSlots) {
+        if (loggedMinutes.empty() || loggedMinutes.back().slot != m)
+            loggedMinutes.push_back({m, 0});
+        ++loggedMinutes.back().loggings;
     }
 
     // 11., 12.
-    for (double n : msgPerMinute)
-        if (n > double(maxNumPerMinute))
-            maxNumPerMinute = int64_t(n);
+    maxNumPerMinute = 0;
+    for (const MinuteCount &n : loggedMinutes)
+        maxNumPerMinute = std::max(maxNumPerMinute, n.loggings);
     m_title = title;
     dataReady = true;
 }
 
-TimelineGraphData::Geometry TimelineGraphData::geometry(double W, double H) const
+bool TimelineGraphData::stationDaylight(int64_t k, int64_t m) const
 {
-    Geometry g;
-    g.rowHeight = (H - 40.0 - 10.0) / double(numStationsToDisplay);
-    g.rowWidth = W - 180.0 - 40.0;
-    const double span = lastDisplayTime - firstDisplayTime;
-    g.timestampMultiplier = span > 0.0 ? g.rowWidth / span : 0.0;
-    g.minuteColumnWidth = int64_t(std::floor(60.0 * g.timestampMultiplier + 1.0));
-    // The smallest whole number of hours wider than 108 pixels; a canvas
-    // with no plot width still steps by at least an hour, so loops end.
-    const double step = std::floor(0.03 / g.timestampMultiplier + 1.0);
-    g.labelStepHours = (std::isfinite(step) && step >= 1.0) ? int64_t(std::min(step, 1e9)) : 1;
-    g.minuteTickStep = g.timestampMultiplier > 0.06 ? 60 : 300;
-    return g;
+    return DaylightRuns::daylightAt(firstDisplayTime, m, m_rowLat[std::size_t(k)], m_rowLon[std::size_t(k)]);
 }
 
-double TimelineGraphData::minuteBarHeight(int64_t m) const
+int64_t TimelineGraphData::loggingsInMinute(int64_t m) const { return mostLoggingsIn(m, m); }
+
+int64_t TimelineGraphData::mostLoggingsIn(int64_t first, int64_t last) const
 {
-    if (maxNumPerMinute == 0 || m < 0 || m >= int64_t(msgPerMinute.size()))
+    auto it = std::lower_bound(loggedMinutes.begin(), loggedMinutes.end(), first,
+                               [](const MinuteCount &n, int64_t slot) { return n.slot < slot; });
+    int64_t most = 0;
+    for (; it != loggedMinutes.end() && it->slot <= last; ++it)
+        most = std::max(most, it->loggings);
+    return most;
+}
+
+double TimelineGraphData::barHeightOf(int64_t n) const
+{
+    if (maxNumPerMinute == 0)
         return 0.0;
-    return msgPerMinute[std::size_t(m)] * 40.0 / double(maxNumPerMinute);
-}
-
-int64_t TimelineGraphData::rowAt(double y) const
-{
-    if (!(rowHeight > 0.0) || y < 40.0)
-        return -1;
-    const double k = std::floor((y - 40.0) / rowHeight);
-    return k < double(numStationsToDisplay) ? int64_t(k) : -1;
+    return double(n) * 40.0 / double(maxNumPerMinute);
 }

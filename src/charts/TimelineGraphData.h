@@ -1,15 +1,19 @@
 // TimelineGraphData: everything the time-line graph of loggings draws, built
 // once from the station table and the library's logging times: the rows
 // (stations heard at least the minimum count, in table order), the span
-// rounded to whole hours and its title, the listener's and each row's
-// daylight per minute, the loggings per minute and one 8192 x 2 bar picture
-// per row with a yellow (day) or blue (night) mark for each logging.  It also
-// holds the per-paint geometry of the graph, so the window only draws.
+// rounded to whole hours and its title, the listener's daylight as runs of
+// minute slots, the loggings per minute (only the minutes that have any) and
+// one 8192 x 2 bar picture per row with a yellow (day) or blue (night) mark
+// for each logging.  Its cost follows the days of the span and the loggings,
+// not the minutes: a span of years builds as fast as a day.  Where it is
+// drawn, and at what size, is TimelineGraphLayout's.
 //
 // Owned by one TimelineGraphWindow (a snapshot: reopening the window builds a new
 // one).  Holds no widget; the logging times come through a callable, so
 // tests script them.  UI thread.
 #pragma once
+
+#include "charts/DaylightRuns.h"
 
 #include <QString>
 #include <QStringList>
@@ -63,9 +67,7 @@ public:
     // Properties
     double firstTimeStamp = 0.0;
     double lastTimeStamp = 0.0;
-    double timestampMultiplier = 0.0;
-    double rowHeight = 0.0;
-    double rowWidth = 0.0;
+    double timestampMultiplier = 0.0; // pixels per second of the bar pictures
     std::vector<int64_t> stationsToDisplay;
     std::vector<uint32_t> stationTimes; // logging times of the station read last (Unix seconds)
     double firstDisplayTime = 0.0;
@@ -73,35 +75,33 @@ public:
     bool dataReady = false;
     int64_t numStationsToDisplay = 0;
     std::vector<BarPicture> stationBarPics;
-    std::vector<double> msgPerMinute;
     int64_t numMinutes = 0;
     int64_t maxNumPerMinute = 0;
     int64_t cacheBarWidth = 8192;
-    std::vector<bool> localDaytimeMinute;
-    std::vector<bool> stationTimeInfo; // row k, slot m at k * (numMinutes + 1) + m
     uint32_t stationBackgroundColor1 = kRowGreyOdd;
     uint32_t stationBackgroundColor2 = kRowGreyEven;
 
-    // Per paint: the whole label of each row whose label was shortened to
-    // fit, empty for a row shown whole (the canvas's tooltip).
-    std::vector<QString> cutRowLabels;
-    // The row under canvas point y, or -1 (the top band, below the last row).
-    int64_t rowAt(double y) const;
-
-    bool stationDaylight(int64_t k, int64_t m) const { return stationTimeInfo[std::size_t(k * (numMinutes + 1) + m)]; }
-
-    // Geometry of one paint on a canvas of width W and height H.
-    struct Geometry {
-        double rowHeight = 0.0;           // (H - 50) / rows; infinite with no rows
-        double rowWidth = 0.0;            // W - 220
-        double timestampMultiplier = 0.0; // pixels per second of the plot area
-        int64_t minuteColumnWidth = 0;    // Floor(60 x scale + 1)
-        int64_t labelStepHours = 1;       // at least 1
-        int64_t minuteTickStep = 300;     // 60 or 300 seconds
+    // A minute slot with loggings of shown stations, and how many.
+    struct MinuteCount {
+        int64_t slot = 0;
+        int64_t loggings = 0;
     };
-    Geometry geometry(double W, double H) const;
-    // Height in pixels (0..40) of the red bar of minute slot m.
-    double minuteBarHeight(int64_t m) const;
+    // Ascending by slot; slots without loggings are left out.
+    std::vector<MinuteCount> loggedMinutes;
+    // The listener's daylight, slots 0..numMinutes.
+    std::vector<DaylightRuns::Run> listenerDaylight;
+
+    // Loggings of shown stations in slot m (0 outside the span).
+    int64_t loggingsInMinute(int64_t m) const;
+    // The most loggings in one slot among slots first..last, 0 for none.
+    int64_t mostLoggingsIn(int64_t first, int64_t last) const;
+    // Height in pixels (0..40) of the red bar of a slot with n loggings.
+    double barHeightOf(int64_t n) const;
+    double minuteBarHeight(int64_t m) const { return barHeightOf(loggingsInMinute(m)); }
+    // Whether the listener has daylight at the start of slot m.
+    bool listenerDaylightAt(int64_t m) const { return DaylightRuns::inRuns(listenerDaylight, m); }
+    // Whether row k's station has daylight at the start of slot m.
+    bool stationDaylight(int64_t k, int64_t m) const;
 
     // "HH:mm:ss" of t (seconds since 1904, UTC), for the hour labels.
     static QString clockText(double secondsSince1904);
@@ -114,4 +114,5 @@ private:
 
     QString m_title;
     QStringList m_debug;
+    std::vector<double> m_rowLat, m_rowLon; // each row's station, degrees
 };

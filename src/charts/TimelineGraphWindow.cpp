@@ -3,6 +3,7 @@
 #include "model/Epoch.h"
 #include "ui/WindowFlags.h"
 
+#include "charts/TimelineGraphLayout.h"
 #include "charts/TimelineGraphPainter.h"
 #include "engine/BeaconCore.h"
 #include "model/PreferencesRecord.h"
@@ -148,13 +149,13 @@ void TimelineGraphWindow::graphCanvas_Paint(QPainter &g)
             return;
         }
     }
-    TimelineGraphPainter::paint(g, data, m_ctx.session.stations(), graphCanvas->width(), graphCanvas->height());
+    TimelineGraphPainter::paint(g, data, layout());
 }
 
-QString TimelineGraphWindow::labelToolTip(QPoint canvasPoint) const
+TimelineGraphLayout TimelineGraphWindow::layout() const
 {
-    if (canvasPoint.x() >= 180)
-        return QString();
-    const int64_t k = data.rowAt(canvasPoint.y());
-    return k >= 0 && std::size_t(k) < data.cutRowLabels.size() ? data.cutRowLabels[std::size_t(k)] : QString();
+    return TimelineGraphLayouts::layOut(data, m_ctx.session.stations(), graphCanvas->width(), graphCanvas->height(),
+                                        graphCanvas->font(), graphCanvas);
 }
+
+QString TimelineGraphWindow::labelToolTip(QPoint canvasPoint) const { return layout().labelToolTip(canvasPoint); }

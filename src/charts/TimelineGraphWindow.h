@@ -11,6 +11,7 @@
 #pragma once
 
 #include "charts/TimelineGraphData.h"
+#include "charts/TimelineGraphLayout.h"
 #include "model/AppContext.h"
 
 #include <QMainWindow>
@@ -38,8 +39,10 @@ public:
     // Draws the whole graph on the canvas; builds the data first when needed.
     void graphCanvas_Paint(QPainter &g);
     bool onFileClose();
-    // The whole label of the row at this canvas point when the last paint
-    // had to shorten it, else empty (the canvas's tooltip).
+    // Where the graph goes on the canvas at its current size.
+    TimelineGraphLayout layout() const;
+    // The whole label of the row at this canvas point when it is shown
+    // shortened, else empty (the canvas's tooltip).
     QString labelToolTip(QPoint canvasPoint) const;
 
 private:

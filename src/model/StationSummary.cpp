@@ -18,11 +18,11 @@ QString fromField(const QByteArray &raw) { return QString::fromUtf8(raw); }
 
 } // namespace
 
-StationSummary::StationSummary() : lastCount(kListLength, 0), paintRed(kListLength, false) {}
+StationSummary::StationSummary() : lastCount(kListLength, 0), countRose(kListLength, false) {}
 
 bool StationSummary::rowRose(int64_t row) const
 {
-    return row >= 0 && row < paintRed.size() && paintRed[qsizetype(row)];
+    return row >= 0 && row < countRose.size() && countRose[qsizetype(row)];
 }
 
 QString StationSummary::lastHeardText(double secondsSince1904)
@@ -57,39 +57,38 @@ void StationSummary::updateStationSummary(const StationTable &stations, const Su
 
     const qsizetype n = stationDisplayArray.size();
     m_rows.resize(std::size_t(n));
-    if (paintRed.size() < n)
-        paintRed.resize(n, false);
+    if (countRose.size() < n)
+        countRose.resize(n, false);
 
     for (qsizetype row = 0; row < n; ++row) {
         const int64_t idx = stationDisplayArray[row];
         const int64_t count = m_counts[std::size_t(idx)];
         SummaryRow &r = m_rows[std::size_t(row)];
         r.station = idx;
-        auto &c = r.cells;
-        c[0] = QString::number(count);
-        c[1] = NumberPattern::format(double(stations.getID(idx)), u"000");
-        c[2] = NumberPattern::format(double(stations.getRefID1(idx)), u"000");
-        c[3] = NumberPattern::format(double(stations.getRefID2(idx)), u"000");
-        c[4] = NumberPattern::format(stations.getFrequency(idx), u"###.0");
-        c[5] = NumberPattern::format(stations.getBaud(idx), u"###");
-        c[6] = fromField(stations.getCity(idx));
-        c[7] = fromField(stations.getCountry(idx));
+        r.cell(SummarySort::Count) = QString::number(count);
+        r.cell(SummarySort::ID) = NumberPattern::format(double(stations.getID(idx)), u"000");
+        r.cell(SummarySort::RefID1) = NumberPattern::format(double(stations.getRefID1(idx)), u"000");
+        r.cell(SummarySort::RefID2) = NumberPattern::format(double(stations.getRefID2(idx)), u"000");
+        r.cell(SummarySort::KHz) = NumberPattern::format(stations.getFrequency(idx), u"###.0");
+        r.cell(SummarySort::Baud) = NumberPattern::format(stations.getBaud(idx), u"###");
+        r.cell(SummarySort::City) = fromField(stations.getCity(idx));
+        r.cell(SummarySort::Country) = fromField(stations.getCountry(idx));
         const double lat = stations.getLat(idx);
         const double lon = stations.getLon(idx);
-        c[8] = NumberPattern::format(lat, u"-##.###");
-        c[9] = NumberPattern::format(lon, u"-##.###");
+        r.cell(SummarySort::Lat) = NumberPattern::format(lat, u"-##.###");
+        r.cell(SummarySort::Lon) = NumberPattern::format(lon, u"-##.###");
         double bearing = 0.0;
         const double km = greatCircle(lat, lon, settings.ourLat, settings.ourLon, bearing);
-        c[10] = NumberPattern::format(km, u"##,###");
-        c[11] = NumberPattern::format(bearing, u"###");
-        c[12] = QString::number(idx);
+        r.cell(SummarySort::Km) = NumberPattern::format(km, u"##,###");
+        r.cell(SummarySort::Deg) = NumberPattern::format(bearing, u"###");
+        r.cell(SummarySort::Index) = QString::number(idx);
         const double last = stations.getLastTimestamp(idx);
         if (last == double(kSecondsFrom1904To1970)) {
-            c[13] = QStringLiteral("-");
-            c[14] = QStringLiteral("0");
+            r.cell(SummarySort::Last) = QStringLiteral("-");
+            r.cell(SummarySort::LastSeconds) = QStringLiteral("0");
         } else {
-            c[13] = lastHeardText(last);
-            c[14] = NumberPattern::format(last, u"##########################");
+            r.cell(SummarySort::Last) = lastHeardText(last);
+            r.cell(SummarySort::LastSeconds) = NumberPattern::format(last, u"##########################");
         }
 
         // The mark: a count above the one last recorded for this station.
@@ -97,11 +96,11 @@ void StationSummary::updateStationSummary(const StationTable &stations, const Su
             lastCount.resize(idx + 1, 0);
         if (lastCount[idx] < count) {
             lastCount[idx] = count;
-            paintRed[row] = true;
+            countRose[row] = true;
             if (receivedStations.size() < kMaxReceived)
                 receivedStations.push_back(idx);
         } else {
-            paintRed[row] = false;
+            countRose[row] = false;
         }
     }
 }

@@ -13,6 +13,8 @@
 // that one reading is shown, sorted by and compared.
 #pragma once
 
+#include "model/SummaryColumns.h"
+
 #include <QString>
 #include <QVector>
 
@@ -29,14 +31,15 @@ struct SummarySettings {
 };
 
 struct SummaryRow {
-    static constexpr int kColumns = 15;
+    static constexpr int kColumns = kSummaryColumnCount;
     int64_t station = 0;
-    std::array<QString, kColumns> cells;
+    std::array<QString, kColumns> cells; // by column of kSummaryColumns
+    QString &cell(SummarySort::Column c) { return cells[std::size_t(c)]; }
 };
 
 class StationSummary {
 public:
-    static constexpr int64_t kListLength = 2001;    // lastCount and paintRed entries
+    static constexpr int64_t kListLength = 2001;    // lastCount and countRose entries
     static constexpr qsizetype kMaxReceived = 1001; // receivedStations bound
 
     StationSummary();
@@ -63,7 +66,7 @@ public:
 
     QVector<int64_t> stationDisplayArray; // station of each row, in row order
     QVector<int64_t> lastCount;           // by station: count at its last recorded rise; 0 after Clear All Counts
-    QVector<bool> paintRed;               // by row: the count rose at the latest refresh
+    QVector<bool> countRose;              // by row: the count rose at the latest refresh
     QVector<int64_t> receivedStations;    // stations whose count rose, oldest first
 
 private:

@@ -32,7 +32,10 @@ void AudioFeed::tick()
     const auto samples = static_cast<int32_t>(m_lastBlock.size() / 2);
     const int64_t second = m_host.audioStartTimestamp() + m_host.secondsIntoFile();
     core.process_audio_demod(samples, reinterpret_cast<int16_t *>(m_lastBlock.data()), second);
-    m_host.setSecondsIntoFile(m_host.secondsIntoFile() + 1);
+    // Whole seconds of the file passed: the bytes left after the last whole
+    // second (a header's worth) are no second of their own, so a file of 90
+    // seconds ends at 90 of 90.
+    m_host.setSecondsIntoFile(stream->pos() / kSecondBytes);
 }
 
 void AudioFeed::endFile(QIODevice &stream)

@@ -3,8 +3,8 @@
 // second at a time.  On each tick() on which the library's audio tasks can
 // take more, the next 88200 bytes of the host's stream go to the library with
 // the Unix time of their first sample (start + seconds fed), and the seconds
-// counter advances.  The file is passed from its first byte: a header, if
-// any, is fed as samples.  A tick that finds the stream at its end closes it
+// counter becomes the whole seconds of the file passed.  The file is passed
+// from its first byte: a header, if any, is fed as samples.  A tick that finds the stream at its end closes it
 // and resets the host's display; nothing is saved after an audio file.
 //
 // A stop (running cleared by the host) leaves the stream open: the host

@@ -32,7 +32,9 @@ public:
     virtual void setSecondsIntoFile(int64_t seconds) = 0;
     // Forgets (and deletes) the current recording.
     virtual void releaseRecording() = 0;
-    // The feed is over: title back to "Merivane DGPS", progress widgets hidden.
+    // The feed is over: the host gives back the I/Q decoder it holds for the
+    // recordings, puts the title back to "Merivane DGPS" and hides the
+    // progress widgets.  The feed stops the library's demodulation right after.
     virtual void iqFeedEnded() = 0;
 };
 

@@ -23,17 +23,18 @@ void RecordingFile::openRecording(const QString &path)
     riffLength = 0;
     theFile = path;
     title.clear();
+    refusalShown = false;
 
     const QFileInfo info(path);
     if (!info.exists()) {
-        m_prompts.message(info.absoluteFilePath() + QStringLiteral(" does not exist"));
+        refuse(info.absoluteFilePath() + QStringLiteral(" does not exist"));
         return;
     }
 
     sampleStream.reset();
     auto stream = std::make_unique<QFile>(path);
     if (!stream->open(QIODevice::ReadOnly)) {
-        m_prompts.message(QStringLiteral("Can't Open File"));
+        refuse(QStringLiteral("Can't Open File"));
         return;
     }
     sampleStream = std::move(stream);
@@ -68,11 +69,11 @@ void RecordingFile::openRecording(const QString &path)
     }
 
     if (!chunkIs(header, 0, "RIFF")) {
-        m_prompts.message(QStringLiteral("No RIFF Field"));
+        refuse(QStringLiteral("No RIFF Field"));
         return;
     }
     if (!equalsNoCase(textAt(header, 8, 8), QStringLiteral("WAVEfmt "))) {
-        m_prompts.message(QStringLiteral("No WAVEfmt Field: _") + textAt(header, 8, 8) + QStringLiteral("_"));
+        refuse(QStringLiteral("No WAVEfmt Field: _") + textAt(header, 8, 8) + QStringLiteral("_"));
         return;
     }
 
@@ -103,7 +104,7 @@ void RecordingFile::openRecording(const QString &path)
         // A plain WAVE file is taken as RFSpace, whose header says nothing
         // more; but one channel cannot carry I and Q: it is an audio
         // recording, and read as I/Q it would decode nothing, silently.
-        m_prompts.message(name
+        refuse(name
                           + QStringLiteral(" holds one channel: it is an audio recording, not an I/Q recording. "
                                            "Audio recordings open with Open Audio File."));
     } else if (bData) {
@@ -184,12 +185,18 @@ void RecordingFile::seekStream(int64_t position)
 
 int64_t RecordingFile::streamPosition() const { return sampleStream ? sampleStream->pos() : 0; }
 
+void RecordingFile::refuse(const QString &why)
+{
+    refusalShown = true;
+    m_prompts.message(why);
+}
+
 bool RecordingFile::acceptRate(int64_t rate)
 {
     if (rate >= 1 && rate <= kMaxSampleRate)
         return true;
     dataLength = 0;
-    m_prompts.message(QStringLiteral("Bad sample rate: ") + QString::number(rate));
+    refuse(QStringLiteral("Bad sample rate: ") + QString::number(rate));
     return false;
 }
 

@@ -44,6 +44,7 @@ public:
     int64_t dataStartPosition = 0; // first sample byte (RIFF-chunk readers)
     QString theFile;               // path given to the latest openRecording
     QString title;                 // the accepting reader's summary; empty when none accepted
+    bool refusalShown = false;     // a reader told the user why it refused the file
 
     // Recognises and reads the recording at path; dataLength > 0 when accepted.
     void openRecording(const QString &path);
@@ -80,6 +81,9 @@ public:
 
 private:
     Prompts &m_prompts;
+
+    // Tells the user why the file is refused, and notes that it did.
+    void refuse(const QString &why);
 
     // Refuses a header rate outside 1..kMaxSampleRate ("Bad sample rate: ");
     // true when the rate is acceptable.

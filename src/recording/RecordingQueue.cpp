@@ -130,8 +130,6 @@ void RecordingQueue::tick()
         m_decoderHold.reset();
     m_view.showWaiting(waitingText());
 
-    const QString secondsText = QString::number(numSecondsIntoFile) + QStringLiteral(" of ")
-                                + QString::number(fileLengthSeconds) + QStringLiteral(" seconds");
     const int64_t now = signalTime();
     // Before the first recording there is no signal time to give; between
     // recordings the relay may take it.
@@ -142,7 +140,14 @@ void RecordingQueue::tick()
     } else if (!feedRunning()) {
         m_signalTimeHold.reset();
     }
-    m_view.showProgress(secondsText, fileLengthSeconds, numSecondsIntoFile, timeText(now));
+    showProgress();
+}
+
+void RecordingQueue::showProgress()
+{
+    const QString secondsText = QString::number(numSecondsIntoFile) + QStringLiteral(" of ")
+                                + QString::number(fileLengthSeconds) + QStringLiteral(" seconds");
+    m_view.showProgress(secondsText, fileLengthSeconds, numSecondsIntoFile, timeText(signalTime()));
 }
 
 QString RecordingQueue::timeText(int64_t unixSeconds) { return DateTimeText::longDateAndTimeSince1970(unixSeconds); }
@@ -157,7 +162,9 @@ void RecordingQueue::loadIqFile(const QString &f)
 
     Prompts &prompts = m_prompts;
     if (rec.dataLength == 0) {
-        prompts.message(QStringLiteral("Data length is zero: ") + QString::number(rec.dataLength));
+        // A reader that said why it refused the file leaves nothing to add.
+        if (!rec.refusalShown)
+            prompts.message(QStringLiteral("Data length is zero: ") + QString::number(rec.dataLength));
         return;
     }
     if (rec.framesPerSecond <= 0) {

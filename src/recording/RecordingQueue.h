@@ -72,6 +72,9 @@ public:
     void appendChosen(const QStringList &files);
 
     void tick();
+    // Shows the current file's seconds and signal time (each tick does; a
+    // feed that starts calls it at once, so no earlier file's figures show).
+    void showProgress();
     // Starts decoding the recording at path f and titles the window with it;
     // refuses it with a message (the title unchanged) when it has no data, no
     // rate, no whole second or a sample width other than 16, 24 or 32 bits.

@@ -2,7 +2,6 @@
 // Perseus, ELAD, Studio1 (two layouts) and SDR-Radio.
 #include "recording/RecordingFile.h"
 
-#include "model/Prompts.h"
 #include "model/TextNumber.h"
 #include "recording/RecordingSupport.h"
 
@@ -40,7 +39,7 @@ int64_t frameBytes(int64_t bits)
     return 2 * ((bits + 7) / 8);
 }
 
-void badDataChunk(Prompts &prompts) { prompts.message(QStringLiteral("Bad data chunk ID")); }
+QString badDataChunk() { return QStringLiteral("Bad data chunk ID"); }
 } // namespace
 
 void RecordingFile::openRfSpaceFile(const QByteArray &h, int64_t type)
@@ -91,7 +90,7 @@ void RecordingFile::openRfSpaceFile(const QByteArray &h, int64_t type)
 void RecordingFile::openPerseusFile(const QByteArray &h)
 {
     if (!chunkIs(h, 78, "data")) {
-        badDataChunk(m_prompts);
+        refuse(badDataChunk());
         return;
     }
     riffLength = u32At(h, 4);
@@ -133,7 +132,7 @@ void RecordingFile::openPerseusFile(const QByteArray &h)
 bool RecordingFile::readSystemTimeHeader(const QByteArray &h, int64_t dataChunk)
 {
     if (dataChunk + 8 > kHeaderBlockSize || !chunkIs(h, dataChunk, "data")) {
-        badDataChunk(m_prompts);
+        refuse(badDataChunk());
         return false;
     }
     if (!acceptRate(u32At(h, 24)))
@@ -203,7 +202,7 @@ void RecordingFile::openSdrRadioFile(const QByteArray &h, int64_t auxiLength)
 {
     const int64_t n = auxiLength;
     if (n + 54 > kHeaderBlockSize || !chunkIs(h, n + 46, "data")) {
-        badDataChunk(m_prompts);
+        refuse(badDataChunk());
         return;
     }
 

@@ -110,6 +110,7 @@ void DecodeCommandsBinding::setTitle(const QString &title) { m_view.setTitle(tit
 
 void DecodeCommandsBinding::showFeedProgress()
 {
+    m_window.queue().showProgress();
     m_view.setProgressVisible(true);
     m_view.hideCheckingForNewFilesLabel();
 }

@@ -2,13 +2,6 @@
 
 #include <algorithm>
 
-namespace {
-
-const char *const kHeadings[SummaryRow::kColumns] = {
-    "Count", "ID", "RefID1", "RefID2", "kHz", "Baud", "City", "Country", "Lat", "Lon", "km", "Deg", "", "Last", ""};
-
-} // namespace
-
 StationSummaryModel::StationSummaryModel(QObject *parent) : QAbstractTableModel(parent) {}
 
 int StationSummaryModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
@@ -29,7 +22,7 @@ QVariant StationSummaryModel::data(const QModelIndex &index, int role) const
         if (index.column() <= 11)
             return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
         return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
-    case PaintRedRole: return r.paintRed;
+    case CountRoseRole: return r.countRose;
     case StationIndexRole: return qlonglong(r.row.station);
     default: return QVariant();
     }
@@ -40,7 +33,7 @@ QVariant StationSummaryModel::headerData(int section, Qt::Orientation orientatio
     if (orientation != Qt::Horizontal || section < 0 || section >= SummaryRow::kColumns)
         return QVariant();
     if (role == Qt::DisplayRole)
-        return m_headings ? QString::fromLatin1(kHeadings[section]) : QString();
+        return m_headings ? QString::fromLatin1(kSummaryColumns[section].heading) : QString();
     if (role == Qt::TextAlignmentRole && section <= 11)
         return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
     return QVariant();
@@ -71,11 +64,11 @@ void StationSummaryModel::update(const StationSummary &summary)
     const int common = std::min(oldCount, newCount);
     for (int i = 0; i < common; ++i) {
         Row &mine = m_rows[std::size_t(i)];
-        const bool red = summary.rowRose(i);
-        if (mine.paintRed != red || mine.row.station != rows[std::size_t(i)].station
+        const bool rose = summary.rowRose(i);
+        if (mine.countRose != rose || mine.row.station != rows[std::size_t(i)].station
             || mine.row.cells != rows[std::size_t(i)].cells) {
             mine.row = rows[std::size_t(i)];
-            mine.paintRed = red;
+            mine.countRose = rose;
             if (firstChanged < 0)
                 firstChanged = i;
             lastChanged = i;

@@ -15,7 +15,7 @@
 class StationSummaryModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum Role { PaintRedRole = Qt::UserRole + 1, StationIndexRole };
+    enum Role { CountRoseRole = Qt::UserRole + 1, StationIndexRole };
 
     explicit StationSummaryModel(QObject *parent = nullptr);
 
@@ -34,7 +34,7 @@ private:
     bool m_headings = true;
     struct Row {
         SummaryRow row;
-        bool paintRed = false;
+        bool countRose = false;
     };
     std::vector<Row> m_rows;
 };

@@ -23,7 +23,7 @@
 namespace {
 
 // Fixed widths; 0 marks a hidden column, -1 the two that share the rest.
-constexpr int kWidths[SummaryRow::kColumns] = {60, 50, 60, 60, 50, 50, -1, -1, 80, 80, 60, 50, 0, 120, 0};
+constexpr int listWidth(int column) { return kSummaryColumns[column].listWidth; }
 constexpr int kCityShare = 9;
 constexpr int kCountryShare = 5;
 constexpr int kCity = int(SummarySort::City);
@@ -206,18 +206,18 @@ int StationSummaryView::lastHeardWidth() const
         const double since1904 = double(t.toSecsSinceEpoch()) + double(kSecondsFrom1904To1970);
         widest = std::max(widest, fontMetrics().horizontalAdvance(StationSummary::lastHeardText(since1904)));
     }
-    return std::max(kWidths[SummarySort::Last], widest + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8);
+    return std::max(listWidth(SummarySort::Last), widest + 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8);
 }
 
 void StationSummaryView::layoutColumns()
 {
     int fixed = 0;
     for (int c = 0; c < SummaryRow::kColumns; ++c)
-        fixed += c == int(SummarySort::Last) ? m_lastWidth : std::max(0, kWidths[c]);
+        fixed += c == int(SummarySort::Last) ? m_lastWidth : std::max(0, listWidth(c));
     const int rest = std::max(0, viewport()->width() - fixed);
     const auto [city, country] = shareRest(rest, m_needs.first, m_needs.second);
     for (int c = 0; c < SummaryRow::kColumns; ++c) {
-        int w = kWidths[c];
+        int w = listWidth(c);
         if (c == kCity)
             w = city;
         else if (c == kCountry)

@@ -23,7 +23,7 @@ void SummaryDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     }
 
     QStyleOptionViewItem opt(option);
-    if (!index.data(StationSummaryModel::PaintRedRole).toBool())
+    if (!index.data(StationSummaryModel::CountRoseRole).toBool())
         opt.palette.setColor(QPalette::Text, colour(SummarySort::unmarkedTextColour()));
     QStyledItemDelegate::paint(painter, opt, index);
 }

@@ -77,13 +77,9 @@ const std::vector<MainMenuBar::ItemSpec> kItems = {
 
 MainMenuBar *g_instance = nullptr;
 
-QWidget *focusedTextWidget()
-{
-    QWidget *w = QApplication::focusWidget();
-    if (qobject_cast<QLineEdit *>(w) || qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
-        return w;
-    return nullptr;
-}
+// The menus take the keyboard focus while the user goes through them (and a
+// window's bar keeps it after Escape closes a menu).
+bool isMenu(const QWidget *w) { return qobject_cast<const QMenu *>(w) || qobject_cast<const QMenuBar *>(w); }
 
 } // namespace
 
@@ -111,7 +107,9 @@ MainMenuBar::MainMenuBar()
     // window shown last counts as the one in front.
     QCoreApplication::instance()->installEventFilter(this);
     if (auto app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        connect(app, &QApplication::focusChanged, this, [this] {
+        connect(app, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            if (now && !isMenu(now))
+                m_focusBeforeMenus = now;
             if (QWidget *w = QApplication::activeWindow())
                 m_lastActive = w;
             refresh();
@@ -309,6 +307,18 @@ bool MainMenuBar::standardEditAvailable(const QString &name) const
     if (name == QLatin1String("EditPaste"))
         return !readOnly;
     return true; // EditSelectAll
+}
+
+QWidget *MainMenuBar::focusedTextWidget() const
+{
+    QWidget *w = QApplication::focusWidget();
+    // While the menus have the focus, the edit items still act on the field
+    // of the front window that had it before them.
+    if (isMenu(w) && m_focusBeforeMenus && m_focusBeforeMenus->window() == frontWindow())
+        w = m_focusBeforeMenus;
+    if (qobject_cast<QLineEdit *>(w) || qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
+        return w;
+    return nullptr;
 }
 
 bool MainMenuBar::runStandardEdit(const QString &name)

@@ -118,6 +118,8 @@ private:
     MainMenuBar();
     void build();
     void requireItem(const QString &name) const;
+    // The text field the standard edit items act on, or nullptr.
+    QWidget *focusedTextWidget() const;
     bool runStandardEdit(const QString &name);
     bool standardEditAvailable(const QString &name) const;
     bool windowHandles(QWidget *window, const QString &name) const;
@@ -134,6 +136,7 @@ private:
     EnableHandler m_appEnable;
     std::map<QObject *, WindowHandlers> m_windows;
     QPointer<QWidget> m_lastActive;
+    QPointer<QWidget> m_focusBeforeMenus; // the focus widget before the menus took it
     bool m_refreshing = false;
     bool m_quitting = false;
     std::function<bool()> m_quitGuard;

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -327,6 +328,45 @@ TEST_F(AppRun, StandardEditCommandsFollowTheFocusedField)
     EXPECT_TRUE(bar.item(QStringLiteral("EditCopy"))->isEnabled());
     EXPECT_TRUE(bar.choose(QStringLiteral("EditClear")));
     EXPECT_TRUE(edit->text().isEmpty());
+    w->close();
+}
+
+// Escape closes a menu and leaves the keyboard on the window's menu bar: the
+// field that had the focus keeps its edit items, and they act on it.
+TEST_F(AppRun, StandardEditCommandsKeepTheFieldAfterEscapeClosesAMenu)
+{
+    start();
+    MainMenuBar &bar = MainMenuBar::instance();
+    QMainWindow *w = makeFrontWindow();
+    auto edit = new QLineEdit(QStringLiteral("Cape Henlopen"));
+    w->setCentralWidget(edit);
+    edit->setFocus();
+    edit->setSelection(0, 4);
+    QApplication::processEvents();
+
+    QMenu *editMenu = bar.menu(QStringLiteral("EditMenu"));
+    ASSERT_TRUE(editMenu && w->menuBar());
+    w->menuBar()->setActiveAction(editMenu->menuAction());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editMenu->isVisible(); }));
+    QTest::keyClick(editMenu, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editMenu->isVisible(); }));
+    ASSERT_NE(QApplication::focusWidget(), edit) << "the menus hold the focus, as after a user's Escape";
+    edit->setSelection(0, 4); // as the user left it (this platform's line edit drops it when the bar takes the keys)
+
+    bar.refresh();
+    for (const char *item : {"EditCut", "EditCopy", "EditPaste", "EditClear"})
+        EXPECT_TRUE(bar.item(QString::fromLatin1(item))->isEnabled()) << item;
+    EXPECT_TRUE(bar.choose(QStringLiteral("EditCut")));
+    EXPECT_EQ(edit->text(), QStringLiteral(" Henlopen"));
+
+    // A field of another window is not the front window's.
+    QMainWindow *other = makeFrontWindow();
+    other->setCentralWidget(new QLabel(QStringLiteral("no field")));
+    other->menuBar()->setFocus(Qt::MenuBarFocusReason);
+    QApplication::processEvents();
+    bar.refresh();
+    EXPECT_FALSE(bar.item(QStringLiteral("EditPaste"))->isEnabled());
+    other->close();
     w->close();
 }
 

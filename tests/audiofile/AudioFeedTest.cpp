@@ -57,7 +57,8 @@ std::string call(int samples, int64_t t, const QByteArray &bytes)
 
 TEST_F(Feed, HandsWholeSecondsThenTheRestThenEnds)
 {
-    // Two seconds, 1000 bytes and one odd byte (dropped from the count).
+    // Two seconds, 1000 bytes and one odd byte (dropped from the samples);
+    // the rest after the second whole second is no second of its own.
     const QByteArray bytes = openFile(2 * 88200 + 1001);
     for (int k = 0; k < 3; ++k)
         feed.tick();
@@ -66,7 +67,7 @@ TEST_F(Feed, HandsWholeSecondsThenTheRestThenEnds)
                                         call(44100, 1700000001, bytes.mid(88200, 88200)),
                                         call(500, 1700000002, bytes.mid(176400, 1000))}));
     EXPECT_EQ(feed.lastBlock().size(), 1001) << "the block holds exactly the bytes read";
-    EXPECT_EQ(host.numSecondsIntoFile, 3);
+    EXPECT_EQ(host.numSecondsIntoFile, 2);
     EXPECT_TRUE(feed.running) << "the end is found on the next ready tick";
     EXPECT_NE(host.AudioReadStream, nullptr);
 
@@ -77,7 +78,7 @@ TEST_F(Feed, HandsWholeSecondsThenTheRestThenEnds)
     EXPECT_EQ(host.title, QStringLiteral("Merivane DGPS"));
     EXPECT_FALSE(host.progressVisible);
     EXPECT_EQ(host.ended, 1);
-    EXPECT_EQ(host.numSecondsIntoFile, 3);
+    EXPECT_EQ(host.numSecondsIntoFile, 2);
 
     feed.tick();
     EXPECT_EQ(probeLog.calls("process_audio_demod").size(), 3u);

@@ -13,6 +13,7 @@
 #include "recording/AudioFeedTimer.h"
 #include "summary/AudioFileSettingsWindow.h"
 #include "recording/IqFeedTimer.h"
+#include "recording/RecordingQueue.h"
 #include "summary/DecodeCommandsBinding.h"
 #include "summary/MainWindow.h"
 #include "ui/MainMenuBar.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -129,6 +131,43 @@ TEST_F(MainWindowHooks, OpenAudioFileStartsTheAudioFeedAndAStopLeavesTheStreamOp
     EXPECT_TRUE(w->decodeCommands().audioStream->isOpen());
     w->audioFeedTimer->onTimeout();
     EXPECT_EQ(probe->calls("process_audio_demod").size(), 1u);
+}
+
+// The progress of a new audio file shows at once, not the last figures of
+// the file before it; a file of whole seconds and a header's bytes ends at
+// its own length.
+TEST_F(MainWindowHooks, ANewAudioFileShowsItsOwnProgressAtOnce)
+{
+    const auto open = [&](const QString &name, qint64 bytes, int minute) {
+        const QString file = tmp.filePath(name);
+        testsupport::writeFile(file, QByteArray(bytes, '\1'));
+        prompts.openAnswers.push_back({file});
+        QTimer::singleShot(0, [minute] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto dialog = qobject_cast<AudioFileSettingsWindow *>(top); dialog && dialog->isVisible()) {
+                    dialog->minuteField->setText(QString::number(minute));
+                    dialog->secondField->setText(QStringLiteral("0"));
+                    dialog->frequencyKHzField->setText(QStringLiteral("300"));
+                    dialog->bandwidthKHzField->setText(QStringLiteral("1"));
+                    dialog->okButton->click();
+                }
+        });
+        trigger("FileOpenAudioFile");
+    };
+
+    open(QStringLiteral("first.wav"), 2 * 88200 + 44, 7); // two seconds behind a WAVE header
+    for (int tick = 0; tick < 4 && w->audioFeedTimer->running; ++tick)
+        w->audioFeedTimer->onTimeout();
+    EXPECT_FALSE(w->audioFeedTimer->running);
+    w->queue().tick();
+    EXPECT_EQ(w->secondsIntoFileLabel->text(), QStringLiteral("2 of 2 seconds"));
+    const QString firstTime = w->currentTimestampLabel->text();
+
+    open(QStringLiteral("second.wav"), 5 * 88200 + 44, 12);
+    EXPECT_TRUE(w->secondsIntoFileLabel->isVisibleTo(w));
+    EXPECT_EQ(w->secondsIntoFileLabel->text(), QStringLiteral("0 of 5 seconds"));
+    EXPECT_EQ(w->currentTimestampLabel->text(), RecordingQueue::timeText(w->queue().startTimestamp));
+    EXPECT_NE(w->currentTimestampLabel->text(), firstTime);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 // logging times: rows, span and title, daylight grids, marks and counts per
 // minute, the reads that disagree, and the geometry of a paint.
 #include "charts/TimelineGraphData.h"
+#include "charts/TimelineGraphLayout.h"
+#include "charts/SolarPosition.h"
 
 #include "StationRows.h"
 
@@ -117,8 +119,7 @@ TEST_F(GraphData, SpanRoundsToWholeHoursAndTitlesIt)
         EXPECT_EQ(d.firstDisplayTime, double(c.first) + kEpoch);
         EXPECT_EQ(d.lastDisplayTime, double(c.last) + kEpoch);
         EXPECT_EQ(d.numMinutes, c.minutes);
-        EXPECT_EQ(d.msgPerMinute.size(), std::size_t(c.minutes + 1));
-        EXPECT_EQ(d.localDaytimeMinute.size(), std::size_t(c.minutes + 1));
+        EXPECT_EQ(d.loggingsInMinute(c.minutes), 0);
         EXPECT_EQ(d.title(), "Graph of DGPS loggings from " + displayed(c.first) + " to " + displayed(c.last));
         EXPECT_EQ(d.debugLines(), QStringList{"numMinutes " + QString::number(c.minutes)});
     }
@@ -148,13 +149,13 @@ TEST_F(GraphData, RowsAreStationsAtTheMinimumCountInTableOrderWithAlternatingGre
         EXPECT_EQ(d.stationBarPics[k].pixel(8191, 1), greys[k]) << k;
     }
     // Slot 10 (12:10): t0+1, t0+20, t0+5, t0+30 of the rows; station 0's t0 adds nothing.
-    EXPECT_EQ(d.msgPerMinute[10], 4.0);
-    EXPECT_EQ(d.msgPerMinute[11], 1.0);
+    EXPECT_EQ(d.loggingsInMinute(10), 4);
+    EXPECT_EQ(d.loggingsInMinute(11), 1);
     EXPECT_EQ(d.maxNumPerMinute, 4);
-    double total = 0;
-    for (double n : d.msgPerMinute)
-        total += n;
-    EXPECT_EQ(total, 5.0);
+    int64_t total = 0;
+    for (const auto &n : d.loggedMinutes)
+        total += n.loggings;
+    EXPECT_EQ(total, 5);
 
     // With the minimum at 1 a station counted once gets a row.
     minimum = 1;
@@ -180,10 +181,10 @@ TEST_F(GraphData, MarksAreYellowByDayAndBlueByNightAtTheirColumn)
         EXPECT_EQ(night.pixel(4096, y), TimelineGraphData::kBlue);
         EXPECT_EQ(night.pixel(4095, y), TimelineGraphData::kRowGreyOdd);
     }
-    EXPECT_EQ(d.msgPerMinute[0], 1.0);
-    EXPECT_EQ(d.msgPerMinute[30], 2.0);
-    EXPECT_EQ(d.msgPerMinute[59], 1.0);
-    EXPECT_EQ(d.msgPerMinute[60], 0.0);
+    EXPECT_EQ(d.loggingsInMinute(0), 1);
+    EXPECT_EQ(d.loggingsInMinute(30), 2);
+    EXPECT_EQ(d.loggingsInMinute(59), 1);
+    EXPECT_EQ(d.loggingsInMinute(60), 0);
     EXPECT_TRUE(d.stationDaylight(0, 0));
     EXPECT_FALSE(d.stationDaylight(1, 0));
 }
@@ -194,14 +195,14 @@ TEST_F(GraphData, ListenerAndStationDaylightPerMinuteSlot)
     add(40, -77, 2, {unixAt(2023, 6, 21, 9, 0, 5), unixAt(2023, 6, 21, 10, 30)});
     const TimelineGraphData d = build();
     ASSERT_EQ(d.numMinutes, 120);
-    EXPECT_FALSE(d.localDaytimeMinute[0]);
-    EXPECT_TRUE(d.localDaytimeMinute[60]);
-    EXPECT_TRUE(d.localDaytimeMinute[120]);
+    EXPECT_FALSE(d.listenerDaylightAt(0));
+    EXPECT_TRUE(d.listenerDaylightAt(60));
+    EXPECT_TRUE(d.listenerDaylightAt(120));
     // The station stands at the listener's place: same grid, one switch from night to day.
     int switches = 0;
     for (int m = 0; m <= 120; ++m) {
-        EXPECT_EQ(d.stationDaylight(0, m), bool(d.localDaytimeMinute[std::size_t(m)])) << m;
-        if (m > 0 && d.localDaytimeMinute[std::size_t(m)] != d.localDaytimeMinute[std::size_t(m - 1)])
+        EXPECT_EQ(d.stationDaylight(0, m), d.listenerDaylightAt(m)) << m;
+        if (m > 0 && d.listenerDaylightAt(m) != d.listenerDaylightAt(m - 1))
             ++switches;
     }
     EXPECT_EQ(switches, 1);
@@ -223,10 +224,10 @@ TEST_F(GraphData, CountsAndReturnedTimesThatDisagree)
     ASSERT_TRUE(d.dataReady);
     EXPECT_EQ(d.lastDisplayTime, double(unixAt(2023, 6, 21, 15)) + kEpoch);
     EXPECT_EQ(d.numStationsToDisplay, 5);
-    const double expected[] = {1, 1, 1, 0, 0, 0, 1, 1, 1, 0};
+    const int64_t expected[] = {1, 1, 1, 0, 0, 0, 1, 1, 1, 0};
     for (int m = 0; m < 10; ++m)
-        EXPECT_EQ(d.msgPerMinute[std::size_t(5 + m)], expected[m]) << m;
-    EXPECT_EQ(d.msgPerMinute[126], 0.0);
+        EXPECT_EQ(d.loggingsInMinute(5 + m), expected[m]) << m;
+    EXPECT_EQ(d.loggingsInMinute(126), 0);
 }
 
 TEST_F(GraphData, TimesOutsideTheSpanAtTheSecondReadAreSkipped)
@@ -239,11 +240,11 @@ TEST_F(GraphData, TimesOutsideTheSpanAtTheSecondReadAreSkipped)
     const TimelineGraphData d = build();
     ASSERT_TRUE(d.dataReady);
     EXPECT_EQ(d.numMinutes, 60);
-    EXPECT_EQ(d.msgPerMinute[5], 2.0);
-    double total = 0;
-    for (double n : d.msgPerMinute)
-        total += n;
-    EXPECT_EQ(total, 2.0);
+    EXPECT_EQ(d.loggingsInMinute(5), 2);
+    int64_t total = 0;
+    for (const auto &n : d.loggedMinutes)
+        total += n.loggings;
+    EXPECT_EQ(total, 2);
 }
 
 TEST_F(GraphData, NothingLoggedOrNoRowOrAFailingLibrary)
@@ -266,7 +267,8 @@ TEST_F(GraphData, NothingLoggedOrNoRowOrAFailingLibrary)
     ASSERT_TRUE(rowless.dataReady);
     EXPECT_EQ(rowless.numStationsToDisplay, 0);
     EXPECT_TRUE(rowless.stationBarPics.empty());
-    EXPECT_EQ(rowless.localDaytimeMinute.size(), 61u);
+    EXPECT_EQ(rowless.listenerDaylight,
+              DaylightRuns::daylightRuns(rowless.firstDisplayTime, 61, 40.0, -77.0)); // the listener's grid
     EXPECT_EQ(rowless.maxNumPerMinute, 0);
     EXPECT_EQ(rowless.minuteBarHeight(5), 0.0);
 
@@ -297,7 +299,7 @@ TEST(GraphGeometry, RowsScaleLabelStepsAndTicks)
     };
     for (const Case &c : cases) {
         d.lastDisplayTime = d.firstDisplayTime + 3600.0 * c.hours;
-        const TimelineGraphData::Geometry g = d.geometry(c.W, c.H);
+        const TimelineGraphLayout::Geometry g = TimelineGraphLayout::geometry(d, c.W, c.H);
         EXPECT_NEAR(g.rowHeight, c.rowHeight, 1e-9);
         EXPECT_EQ(g.rowWidth, c.rowWidth);
         EXPECT_NEAR(g.timestampMultiplier, c.scale, 1e-12);
@@ -305,14 +307,14 @@ TEST(GraphGeometry, RowsScaleLabelStepsAndTicks)
         EXPECT_EQ(g.labelStepHours, c.labelHours) << c.hours;
         EXPECT_EQ(g.minuteTickStep, c.tick) << c.hours;
     }
-    EXPECT_NEAR(d.geometry(1458, 698).rowHeight, 64.8, 1e-9);
+    EXPECT_NEAR(TimelineGraphLayout::geometry(d, 1458, 698).rowHeight, 64.8, 1e-9);
     d.lastDisplayTime = d.firstDisplayTime + 86400;
-    EXPECT_NEAR(d.geometry(1458, 698).timestampMultiplier, 0.01433, 5e-6);
+    EXPECT_NEAR(TimelineGraphLayout::geometry(d, 1458, 698).timestampMultiplier, 0.01433, 5e-6);
     d.numStationsToDisplay = 0;
-    EXPECT_TRUE(std::isinf(d.geometry(1458, 698).rowHeight));
+    EXPECT_TRUE(std::isinf(TimelineGraphLayout::geometry(d, 1458, 698).rowHeight));
 
     // Red bars: the busiest minute fills the band, half as many reach half way.
-    d.msgPerMinute = {4, 2, 0};
+    d.loggedMinutes = {{0, 4}, {1, 2}};
     d.maxNumPerMinute = 4;
     EXPECT_EQ(d.minuteBarHeight(0), 40.0);
     EXPECT_EQ(d.minuteBarHeight(1), 20.0);
@@ -325,4 +327,59 @@ TEST(GraphGeometry, ClockTextOfHourLabels)
     EXPECT_EQ(TimelineGraphData::clockText(double(unixAt(2023, 6, 22, 0)) + kEpoch), "00:00:00");
     EXPECT_EQ(TimelineGraphData::wholeHour(double(unixAt(2023, 6, 21, 7, 59, 59)) + kEpoch),
               double(unixAt(2023, 6, 21, 7)) + kEpoch);
+}
+
+// A recording of 2024 and a live run near the end of 2026, heard by many
+// stations: the span holds over a million and a half minutes, and the
+// graph is the one a test per minute slot makes.
+TEST_F(GraphData, ASpanOfYearsWithManyRowsHasTheDaylightOfEveryMinute)
+{
+    const uint32_t evening = unixAt(2024, 2, 10, 18, 3);
+    const uint32_t live = unixAt(2026, 12, 29, 9, 41, 7);
+    const int rows = 12;
+    for (int k = 0; k < rows; ++k) {
+        std::vector<uint32_t> t;
+        for (uint32_t at = evening + uint32_t(k); at < evening + 3 * 3600; at += 97)
+            t.push_back(at);
+        for (uint32_t at = live; at < live + 5; ++at)
+            t.push_back(at);
+        add(-60.0 + 11.0 * k, -170.0 + 29.0 * k, int64_t(t.size()), t);
+    }
+    const TimelineGraphData d = build();
+    ASSERT_TRUE(d.dataReady);
+    ASSERT_EQ(d.numStationsToDisplay, rows);
+    EXPECT_GT(d.numMinutes, 1500000);
+
+    const auto rule = [&](int64_t m, double lat, double lon) {
+        double sunLat = 0.0, sunLon = 0.0;
+        Solar::findSun(d.firstDisplayTime + 60.0 * double(m), sunLat, sunLon);
+        return Solar::isDaylight(sunLat, sunLon, lat, lon);
+    };
+    // The listener: the recording's first two days minute by minute, then
+    // slots scattered over the years and the last.
+    std::vector<int64_t> checked;
+    for (int64_t m = 0; m < 2 * 1440; ++m)
+        checked.push_back(m);
+    for (int64_t m : {d.numMinutes / 3, d.numMinutes / 2 + 17, d.numMinutes - 700, d.numMinutes})
+        checked.push_back(m);
+    for (int64_t m : checked)
+        ASSERT_EQ(d.listenerDaylightAt(m), rule(m, 40.0, -77.0)) << m;
+
+    // Each row: a bar column holds the colour of its last logging, taken at
+    // that logging's minute.
+    const auto expectMark = [&](int k, uint32_t unix) {
+        const double dt = double(unix) + kEpoch - d.firstDisplayTime;
+        const int x = int(dt * d.timestampMultiplier);
+        const bool day = rule(int64_t(dt / 60.0), -60.0 + 11.0 * k, -170.0 + 29.0 * k);
+        EXPECT_EQ(d.stationBarPics[std::size_t(k)].pixel(x, 1), day ? TimelineGraphData::kYellow : TimelineGraphData::kBlue)
+            << "row " << k << " at " << unix;
+    };
+    for (int k = 0; k < rows; ++k) {
+        expectMark(k, times[k][times[k].size() - 6]); // the recording's last
+        expectMark(k, live + 4);
+    }
+    // The live run's minute: five loggings of every row.
+    const int64_t liveSlot = int64_t((double(live) + kEpoch - d.firstDisplayTime) / 60.0);
+    EXPECT_EQ(d.loggingsInMinute(liveSlot), 5 * rows);
+    EXPECT_EQ(d.maxNumPerMinute, 5 * rows);
 }

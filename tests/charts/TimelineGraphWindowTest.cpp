@@ -3,6 +3,7 @@
 // paint builds the graph once from scripted logging times, and a render at
 // the initial size shows rows, marks, the daylight band and the time axis.
 #include "charts/TimelineGraphWindow.h"
+#include "charts/TimelineGraphLayout.h"
 #include "charts/TimelineGraphPainter.h"
 #include "model/Epoch.h"
 
@@ -24,8 +25,10 @@
 #include <QDateTime>
 #include <QFontMetricsF>
 #include <QImage>
+#include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -159,8 +162,8 @@ TEST_F(TimelineGraphWindowTest, FirstPaintBuildsTheGraphOnceAndRendersIt)
     EXPECT_EQ(w->windowTitle(), "Graph of DGPS loggings from " + DateTimeText::longDateAndTimeSince1904(first) + " to "
                                     + DateTimeText::longDateAndTimeSince1904(last));
     EXPECT_EQ(w->data.stationsToDisplay, (std::vector<int64_t>{0, 2}));
-    EXPECT_EQ(w->data.rowWidth, 1238.0);
-    EXPECT_EQ(w->data.rowHeight, 324.0);
+    EXPECT_EQ(w->layout().geo.rowWidth, 1238.0);
+    EXPECT_EQ(w->layout().geo.rowHeight, 324.0);
     EXPECT_EQ(probe->calls("get_timestamps_for_station").size(), 5u);
 
     // A later paint draws the snapshot again without asking the library.
@@ -204,6 +207,73 @@ TEST_F(TimelineGraphWindowTest, FirstPaintBuildsTheGraphOnceAndRendersIt)
     EXPECT_EQ(probe->calls("get_timestamps_for_station").size(), 5u);
 }
 
+// Where a minute is narrower than a pixel the band is laid out a column per
+// pixel; the picture must be the one that a column per minute slot, drawn in
+// order, leaves (a 20-day span with bursts of loggings by day and by night).
+TEST_F(TimelineGraphWindowTest, BandOfManyMinutesPerPixelIsTheOneDrawnMinuteByMinute)
+{
+    std::vector<uint32_t> heard;
+    for (uint32_t day = 0; day < 20; ++day)
+        for (uint32_t burst = 0; burst < 3; ++burst)
+            for (uint32_t k = 0; k < 4 + 7 * ((day + burst) % 3); ++k)
+                heard.push_back(unixAt(1, 17) + day * 86400 + burst * 29000 + k * 15);
+    StationTable &s = *main->stations();
+    s.setCount(0, int64_t(heard.size()));
+    s.setMaxCount(0, int64_t(heard.size()));
+    TimelineGraphData data;
+    TimelineGraphData::Inputs in;
+    in.stations = &s;
+    in.timestamps = [&heard](int32_t i, uint32_t *buf, int32_t capacity) -> int64_t {
+        if (i != 0)
+            return 0;
+        const int32_t n = std::min<int32_t>(capacity, int32_t(heard.size()));
+        std::copy(heard.begin(), heard.begin() + n, buf);
+        return n;
+    };
+    in.ourLat = 40.0;
+    in.ourLon = -77.0;
+    in.nowSecondsSince1904 = double(unixAt(23, 0)) + 40 * 86400.0 + double(kSecondsFrom1904To1970);
+    data.init(in);
+    ASSERT_TRUE(data.dataReady);
+
+    QImage layoutPicture(1458, 698, QImage::Format_ARGB32_Premultiplied);
+    layoutPicture.fill(Qt::white);
+    QImage minuteByMinute = layoutPicture;
+    const TimelineGraphLayout layout =
+        TimelineGraphLayouts::layOut(data, &s, layoutPicture.width(), layoutPicture.height(), QApplication::font(),
+                                     &layoutPicture);
+    ASSERT_LT(60.0 * layout.geo.timestampMultiplier, 1.0);
+    ASSERT_LE(layout.band.size(), 1300u);
+    {
+        QPainter g(&layoutPicture);
+        TimelineGraphPainter::paint(g, data, layout);
+    }
+    // The same layout with a column for every slot and every tick drawn.
+    TimelineGraphLayout everyMinute = layout;
+    everyMinute.band.clear();
+    const double scale = layout.geo.timestampMultiplier;
+    for (int64_t m = 0; m <= data.numMinutes; ++m)
+        everyMinute.band.push_back({180.0 + double(m) * 60.0 * scale, double(layout.geo.minuteColumnWidth),
+                                    data.listenerDaylightAt(m), data.minuteBarHeight(m)});
+    everyMinute.tenMinuteTicks.clear();
+    everyMinute.minuteTicks.clear();
+    for (double t = data.firstDisplayTime; t <= data.lastDisplayTime; t += 600.0)
+        everyMinute.tenMinuteTicks.push_back(180.0 + (t - data.firstDisplayTime) * scale);
+    for (double t = data.firstDisplayTime; t <= data.lastDisplayTime; t += double(layout.geo.minuteTickStep))
+        everyMinute.minuteTicks.push_back(180.0 + (t - data.firstDisplayTime) * scale);
+    {
+        QPainter g(&minuteByMinute);
+        TimelineGraphPainter::paint(g, data, everyMinute);
+    }
+    int differ = 0;
+    for (int y = 0; y < layoutPicture.height(); ++y)
+        for (int x = 0; x < layoutPicture.width(); ++x)
+            if (layoutPicture.pixel(x, y) != minuteByMinute.pixel(x, y) && differ++ < 5) {
+                ADD_FAILURE() << "pixel " << x << "," << y;
+            }
+    EXPECT_EQ(differ, 0);
+}
+
 // Row labels fit left of the plot area: the size shrinks until the widest
 // fits, and a label too long at the smallest size is shortened, its whole
 // text given by the tooltip.  Hour labels stay whole at the canvas's end.
@@ -212,26 +282,26 @@ TEST_F(TimelineGraphWindowTest, LabelsFitTheirRoom)
     QImage device(100, 100, QImage::Format_ARGB32);
     const QFont font = QApplication::font();
     const QStringList usual = {"305.0 Sandy Hook", "287.5 Hoek van Holland", "313.5 Cabo Finisterre"};
-    const TimelineGraphPainter::RowLabels fitted =
-        TimelineGraphPainter::fitRowLabels(font, usual, TimelineGraphPainter::kRowLabelRoom, &device);
+    const TimelineGraphLayouts::RowLabels fitted =
+        TimelineGraphLayouts::fitRowLabels(font, usual, TimelineGraphLayout::kRowLabelRoom, &device);
     EXPECT_EQ(fitted.texts, usual) << "shown whole";
     QFont at = font;
     at.setPointSize(fitted.pointSize);
     for (const QString &t : fitted.texts)
-        EXPECT_LE(QFontMetricsF(at, &device).horizontalAdvance(t), TimelineGraphPainter::kRowLabelRoom)
+        EXPECT_LE(QFontMetricsF(at, &device).horizontalAdvance(t), TimelineGraphLayout::kRowLabelRoom)
             << t.toStdString() << " at " << fitted.pointSize << " points";
 
     const QString endless = "298.0 Llanfairpwllgwyngyllgogerychwyrndrobwllllantysiliogogogoch";
-    const TimelineGraphPainter::RowLabels cut =
-        TimelineGraphPainter::fitRowLabels(font, {endless, "305.0 Sandy Hook"}, 176, &device);
-    EXPECT_EQ(cut.pointSize, TimelineGraphPainter::kSmallestRowLabelPoints);
+    const TimelineGraphLayouts::RowLabels cut =
+        TimelineGraphLayouts::fitRowLabels(font, {endless, "305.0 Sandy Hook"}, 176, &device);
+    EXPECT_EQ(cut.pointSize, TimelineGraphLayout::kSmallestRowLabelPoints);
     EXPECT_TRUE(cut.texts[0].endsWith(QChar(0x2026))) << cut.texts[0].toStdString();
     EXPECT_EQ(cut.texts[1], "305.0 Sandy Hook");
 
     // "14:00:00" at the right end of the time axis, and one in the middle.
-    EXPECT_DOUBLE_EQ(TimelineGraphPainter::hourLabelLeft(1418, 80, 1458), 1378);
-    EXPECT_DOUBLE_EQ(TimelineGraphPainter::hourLabelLeft(800, 80, 1458), 760);
-    EXPECT_DOUBLE_EQ(TimelineGraphPainter::hourLabelLeft(10, 80, 1458), 0);
+    EXPECT_DOUBLE_EQ(TimelineGraphLayouts::hourLabelLeft(1418, 80, 1458), 1378);
+    EXPECT_DOUBLE_EQ(TimelineGraphLayouts::hourLabelLeft(800, 80, 1458), 760);
+    EXPECT_DOUBLE_EQ(TimelineGraphLayouts::hourLabelLeft(10, 80, 1458), 0);
 
     // In the window: a city too long for the margin is cut and the tooltip
     // over its label gives it whole; a label shown whole has none.

@@ -3,6 +3,7 @@
 // refusals, the stop commands, the progress shown, and the ticks that arrive
 // while a message box of the queue is open.
 #include "ProbeLog.h"
+#include "RecordingFixtures.h"
 #include "TestRecordings.h"
 
 #include "app/AppObject.h"
@@ -233,39 +234,48 @@ TEST_F(RecordingQueueTest, AFifoAmongChosenFilesIsNeverOpened)
     EXPECT_FALSE(feed->running);
 }
 
-TEST_F(RecordingQueueTest, RefusedRecordingsShowTheirMessageAndTheNextFileStartsNextTick)
+// A refused recording shows one box: the reader's own reason when it gave
+// one (the queue's "Data length is zero" would say nothing more), else the queue's.
+TEST_F(RecordingQueueTest, RefusedRecordingsShowOneMessageAndTheNextFileStartsNextTick)
 {
     QFile junk(tmp.filePath(QStringLiteral("junk.wav")));
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write(QByteArray(4000, 'x'));
     junk.close();
+    // An audio recording: a plain WAVE file of one channel.
+    fixtures::IqParams audio;
+    audio.rate = 44100;
+    QByteArray monoBytes = fixtures::rfSpace1(audio);
+    fixtures::poke16(monoBytes, 22, 1);
+    QFile mono(tmp.filePath(QStringLiteral("evening 44k mono.wav")));
+    ASSERT_TRUE(mono.open(QIODevice::WriteOnly));
+    mono.write(monoBytes);
+    mono.close();
 
     struct Case {
         QString path;
-        QString message;
-        QString shownBefore; // a message of the reader before the queue's own
+        QStringList messages;
     };
     const QString gone = tmp.filePath(QStringLiteral("deleted since it was queued.wav"));
     const Case cases[] = {
-        {junk.fileName(), QStringLiteral("Data length is zero: 0"), QString()},
-        {gone, QStringLiteral("Data length is zero: 0"), gone + QStringLiteral(" does not exist")},
-        {recording(1700000000, 3, 16, 1000000), QStringLiteral("numberSeconds is zero"), QString()},
+        {junk.fileName(), {QStringLiteral("No RIFF Field")}},
+        {mono.fileName(),
+         {QStringLiteral("evening 44k mono.wav holds one channel: it is an audio recording, not an I/Q recording. "
+                         "Audio recordings open with Open Audio File.")}},
+        {gone, {gone + QStringLiteral(" does not exist")}},
+        {recording(1700000000, 3, 16, 1000000), {QStringLiteral("numberSeconds is zero")}},
         // A width the feed cannot hand over would be fed forever.
-        {recording(1700000010, 3, 8, 2000), QStringLiteral("bits_per_sample is not 16, 24 or 32: 8"), QString()},
+        {recording(1700000010, 3, 8, 2000), {QStringLiteral("bits_per_sample is not 16, 24 or 32: 8")}},
     };
     const QString good = recording(1700000020, 2);
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.message.toStdString());
+        SCOPED_TRACE(c.path.toStdString());
         probe->clearLog();
         prompts.messages.clear();
         queue->filesToOpen = QStringList{c.path, good};
 
         queue->tick();
-        ASSERT_FALSE(prompts.messages.isEmpty());
-        EXPECT_EQ(prompts.messages.last(), c.message);
-        if (!c.shownBefore.isEmpty()) {
-            EXPECT_EQ(prompts.messages.first(), c.shownBefore);
-        }
+        EXPECT_EQ(prompts.messages, c.messages);
         EXPECT_FALSE(feed->running);
         EXPECT_FALSE(view.progressVisible);
         EXPECT_TRUE(probe->calls("setDemodObjects").empty());

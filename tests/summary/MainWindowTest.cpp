@@ -180,7 +180,7 @@ TEST_F(MainWindowTest, OpeningLoadsTheShippedListingAndSetsUpTheWindow)
     EXPECT_TRUE(w->summaryList->isColumnHidden(12));
     EXPECT_TRUE(w->summaryList->isColumnHidden(14));
     EXPECT_EQ(appObject().session().summary().lastCount.size(), 2001);
-    EXPECT_EQ(appObject().session().summary().paintRed.size(), 2001);
+    EXPECT_EQ(appObject().session().summary().countRose.size(), 2001);
 }
 
 TEST_F(MainWindowTest, UserStationListIsAnnouncedAndHandedToTheLibrary)
