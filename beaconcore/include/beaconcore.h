@@ -100,8 +100,8 @@ BEACONCORE_API int64_t get_last_timestamp_for_station(int32_t index);
 BEACONCORE_API int64_t get_unid_stations(void *unidBlock, int32_t maxRecords);
 
 /* ---- I/Q band ------------------------------------------------------------ */
-/* Channel plan 283..325 kHz on the 1 kHz grid (plus x.5 when halfKHz > 0). */
-BEACONCORE_API int64_t setDemodObjects(int32_t halfKHz, double centreHz, double rateHz);
+/* Channel plan 283..325 kHz on the 1 kHz grid (plus x.5 when halfKHzChannels > 0). */
+BEACONCORE_API int64_t setDemodObjects(int32_t halfKHzChannels, double centreHz, double rateHz);
 /* 1 when another second of signal fits, else 0. */
 BEACONCORE_API int64_t ready_for_more_data(void);
 /* frames of interleaved I,Q; unixSecond is the time of frame 0. */

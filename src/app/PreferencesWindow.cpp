@@ -46,7 +46,7 @@ PreferencesFields PreferencesLogic::fill(const PreferencesRecord &p, qint64 data
     f.zCountOffset = wholeText(p.zCountOffset);
     f.maxZCountError = wholeText(p.maxZCountError);
     f.minCounts = wholeText(p.minimumCountsToDisplay);
-    f.use500Hz = p.Use500HzSteps == 1;
+    f.halfKHzChannels = p.halfKHzChannels == 1;
     f.checkForUpdates = !p.noUpdateCheck;
     f.justMsg69 = !p.allMsgTypes;
     f.autoSave = p.autoSave;
@@ -73,7 +73,7 @@ void PreferencesLogic::store(const PreferencesFields &f, PreferencesRecord &p, q
         p.minimumCountsToDisplay = 1;
     core.set_max_zcount_error(static_cast<int32_t>(p.maxZCountError));
     core.set_zcount_offset(static_cast<int32_t>(p.zCountOffset));
-    p.Use500HzSteps = f.use500Hz ? 1 : 0;
+    p.halfKHzChannels = f.halfKHzChannels ? 1 : 0;
     p.noUpdateCheck = !f.checkForUpdates;
     p.allMsgTypes = !f.justMsg69;
     core.set_decodeAllMsgTypes(p.allMsgTypes ? 1 : 0);
@@ -197,7 +197,7 @@ PreferencesFields PreferencesWindow::fields() const
     f.maxZCountError = maxZCountErrorField->text();
     f.zCountOffset = zCountOffsetField->text();
     f.minCounts = minCountsField->text();
-    f.use500Hz = halfKHzChannelsCheckBox->isChecked();
+    f.halfKHzChannels = halfKHzChannelsCheckBox->isChecked();
     f.checkForUpdates = checkForUpdatesCheckBox->isChecked();
     f.justMsg69 = justMsg69CheckBox->isChecked();
     f.autoSave = autoSaveCheckBox->isChecked();
@@ -218,7 +218,7 @@ void PreferencesWindow::setFields(const PreferencesFields &f)
     maxZCountErrorField->setText(f.maxZCountError);
     zCountOffsetField->setText(f.zCountOffset);
     minCountsField->setText(f.minCounts);
-    halfKHzChannelsCheckBox->setChecked(f.use500Hz);
+    halfKHzChannelsCheckBox->setChecked(f.halfKHzChannels);
     checkForUpdatesCheckBox->setChecked(f.checkForUpdates);
     justMsg69CheckBox->setChecked(f.justMsg69);
     autoSaveCheckBox->setChecked(f.autoSave);

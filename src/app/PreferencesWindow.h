@@ -30,7 +30,7 @@ struct PreferencesRecord;
 struct PreferencesFields {
     QString lat, lon;
     QString maxZCountError, zCountOffset, minCounts;
-    bool use500Hz = false;
+    bool halfKHzChannels = false;
     bool checkForUpdates = false;
     bool justMsg69 = false;
     bool autoSave = false;

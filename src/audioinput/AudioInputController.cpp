@@ -55,7 +55,7 @@ void AudioInputController::open()
 {
     m_isRunning = false;
     emit runningChanged(false);
-    m_halfKHz = m_prefs.Use500HzSteps > 0;
+    m_halfKHz = m_prefs.halfKHzChannels > 0;
     m_tunedText = AudioChannelPlan::kHzText(m_prefs.audioFileSettings.tunedFreq);
     m_bandwidthText = AudioChannelPlan::kHzText(m_prefs.audioFileSettings.bandwidth);
     m_portText = QString::number(m_prefs.sdrDxPort);
@@ -184,7 +184,7 @@ void AudioInputController::stop()
 
 void AudioInputController::reset()
 {
-    const double step = m_prefs.Use500HzSteps == 1 ? 0.5 : 1.0;
+    const double step = m_prefs.halfKHzChannels == 1 ? 0.5 : 1.0;
     layOutChannels(m_prefs.audioFileSettings.tunedFreq, m_prefs.audioFileSettings.bandwidth, step);
 }
 

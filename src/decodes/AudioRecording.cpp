@@ -47,7 +47,7 @@ void openAudioFile(const QString &file, PreferencesRecord &settings, AudioRecord
     host.setStartTimestamp(std::isfinite(start) && std::fabs(start) < 9.0e18 ? static_cast<int64_t>(start) : 0);
 
     const double tuned = audio.tunedFreq;
-    for (double channel : channelPlan(tuned, audio.bandwidth, settings.Use500HzSteps > 0)) {
+    for (double channel : channelPlan(tuned, audio.bandwidth, settings.halfKHzChannels > 0)) {
         core.set_up_audio_demod(100, tuned, channel);
         core.set_up_audio_demod(200, tuned, channel);
     }

@@ -17,7 +17,7 @@
 #include <iterator>
 
 namespace {
-Q_LOGGING_CATEGORY(lcDecodes, "mdgps.mainwindow.decodes")
+Q_LOGGING_CATEGORY(lcDecodes, "mdgps.decodes")
 
 const QString kSaveTitle = QStringLiteral("Select save decodes file");
 const QString kLoadPrompt = QStringLiteral("Select a decodes file");

@@ -56,7 +56,7 @@ public:
     int64_t get_last_timestamp_for_station(int32_t index);
     int64_t get_unid_stations(void *block, int32_t maxRecords);
     // I/Q
-    int64_t setDemodObjects(int32_t halfKHz, double centreHz, double rateHz);
+    int64_t setDemodObjects(int32_t halfKHzChannels, double centreHz, double rateHz);
     int64_t ready_for_more_data();
     int64_t feed_new_data_16_bits(int32_t frames, void *block, uint32_t unixSecond);
     int64_t feed_new_data_24_bits(int32_t frames, void *block, uint32_t unixSecond);

@@ -110,7 +110,7 @@ void PreferencesCodec::setDefaults(PreferencesRecord &r)
     r.ourLon = -77.0;
     r.maxZCountError = 15;
     r.zCountOffset = 24;
-    r.Use500HzSteps = 0;
+    r.halfKHzChannels = 0;
     r.noUpdateCheck = false;
     r.allMsgTypes = false;
     r.audioFileSettings.tunedFreq = 300.0;
@@ -141,7 +141,7 @@ void PreferencesCodec::read(const QByteArray &data, PreferencesRecord &r)
     r.ourLon = in.dbl(d.ourLon);
     r.maxZCountError = in.int32(d.maxZCountError);
     r.zCountOffset = in.int32(d.zCountOffset);
-    r.Use500HzSteps = in.int32(d.Use500HzSteps);
+    r.halfKHzChannels = in.int32(d.halfKHzChannels);
     r.noUpdateCheck = in.boolean(d.noUpdateCheck);
     r.lastUpdateCheckVersion = in.uint32(d.lastUpdateCheckVersion);
     r.allMsgTypes = in.boolean(d.allMsgTypes);
@@ -227,7 +227,7 @@ QByteArray PreferencesCodec::write(const PreferencesRecord &r)
     out.dbl(r.ourLon);
     out.int32(r.maxZCountError);
     out.int32(r.zCountOffset);
-    out.int32(r.Use500HzSteps);
+    out.int32(r.halfKHzChannels);
     out.boolean(r.noUpdateCheck);
     out.uint32(r.lastUpdateCheckVersion);
     out.boolean(r.allMsgTypes);

@@ -17,7 +17,7 @@ struct PreferencesRecord {
     double ourLon = 0.0;       // listener, degrees east
     qint64 maxZCountError = 0; // Z-count tolerance, seconds
     qint64 zCountOffset = 0;   // Z-count offset, seconds
-    qint64 Use500HzSteps = 0;  // 1: half-kHz channels too
+    qint64 halfKHzChannels = 0;  // 1: half-kHz channels too
     bool noUpdateCheck = false;
     qint64 lastUpdateCheckVersion = 0;        // version (without points) the user skipped
     bool allMsgTypes = false;                 // false: message types 6 and 9 only

@@ -192,7 +192,7 @@ void RecordingQueue::loadIqFile(const QString &f)
     rec.skipBytes(m_session.dataOffset);
     fileLengthSeconds = rec.numberSeconds;
     startTimestamp = rec.startTimestamp;
-    m_core.setDemodObjects(static_cast<int32_t>(m_prefs.Use500HzSteps), static_cast<double>(rec.centerFrequencyHz),
+    m_core.setDemodObjects(static_cast<int32_t>(m_prefs.halfKHzChannels), static_cast<double>(rec.centerFrequencyHz),
                            static_cast<double>(rec.framesPerSecond));
     numSecondsIntoFile = 0;
     qCDebug(lcQueue).noquote() << "iqFeedTimer.running=true";

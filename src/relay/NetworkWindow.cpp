@@ -84,7 +84,7 @@ void NetworkWindow::createControls()
     m_relay = new SdrDxRelay(m_ctx.core, this);
     m_relay->setDecoderHolder(&m_ctx.session.iqDecoder());
     PreferencesRecord &prefs = m_ctx.prefs;
-    m_relay->setHalfKHzSource([&prefs] { return int32_t(prefs.Use500HzSteps); });
+    m_relay->setHalfKHzSource([&prefs] { return int32_t(prefs.halfKHzChannels); });
     connect(m_relay, &SdrDxRelay::statusChanged, this,
             [this](SdrDxRelay::Line line, const QString &text, SdrDxRelay::Weight weight) {
                 QLabel *label = labelOf(line);

@@ -381,7 +381,7 @@ void SdrController::startRun()
     }
     if (SampleRateTable::isAfeDri(m_interfaceName))
         link.setRfGain(rfGain);
-    m_core.setDemodObjects(std::int32_t(m_prefs.Use500HzSteps), double(link.sdrCenterFrequency),
+    m_core.setDemodObjects(std::int32_t(m_prefs.halfKHzChannels), double(link.sdrCenterFrequency),
                            double(link.sdrSampleRate));
     if (m_isSdrPlay) {
         // The SDRplay stream needs no keep-alive; it stays off until Stop.

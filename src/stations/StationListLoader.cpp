@@ -9,7 +9,7 @@
 #include <QList>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcStationList, "mdgps.mainwindow.stationlist")
+Q_LOGGING_CATEGORY(lcStationList, "mdgps.stations.list")
 
 const QString StationListLoader::kUserListFileName = QStringLiteral("dgps_station_list.txt");
 

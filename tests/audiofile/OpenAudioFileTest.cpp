@@ -77,7 +77,7 @@ protected:
 
 TEST_F(OpenAudio, SetsUpTheChannelsOpensTheFileAndStartsTheFeed)
 {
-    settings.Use500HzSteps = 1;
+    settings.halfKHzChannels = 1;
     prompts.openAnswers.push_back({makeFile(3 * 88200 + 88199)});
     EXPECT_TRUE(AudioRecording::onFileOpenAudioFile(settings, host, BeaconCore::instance(), prompts));
 

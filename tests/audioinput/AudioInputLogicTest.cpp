@@ -260,7 +260,7 @@ TEST_F(AudioInputControllerTest, StopShowsTheLibrarysStatus)
 TEST_F(AudioInputControllerTest, ResetAppendsTheStoredPlanAgain)
 {
     scriptDevices();
-    prefs.Use500HzSteps = 1; // Reset follows the setting, not the box
+    prefs.halfKHzChannels = 1; // Reset follows the setting, not the box
     auto ctl = open();
     ctl->setHalfKHz(false);
     ctl->start();

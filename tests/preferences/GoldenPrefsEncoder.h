@@ -55,7 +55,7 @@ inline QByteArray encode(const PreferencesRecord &r)
     b.dbl(r.ourLon);                            // 5 @410
     b.int32(r.maxZCountError);                  // 6 @418
     b.int32(r.zCountOffset);                    // 7 @422
-    b.int32(r.Use500HzSteps);                   // 8 @426
+    b.int32(r.halfKHzChannels);                   // 8 @426
     b.boolean(r.noUpdateCheck);                 // 9 @430
     b.uint32(r.lastUpdateCheckVersion);         // 10 @431
     b.boolean(r.allMsgTypes);                   // 11 @435
@@ -140,7 +140,7 @@ inline void expectSamePersisted(const PreferencesRecord &a, const PreferencesRec
     GOLDEN_EXPECT_FIELD(ourLon);
     GOLDEN_EXPECT_FIELD(maxZCountError);
     GOLDEN_EXPECT_FIELD(zCountOffset);
-    GOLDEN_EXPECT_FIELD(Use500HzSteps);
+    GOLDEN_EXPECT_FIELD(halfKHzChannels);
     GOLDEN_EXPECT_FIELD(noUpdateCheck);
     GOLDEN_EXPECT_FIELD(lastUpdateCheckVersion);
     GOLDEN_EXPECT_FIELD(allMsgTypes);

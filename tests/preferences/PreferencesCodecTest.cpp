@@ -15,7 +15,7 @@ PreferencesRecord everyFieldChanged()
     r.ourLon = -0.0015;
     r.maxZCountError = 9;
     r.zCountOffset = -18;
-    r.Use500HzSteps = 1;
+    r.halfKHzChannels = 1;
     r.noUpdateCheck = true;
     r.lastUpdateCheckVersion = 150;
     r.allMsgTypes = true;

@@ -263,7 +263,7 @@ TEST_F(PrefsWindow, OpeningAndClosingWithoutEditsKeepsEveryValue)
 {
     app->ourLat = 51.123456;
     app->ourLon = -1.5;
-    app->Use500HzSteps = 2; // not 0 or 1: shows unchecked, stores 0
+    app->halfKHzChannels = 2; // not 0 or 1: shows unchecked, stores 0
     app->noUpdateCheck = true;
     app->autoSave = true;
     app->prefsShowCountsInMap = true;
@@ -279,7 +279,7 @@ TEST_F(PrefsWindow, OpeningAndClosingWithoutEditsKeepsEveryValue)
     });
     EXPECT_EQ(app->ourLat, before.ourLat);
     EXPECT_EQ(app->ourLon, before.ourLon);
-    EXPECT_EQ(app->Use500HzSteps, 0);
+    EXPECT_EQ(app->halfKHzChannels, 0);
     EXPECT_TRUE(app->noUpdateCheck);
     EXPECT_TRUE(app->autoSave);
     EXPECT_TRUE(app->prefsShowCountsInMap);

@@ -143,7 +143,7 @@ TEST_F(RecordingQueueTest, SeveralChosenFilesQueueByStartTimeBehindWhatIsQueued)
 
 TEST_F(RecordingQueueTest, StartingARecordingPreparesTheLibraryAndTheDisplay)
 {
-    appObject().Use500HzSteps = 1;
+    appObject().halfKHzChannels = 1;
     appObject().session().dataOffset = 4096;
     testrec::SdrSharpSpec s; // 48 kHz, 304250 Hz, 2023-11-14 22:13:20
     const QByteArray samples = testrec::pattern(48000 * 4 * 5 / 2);

@@ -286,7 +286,7 @@ TEST_F(NetworkWindowTest, OnlyARateReplyStartsTheRelayAndALaterOneStartsItAgain)
     EXPECT_EQ(ipc->readAll(), QByteArray("getsrate:0\0", 11));
     EXPECT_EQ(probe->calls("setDemodObjects").size(), 1u);
 
-    appObject().Use500HzSteps = 1;
+    appObject().halfKHzChannels = 1;
     ipc->write(QByteArray("SRATE:62500\0", 12));
     ASSERT_TRUE(waitFor([&] { return probe->calls("setDemodObjects").size() == 2u; }));
     EXPECT_EQ(probe->calls("setDemodObjects")[1], "setDemodObjects(1,300000,62500)");

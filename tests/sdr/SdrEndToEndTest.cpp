@@ -215,7 +215,7 @@ TEST_F(SdrEndToEnd, NetSdrRunsDecodesKeepsAliveAutoSavesAndStops)
     EXPECT_EQ(w->sampleRateComboBox->itemText(0), "62500");
     EXPECT_EQ(w->sampleRateComboBox->itemText(5), "55555.556");
 
-    appObject().Use500HzSteps = 1; // the half-kHz channel of 283.5 kHz
+    appObject().halfKHzChannels = 1; // the half-kHz channel of 283.5 kHz
     fake.clearLog();
     w->runPushButton->click();
     ASSERT_TRUE(waitFor([&] { return fake.isRunning(); }, 5000));

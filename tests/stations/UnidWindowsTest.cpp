@@ -258,6 +258,10 @@ TEST_F(UnidWindow, LoggingTimesWindowFollowsItsEntry)
 
     auto *times = new UnidTimestampsWindow;
     times->init(entry);
+    // The test drives the refresh itself: on a busy machine the window's own
+    // timer could otherwise have fired before the first look.
+    ASSERT_TRUE(times->refreshTimer->isActive());
+    times->refreshTimer->stop();
     times->show();
     settle();
     EXPECT_EQ(times->windowTitle(), QStringLiteral("Untitled"));
