@@ -41,7 +41,7 @@ SdrDxRelay::SdrDxRelay(BeaconCore &core, QObject *parent) : QObject(parent), m_c
     m_receiver = new QTcpSocket(this);
     connect(m_receiver, &QTcpSocket::connected, this, [this] { receiverConnected(); });
     connect(m_receiver, &QTcpSocket::errorOccurred, this,
-            [this] { show(Line::Receiver, Texts::sdrTcpError(int64_t(m_receiver->error()))); });
+            [this] { show(Line::Receiver, Texts::sdrTcpError(m_receiver->error())); });
     connect(m_receiver, &QTcpSocket::readyRead, this, [this] { receiverDataAvailable(); });
 
     m_server = new QTcpServer(this);
@@ -51,7 +51,7 @@ SdrDxRelay::SdrDxRelay(BeaconCore &core, QObject *parent) : QObject(parent), m_c
     connect(m_udp, &QUdpSocket::readyRead, this, [this] { readDatagrams(); });
     connect(m_udp, &QUdpSocket::errorOccurred, this, [this] {
         if (!m_binding) // a failed bind is the start step's to show
-            show(Line::UdpSocket, Texts::udpError(int64_t(m_udp->error())));
+            show(Line::UdpSocket, Texts::udpError(m_udp->error()));
     });
 
     m_tick = new QTimer(this);
@@ -169,7 +169,7 @@ void SdrDxRelay::startStep()
     m_server->close();
     if (!m_server->listen(sdrDxAddress(), m_sdrDxPort)) {
         closeReceiverSide();
-        show(Line::SdrDx, Texts::sdrDxTcpError(int64_t(m_server->serverError())), Weight::Normal);
+        show(Line::SdrDx, Texts::sdrDxTcpError(m_server->serverError()), Weight::Normal);
         releaseDecoder();
         setState(State::Idle);
         return;
@@ -178,7 +178,7 @@ void SdrDxRelay::startStep()
         m_server->close();
         closeReceiverSide();
         m_bindFailed = true;
-        show(Line::UdpSocket, Texts::udpError(int64_t(m_udp->error())), Weight::Normal);
+        show(Line::UdpSocket, Texts::udpError(m_udp->error()), Weight::Normal);
         releaseDecoder();
         setState(State::Idle);
         return;
@@ -254,7 +254,7 @@ void SdrDxRelay::acceptSdrDx()
         connect(peer, &QTcpSocket::readyRead, this, [this] { sdrDxDataAvailable(); });
         connect(peer, &QTcpSocket::errorOccurred, this, [this] {
             if (m_sdrDx)
-                show(Line::SdrDx, Texts::sdrDxTcpError(int64_t(m_sdrDx->error())));
+                show(Line::SdrDx, Texts::sdrDxTcpError(m_sdrDx->error()));
         });
         show(Line::SdrDx, Texts::sdrDxConnected(addressText(peer->peerAddress())), Weight::Bold);
         if (peer->bytesAvailable() > 0)

@@ -30,6 +30,8 @@
 #include <QTcpSocket>
 #include <QUdpSocket>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -46,6 +48,8 @@ using testsupport::listenOnFreePort;
 using testsupport::takeFreePort;
 
 bool isBold(const QLabel *l) { return l->font().bold(); }
+
+QString systemWords(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
 class NetworkWindowTest : public ::testing::Test {
 protected:
@@ -269,10 +273,10 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
     EXPECT_EQ(w->relay().gatherer().dataIndex(), 2048);
     EXPECT_EQ(probe->calls("feed_new_data_16_bits").size(), 2u);
 
-    // SdrDx leaving shows its socket's error code.
+    // SdrDx leaving shows its socket's error in the system's code and words.
     sdrDxTcp.disconnectFromHost();
     ASSERT_TRUE(waitFor([&] { return w->sdrDxLabel->text().startsWith("SdrDx TCP Error "); }));
-    EXPECT_EQ(w->sdrDxLabel->text(), "SdrDx TCP Error " + QString::number(int(QAbstractSocket::RemoteHostClosedError)));
+    EXPECT_EQ(w->sdrDxLabel->text(), "SdrDx TCP Error 104 (" + systemWords(ECONNRESET) + ")");
 }
 
 TEST_F(NetworkWindowTest, OnlyARateReplyStartsTheRelayAndALaterOneStartsItAgain)
@@ -320,8 +324,7 @@ TEST_F(NetworkWindowTest, NoSdrDxShowsNothingAndARefusingReceiverShowsItsErrorCo
     ASSERT_TRUE(waitFor([&] { return ipc->bytesAvailable() >= 20; }));
     ipc->write(QByteArray("srate:62500\0", 12));
     ASSERT_TRUE(waitFor([&] { return w->receiverLabel->text().startsWith("SDR TCP Error "); }));
-    EXPECT_EQ(w->receiverLabel->text(),
-              "SDR TCP Error " + QString::number(int(QAbstractSocket::ConnectionRefusedError)));
+    EXPECT_EQ(w->receiverLabel->text(), "SDR TCP Error 111 (" + systemWords(ECONNREFUSED) + ")");
 }
 
 // The receiver's I/Q port is taken: the start step stops there, before the
@@ -353,7 +356,7 @@ TEST_F(NetworkWindowTest, AFailedUdpBindStopsTheStartAndStaysShown)
     ipc->write(QByteArray("centf:300000\0", 13));
     ASSERT_TRUE(waitFor([&] { return ipc->bytesAvailable() >= 20; }));
     ipc->write(QByteArray("srate:62500\0", 12));
-    const QString error = "UDP Error " + QString::number(int(QAbstractSocket::AddressInUseError));
+    const QString error = "UDP Error 98 (" + systemWords(EADDRINUSE) + ")";
     ASSERT_TRUE(waitFor([&] { return w->udpSocketLabel->text() == error; })) << w->udpSocketLabel->text().toStdString();
 
     const QDeadlineTimer ticks(3 * SdrDxRelay::kTickMs);
