@@ -3,8 +3,9 @@
 // stops: SdrDx's IPC server, the receiver's TCP server and UDP sender, and
 // SdrDx's relay TCP client and UDP receiver.  Checks the exact library calls,
 // the bytes relayed both ways, the datagrams re-sent and tapped, the status
-// labels, the ports refused at Start, the dropped seconds shown and the
-// settings kept at closing.
+// labels, the ports refused at Start, the dropped seconds shown, the
+// settings kept at closing, and every way a run ends.
+#include "FakePeers.h"
 #include "WaitFor.h"
 #include "FreePort.h"
 #include "ProbeApp.h"
@@ -12,7 +13,9 @@
 
 #include "app/AppObject.h"
 #include "model/DefaultPorts.h"
+#include "model/IqDecoderHolder.h"
 #include "model/Prompts.h"
+#include "model/Session.h"
 #include "relay/NetworkWindow.h"
 #include "summary/MainWindow.h"
 
@@ -25,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkDatagram>
+#include <QPointer>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -434,6 +438,109 @@ TEST_F(NetworkWindowTest, DroppedSecondsOfTheRunShow)
     EXPECT_EQ(w->droppedLabel->text(), QString());
     w->relay().tick();
     EXPECT_EQ(w->droppedLabel->text(), QString());
+}
+
+// However a run ends, it ends once and the same way: the decoder and the
+// signal time are free of it, the relay is idle with Start back, and the
+// line of the reason says why, in the system's code and words, past the
+// next status tick.
+TEST_F(NetworkWindowTest, HoweverARunEndsItsHoldsGoAndStartIsBack)
+{
+    Session &session = appObject().session();
+    struct Peers {
+        fakepeers::FakeSdrDx sdrDx;
+        fakepeers::FakeReceiver receiver;
+        QTcpServer tcpSquatter;
+        QUdpSocket udpSquatter;
+    };
+    struct Row {
+        const char *name;
+        std::function<bool(Peers &)> beforeStart;           // null: nothing
+        std::function<void(Peers &, NetworkWindow *)> end; // null: the start step ends the run
+        QLabel *NetworkWindow::*label;
+        QString shown;
+    };
+    const Row rows[] = {
+        {"Stop", nullptr, [](Peers &, NetworkWindow *w) { w->stopButton->click(); }, &NetworkWindow::receiverLabel,
+         "Not Connected to SDR "},
+        {"receiver refused", [](Peers &p) { p.receiver.controlServer.close(); return true; }, nullptr,
+         &NetworkWindow::receiverLabel, "SDR TCP Error 111 (" + systemWords(ECONNREFUSED) + ")"},
+        {"receiver lost", nullptr, [](Peers &p, NetworkWindow *) { p.receiver.control->close(); },
+         &NetworkWindow::receiverLabel, "SDR TCP Error 104 (" + systemWords(ECONNRESET) + ")"},
+        {"SdrDx gone", nullptr, [](Peers &p, NetworkWindow *) { p.sdrDx.control.disconnectFromHost(); },
+         &NetworkWindow::sdrDxLabel, "SdrDx TCP Error 104 (" + systemWords(ECONNRESET) + ")"},
+        {"SdrDx port taken", [](Peers &p) { return p.tcpSquatter.listen(kLocal, p.sdrDx.sdrPort); }, nullptr,
+         &NetworkWindow::sdrDxLabel, "SdrDx TCP Error 98 (" + systemWords(EADDRINUSE) + ")"},
+        {"I/Q port taken",
+         [](Peers &p) {
+             return p.udpSquatter.bind(QHostAddress::AnyIPv4, p.receiver.port, QAbstractSocket::DontShareAddress);
+         },
+         nullptr, &NetworkWindow::udpSocketLabel, "UDP Error 98 (" + systemWords(EADDRINUSE) + ")"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Peers peers;
+        ASSERT_TRUE(peers.sdrDx.start());
+        ASSERT_TRUE(peers.receiver.start());
+        if (row.beforeStart)
+            ASSERT_TRUE(row.beforeStart(peers));
+        NetworkWindow *w = NetworkWindow::showWindow(appObject().context());
+        w->receiverAddressField->setText(QStringLiteral("127.0.0.1"));
+        w->receiverPortField->setText(QString::number(peers.receiver.port));
+        w->sdrDxControlPortField->setText(QString::number(peers.sdrDx.sdrPort));
+        w->sdrDxIpcPortField->setText(QString::number(peers.sdrDx.ipcPort));
+        int ended = 0;
+        QObject::connect(&w->relay(), &SdrDxRelay::runEnded, w, [&ended] { ++ended; });
+        w->startButton->click();
+        if (row.end) {
+            ASSERT_TRUE(waitFor([&] { return w->relay().state() == SdrDxRelay::State::Relaying; }));
+            ASSERT_TRUE(peers.receiver.accept());
+            ASSERT_TRUE(peers.sdrDx.connectControl());
+            ASSERT_TRUE(waitFor([&] { return w->relay().sdrDxConnection() != nullptr; }));
+            EXPECT_EQ(session.iqDecoder().holder(), IqDecoderHolder::Source::Relay);
+            EXPECT_EQ(session.signalTimeSource(), Session::SignalTimeSource::NetworkRelay);
+            EXPECT_EQ(ended, 0);
+            row.end(peers, w);
+        }
+        ASSERT_TRUE(waitFor([&] { return ended > 0; }));
+        w->relay().tick();
+        QLabel *reason = w->*row.label;
+        EXPECT_EQ(reason->text(), row.shown);
+        EXPECT_FALSE(isBold(reason));
+        EXPECT_TRUE(session.iqDecoder().isFree());
+        EXPECT_EQ(session.signalTimeSource(), Session::SignalTimeSource::None);
+        EXPECT_EQ(w->relay().state(), SdrDxRelay::State::Idle);
+        EXPECT_TRUE(w->startButton->isEnabled());
+        EXPECT_FALSE(w->stopButton->isEnabled());
+        settle();
+        EXPECT_EQ(ended, 1) << "a run ends once";
+        w->close();
+        settle();
+    }
+}
+
+// A window that holds nothing gives nothing back: another source's holds stay
+// through its opening, a refused Start, its ticks, a Stop and its closing.
+TEST_F(NetworkWindowTest, AWindowWithoutARunNeverGivesBackAnothersHolds)
+{
+    Session &session = appObject().session();
+    IqDecoderHolder::Hold decoder = session.iqDecoder().acquire(IqDecoderHolder::Source::Recordings);
+    Session::SignalTimeHold time = session.takeSignalTime(Session::SignalTimeSource::Recordings);
+    ASSERT_TRUE(decoder);
+    ASSERT_TRUE(time);
+    for (int k = 0; k < 2; ++k) {
+        prompts.messages.clear();
+        NetworkWindow *w = NetworkWindow::showWindow(appObject().context());
+        w->startButton->click();
+        EXPECT_EQ(prompts.messages, QStringList{session.iqDecoder().refusal()});
+        w->relay().tick();
+        w->stopPressed();
+        w->close();
+        settle();
+        EXPECT_TRUE(session.iqDecoder().isHeldBy(decoder));
+        EXPECT_EQ(session.signalTimeSource(), Session::SignalTimeSource::Recordings);
+        EXPECT_TRUE(session.liveRuns().findChildren<SdrDxRelay *>().isEmpty());
+    }
 }
 
 } // namespace
