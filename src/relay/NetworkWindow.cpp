@@ -45,16 +45,45 @@ NetworkWindow::NetworkWindow(const AppContext &ctx) : QMainWindow(nullptr, kWind
     MainMenuBar::instance().installOn(this);
     setWindowTitle(QStringLiteral("Network Interface"));
     setMinimumSize(64, 64);
-    m_relay = new SdrDxRelay(m_ctx.core, this);
-    m_relay->setSession(&m_ctx.session);
-    PreferencesRecord &prefs = m_ctx.prefs;
-    m_relay->setHalfKHzSource([&prefs] { return int32_t(prefs.Use500HzSteps); });
+    m_relay = keptRun(ctx.session.liveRuns());
+    const bool kept = m_relay != nullptr;
+    if (kept) {
+        // The run of a window closed earlier goes on: this window shows it.
+        m_relay->setParent(this);
+        m_relay->setWindowless(false);
+    } else {
+        m_relay = new SdrDxRelay(m_ctx.core, this);
+        m_relay->setSession(&m_ctx.session);
+        PreferencesRecord &prefs = m_ctx.prefs;
+        m_relay->setHalfKHzSource([&prefs] { return int32_t(prefs.Use500HzSteps); });
+    }
     createControls();
     bindRelay();
-    showFields(Texts::openingFields(m_ctx.prefs, kDefaultReceiverAddress));
+    showFields(kept ? m_relay->fields() : Texts::openingFields(m_ctx.prefs, kDefaultReceiverAddress));
 }
 
-NetworkWindow::~NetworkWindow() { g_network.forget(this); }
+SdrDxRelay *NetworkWindow::keptRun(QObject &liveRuns)
+{
+    auto *kept = liveRuns.findChild<SdrDxRelay *>(QString(), Qt::FindDirectChildrenOnly);
+    if (kept && !kept->hasRun()) {
+        delete kept; // its run ended while no window showed it
+        kept = nullptr;
+    }
+    return kept;
+}
+
+NetworkWindow::~NetworkWindow()
+{
+    g_network.forget(this);
+    // Closing the window ends no run: the relay, its sockets and its timers go
+    // on in the session's live runs until the run ends or a new window shows
+    // it.  With nothing running it ends here with the window.
+    if (m_relay->hasRun()) {
+        m_relay->disconnect(this);
+        m_relay->setParent(&m_ctx.session.liveRuns());
+        m_relay->setWindowless(true);
+    }
+}
 
 void NetworkWindow::createControls()
 {

@@ -7,8 +7,12 @@
 //
 // One instance at a time (SingleWindow): showWindow() creates it on first use
 // over the context it is given, and it is deleted (and forgotten) when it
-// closes; closing stores the entry fields in the settings.  The application
-// binds "Network Interface" to showWindow().  UI thread.
+// closes; closing stores the entry fields in the settings and ends no run: a
+// relay with a run under way moves to the session's live runs and relays on,
+// and the next window shows that run (its lines, Stop, its fields); with
+// nothing running the relay ends with the window and the next one starts
+// idle.  The application binds "Network Interface" to showWindow().  UI
+// thread.
 #pragma once
 
 #include "model/AppContext.h"
@@ -61,6 +65,9 @@ private:
     void showFields(const NetworkRelayTexts::Fields &f);
     void showLine(SdrDxRelay::Line line);
     void showState();
+
+    // The relay of a run whose window closed, when its run goes on; nullptr otherwise.
+    static SdrDxRelay *keptRun(QObject &liveRuns);
 
     QLabel *labelOf(SdrDxRelay::Line line) const;
     NetworkRelayTexts::Fields fields() const;

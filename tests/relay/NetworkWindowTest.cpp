@@ -4,7 +4,8 @@
 // SdrDx's relay TCP client and UDP receiver.  Checks the exact library calls,
 // the bytes relayed both ways, the datagrams re-sent and tapped, the status
 // labels, the ports refused at Start, the dropped seconds shown, the
-// settings kept at closing, and every way a run ends.
+// settings kept at closing, every way a run ends, and a run that outlives
+// its window.
 #include "FakePeers.h"
 #include "WaitFor.h"
 #include "FreePort.h"
@@ -517,6 +518,92 @@ TEST_F(NetworkWindowTest, HoweverARunEndsItsHoldsGoAndStartIsBack)
         w->close();
         settle();
     }
+}
+
+// Closed during a run, the window leaves the relay relaying (datagrams
+// re-sent and gathered, the status tick and the signal time going on); the
+// next window shows that run, its lines, buttons and fields, and its Stop
+// ends it.
+TEST_F(NetworkWindowTest, ARunOutlivesItsWindowAndTheNextWindowShowsAndStopsIt)
+{
+    Session &session = appObject().session();
+    NetworkWindow *w = startRelay(QByteArray("centf:305000\0", 13), QByteArray("srate:62500\0", 12));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(waitFor([&] { return w->receiverLabel->text() == "Connected to SDR 127.0.0.1"; }));
+    QPointer<SdrDxRelay> relay = &w->relay();
+    w->receiverAddressField->setText(QStringLiteral("10.9.9.9")); // typed after Start: not the run's
+    w->close();
+    settle();
+    ASSERT_EQ(NetworkWindow::existing(), nullptr);
+    ASSERT_FALSE(relay.isNull());
+    EXPECT_TRUE(relay->windowless());
+    EXPECT_EQ(relay->parent(), &session.liveRuns());
+    EXPECT_EQ(session.iqDecoder().holder(), IqDecoderHolder::Source::Relay);
+
+    const int64_t gathered = relay->gatherer().dataIndex();
+    QList<QByteArray> datagrams;
+    for (int k = 0; k < 10; ++k)
+        datagrams << QByteArray(1024, char(k));
+    ASSERT_EQ(sendDatagrams(datagrams), datagrams);
+    const QString shownGathered = QString::number(gathered + 10 * 1024);
+    EXPECT_TRUE(waitFor([&] { return relay->lineText(SdrDxRelay::Line::Gathered) == shownGathered; }));
+    EXPECT_EQ(session.signalTimeSource(), Session::SignalTimeSource::NetworkRelay);
+
+    NetworkWindow *again = NetworkWindow::showWindow(appObject().context());
+    ASSERT_EQ(&again->relay(), relay.data());
+    EXPECT_FALSE(relay->windowless());
+    EXPECT_FALSE(again->startButton->isEnabled());
+    EXPECT_TRUE(again->stopButton->isEnabled());
+    EXPECT_EQ(again->receiverLabel->text(), "Connected to SDR 127.0.0.1");
+    EXPECT_TRUE(isBold(again->receiverLabel));
+    EXPECT_EQ(again->sdrDxLabel->text(), "SdrDx Connected 127.0.0.1");
+    EXPECT_TRUE(isBold(again->sdrDxLabel));
+    EXPECT_EQ(again->udpSocketLabel->text(), "UDP Bound to Port " + QString::number(receiverPort) + " on 0.0.0.0");
+    EXPECT_TRUE(isBold(again->udpSocketLabel));
+    EXPECT_EQ(again->centreFreqLabel->text(), "Center Freq: 305000");
+    EXPECT_EQ(again->sampleRateLabel->text(), "Sample Rate: 62500");
+    EXPECT_EQ(again->gatheredLabel->text(), shownGathered);
+    EXPECT_EQ(again->receiverAddressField->text(), "127.0.0.1");
+    EXPECT_EQ(again->receiverPortField->text(), QString::number(receiverPort));
+    EXPECT_EQ(again->sdrDxControlPortField->text(), QString::number(sdrDxPort));
+    EXPECT_EQ(again->sdrDxIpcPortField->text(), QString::number(ipcPort));
+
+    again->stopButton->click();
+    EXPECT_TRUE(session.iqDecoder().isFree());
+    EXPECT_EQ(session.signalTimeSource(), Session::SignalTimeSource::None);
+    EXPECT_TRUE(again->startButton->isEnabled());
+    EXPECT_FALSE(again->stopButton->isEnabled());
+    EXPECT_TRUE(waitFor([&] { return receiver->state() != QAbstractSocket::ConnectedState; }));
+}
+
+// No window shows the relay when its receiver goes away: the run ends, the
+// relay goes, and a recording after it can take the signal time that the
+// relay's ticks would otherwise have kept at the relay's clock.
+TEST_F(NetworkWindowTest, AWindowlessRunWhoseReceiverGoesAwayEndsAndFreesItsHolds)
+{
+    Session &session = appObject().session();
+    NetworkWindow *w = startRelay(QByteArray("centf:305000\0", 13), QByteArray("srate:62500\0", 12));
+    ASSERT_NE(w, nullptr);
+    QPointer<SdrDxRelay> relay = &w->relay();
+    w->close();
+    settle();
+    ASSERT_FALSE(relay.isNull());
+    ASSERT_EQ(session.iqDecoder().holder(), IqDecoderHolder::Source::Relay);
+
+    receiver->close();
+    ASSERT_TRUE(waitFor([&] { return relay.isNull(); })) << "a windowless relay goes when its run ends";
+    EXPECT_TRUE(session.iqDecoder().isFree());
+    Session::SignalTimeHold recording = session.takeSignalTime(Session::SignalTimeSource::Recordings);
+    ASSERT_TRUE(recording);
+    ASSERT_TRUE(session.setSignalTime(recording, 3.5e9));
+
+    NetworkWindow *next = NetworkWindow::showWindow(appObject().context());
+    EXPECT_EQ(next->relay().state(), SdrDxRelay::State::Idle);
+    EXPECT_TRUE(next->startButton->isEnabled());
+    EXPECT_FALSE(next->stopButton->isEnabled());
+    EXPECT_EQ(next->receiverLabel->text(), "Not Connected to SDR");
+    next->relay().tick();
+    EXPECT_EQ(session.signalTime(), 3.5e9);
 }
 
 // A window that holds nothing gives nothing back: another source's holds stay
