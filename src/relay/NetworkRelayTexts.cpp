@@ -3,6 +3,7 @@
 
 #include "model/PreferencesRecord.h"
 #include "model/TextNumber.h"
+#include "sockets/SocketErrors.h"
 #include "ui/NetworkFields.h"
 
 #include <QDateTime>
@@ -10,17 +11,21 @@
 
 namespace NetworkRelayTexts {
 
-namespace {}
-
 QString boundToPort(int64_t port, const QString &localAddress)
 {
     return QStringLiteral("UDP Bound to Port ") + QString::number(port) + QStringLiteral(" on ") + localAddress;
 }
 QString connectedToSdr(const QString &remoteAddress) { return QStringLiteral("Connected to SDR ") + remoteAddress; }
 QString sdrDxConnected(const QString &remoteAddress) { return QStringLiteral("SdrDx Connected ") + remoteAddress; }
-QString sdrTcpError(int64_t code) { return QStringLiteral("SDR TCP Error ") + QString::number(code); }
-QString sdrDxTcpError(int64_t code) { return QStringLiteral("SdrDx TCP Error ") + QString::number(code); }
-QString udpError(int64_t code) { return QStringLiteral("UDP Error ") + QString::number(code); }
+QString sdrTcpError(QAbstractSocket::SocketError error)
+{
+    return QStringLiteral("SDR TCP Error ") + SocketErrors::systemText(error);
+}
+QString sdrDxTcpError(QAbstractSocket::SocketError error)
+{
+    return QStringLiteral("SdrDx TCP Error ") + SocketErrors::systemText(error);
+}
+QString udpError(QAbstractSocket::SocketError error) { return QStringLiteral("UDP Error ") + SocketErrors::systemText(error); }
 QString centreFreq(int64_t hz) { return QStringLiteral("Center Freq: ") + QString::number(hz); }
 QString sampleRate(int64_t rate) { return QStringLiteral("Sample Rate: ") + QString::number(rate); }
 QString dropped(int64_t seconds, int64_t datagrams)

@@ -6,6 +6,7 @@
 
 #include "model/DefaultPorts.h"
 
+#include <QAbstractSocket>
 #include <QString>
 
 #include <cstdint>
@@ -24,9 +25,10 @@ inline const QString UdpTraffic = QStringLiteral("UDP Traffic ");
 QString boundToPort(int64_t port, const QString &localAddress); // "UDP Bound to Port 50000 on 0.0.0.0"
 QString connectedToSdr(const QString &remoteAddress);           // "Connected to SDR 10.0.0.2"
 QString sdrDxConnected(const QString &remoteAddress);           // "SdrDx Connected 127.0.0.1"
-QString sdrTcpError(int64_t code);                              // "SDR TCP Error 1"
-QString sdrDxTcpError(int64_t code);                            // "SdrDx TCP Error 1"
-QString udpError(int64_t code);                                 // "UDP Error 1"
+// A socket's error in the system's code and words (SocketErrors), never Qt's number.
+QString sdrTcpError(QAbstractSocket::SocketError error);   // "SDR TCP Error 111 (Connection refused)"
+QString sdrDxTcpError(QAbstractSocket::SocketError error); // "SdrDx TCP Error 104 (Connection reset by peer)"
+QString udpError(QAbstractSocket::SocketError error);      // "UDP Error 98 (Address already in use)"
 QString centreFreq(int64_t hz);                                 // "Center Freq: 305000"
 QString sampleRate(int64_t rate);                               // "Sample Rate: 62500"
 // What was lost since the start step: the library's dropped seconds and the

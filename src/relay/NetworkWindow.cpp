@@ -45,11 +45,45 @@ NetworkWindow::NetworkWindow(const AppContext &ctx) : QMainWindow(nullptr, kWind
     MainMenuBar::instance().installOn(this);
     setWindowTitle(QStringLiteral("Network Interface"));
     setMinimumSize(64, 64);
+    m_relay = keptRun(ctx.session.liveRuns());
+    const bool kept = m_relay != nullptr;
+    if (kept) {
+        // The run of a window closed earlier goes on: this window shows it.
+        m_relay->setParent(this);
+        m_relay->setWindowless(false);
+    } else {
+        m_relay = new SdrDxRelay(m_ctx.core, this);
+        m_relay->setSession(&m_ctx.session);
+        PreferencesRecord &prefs = m_ctx.prefs;
+        m_relay->setHalfKHzChannelsSource([&prefs] { return int32_t(prefs.halfKHzChannels); });
+    }
     createControls();
-    showStoredFields();
+    bindRelay();
+    showFields(kept ? m_relay->fields() : Texts::openingFields(m_ctx.prefs, kDefaultReceiverAddress));
 }
 
-NetworkWindow::~NetworkWindow() { g_network.forget(this); }
+SdrDxRelay *NetworkWindow::keptRun(QObject &liveRuns)
+{
+    auto *kept = liveRuns.findChild<SdrDxRelay *>(QString(), Qt::FindDirectChildrenOnly);
+    if (kept && !kept->hasRun()) {
+        delete kept; // its run ended while no window showed it
+        kept = nullptr;
+    }
+    return kept;
+}
+
+NetworkWindow::~NetworkWindow()
+{
+    g_network.forget(this);
+    // Closing the window ends no run: the relay, its sockets and its timers go
+    // on in the session's live runs until the run ends or a new window shows
+    // it.  With nothing running it ends here with the window.
+    if (m_relay->hasRun()) {
+        m_relay->disconnect(this);
+        m_relay->setParent(&m_ctx.session.liveRuns());
+        m_relay->setWindowless(true);
+    }
+}
 
 void NetworkWindow::createControls()
 {
@@ -64,54 +98,50 @@ void NetworkWindow::createControls()
     sdrDxControlPortField = make.lineEdit("sdrDxControlPortField", QString::number(DefaultPorts::kSdrDxSdr), 215, 88, 80, 22);
     make.label("sdrDxIpcPortCaption", QStringLiteral("SdrDx IPC TCP Port:"), 20, 116, 149, 20);
     sdrDxIpcPortField = make.lineEdit("sdrDxIpcPortField", QString::number(DefaultPorts::kSdrDxIpc), 215, 120, 80, 22);
-    sampleRateLabel = make.label("sampleRateLabel", QStringLiteral("Sample Rate:"), 389, 56, 191, 20);
-    centreFreqLabel = make.label("centreFreqLabel", QStringLiteral("Center Freq:"), 389, 89, 191, 20);
+    // The status labels show the relay's lines (bindRelay).
+    sampleRateLabel = make.label("sampleRateLabel", QString(), 389, 56, 191, 20);
+    centreFreqLabel = make.label("centreFreqLabel", QString(), 389, 89, 191, 20);
     startButton = make.button("startButton", QStringLiteral("Start"), 20, 148, 80, 20);
     stopButton = make.button("stopButton", QStringLiteral("Stop"), 132, 148, 80, 20);
-    stopButton->setEnabled(false);
-    udpSocketLabel = make.label("udpSocketLabel", QStringLiteral("UDP Not Bound"), 20, 180, 387, 20);
-    receiverLabel = make.label("receiverLabel", QStringLiteral("Not Connected to SDR"), 20, 212, 319, 20);
-    sdrDxLabel = make.label("sdrDxLabel", QStringLiteral("SdrDx Not Connected"), 20, 244, 209, 20);
-    tcpTrafficLabel = make.label("tcpTrafficLabel", QStringLiteral("TCP Traffic"), 20, 276, 100, 20);
-    udpTrafficLabel = make.label("udpTrafficLabel", QStringLiteral("UDP Traffic"), 20, 308, 100, 20);
-    gatheredLabel = make.label("gatheredLabel", QStringLiteral("-"), 20, 340, 452, 20);
+    udpSocketLabel = make.label("udpSocketLabel", QString(), 20, 180, 387, 20);
+    receiverLabel = make.label("receiverLabel", QString(), 20, 212, 319, 20);
+    sdrDxLabel = make.label("sdrDxLabel", QString(), 20, 244, 209, 20);
+    tcpTrafficLabel = make.label("tcpTrafficLabel", QString(), 20, 276, 100, 20);
+    udpTrafficLabel = make.label("udpTrafficLabel", QString(), 20, 308, 100, 20);
+    gatheredLabel = make.label("gatheredLabel", QString(), 20, 340, 452, 20);
     droppedLabel = make.label("droppedLabel", QString(), 140, 308, 267, 20);
     resize(600, 400 + (menuWidget() ? menuWidget()->sizeHint().height() : 0));
 
     connect(startButton, &QPushButton::clicked, this, [this] { startPressed(); });
     connect(stopButton, &QPushButton::clicked, this, [this] { stopPressed(); });
+}
 
-    m_relay = new SdrDxRelay(m_ctx.core, this);
-    m_relay->setDecoderHolder(&m_ctx.session.iqDecoder());
-    PreferencesRecord &prefs = m_ctx.prefs;
-    m_relay->setHalfKHzSource([&prefs] { return int32_t(prefs.halfKHzChannels); });
+void NetworkWindow::bindRelay()
+{
     connect(m_relay, &SdrDxRelay::statusChanged, this,
-            [this](SdrDxRelay::Line line, const QString &text, SdrDxRelay::Weight weight) {
-                QLabel *label = labelOf(line);
-                label->setText(text);
-                if (weight != SdrDxRelay::Weight::Unchanged)
-                    setBold(label, weight == SdrDxRelay::Weight::Bold);
-            });
-    connect(m_relay, &SdrDxRelay::weightChanged, this, [this](SdrDxRelay::Line line, SdrDxRelay::Weight weight) {
-        if (weight != SdrDxRelay::Weight::Unchanged)
-            setBold(labelOf(line), weight == SdrDxRelay::Weight::Bold);
-    });
-    connect(m_relay, &SdrDxRelay::stateChanged, this, [this](SdrDxRelay::State state) {
-        startButton->setEnabled(state != SdrDxRelay::State::Relaying);
-        stopButton->setEnabled(state == SdrDxRelay::State::Relaying);
-    });
+            [this](SdrDxRelay::Line line, const QString &, SdrDxRelay::Weight) { showLine(line); });
+    connect(m_relay, &SdrDxRelay::weightChanged, this,
+            [this](SdrDxRelay::Line line, SdrDxRelay::Weight) { showLine(line); });
+    connect(m_relay, &SdrDxRelay::stateChanged, this, [this] { showState(); });
     Prompts &prompts = m_ctx.prompts;
     connect(m_relay, &SdrDxRelay::refused, this, [&prompts](const QString &message) { prompts.message(message); });
-    Session &session = m_ctx.session;
-    connect(m_relay, &SdrDxRelay::ticked, this, [this, &session] {
-        if (m_relay->state() == SdrDxRelay::State::Relaying) {
-            if (!m_signalTimeHold)
-                m_signalTimeHold = session.takeSignalTime(Session::SignalTimeSource::NetworkRelay);
-            session.setSignalTime(m_signalTimeHold, Texts::localClockSeconds1904());
-        } else {
-            m_signalTimeHold.reset();
-        }
-    });
+    for (int line = 0; line < SdrDxRelay::kLineCount; ++line)
+        showLine(SdrDxRelay::Line(line));
+    showState();
+}
+
+void NetworkWindow::showLine(SdrDxRelay::Line line)
+{
+    QLabel *label = labelOf(line);
+    label->setText(m_relay->lineText(line));
+    setBold(label, m_relay->lineBold(line));
+}
+
+void NetworkWindow::showState()
+{
+    const bool relaying = m_relay->state() == SdrDxRelay::State::Relaying;
+    startButton->setEnabled(!relaying);
+    stopButton->setEnabled(relaying);
 }
 
 QLabel *NetworkWindow::labelOf(SdrDxRelay::Line line) const
@@ -140,12 +170,12 @@ NetworkRelayTexts::Fields NetworkWindow::fields() const
     return f;
 }
 
-void NetworkWindow::showStoredFields()
+void NetworkWindow::showFields(const Texts::Fields &f)
 {
-    const Texts::Fields f = Texts::openingFields(m_ctx.prefs, kDefaultReceiverAddress);
     sdrDxControlPortField->setText(f.sdrDxPortSdr);
     receiverPortField->setText(f.port);
     receiverAddressField->setText(f.ip);
+    sdrDxIpcPortField->setText(f.sdrDxPortIpc);
 }
 
 void NetworkWindow::closeEvent(QCloseEvent *event)

@@ -1,18 +1,21 @@
 // NetworkWindow ("Network Interface"): the window of the relay between SdrDx
 // and the network receiver that SdrDx would otherwise control.  The relay
-// itself (sockets, timers, the I/Q tap and the feed) is SdrDxRelay; this
-// window only hands it the entry fields at Start, shows its status lines and
-// state in its labels and buttons, shows its refusals through the prompts and
-// publishes the clock to the session at each status tick.
+// itself (sockets, timers, the I/Q tap and the feed, the holds of its run) is
+// SdrDxRelay; this window only hands it the entry fields at Start, shows its
+// status lines and state in its labels and buttons, and shows its refusals
+// through the prompts.
 //
 // One instance at a time (SingleWindow): showWindow() creates it on first use
 // over the context it is given, and it is deleted (and forgotten) when it
-// closes; closing stores the entry fields in the settings.  The application
-// binds "Network Interface" to showWindow().  UI thread.
+// closes; closing stores the entry fields in the settings and ends no run: a
+// relay with a run under way moves to the session's live runs and relays on,
+// and the next window shows that run (its lines, Stop, its fields); with
+// nothing running the relay ends with the window and the next one starts
+// idle.  The application binds "Network Interface" to showWindow().  UI
+// thread.
 #pragma once
 
 #include "model/AppContext.h"
-#include "model/Session.h"
 #include "relay/SdrDxRelay.h"
 
 #include <QMainWindow>
@@ -58,12 +61,17 @@ protected:
 private:
     explicit NetworkWindow(const AppContext &ctx);
     void createControls();
-    void showStoredFields();
+    void bindRelay();
+    void showFields(const NetworkRelayTexts::Fields &f);
+    void showLine(SdrDxRelay::Line line);
+    void showState();
+
+    // The relay of a run whose window closed, when its run goes on; nullptr otherwise.
+    static SdrDxRelay *keptRun(QObject &liveRuns);
 
     QLabel *labelOf(SdrDxRelay::Line line) const;
     NetworkRelayTexts::Fields fields() const;
 
     AppContext m_ctx;
     SdrDxRelay *m_relay = nullptr;
-    Session::SignalTimeHold m_signalTimeHold;
 };

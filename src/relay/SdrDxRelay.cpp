@@ -32,6 +32,16 @@ QString addressText(const QHostAddress &address)
 
 SdrDxRelay::SdrDxRelay(BeaconCore &core, QObject *parent) : QObject(parent), m_core(core)
 {
+    // What the window's labels show before anything happens.
+    m_lines[std::size_t(Line::UdpSocket)].text = Texts::NotBound;
+    m_lines[std::size_t(Line::Receiver)].text = QStringLiteral("Not Connected to SDR");
+    m_lines[std::size_t(Line::SdrDx)].text = Texts::SdrDxNotConnected;
+    m_lines[std::size_t(Line::CentreFreq)].text = QStringLiteral("Center Freq:");
+    m_lines[std::size_t(Line::SampleRate)].text = QStringLiteral("Sample Rate:");
+    m_lines[std::size_t(Line::Gathered)].text = QStringLiteral("-");
+    m_lines[std::size_t(Line::TcpTraffic)].text = QStringLiteral("TCP Traffic");
+    m_lines[std::size_t(Line::UdpTraffic)].text = QStringLiteral("UDP Traffic");
+
     m_gatherer.setFeed([this](int32_t frames, void *block, uint32_t unixSecond) { feed(frames, block, unixSecond); });
 
     m_ipc = new QTcpSocket(this);
@@ -40,8 +50,13 @@ SdrDxRelay::SdrDxRelay(BeaconCore &core, QObject *parent) : QObject(parent), m_c
 
     m_receiver = new QTcpSocket(this);
     connect(m_receiver, &QTcpSocket::connected, this, [this] { receiverConnected(); });
-    connect(m_receiver, &QTcpSocket::errorOccurred, this,
-            [this] { show(Line::Receiver, Texts::sdrTcpError(int64_t(m_receiver->error()))); });
+    connect(m_receiver, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        // Refused or lost, the receiver's link ends the run: nothing more can be relayed.
+        if (hasRun())
+            endRun(Reason{Line::Receiver, Texts::sdrTcpError(error)});
+        else
+            show(Line::Receiver, Texts::sdrTcpError(error));
+    });
     connect(m_receiver, &QTcpSocket::readyRead, this, [this] { receiverDataAvailable(); });
 
     m_server = new QTcpServer(this);
@@ -49,9 +64,9 @@ SdrDxRelay::SdrDxRelay(BeaconCore &core, QObject *parent) : QObject(parent), m_c
 
     m_udp = new QUdpSocket(this);
     connect(m_udp, &QUdpSocket::readyRead, this, [this] { readDatagrams(); });
-    connect(m_udp, &QUdpSocket::errorOccurred, this, [this] {
+    connect(m_udp, &QUdpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         if (!m_binding) // a failed bind is the start step's to show
-            show(Line::UdpSocket, Texts::udpError(int64_t(m_udp->error())));
+            show(Line::UdpSocket, Texts::udpError(error));
     });
 
     m_tick = new QTimer(this);
@@ -61,26 +76,42 @@ SdrDxRelay::SdrDxRelay(BeaconCore &core, QObject *parent) : QObject(parent), m_c
     m_tcpFlash = new QTimer(this);
     m_tcpFlash->setSingleShot(true);
     m_tcpFlash->setInterval(kFlashMs);
-    connect(m_tcpFlash, &QTimer::timeout, this, [this] { emit weightChanged(Line::TcpTraffic, Weight::Normal); });
+    connect(m_tcpFlash, &QTimer::timeout, this, [this] { setWeight(Line::TcpTraffic, Weight::Normal); });
     m_udpFlash = new QTimer(this);
     m_udpFlash->setSingleShot(true);
     m_udpFlash->setInterval(kFlashMs);
-    connect(m_udpFlash, &QTimer::timeout, this, [this] { emit weightChanged(Line::UdpTraffic, Weight::Normal); });
+    connect(m_udpFlash, &QTimer::timeout, this, [this] { setWeight(Line::UdpTraffic, Weight::Normal); });
 }
 
-SdrDxRelay::~SdrDxRelay() { releaseDecoder(); }
+// A relay deleted during its run (with its window at quit, or with the
+// session's live runs) gives the holds back as its members go.
+SdrDxRelay::~SdrDxRelay() = default;
+
+void SdrDxRelay::show(Line line, const QString &text, Weight weight)
+{
+    Shown &shown = m_lines[std::size_t(line)];
+    shown.text = text;
+    if (weight != Weight::Unchanged)
+        shown.bold = weight == Weight::Bold;
+    emit statusChanged(line, text, weight);
+}
+
+void SdrDxRelay::setWeight(Line line, Weight weight)
+{
+    if (weight != Weight::Unchanged)
+        m_lines[std::size_t(line)].bold = weight == Weight::Bold;
+    emit weightChanged(line, weight);
+}
 
 bool SdrDxRelay::decoderAvailable()
 {
-    if (!m_decoder || m_decoder->isFree() || m_decoder->isHeldBy(m_decoderHold))
+    if (!m_session)
         return true;
-    emit refused(m_decoder->refusal());
+    const IqDecoderHolder &decoder = m_session->iqDecoder();
+    if (decoder.isFree() || decoder.isHeldBy(m_decoderHold))
+        return true;
+    emit refused(decoder.refusal());
     return false;
-}
-
-void SdrDxRelay::releaseDecoder()
-{
-    m_decoderHold.reset();
 }
 
 void SdrDxRelay::setState(State state)
@@ -149,10 +180,16 @@ void SdrDxRelay::startStep()
         setState(State::Idle);
         return;
     }
-    if (m_decoder && !m_decoderHold)
-        m_decoderHold = m_decoder->acquire(IqDecoderHolder::Source::Relay);
-    // A missing library or function ends the start step here.
-    m_core.setDemodObjects(m_halfKHz ? m_halfKHz() : 0, double(m_centre), double(m_rate));
+    if (m_session && !m_decoderHold)
+        m_decoderHold = m_session->iqDecoder().acquire(IqDecoderHolder::Source::Relay);
+    if (m_session && !m_signalTimeHold)
+        m_signalTimeHold = m_session->takeSignalTime(Session::SignalTimeSource::NetworkRelay);
+    try {
+        m_core.setDemodObjects(m_halfKHzChannels ? m_halfKHzChannels() : 0, double(m_centre), double(m_rate));
+    } catch (...) {
+        endRun(); // a missing library or function ends the start step here, and the run
+        throw;
+    }
     m_gatherer.reset(m_rate);
     m_dropCountKnown = readDroppedCount(m_dropBase);
     m_dropped = 0;
@@ -168,19 +205,13 @@ void SdrDxRelay::startStep()
     dropSdrDxConnection();
     m_server->close();
     if (!m_server->listen(sdrDxAddress(), m_sdrDxPort)) {
-        closeReceiverSide();
-        show(Line::SdrDx, Texts::sdrDxTcpError(int64_t(m_server->serverError())), Weight::Normal);
-        releaseDecoder();
-        setState(State::Idle);
+        endRun(Reason{Line::SdrDx, Texts::sdrDxTcpError(m_server->serverError())});
         return;
     }
     if (!bindUdp()) {
         m_server->close();
-        closeReceiverSide();
         m_bindFailed = true;
-        show(Line::UdpSocket, Texts::udpError(int64_t(m_udp->error())), Weight::Normal);
-        releaseDecoder();
-        setState(State::Idle);
+        endRun(Reason{Line::UdpSocket, Texts::udpError(m_udp->error())});
         return;
     }
 
@@ -207,10 +238,23 @@ void SdrDxRelay::stop()
 {
     m_bindFailed = false;
     show(Line::UdpSocket, Texts::NotBound);
-    closeReceiverSide();
     show(Line::SdrDx, Texts::SdrDxNotConnected, Weight::Normal);
-    releaseDecoder();
+    endRun();
+}
+
+void SdrDxRelay::endRun(const std::optional<Reason> &why)
+{
+    const bool hadRun = hasRun();
+    closeReceiverSide();
+    m_signalTimeHold.reset();
+    m_decoderHold.reset();
+    if (why)
+        show(why->line, why->text, Weight::Normal);
     setState(State::Idle);
+    if (hadRun)
+        emit runEnded();
+    if (m_windowless)
+        deleteLater(); // no window shows it, and nothing runs any more
 }
 
 void SdrDxRelay::closeReceiverSide()
@@ -252,9 +296,14 @@ void SdrDxRelay::acceptSdrDx()
         m_sdrDx = peer;
         peer->setParent(this);
         connect(peer, &QTcpSocket::readyRead, this, [this] { sdrDxDataAvailable(); });
-        connect(peer, &QTcpSocket::errorOccurred, this, [this] {
-            if (m_sdrDx)
-                show(Line::SdrDx, Texts::sdrDxTcpError(int64_t(m_sdrDx->error())));
+        connect(peer, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+            if (!m_sdrDx)
+                return;
+            // SdrDx gone: whatever the receiver sends has nowhere to go, so the run ends.
+            if (hasRun())
+                endRun(Reason{Line::SdrDx, Texts::sdrDxTcpError(error)});
+            else
+                show(Line::SdrDx, Texts::sdrDxTcpError(error));
         });
         show(Line::SdrDx, Texts::sdrDxConnected(addressText(peer->peerAddress())), Weight::Bold);
         if (peer->bytesAvailable() > 0)
@@ -284,7 +333,7 @@ void SdrDxRelay::dropSdrDxConnection()
 
 void SdrDxRelay::flashTcpTraffic()
 {
-    emit weightChanged(Line::TcpTraffic, Weight::Bold);
+    setWeight(Line::TcpTraffic, Weight::Bold);
     m_tcpFlash->start();
 }
 
@@ -345,9 +394,21 @@ void SdrDxRelay::tick()
         show(Line::UdpTraffic, Texts::UdpTraffic, Weight::Bold);
         m_udpFlash->start();
     }
-    if (m_state == State::Relaying)
+    if (m_state == State::Relaying) {
         showDrops();
+        publishSignalTime();
+    }
     emit ticked();
+}
+
+void SdrDxRelay::publishSignalTime()
+{
+    if (!m_session)
+        return;
+    // Taken at the start step, or later if a recording still held it then.
+    if (!m_signalTimeHold)
+        m_signalTimeHold = m_session->takeSignalTime(Session::SignalTimeSource::NetworkRelay);
+    m_session->setSignalTime(m_signalTimeHold, Texts::localClockSeconds1904());
 }
 
 void SdrDxRelay::showDrops()

@@ -26,18 +26,30 @@
 // library dropped since the start step and the datagrams the kernel dropped
 // at the socket.
 //
-// The relay holds the session's I/Q decoder (IqDecoderHolder, when given) from
-// its start step to stop(): a Start while another source holds it is refused
-// (refused() names the holder), and so is a start step that finds it taken.
+// A run is what the start step begins: it takes the session's I/Q decoder
+// (IqDecoderHolder) and the signal time, both as holds that belong to the run
+// (a Start while another source holds the decoder is refused, refused()
+// naming the holder, and so is a start step that finds it taken), and while
+// it relays its status tick sets the signal time to the local clock.  The run
+// ends once, however it ends: Stop, the receiver's link refused or lost,
+// SdrDx's control connection gone, a failed listen or bind at a start step, a
+// library that cannot start it.  Then the receiver side closes, both holds
+// go, the relay is idle (Start enabled) with the reason shown on its line,
+// and runEnded() is emitted.
 //
 // Reports what the window shows through statusChanged and weightChanged (one
-// line per label, with its weight), stateChanged (the buttons), refused (a message box) and
-// ticked.  Gets the library binding passed in.  Owned by the Network
-// Interface window; UI thread throughout (the sockets' events, the timers and
-// the library calls).
+// line per label, with its weight), stateChanged (the buttons), refused (a
+// message box) and ticked, and remembers the last text and weight of every
+// line, so that a window opened later shows them.  Gets the library binding
+// passed in.  Created and owned by the Network Interface window; a window
+// that closes during a run moves it, with its sockets and timers, under the
+// session's live runs, where it relays on without a window (windowless) until
+// a new window shows it or its run ends, when it deletes itself.  UI thread
+// throughout (the sockets' events, the timers and the library calls).
 #pragma once
 
 #include "model/IqDecoderHolder.h"
+#include "model/Session.h"
 #include "relay/IqGatherer.h"
 #include "relay/NetworkRelayTexts.h"
 #include "relay/SdrDxIpc.h"
@@ -46,8 +58,10 @@
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class BeaconCore;
 class QTcpServer;
@@ -63,6 +77,7 @@ public:
     // The status lines, one per label of the window.
     enum class Line { UdpSocket, Receiver, SdrDx, CentreFreq, SampleRate, Gathered, Dropped, TcpTraffic, UdpTraffic };
     Q_ENUM(Line)
+    static constexpr int kLineCount = int(Line::UdpTraffic) + 1;
     enum class Weight { Normal, Bold, Unchanged };
     Q_ENUM(Weight)
 
@@ -73,21 +88,32 @@ public:
     ~SdrDxRelay() override;
 
     // The 0.5-kHz channel flag for the library, asked at every start step.
-    void setHalfKHzSource(std::function<int32_t()> source) { m_halfKHz = std::move(source); }
+    void setHalfKHzChannelsSource(std::function<int32_t()> source) { m_halfKHzChannels = std::move(source); }
 
-    // The session's holder of the I/Q decoder; without it (nullptr) nothing is refused for it.
-    void setDecoderHolder(IqDecoderHolder *decoder) { m_decoder = decoder; }
+    // The session whose I/Q decoder and signal time a run holds; without it
+    // (nullptr) a run holds neither and nothing is refused for the decoder.
+    void setSession(Session *session) { m_session = session; }
 
     // Start pressed with these fields.  Ports that cannot work are refused
     // (refused() with the reason; nothing else happens) and false returned;
     // otherwise SdrDx is asked again.
     bool start(const NetworkRelayTexts::Fields &fields);
-    // Stop pressed.
+    // Stop pressed: the run, if any, ends.
     void stop();
     // The status tick (statusTimer() runs it every 100 ms).
     void tick();
 
     State state() const { return m_state; }
+    // Whether a run is under way: relaying, or holding the decoder for it.
+    bool hasRun() const { return m_state == State::Relaying || bool(m_decoderHold); }
+    // Whether no window shows this relay: it deletes itself (later) when its run ends.
+    void setWindowless(bool windowless) { m_windowless = windowless; }
+    bool windowless() const { return m_windowless; }
+    // The fields of the last start() accepted.
+    const NetworkRelayTexts::Fields &fields() const { return m_fields; }
+    // What a line shows now: its last text and whether it is bold.
+    QString lineText(Line line) const { return m_lines[std::size_t(line)].text; }
+    bool lineBold(Line line) const { return m_lines[std::size_t(line)].bold; }
     int64_t centreFreq() const { return m_centre; }
     int64_t sampleRate() const { return m_rate; } // as SdrDx last reported it
     const IqGatherer &gatherer() const { return m_gatherer; }
@@ -114,13 +140,25 @@ signals:
     void weightChanged(SdrDxRelay::Line line, SdrDxRelay::Weight weight);
     void refused(const QString &message);
     void ticked();
+    // The run ended (see above): the decoder and the signal time are free of it.
+    void runEnded();
 
 private:
-    void show(Line line, const QString &text, Weight weight = Weight::Unchanged)
-    {
-        emit statusChanged(line, text, weight);
-    }
+    struct Reason {
+        Line line;
+        QString text;
+    };
+    struct Shown {
+        QString text;
+        bool bold = false;
+    };
+
+    void show(Line line, const QString &text, Weight weight = Weight::Unchanged);
+    void setWeight(Line line, Weight weight);
     void setState(State state);
+    // The one end of a run, however it ends: the receiver side closes, the
+    // holds go, the relay is idle, and `why` stays shown on its line.
+    void endRun(const std::optional<Reason> &why = std::nullopt);
     void ipcDataAvailable();
     void ipcReply(const SdrDxIpc::Reply &reply);
     void startStep();
@@ -140,13 +178,16 @@ private:
 
     // False, with refused() naming the holder, while another source holds the decoder.
     bool decoderAvailable();
-    void releaseDecoder();
+    void publishSignalTime();
 
     BeaconCore &m_core;
-    IqDecoderHolder *m_decoder = nullptr;
-    IqDecoderHolder::Hold m_decoderHold; // from the start step to the run's end
+    Session *m_session = nullptr;
+    IqDecoderHolder::Hold m_decoderHold;       // from the start step to the run's end
+    Session::SignalTimeHold m_signalTimeHold; // likewise
+    bool m_windowless = false;
+    std::array<Shown, kLineCount> m_lines;
     NetworkRelayTexts::Fields m_fields; // as accepted by the last start()
-    std::function<int32_t()> m_halfKHz;
+    std::function<int32_t()> m_halfKHzChannels;
     State m_state = State::Idle;
     int64_t m_centre = 0;
     int64_t m_rate = 0;

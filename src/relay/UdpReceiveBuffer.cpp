@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <climits>
 
-Q_LOGGING_CATEGORY(lcRelaySocket, "mdgps.network.socket")
+Q_LOGGING_CATEGORY(lcRelaySocket, "mdgps.relay.socket")
 
 namespace UdpReceiveBuffer {
 

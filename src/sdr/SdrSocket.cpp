@@ -1,9 +1,10 @@
 #include "sdr/SdrSocket.h"
 
+#include "sockets/SocketErrors.h"
+
 #include <QElapsedTimer>
 
 #include <array>
-#include <cerrno>
 
 namespace {
 // Bytes parsed between two looks at the clock: small, so that even a slice full of replies
@@ -18,40 +19,7 @@ SdrSocket::SdrSocket(SdrLinkListener &listener, QObject *parent)
     connect(this, &QTcpSocket::connected, this, [this] { m_link.connected(); });
     connect(this, &QTcpSocket::readyRead, this, [this] { readPass(); });
     connect(this, &QTcpSocket::errorOccurred, this,
-            [this](QAbstractSocket::SocketError code) { m_link.error(systemError(code)); });
-}
-
-int SdrSocket::systemError(QAbstractSocket::SocketError code)
-{
-    // Qt numbers its errors from 0 ("connection refused"); the window shows the system's code,
-    // which is never 0 for a failure, and the system's words for it.
-    switch (code) {
-    case ConnectionRefusedError:
-    case ProxyConnectionRefusedError: return ECONNREFUSED;
-    case RemoteHostClosedError:
-    case ProxyConnectionClosedError: return ECONNRESET;
-    case HostNotFoundError:
-    case ProxyNotFoundError: return EHOSTUNREACH;
-    case SocketAccessError: return EACCES;
-    case SocketResourceError: return EMFILE;
-    case SocketTimeoutError:
-    case ProxyConnectionTimeoutError: return ETIMEDOUT;
-    case DatagramTooLargeError: return EMSGSIZE;
-    case NetworkError: return ENETUNREACH;
-    case AddressInUseError: return EADDRINUSE;
-    case SocketAddressNotAvailableError: return EADDRNOTAVAIL;
-    case UnsupportedSocketOperationError: return EOPNOTSUPP;
-    case SslHandshakeFailedError:
-    case SslInternalError:
-    case SslInvalidUserDataError: return EPROTO;
-    case ProxyAuthenticationRequiredError: return EACCES;
-    case ProxyProtocolError: return EPROTO;
-    case OperationError: return EINVAL;
-    case TemporaryError: return EAGAIN;
-    case UnfinishedSocketOperationError: return EINPROGRESS;
-    case UnknownSocketError: break;
-    }
-    return EIO;
+            [this](QAbstractSocket::SocketError code) { m_link.error(SocketErrors::systemError(code)); });
 }
 
 void SdrSocket::readPass()

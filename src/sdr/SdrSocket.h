@@ -8,7 +8,8 @@
 // time, and what a pass leaves is taken up by the next one, queued behind the other events;
 // Qt's read buffer is bounded too, so a flood waits in the kernel and slows its sender. Bytes
 // written and not yet taken by the receiver are bounded: a receiver that stops reading is
-// dropped with a message before its backlog grows further.
+// dropped with a message before its backlog grows further. Its errors reach the link as the
+// system's code (SocketErrors), never as Qt's number.
 
 #include "sdr/SdrLink.h"
 
@@ -24,9 +25,6 @@ public:
     SdrSocket(SdrLinkListener &listener, QObject *parent = nullptr);
 
     SdrLink &link() { return m_link; }
-
-    // The system's error code (errno) that stands for Qt's socket error; never 0.
-    static int systemError(QAbstractSocket::SocketError code);
 
 private:
     void readPass();

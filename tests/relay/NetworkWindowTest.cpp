@@ -3,8 +3,10 @@
 // stops: SdrDx's IPC server, the receiver's TCP server and UDP sender, and
 // SdrDx's relay TCP client and UDP receiver.  Checks the exact library calls,
 // the bytes relayed both ways, the datagrams re-sent and tapped, the status
-// labels, the ports refused at Start, the dropped seconds shown and the
-// settings kept at closing.
+// labels, the ports refused at Start, the dropped seconds shown, the
+// settings kept at closing, every way a run ends, and a run that outlives
+// its window.
+#include "FakePeers.h"
 #include "WaitFor.h"
 #include "FreePort.h"
 #include "ProbeApp.h"
@@ -12,7 +14,9 @@
 
 #include "app/AppObject.h"
 #include "model/DefaultPorts.h"
+#include "model/IqDecoderHolder.h"
 #include "model/Prompts.h"
+#include "model/Session.h"
 #include "relay/NetworkWindow.h"
 #include "summary/MainWindow.h"
 
@@ -25,11 +29,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QNetworkDatagram>
+#include <QPointer>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <memory>
 
@@ -46,6 +53,8 @@ using testsupport::listenOnFreePort;
 using testsupport::takeFreePort;
 
 bool isBold(const QLabel *l) { return l->font().bold(); }
+
+QString systemWords(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
 class NetworkWindowTest : public ::testing::Test {
 protected:
@@ -269,10 +278,10 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
     EXPECT_EQ(w->relay().gatherer().dataIndex(), 2048);
     EXPECT_EQ(probe->calls("feed_new_data_16_bits").size(), 2u);
 
-    // SdrDx leaving shows its socket's error code.
+    // SdrDx leaving shows its socket's error in the system's code and words.
     sdrDxTcp.disconnectFromHost();
     ASSERT_TRUE(waitFor([&] { return w->sdrDxLabel->text().startsWith("SdrDx TCP Error "); }));
-    EXPECT_EQ(w->sdrDxLabel->text(), "SdrDx TCP Error " + QString::number(int(QAbstractSocket::RemoteHostClosedError)));
+    EXPECT_EQ(w->sdrDxLabel->text(), "SdrDx TCP Error 104 (" + systemWords(ECONNRESET) + ")");
 }
 
 TEST_F(NetworkWindowTest, OnlyARateReplyStartsTheRelayAndALaterOneStartsItAgain)
@@ -320,8 +329,7 @@ TEST_F(NetworkWindowTest, NoSdrDxShowsNothingAndARefusingReceiverShowsItsErrorCo
     ASSERT_TRUE(waitFor([&] { return ipc->bytesAvailable() >= 20; }));
     ipc->write(QByteArray("srate:62500\0", 12));
     ASSERT_TRUE(waitFor([&] { return w->receiverLabel->text().startsWith("SDR TCP Error "); }));
-    EXPECT_EQ(w->receiverLabel->text(),
-              "SDR TCP Error " + QString::number(int(QAbstractSocket::ConnectionRefusedError)));
+    EXPECT_EQ(w->receiverLabel->text(), "SDR TCP Error 111 (" + systemWords(ECONNREFUSED) + ")");
 }
 
 // The receiver's I/Q port is taken: the start step stops there, before the
@@ -353,7 +361,7 @@ TEST_F(NetworkWindowTest, AFailedUdpBindStopsTheStartAndStaysShown)
     ipc->write(QByteArray("centf:300000\0", 13));
     ASSERT_TRUE(waitFor([&] { return ipc->bytesAvailable() >= 20; }));
     ipc->write(QByteArray("srate:62500\0", 12));
-    const QString error = "UDP Error " + QString::number(int(QAbstractSocket::AddressInUseError));
+    const QString error = "UDP Error 98 (" + systemWords(EADDRINUSE) + ")";
     ASSERT_TRUE(waitFor([&] { return w->udpSocketLabel->text() == error; })) << w->udpSocketLabel->text().toStdString();
 
     const QDeadlineTimer ticks(3 * SdrDxRelay::kTickMs);
@@ -431,6 +439,195 @@ TEST_F(NetworkWindowTest, DroppedSecondsOfTheRunShow)
     EXPECT_EQ(w->droppedLabel->text(), QString());
     w->relay().tick();
     EXPECT_EQ(w->droppedLabel->text(), QString());
+}
+
+// However a run ends, it ends once and the same way: the decoder and the
+// signal time are free of it, the relay is idle with Start back, and the
+// line of the reason says why, in the system's code and words, past the
+// next status tick.
+TEST_F(NetworkWindowTest, HoweverARunEndsItsHoldsGoAndStartIsBack)
+{
+    Session &session = appObject().session();
+    struct Peers {
+        fakepeers::FakeSdrDx sdrDx;
+        fakepeers::FakeReceiver receiver;
+        QTcpServer tcpSquatter;
+        QUdpSocket udpSquatter;
+    };
+    struct Row {
+        const char *name;
+        std::function<bool(Peers &)> beforeStart;           // null: nothing
+        std::function<void(Peers &, NetworkWindow *)> end; // null: the start step ends the run
+        QLabel *NetworkWindow::*label;
+        QString shown;
+    };
+    const Row rows[] = {
+        {"Stop", nullptr, [](Peers &, NetworkWindow *w) { w->stopButton->click(); }, &NetworkWindow::receiverLabel,
+         "Not Connected to SDR "},
+        {"receiver refused", [](Peers &p) { p.receiver.controlServer.close(); return true; }, nullptr,
+         &NetworkWindow::receiverLabel, "SDR TCP Error 111 (" + systemWords(ECONNREFUSED) + ")"},
+        {"receiver lost", nullptr, [](Peers &p, NetworkWindow *) { p.receiver.control->close(); },
+         &NetworkWindow::receiverLabel, "SDR TCP Error 104 (" + systemWords(ECONNRESET) + ")"},
+        {"SdrDx gone", nullptr, [](Peers &p, NetworkWindow *) { p.sdrDx.control.disconnectFromHost(); },
+         &NetworkWindow::sdrDxLabel, "SdrDx TCP Error 104 (" + systemWords(ECONNRESET) + ")"},
+        {"SdrDx port taken", [](Peers &p) { return p.tcpSquatter.listen(kLocal, p.sdrDx.sdrPort); }, nullptr,
+         &NetworkWindow::sdrDxLabel, "SdrDx TCP Error 98 (" + systemWords(EADDRINUSE) + ")"},
+        {"I/Q port taken",
+         [](Peers &p) {
+             return p.udpSquatter.bind(QHostAddress::AnyIPv4, p.receiver.port, QAbstractSocket::DontShareAddress);
+         },
+         nullptr, &NetworkWindow::udpSocketLabel, "UDP Error 98 (" + systemWords(EADDRINUSE) + ")"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Peers peers;
+        ASSERT_TRUE(peers.sdrDx.start());
+        ASSERT_TRUE(peers.receiver.start());
+        if (row.beforeStart)
+            ASSERT_TRUE(row.beforeStart(peers));
+        NetworkWindow *w = NetworkWindow::showWindow(appObject().context());
+        w->receiverAddressField->setText(QStringLiteral("127.0.0.1"));
+        w->receiverPortField->setText(QString::number(peers.receiver.port));
+        w->sdrDxControlPortField->setText(QString::number(peers.sdrDx.sdrPort));
+        w->sdrDxIpcPortField->setText(QString::number(peers.sdrDx.ipcPort));
+        int ended = 0;
+        QObject::connect(&w->relay(), &SdrDxRelay::runEnded, w, [&ended] { ++ended; });
+        w->startButton->click();
+        if (row.end) {
+            ASSERT_TRUE(waitFor([&] { return w->relay().state() == SdrDxRelay::State::Relaying; }));
+            ASSERT_TRUE(peers.receiver.accept());
+            ASSERT_TRUE(peers.sdrDx.connectControl());
+            ASSERT_TRUE(waitFor([&] { return w->relay().sdrDxConnection() != nullptr; }));
+            EXPECT_EQ(session.iqDecoder().holder(), IqDecoderHolder::Source::Relay);
+            EXPECT_EQ(session.signalTimeSource(), Session::SignalTimeSource::NetworkRelay);
+            EXPECT_EQ(ended, 0);
+            row.end(peers, w);
+        }
+        ASSERT_TRUE(waitFor([&] { return ended > 0; }));
+        w->relay().tick();
+        QLabel *reason = w->*row.label;
+        EXPECT_EQ(reason->text(), row.shown);
+        EXPECT_FALSE(isBold(reason));
+        EXPECT_TRUE(session.iqDecoder().isFree());
+        EXPECT_EQ(session.signalTimeSource(), Session::SignalTimeSource::None);
+        EXPECT_EQ(w->relay().state(), SdrDxRelay::State::Idle);
+        EXPECT_TRUE(w->startButton->isEnabled());
+        EXPECT_FALSE(w->stopButton->isEnabled());
+        settle();
+        EXPECT_EQ(ended, 1) << "a run ends once";
+        w->close();
+        settle();
+    }
+}
+
+// Closed during a run, the window leaves the relay relaying (datagrams
+// re-sent and gathered, the status tick and the signal time going on); the
+// next window shows that run, its lines, buttons and fields, and its Stop
+// ends it.
+TEST_F(NetworkWindowTest, ARunOutlivesItsWindowAndTheNextWindowShowsAndStopsIt)
+{
+    Session &session = appObject().session();
+    NetworkWindow *w = startRelay(QByteArray("centf:305000\0", 13), QByteArray("srate:62500\0", 12));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(waitFor([&] { return w->receiverLabel->text() == "Connected to SDR 127.0.0.1"; }));
+    QPointer<SdrDxRelay> relay = &w->relay();
+    w->receiverAddressField->setText(QStringLiteral("10.9.9.9")); // typed after Start: not the run's
+    w->close();
+    settle();
+    ASSERT_EQ(NetworkWindow::existing(), nullptr);
+    ASSERT_FALSE(relay.isNull());
+    EXPECT_TRUE(relay->windowless());
+    EXPECT_EQ(relay->parent(), &session.liveRuns());
+    EXPECT_EQ(session.iqDecoder().holder(), IqDecoderHolder::Source::Relay);
+
+    const int64_t gathered = relay->gatherer().dataIndex();
+    QList<QByteArray> datagrams;
+    for (int k = 0; k < 10; ++k)
+        datagrams << QByteArray(1024, char(k));
+    ASSERT_EQ(sendDatagrams(datagrams), datagrams);
+    const QString shownGathered = QString::number(gathered + 10 * 1024);
+    EXPECT_TRUE(waitFor([&] { return relay->lineText(SdrDxRelay::Line::Gathered) == shownGathered; }));
+    EXPECT_EQ(session.signalTimeSource(), Session::SignalTimeSource::NetworkRelay);
+
+    NetworkWindow *again = NetworkWindow::showWindow(appObject().context());
+    ASSERT_EQ(&again->relay(), relay.data());
+    EXPECT_FALSE(relay->windowless());
+    EXPECT_FALSE(again->startButton->isEnabled());
+    EXPECT_TRUE(again->stopButton->isEnabled());
+    EXPECT_EQ(again->receiverLabel->text(), "Connected to SDR 127.0.0.1");
+    EXPECT_TRUE(isBold(again->receiverLabel));
+    EXPECT_EQ(again->sdrDxLabel->text(), "SdrDx Connected 127.0.0.1");
+    EXPECT_TRUE(isBold(again->sdrDxLabel));
+    EXPECT_EQ(again->udpSocketLabel->text(), "UDP Bound to Port " + QString::number(receiverPort) + " on 0.0.0.0");
+    EXPECT_TRUE(isBold(again->udpSocketLabel));
+    EXPECT_EQ(again->centreFreqLabel->text(), "Center Freq: 305000");
+    EXPECT_EQ(again->sampleRateLabel->text(), "Sample Rate: 62500");
+    EXPECT_EQ(again->gatheredLabel->text(), shownGathered);
+    EXPECT_EQ(again->receiverAddressField->text(), "127.0.0.1");
+    EXPECT_EQ(again->receiverPortField->text(), QString::number(receiverPort));
+    EXPECT_EQ(again->sdrDxControlPortField->text(), QString::number(sdrDxPort));
+    EXPECT_EQ(again->sdrDxIpcPortField->text(), QString::number(ipcPort));
+
+    again->stopButton->click();
+    EXPECT_TRUE(session.iqDecoder().isFree());
+    EXPECT_EQ(session.signalTimeSource(), Session::SignalTimeSource::None);
+    EXPECT_TRUE(again->startButton->isEnabled());
+    EXPECT_FALSE(again->stopButton->isEnabled());
+    EXPECT_TRUE(waitFor([&] { return receiver->state() != QAbstractSocket::ConnectedState; }));
+}
+
+// No window shows the relay when its receiver goes away: the run ends, the
+// relay goes, and a recording after it can take the signal time that the
+// relay's ticks would otherwise have kept at the relay's clock.
+TEST_F(NetworkWindowTest, AWindowlessRunWhoseReceiverGoesAwayEndsAndFreesItsHolds)
+{
+    Session &session = appObject().session();
+    NetworkWindow *w = startRelay(QByteArray("centf:305000\0", 13), QByteArray("srate:62500\0", 12));
+    ASSERT_NE(w, nullptr);
+    QPointer<SdrDxRelay> relay = &w->relay();
+    w->close();
+    settle();
+    ASSERT_FALSE(relay.isNull());
+    ASSERT_EQ(session.iqDecoder().holder(), IqDecoderHolder::Source::Relay);
+
+    receiver->close();
+    ASSERT_TRUE(waitFor([&] { return relay.isNull(); })) << "a windowless relay goes when its run ends";
+    EXPECT_TRUE(session.iqDecoder().isFree());
+    Session::SignalTimeHold recording = session.takeSignalTime(Session::SignalTimeSource::Recordings);
+    ASSERT_TRUE(recording);
+    ASSERT_TRUE(session.setSignalTime(recording, 3.5e9));
+
+    NetworkWindow *next = NetworkWindow::showWindow(appObject().context());
+    EXPECT_EQ(next->relay().state(), SdrDxRelay::State::Idle);
+    EXPECT_TRUE(next->startButton->isEnabled());
+    EXPECT_FALSE(next->stopButton->isEnabled());
+    EXPECT_EQ(next->receiverLabel->text(), "Not Connected to SDR");
+    next->relay().tick();
+    EXPECT_EQ(session.signalTime(), 3.5e9);
+}
+
+// A window that holds nothing gives nothing back: another source's holds stay
+// through its opening, a refused Start, its ticks, a Stop and its closing.
+TEST_F(NetworkWindowTest, AWindowWithoutARunNeverGivesBackAnothersHolds)
+{
+    Session &session = appObject().session();
+    IqDecoderHolder::Hold decoder = session.iqDecoder().acquire(IqDecoderHolder::Source::Recordings);
+    Session::SignalTimeHold time = session.takeSignalTime(Session::SignalTimeSource::Recordings);
+    ASSERT_TRUE(decoder);
+    ASSERT_TRUE(time);
+    for (int k = 0; k < 2; ++k) {
+        prompts.messages.clear();
+        NetworkWindow *w = NetworkWindow::showWindow(appObject().context());
+        w->startButton->click();
+        EXPECT_EQ(prompts.messages, QStringList{session.iqDecoder().refusal()});
+        w->relay().tick();
+        w->stopPressed();
+        w->close();
+        settle();
+        EXPECT_TRUE(session.iqDecoder().isHeldBy(decoder));
+        EXPECT_EQ(session.signalTimeSource(), Session::SignalTimeSource::Recordings);
+        EXPECT_TRUE(session.liveRuns().findChildren<SdrDxRelay *>().isEmpty());
+    }
 }
 
 } // namespace

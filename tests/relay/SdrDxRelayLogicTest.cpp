@@ -1,6 +1,7 @@
 // The SdrDx IPC replies (whole, split and run together), the one-second
-// gatherer of the I/Q tap with its time stamps, the texts of what was lost,
-// and the Network Interface window's opening fields and stored settings.
+// gatherer of the I/Q tap with its time stamps, the texts of what was lost
+// and of the sockets' errors, and the Network Interface window's opening
+// fields and stored settings.
 #include "model/DefaultPorts.h"
 #include "model/PreferencesRecord.h"
 #include "relay/IqGatherer.h"
@@ -14,6 +15,7 @@
 #include <QDateTime>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -277,6 +279,28 @@ TEST(NetworkRelayTexts, WhatWasLost)
     EXPECT_EQ(NetworkRelayTexts::dropped(3, 0), "Dropped: 3 s");
     EXPECT_EQ(NetworkRelayTexts::dropped(0, 1), "Dropped: 1 datagram");
     EXPECT_EQ(NetworkRelayTexts::dropped(3, 412), "Dropped: 3 s, 412 datagrams");
+}
+
+// Each socket's error with the system's code and words: Qt's numbers (0 for
+// a refused connection) never show.
+TEST(NetworkRelayTexts, SocketErrorsInTheSystemsCodeAndWords)
+{
+    using E = QAbstractSocket;
+    const auto words = [](int code) { return QString::fromLocal8Bit(std::strerror(code)); };
+    struct Case {
+        QString shown, prefix;
+        int code;
+    } const cases[] = {
+        {NetworkRelayTexts::sdrTcpError(E::ConnectionRefusedError), "SDR TCP Error ", 111},
+        {NetworkRelayTexts::sdrTcpError(E::RemoteHostClosedError), "SDR TCP Error ", 104},
+        {NetworkRelayTexts::sdrTcpError(E::HostNotFoundError), "SDR TCP Error ", 113},
+        {NetworkRelayTexts::sdrDxTcpError(E::RemoteHostClosedError), "SdrDx TCP Error ", 104},
+        {NetworkRelayTexts::sdrDxTcpError(E::AddressInUseError), "SdrDx TCP Error ", 98},
+        {NetworkRelayTexts::udpError(E::AddressInUseError), "UDP Error ", 98},
+        {NetworkRelayTexts::udpError(E::SocketAccessError), "UDP Error ", 13},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(c.shown, c.prefix + QString::number(c.code) + " (" + words(c.code) + ")");
 }
 
 TEST(NetworkRelayTexts, ClockTimes)

@@ -24,7 +24,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -171,7 +173,7 @@ TEST_F(SdrDxRelayTest, ATakenSdrDxPortIsShownAndNothingRuns)
 
     ASSERT_TRUE(relay->start(fields()));
     ASSERT_TRUE(waitFor([&] { return line(Line::SdrDx).startsWith("SdrDx TCP Error "); }));
-    EXPECT_EQ(line(Line::SdrDx), "SdrDx TCP Error " + QString::number(int(QAbstractSocket::AddressInUseError)));
+    EXPECT_EQ(line(Line::SdrDx), "SdrDx TCP Error 98 (" + QString::fromLocal8Bit(std::strerror(EADDRINUSE)) + ")");
     EXPECT_EQ(relay->state(), State::Idle);
     relay->tick();
     EXPECT_EQ(line(Line::UdpSocket), "UDP Not Bound");

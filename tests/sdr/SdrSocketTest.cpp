@@ -59,14 +59,6 @@ TEST(SdrSocket, AsksForTheNameOnConnectAndReportsTheReply)
     EXPECT_TRUE(window.connectEnabled);
 }
 
-TEST(SdrSocket, EveryFailureHasASystemCodeThatIsNotZero)
-{
-    EXPECT_EQ(SdrSocket::systemError(QAbstractSocket::ConnectionRefusedError), ECONNREFUSED);
-    EXPECT_EQ(SdrSocket::systemError(QAbstractSocket::SocketTimeoutError), ETIMEDOUT);
-    for (int e = int(QAbstractSocket::UnknownSocketError); e <= int(QAbstractSocket::TemporaryError); ++e)
-        EXPECT_GT(SdrSocket::systemError(QAbstractSocket::SocketError(e)), 0) << e;
-}
-
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
