@@ -352,7 +352,7 @@ TEST_F(SoundInput, ADeviceThatStallsIsNoticedAndStopAndQuitStillReturn)
     // The writer stops with the FIFO open: PortAudio's thread blocks in the
     // device's read and would hold an abort for as long as the stall lasts.
     AlsaTestDevice::instance().pause();
-    // Noticed when no audio came for kEndedAfterSeconds; the wait's limit is only a bound
+    // Noticed when no audio came for Limits::silentAfterDelivery; the wait's limit is only a bound
     // that holds on a loaded machine.
     const auto noticed = timed([] { waitFor([] { return sound_input_lost() == 1; }, kNoticeLimitMs); });
     EXPECT_EQ(sound_input_lost(), 1) << "noticed about a second after the last audio";
