@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6svg6 qt6-charts-dev libqt6opengl6-dev
   libgl-dev libxkbcommon-dev
-  libfftw3-dev portaudio19-dev
+  libfftw3-dev portaudio19-dev libasound2-dev
   libgtest-dev libgmock-dev
   gpsd-clients xvfb xauth
   clang libclang-rt-dev

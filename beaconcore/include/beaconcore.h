@@ -229,19 +229,27 @@ BEACONCORE_API int64_t CreateDgpsBackgroundThread(void);
 #define BEACONCORE_SOUND_DEVICE_LOST 1    /* Stop: the stream had ended by itself
                                              (device unplugged, failing or stalled)    */
 #define BEACONCORE_SOUND_NO_SUCH_INPUT 2  /* Start: no device with inputs at the position */
+#define BEACONCORE_SOUND_STILL_CLOSING 3  /* Start: the device has not yet let go of its
+                                             last stream (it stalled, or stopped answering
+                                             since); other devices start as usual      */
 /* Captures the inputPosition-th device that has inputs (0-based), mono, at
  * 44100 samples/s (or the device's rate, resampled).  BEACONCORE_SOUND_OK,
- * BEACONCORE_SOUND_NO_SUCH_INPUT or a negative PortAudio error code. */
+ * BEACONCORE_SOUND_NO_SUCH_INPUT, BEACONCORE_SOUND_STILL_CLOSING or a negative
+ * PortAudio error code.  Only a close of the same device still running holds
+ * the start back. */
 BEACONCORE_API int64_t StartSoundInput(int64_t inputPosition);
-/* BEACONCORE_SOUND_OK, BEACONCORE_SOUND_DEVICE_LOST or a negative PortAudio
- * error code. */
+/* BEACONCORE_SOUND_OK, BEACONCORE_SOUND_DEVICE_LOST (only when the capture had
+ * ended by itself before the stop) or a negative PortAudio error code.  A
+ * device slow to let go is not lost: its close finishes in the background. */
 BEACONCORE_API int64_t StopSoundInput(void);
 /* A result of StartSoundInput or StopSoundInput in words (English, one short
  * sentence without a full stop, e.g. "Invalid device" or "No input device at
- * that position"): PortAudio's own text for its error codes.  Written
- * NUL-terminated into textBlock (BEACONCORE_TEXT_BLOCK_BYTES, cut to fit);
- * a null textBlock is ignored.  Needs no device and no running capture.
- * Returns 0. */
+ * that position"): PortAudio's own text for its error codes; for the result of
+ * the last StartSoundInput that failed, followed by the sound system's own
+ * words of the cause where it gave any (": open ... failed: No such file or
+ * directory").  Written NUL-terminated into textBlock
+ * (BEACONCORE_TEXT_BLOCK_BYTES, cut to fit); a null textBlock is ignored.
+ * Needs no device and no running capture.  Returns 0. */
 BEACONCORE_API int64_t sound_input_status_text(int64_t status, char *textBlock);
 /* Peak |sample| of the last ~0.2 s captured, 16-bit scale (0..32768). */
 BEACONCORE_API int64_t GetCurrentInputVolume(void);
@@ -257,8 +265,9 @@ BEACONCORE_API int64_t QuitDgpsStuff(void);
 BEACONCORE_API int64_t set_sound_input_decodeSteps(int32_t minusHz, int32_t plusHz, int32_t stepHz,
                                                    int32_t searchStep);
 /* 1 once the capture has ended by itself since StartSoundInput (the device
- * went away, stalled, or its source ended; noticed within a second and the
- * stream ended); StopSoundInput then returns 1 and clears it.  0 otherwise. */
+ * went away, or its source ended; or it stalled: no audio for 0.8 s after the
+ * first, or none at all for 10 s after the start), and the stream ended;
+ * StopSoundInput then returns 1 and clears it.  0 otherwise. */
 BEACONCORE_API int64_t sound_input_lost(void);
 
 /* ---- Overload of the I/Q queue --------------------------------------------- */

@@ -135,6 +135,43 @@ TEST(AudioInputLive, ClosingTheWindowLeavesTheNetworkReceiversPortBound)
     testsupport::stopApp(app);
 }
 
+// A card whose capture file went away after the window listed it: Start fails, and the window
+// and the message say the sound system's own words of the cause, not PortAudio's code alone.
+TEST(AudioInputLive, AFailedStartShowsTheCauseInTheSoundSystemsWords)
+{
+    testsupport::TempAppFolders folders;
+    testsupport::ScopedPrompts<> prompts;
+    AppPaths::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
+    BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
+    folders.writePreferences(testsupport::quietPreferences());
+    std::unique_ptr<AppObject> app = testsupport::startApp();
+    ASSERT_NE(MainWindow::existing(), nullptr);
+    MainWindow::existing()->summaryRefreshTimer->stop();
+
+    testsupport::AlsaTestDevice &card = testsupport::AlsaTestDevice::second();
+    appObject().session().defaultSoundInputDevice = QString::fromLatin1(card.name());
+    MainMenuBar::instance().choose(QString::fromLatin1(MenuCommand::EditAudioInputDecoding));
+    AudioInputWindow *w = AudioInputWindow::existing();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->sourceComboBox->currentText(), QString::fromLatin1(card.name()));
+
+    card.removeFifo();
+    prompts.prompts.messages.clear();
+    w->startButton->click();
+    const QString cause = QStringLiteral("Illegal combination of I/O devices: open %1 for reading failed: No such "
+                                         "file or directory")
+                              .arg(card.fifoPath());
+    EXPECT_EQ(w->channelList->item(w->channelList->count() - 1)->text(),
+              QStringLiteral("start stream -9993 (%1)").arg(cause));
+    ASSERT_EQ(prompts.prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.prompts.messages[0],
+              QStringLiteral("The sound input \"%1\" could not be started: %2 (status -9993).").arg(card.name(), cause));
+    EXPECT_TRUE(card.restore());
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testsupport::stopApp(app);
+}
+
 } // namespace
 
 int main(int argc, char **argv)

@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QTcpSocket>
-#include <QTest>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -21,6 +20,8 @@
 #include <cmath>
 #include <complex>
 #include <functional>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -74,10 +75,24 @@ struct StreamSink {
     }
     bool bind(quint16 port)
     {
-        if (socket.bind(QHostAddress(QHostAddress::LocalHost), port))
+        if (socket.bind(QHostAddress(QHostAddress::LocalHost), port)) {
+            keepEverything();
             return true;
+        }
         socket.close();
         return false;
+    }
+
+private:
+    // A receive buffer for many seconds of the stream, so that a stall of the test's thread
+    // loses nothing in the kernel (the default holds about 0.4 s).  Beyond net.core.rmem_max
+    // only with CAP_NET_ADMIN; otherwise as much as the system allows.
+    void keepEverything()
+    {
+        const int fd = int(socket.socketDescriptor());
+        const int bytes = 32 * 1024 * 1024;
+        if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
     }
 };
 
@@ -250,9 +265,15 @@ TEST(FakeAscpReceiver, RepliesComeSplitBunchedOrBehindABurstAsAsked)
         client.send("04200100");
         const QByteArray expectedTail = c.withClock ? name + clock : name;
         ASSERT_TRUE(client.receivedAtLeast(int(c.burst + expectedTail.size())));
-        QTest::qWait(20);
-        const QByteArray got = client.received();
-        ASSERT_TRUE(got.endsWith(expectedTail));
+        // A second request's answer marks the end of the first's: nothing came between.
+        client.send("0420B000");
+        ASSERT_TRUE(client.receivedAtLeast(int(c.burst + expectedTail.size() + clock.size())));
+        const QByteArray all = client.received();
+        ASSERT_TRUE(all.endsWith(expectedTail + clock)) << "the clock request is answered, after the name alone";
+        const QByteArray got = all.left(all.size() - clock.size());
+        if (!c.burst) {
+            EXPECT_EQ(got, expectedTail);
+        }
         if (c.what == std::string("split")) {
             EXPECT_GE(client.reads.size(), 3) << "written a byte at a time";
         }
@@ -269,10 +290,6 @@ TEST(FakeAscpReceiver, RepliesComeSplitBunchedOrBehindABurstAsAsked)
             }
             EXPECT_EQ(at, fillerEnd);
         }
-        client.reads.clear();
-        client.send("0420B000");
-        ASSERT_TRUE(client.receivedAtLeast(int(clock.size())));
-        EXPECT_TRUE(client.received().endsWith(clock)) << "the clock request is answered";
     }
 }
 

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -200,30 +201,33 @@ TEST_F(RecordingQueueTest, ProgressShowsSecondsAndUtcSignalTime)
 }
 
 // A FIFO among several chosen files: opening it to read a start time would
-// block the program until something writes into it.  A writer here notices
-// any reader that opens it.
+// block the program until something writes into it.  The kernel reports every
+// open of the FIFO (inotify, queued by the open itself), and a writer here
+// releases an open that blocks, so that the test ends either way.
 TEST_F(RecordingQueueTest, AFifoAmongChosenFilesIsNeverOpened)
 {
     const QString fifo = tmp.filePath(QStringLiteral("pipe_iq.wav"));
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    std::atomic<bool> stop{false}, readerSeen{false};
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(fifo).constData(), IN_OPEN), 0);
+    std::atomic<bool> stop{false};
     std::thread writer([&] {
         while (!stop) {
             const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
-            if (fd >= 0) { // only succeeds while a reader has it open
-                readerSeen = true;
+            if (fd >= 0) // only succeeds while a reader has it open
                 ::close(fd);
-            }
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
     });
     const QString a = recording(1700000200, 1), b = recording(1700000100, 1);
     prompts.openAnswers.push_back({a, fifo, b});
     EXPECT_TRUE(queue->onFileOpenIqFile());
-    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // a blocked open would have been seen by now
     stop = true;
     writer.join();
-    EXPECT_FALSE(readerSeen);
+    alignas(inotify_event) char events[4096];
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "the FIFO was opened";
+    ::close(watch);
     EXPECT_EQ(queue->filesToOpen.size(), 3);
     EXPECT_TRUE(queue->filesToOpen.contains(fifo));
 

@@ -121,8 +121,9 @@ protected:
     }
 
     // Turns the event loop one pass at a time until the peer has written 20000 replies of
-    // `replyBytes` and a 5 ms timer has fired 20 times beside them: both are positive markers
-    // that the flood was read and the loop kept turning. Bounded at 60 s for a broken build.
+    // `replyBytes` (the socket's buffers hold far fewer: most were taken) and a 5 ms timer has
+    // fired 20 times beside them: the flood ran while the loop kept turning.  What the program
+    // made of it is asked after readEverythingSent().  Bounded at 60 s for a broken build.
     FloodTurns turnWhileFlooded(const HostilePeer &peer, std::uint64_t replyBytes)
     {
         FloodTurns t;
@@ -145,6 +146,22 @@ protected:
         return t;
     }
 
+    // Ends the flood and returns once the controller has taken every byte the peer sent and
+    // handled them: the peer has written its last byte, the link reports the end of the
+    // stream and holds no byte, and a marker queued after that has run (after the last
+    // name's queued display).
+    void readEverythingSent(HostilePeer &peer)
+    {
+        peer.finish();
+        ASSERT_TRUE(waitFor([&] { return peer.writingDone(); }));
+        ASSERT_TRUE(waitFor([&] { return c->statusText().startsWith("Error: ") && c->socket().bytesAvailable() == 0; },
+                            20000))
+            << c->statusText().toStdString();
+        bool marker = false;
+        QMetaObject::invokeMethod(c.get(), [&marker] { marker = true; }, Qt::QueuedConnection);
+        ASSERT_TRUE(waitFor([&] { return marker; }));
+    }
+
     QTemporaryDir tmp;
     std::unique_ptr<probe::ProbeSession> probe;
     BeaconCore core{QStringLiteral(BEACONCORE_PROBE_PATH)};
@@ -160,6 +177,7 @@ TEST_F(SdrHostilePeerTest, ANameFloodNeitherStallsTheEventLoopNorRebuildsTheList
     HostilePeer peer(nameReply("NetSDR"));
     connectTo(peer.port());
     const FloodTurns turns = turnWhileFlooded(peer, 11);
+    readEverythingSent(peer);
     peer.stop();
     std::printf("name flood: %llu names taken, %d timer ticks, %d lists built\n",
                 static_cast<unsigned long long>(turns.names), turns.ticks, listsBuilt);
@@ -177,21 +195,12 @@ TEST_F(SdrHostilePeerTest, AlternatingNamesAreShownOncePerTurnAndTheLastOneStays
     HostilePeer peer(nameReply("NetSDR") + nameReply("SDR-IP")); // 11 bytes each
     connectTo(peer.port());
     const FloodTurns turns = turnWhileFlooded(peer, 11);
-    peer.finish();
-    ASSERT_TRUE(waitFor([&] { return peer.writingDone(); }));
+    readEverythingSent(peer);
     const std::uint64_t names = peer.bytesWritten() / 11; // a reply cut short is never completed
     std::printf("alternating names: %llu names sent, %d turns, at most %d lists built in one turn, %d in all\n",
                 static_cast<unsigned long long>(names), turns.turns, turns.mostListsInATurn, listsBuilt);
     EXPECT_TRUE(turns.flooded) << turns.names << " names, " << turns.ticks << " ticks";
     EXPECT_LE(turns.mostListsInATurn, 1);
-    // Everything sent has been read once the link reports the end of the stream and holds no
-    // byte; a marker queued then runs after the last name's turn.
-    ASSERT_TRUE(waitFor([&] { return c->statusText().startsWith("Error: ") && c->socket().bytesAvailable() == 0; },
-                        20000))
-        << c->statusText().toStdString();
-    bool marker = false;
-    QMetaObject::invokeMethod(c.get(), [&marker] { marker = true; }, Qt::QueuedConnection);
-    ASSERT_TRUE(waitFor([&] { return marker; }));
     peer.stop();
     const char *last = names % 2 == 1 ? "NetSDR" : "SDR-IP";
     EXPECT_EQ(c->interfaceText(), QStringLiteral("Interface: ") + last) << names << " names";

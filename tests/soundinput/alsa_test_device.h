@@ -2,7 +2,8 @@
 // "file" named "mdgps_test" (slave "null", capture read from a FIFO), defined
 // in a temporary HOME's .asoundrc for this test process only, and a writer
 // thread that plays 16-bit mono samples into the FIFO at 44100 samples/s of
-// wall-clock time.  While nobody captures, the writer drops what does not fit
+// wall-clock time.  A second such card, "mdgps_test_b" (second()), with its
+// own FIFO and writer, serves tests that want one card beside another.  While nobody captures, the writer drops what does not fit
 // (a sound card's audio is lost when nobody listens), so the samples a
 // capture reads are those of the moment it reads them.
 //
@@ -35,35 +36,28 @@ namespace testsupport {
 class AlsaTestDevice {
 public:
     static constexpr const char *kName = "mdgps_test";
+    static constexpr const char *kSecondName = "mdgps_test_b";
     static constexpr int kRate = 44100;
 
     static AlsaTestDevice &instance()
     {
-        static AlsaTestDevice device;
+        static AlsaTestDevice device(kName);
+        return device;
+    }
+    static AlsaTestDevice &second()
+    {
+        static AlsaTestDevice device(kSecondName);
         return device;
     }
 
-    // Creates the folder, the FIFO and .asoundrc, and points HOME at them.
+    // Creates both cards' folders, FIFOs and .asoundrc, and points HOME at
+    // them (called on instance()).
     bool install()
     {
-        if (!m_dir.isValid())
+        AlsaTestDevice &other = second();
+        if (!m_dir.isValid() || !prepare() || !other.prepare())
             return false;
-        m_fifo = m_dir.filePath(QStringLiteral("capture.fifo"));
-        if (::mkfifo(QFile::encodeName(m_fifo).constData(), 0600) != 0)
-            return false;
-        m_fd = openWriter();
-        if (m_fd < 0)
-            return false;
-        const QByteArray rc = QByteArray("pcm.") + kName
-                              + " {\n"
-                                "    type file\n"
-                                "    slave.pcm \"null\"\n"
-                                "    file \"/dev/null\"\n"
-                                "    infile \""
-                              + QFile::encodeName(m_fifo)
-                              + "\"\n"
-                                "    format \"raw\"\n"
-                                "}\n";
+        const QByteArray rc = pcmDefinition() + other.pcmDefinition();
         QFile f(m_dir.filePath(QStringLiteral(".asoundrc")));
         if (!f.open(QIODevice::WriteOnly) || f.write(rc) != rc.size())
             return false;
@@ -71,11 +65,14 @@ public:
         ::setenv("HOME", QFile::encodeName(m_dir.path()).constData(), 1);
         // PortAudio's JACK host API would otherwise try to start a JACK server
         // (a forked jackd) each time it lists the devices: the tests want
-        // the ALSA device alone.
+        // the ALSA devices alone.
         ::setenv("JACK_NO_START_SERVER", "1", 1);
         m_thread = std::thread([this] { run(); });
+        other.m_thread = std::thread([&other] { other.run(); });
         return true;
     }
+
+    const char *name() const { return m_name; }
 
     // From now on, plays samples (then silence), sample k at about
     // startUnix + k / 44100 s; startUnix is the wall-clock second the
@@ -112,10 +109,41 @@ public:
     bool restore()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        if (!QFile::exists(m_fifo) && ::mkfifo(QFile::encodeName(m_fifo).constData(), 0600) != 0)
+            return false;
         if (m_fd < 0)
             m_fd = openWriter();
         m_paused = false;
         return m_fd >= 0;
+    }
+
+    // The card's capture file is gone (as a device whose node went away
+    // after it was listed): opening it fails.  restore() brings it back.
+    void removeFifo()
+    {
+        endSource();
+        ::unlink(QFile::encodeName(m_fifo).constData());
+    }
+    QString fifoPath() const { return m_fifo; }
+
+    // Some thread of this process sits in read(2) on this card's FIFO: a
+    // capture blocked on a stalled card, seen by the kernel.
+    bool readerBlocked() const
+    {
+        const QDir tasks(QStringLiteral("/proc/self/task"));
+        for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile call(tasks.filePath(tid) + QStringLiteral("/syscall"));
+            if (!call.open(QIODevice::ReadOnly))
+                continue;
+            const QList<QByteArray> f = call.readAll().trimmed().split(' ');
+            if (f.size() < 2 || f[0] != "0") // 0: read on x86-64
+                continue;
+            bool ok = false;
+            const int fd = int(f[1].toLongLong(&ok, 16));
+            if (ok && QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(fd)) == m_fifo)
+                return true;
+        }
+        return false;
     }
 
     QString folder() const { return m_dir.path(); }
@@ -130,7 +158,32 @@ public:
     }
 
 private:
-    AlsaTestDevice() = default;
+    explicit AlsaTestDevice(const char *name) : m_name(name) {}
+
+    bool prepare()
+    {
+        if (!m_dir.isValid())
+            return false;
+        m_fifo = m_dir.filePath(QStringLiteral("capture.fifo"));
+        if (::mkfifo(QFile::encodeName(m_fifo).constData(), 0600) != 0)
+            return false;
+        m_fd = openWriter();
+        return m_fd >= 0;
+    }
+
+    QByteArray pcmDefinition() const
+    {
+        return QByteArray("pcm.") + m_name
+               + " {\n"
+                 "    type file\n"
+                 "    slave.pcm \"null\"\n"
+                 "    file \"/dev/null\"\n"
+                 "    infile \""
+               + QFile::encodeName(m_fifo)
+               + "\"\n"
+                 "    format \"raw\"\n"
+                 "}\n";
+    }
 
     // The FIFO's writing end on a descriptor number of its own, far above
     // those the sound library opens and closes on its threads, so that a
@@ -176,6 +229,7 @@ private:
         }
     }
 
+    const char *m_name;
     QTemporaryDir m_dir;
     QString m_fifo;
     int m_fd = -1;

@@ -1,6 +1,7 @@
-// The library's live sound input on a real ALSA device without hardware (the
-// FIFO-fed "mdgps_test" PCM): enumeration, capture level, decoding a station
-// from the captured audio, and a stream that ends by itself.  Also the
+// The library's live sound input on real ALSA devices without hardware (the
+// FIFO-fed "mdgps_test" PCMs): enumeration, capture level, decoding a station
+// from the captured audio, a stream that ends by itself, a card that stalls
+// beside one that works, a close that is slow, a start that fails.  Also the
 // callback's ring on its own.
 #include "WaitFor.h"
 #include "alsa_test_device.h"
@@ -38,8 +39,8 @@ using testsupport::AlsaTestDevice;
 using testsupport::waitFor;
 using Clock = std::chrono::steady_clock;
 
-// Popup row of the test device among the inputs, or -1; lists the devices anew.
-int64_t testDeviceRow()
+// Popup row of a test device among the inputs, or -1; lists the devices anew.
+int64_t testDeviceRow(const char *deviceName = AlsaTestDevice::kName)
 {
     const int64_t n = BuildSoundDeviceList();
     int64_t row = 0;
@@ -50,7 +51,7 @@ int64_t testDeviceRow()
         GetSoundDeviceInfo(i, info, name);
         if (info[1] == 0)
             continue;
-        if (std::strcmp(name, AlsaTestDevice::kName) == 0)
+        if (std::strcmp(name, deviceName) == 0)
             return row;
         ++row;
     }
@@ -71,9 +72,12 @@ class SoundInput : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        AlsaTestDevice::instance().silence();
-        AlsaTestDevice::instance().restore();
+        for (AlsaTestDevice *d : {&AlsaTestDevice::instance(), &AlsaTestDevice::second()}) {
+            d->silence();
+            d->restore();
+        }
         QuitDgpsStuff();
+        bc::Engine::instance().sound().setLimits({});
     }
 };
 
@@ -131,10 +135,13 @@ void useTheSoundSystemOnce(int64_t row)
     StopSoundInput();
 }
 
-// A source is taken for lost after this long without audio, and Stop gives up on a stuck
-// device after kStopWait: the program's own decisions, within about a second.
-static_assert(bc::SoundInput::kEndedAfterSeconds <= 1.0);
-static_assert(bc::SoundInput::kStopWait <= std::chrono::seconds(1));
+std::string statusWords(int64_t status)
+{
+    char text[BEACONCORE_TEXT_BLOCK_BYTES];
+    sound_input_status_text(status, text);
+    return text;
+}
+
 // Wall-clock bounds, kept only where something must happen or return at all, with room
 // for a machine loaded to twice its cores; the times themselves are printed.
 constexpr int kNoticeLimitMs = 10000;
@@ -187,6 +194,7 @@ TEST(SoundInputStatus, EveryResultHasWords)
         {BEACONCORE_SOUND_OK, "No error"},
         {BEACONCORE_SOUND_DEVICE_LOST, "The sound device went away, failed or stopped delivering sound"},
         {BEACONCORE_SOUND_NO_SUCH_INPUT, "No input device at that position"},
+        {BEACONCORE_SOUND_STILL_CLOSING, "The sound device is still closing its last stream (it stopped answering)"},
         {-9996, "Invalid device"}, // PortAudio's own texts
         {-9993, "Illegal combination of I/O devices"},
         {-1, "Invalid error code"},
@@ -344,7 +352,7 @@ TEST_F(SoundInput, ADeviceThatStallsIsNoticedAndStopAndQuitStillReturn)
     // The writer stops with the FIFO open: PortAudio's thread blocks in the
     // device's read and would hold an abort for as long as the stall lasts.
     AlsaTestDevice::instance().pause();
-    // Noticed when no audio came for kEndedAfterSeconds; the wait's limit is only a bound
+    // Noticed when no audio came for Limits::silentAfterDelivery; the wait's limit is only a bound
     // that holds on a loaded machine.
     const auto noticed = timed([] { waitFor([] { return sound_input_lost() == 1; }, kNoticeLimitMs); });
     EXPECT_EQ(sound_input_lost(), 1) << "noticed about a second after the last audio";
@@ -362,6 +370,7 @@ TEST_F(SoundInput, ADeviceThatStallsIsNoticedAndStopAndQuitStillReturn)
     // The device comes back: the stream held by the stall is let go of, and
     // capture works again.
     AlsaTestDevice::instance().resume();
+    ASSERT_TRUE(waitFor([] { return bc::SoundInput::closesPending() == 0; }, kNoticeLimitMs)) << "the close ends";
     CreateDgpsBackgroundThread();
     EXPECT_LT(busiestThreadShare(std::chrono::milliseconds(1000)), 0.5) << "nothing left running";
     ASSERT_EQ(testDeviceRow(), row);
@@ -401,6 +410,103 @@ TEST_F(SoundInput, ASourceThatEndsIsNoticedWithinASecondAndNothingKeepsRunning)
     ASSERT_TRUE(AlsaTestDevice::instance().restore());
     ASSERT_EQ(StartSoundInput(row), 0);
     EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, 4000));
+    EXPECT_EQ(StopSoundInput(), 0);
+}
+
+// One card stalls and holds its close; another works.  The stalled card's close blocks only
+// itself: the working card starts and captures at once, the stalled one is refused with words
+// that say why, until it answers again.
+TEST_F(SoundInput, AStalledCardBlocksOnlyItselfAndAWorkingCardStartsBesideIt)
+{
+    AlsaTestDevice &stalling = AlsaTestDevice::instance();
+    AlsaTestDevice &working = AlsaTestDevice::second();
+    const int64_t stallingRow = testDeviceRow(stalling.name());
+    const int64_t workingRow = testDeviceRow(working.name());
+    ASSERT_GE(stallingRow, 0);
+    ASSERT_GE(workingRow, 0);
+    const int64_t at = nextWholeSecond(1);
+    std::thread other([&] { working.play(tone(700, 6000, 60), at); });
+    stalling.play(tone(1000, 5000, 60), at);
+    other.join();
+    CreateDgpsBackgroundThread();
+    ASSERT_EQ(StartSoundInput(stallingRow), 0);
+    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, kNoticeLimitMs));
+
+    stalling.pause();
+    ASSERT_TRUE(waitFor([] { return sound_input_lost() == 1; }, kNoticeLimitMs));
+    EXPECT_EQ(StopSoundInput(), 1) << "device lost";
+    ASSERT_TRUE(waitFor([&] { return stalling.readerBlocked(); }, kNoticeLimitMs));
+    ASSERT_GE(bc::SoundInput::closesPending(), 1) << "the stalled card holds its close";
+
+    const int64_t started = StartSoundInput(workingRow);
+    EXPECT_EQ(started, 0) << statusWords(started);
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 5000; }, kNoticeLimitMs)) << "the working card captures";
+    EXPECT_EQ(StopSoundInput(), 0);
+
+    const int64_t refused = StartSoundInput(stallingRow);
+    EXPECT_EQ(refused, BEACONCORE_SOUND_STILL_CLOSING);
+    EXPECT_NE(statusWords(refused).find("still closing"), std::string::npos) << statusWords(refused);
+    EXPECT_EQ(StopSoundInput(), 0);
+
+    stalling.resume();
+    ASSERT_TRUE(waitFor([] { return bc::SoundInput::closesPending() == 0; }, kNoticeLimitMs)) << "the close ends";
+    ASSERT_EQ(StartSoundInput(stallingRow), 0);
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, kNoticeLimitMs));
+    EXPECT_EQ(StopSoundInput(), 0);
+}
+
+// A working card whose close outlasts Stop's wait (here its read is held, and Stop does not
+// wait at all): nothing is lost, the close finishes in the background, and a Start of the same
+// card waits for it.
+TEST_F(SoundInput, ASlowCloseOfAWorkingCardIsNotALostDevice)
+{
+    bc::SoundInput &sound = bc::Engine::instance().sound();
+    bc::SoundInput::Limits limits;
+    limits.silentAfterDelivery = 3600; // the hold below is not taken for a stall
+    limits.stopWait = std::chrono::milliseconds(0);
+    limits.ownCloseWait = std::chrono::milliseconds(0);
+    sound.setLimits(limits);
+    AlsaTestDevice &card = AlsaTestDevice::instance();
+    const int64_t row = testDeviceRow();
+    ASSERT_GE(row, 0);
+    card.play(tone(1000, 5000, 60), nextWholeSecond(1));
+    CreateDgpsBackgroundThread();
+    ASSERT_EQ(StartSoundInput(row), 0);
+    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, kNoticeLimitMs));
+
+    card.pause();
+    ASSERT_TRUE(waitFor([&] { return card.readerBlocked(); }, kNoticeLimitMs));
+    EXPECT_EQ(StopSoundInput(), 0) << "a slow close is not a lost device";
+    EXPECT_EQ(sound_input_lost(), 0);
+    ASSERT_GE(bc::SoundInput::closesPending(), 1) << "the close goes on in the background";
+    EXPECT_EQ(StartSoundInput(row), BEACONCORE_SOUND_STILL_CLOSING) << "not waited for: still closing";
+
+    card.resume();
+    limits.ownCloseWait = bc::SoundInput::Limits{}.ownCloseWait;
+    sound.setLimits(limits);
+    EXPECT_EQ(StartSoundInput(row), 0) << "waits for its own close, then captures";
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, kNoticeLimitMs));
+    EXPECT_EQ(StopSoundInput(), 0);
+}
+
+// A card whose capture file went away after it was listed: the start fails with PortAudio's
+// code, and its words carry ALSA's own account of the cause.
+TEST_F(SoundInput, AFailedStartSaysTheCauseInTheHostsWords)
+{
+    AlsaTestDevice &card = AlsaTestDevice::second();
+    const int64_t row = testDeviceRow(card.name());
+    ASSERT_GE(row, 0);
+    card.removeFifo();
+    CreateDgpsBackgroundThread();
+    const int64_t status = StartSoundInput(row);
+    ASSERT_EQ(status, -9993);
+    EXPECT_EQ(statusWords(status), "Illegal combination of I/O devices: open " + card.fifoPath().toStdString()
+                                       + " for reading failed: No such file or directory");
+    EXPECT_EQ(statusWords(-9996), "Invalid device") << "only the failed start's status carries them";
+
+    ASSERT_TRUE(card.restore());
+    ASSERT_EQ(StartSoundInput(row), 0);
+    EXPECT_EQ(statusWords(-9993), "Illegal combination of I/O devices") << "a start that worked clears them";
     EXPECT_EQ(StopSoundInput(), 0);
 }
 

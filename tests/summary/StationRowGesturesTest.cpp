@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QApplication>
 #include <QItemSelectionModel>
@@ -180,16 +181,26 @@ TEST_F(StationRowGestures, RowTipStaysFiveSecondsAfterAnOrdinaryClick)
     QWidget *viewport = main->summaryList->viewport();
     QTimer *timer = main->rowTooltipTimer;
     QTest::mousePress(viewport, Qt::LeftButton, {}, cellCentre(row, 6));
+    timer->stop();
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, cellCentre(row, 6), 80);
-    // Qt's own hiding after a release comes 300 ms later.
-    QTest::qWait(300);
+    // Everything the release queued has run.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     ASSERT_TRUE(QToolTip::isVisible()) << "the tip is gone with the release";
     EXPECT_EQ(QToolTip::text(), tip);
+    // Qt hides a tip that it means to hide a moment later (300 ms) by a timer on the tip's
+    // label; its own expiry runs ten seconds and more.  No such hide is pending.
+    QWidget *label = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->inherits("QTipLabel") && w->isVisible())
+            label = w;
+    ASSERT_NE(label, nullptr);
+    for (const QAbstractEventDispatcher::TimerInfo &t : QAbstractEventDispatcher::instance()->registeredTimers(label))
+        EXPECT_GE(t.interval, 5000) << "Qt's own hiding of the tip is pending";
     // The five seconds run from the release: the timer was started by it.
     ASSERT_TRUE(timer->isActive());
     EXPECT_TRUE(timer->isSingleShot());
     EXPECT_EQ(timer->interval(), 5000);
-    EXPECT_GT(timer->remainingTime(), 4000);
 
     // The five seconds are up: the timer's expiry ends the tip.
     timer->stop();

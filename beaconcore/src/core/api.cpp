@@ -351,7 +351,7 @@ int64_t sound_input_lost(void)
 int64_t sound_input_status_text(int64_t status, char *textBlock)
 {
     return guarded([&] {
-        putText(textBlock, bc::SoundInput::statusText(status));
+        putText(textBlock, Engine::instance().sound().statusText(status));
         return int64_t(0);
     });
 }

@@ -8,10 +8,17 @@
 #include <chrono>
 #include <cmath>
 #include <complex>
+#include <condition_variable>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <limits>
-#include <condition_variable>
+
+// ALSA's error.h declares snd_lib_error_set_local outside its C linkage block.
+extern "C" {
+#include <alsa/asoundlib.h>
+}
 
 namespace bc {
 
@@ -31,49 +38,148 @@ double monotonicNow()
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-int paCallback(const void *input, void *, unsigned long frames, const PaStreamCallbackTimeInfo *, PaStreamCallbackFlags,
-               void *user)
-{
-    auto *sound = static_cast<SoundInput *>(user);
-    if (!sound->delivered(frames, monotonicNow()))
-        return paAbort; // no card delivers faster than its clock: the source has ended
-    if (input)
-        sound->captured(static_cast<const int16_t *>(input), frames, utcNow());
-    return paContinue;
-}
-
-// The end of a stream on a helper thread: the caller waits at most `wait` for
-// it.  A device stuck in a read keeps PortAudio's abort waiting for as long
-// as it likes; the helper owns the stream until then, and the shared state
-// outlives whichever of the two finishes last.
-struct CloseState {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool finished = false;
-    PaError result = paNoError;
-};
-} // namespace
-
-std::atomic<int> SoundInput::s_closing{0};
-
-namespace {
-
-// Told whenever a close helper has finished. Never destroyed: a detached helper may still
-// finish while the process exits.
-std::mutex &closingMutex()
+// PortAudio's calls that touch its process-wide state (the list of open
+// streams, the host API) from more than one thread: the application's and
+// the close helpers'.  Never held around an abort, which may wait on a stalled
+// device for as long as it stalls.  Never destroyed: a detached helper may
+// still finish while the process exits.
+std::mutex &portAudioCalls()
 {
     static auto *m = new std::mutex;
     return *m;
 }
-std::condition_variable &closingDone()
-{
-    static auto *c = new std::condition_variable;
-    return *c;
-}
 
-void paFinished(void *user) { static_cast<SoundInput *>(user)->streamFinished(); }
+// Every close still running on a helper in this process, by device: PortAudio
+// stays initialised while any runs, and a start of the same device waits for
+// it or is refused.  Never destroyed, like the mutex above.
+class PendingCloses {
+public:
+    static PendingCloses &instance()
+    {
+        static auto *c = new PendingCloses;
+        return *c;
+    }
+
+    uint64_t begin(int device, bool stalled)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_entries.push_back({++m_lastId, device, stalled});
+        return m_lastId;
+    }
+
+    void end(uint64_t id)
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                                           [id](const Entry &e) { return e.id == id; }),
+                            m_entries.end());
+        }
+        m_done.notify_all();
+    }
+
+    int count()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return int(m_entries.size());
+    }
+
+    enum class Outcome { Closed, Stalled, StillClosing };
+
+    // Until the device has no close running: Closed; at once Stalled when one
+    // is of a stream lost to a stall (its abort waits on the stalled read);
+    // StillClosing when a close is still running after `wait`.
+    Outcome waitForDevice(int device, std::chrono::milliseconds wait)
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const auto state = [&] {
+            Outcome o = Outcome::Closed;
+            for (const Entry &e : m_entries)
+                if (e.device == device)
+                    o = e.stalled ? Outcome::Stalled : (o == Outcome::Closed ? Outcome::StillClosing : o);
+            return o;
+        };
+        m_done.wait_for(lock, wait, [&] { return state() != Outcome::StillClosing; });
+        return state();
+    }
+
+private:
+    struct Entry {
+        uint64_t id;
+        int device;
+        bool stalled;
+    };
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    std::vector<Entry> m_entries;
+    uint64_t m_lastId = 0;
+};
+
+// The ALSA library's messages on this thread while it lives: PortAudio turns
+// a failed open into one of its codes ("Illegal combination of I/O devices")
+// and leaves the cause ("open ... for reading failed: No such file or
+// directory") to the messages that ALSA prints.  They still go to stderr.
+class AlsaMessages {
+public:
+    AlsaMessages() : m_outer(t_current), m_previous(snd_lib_error_set_local(&record)) { t_current = this; }
+    ~AlsaMessages()
+    {
+        snd_lib_error_set_local(m_previous);
+        t_current = m_outer;
+    }
+    AlsaMessages(const AlsaMessages &) = delete;
+    AlsaMessages &operator=(const AlsaMessages &) = delete;
+
+    // The last message, the cause of a failure being the last thing said.
+    const std::string &last() const { return m_last; }
+
+private:
+    static void record(const char *file, int line, const char *function, int err, const char *fmt, va_list args)
+    {
+        char text[512];
+        std::vsnprintf(text, sizeof text, fmt, args);
+        std::string words = text;
+        if (err != 0)
+            words += std::string(": ") + snd_strerror(err);
+        std::fprintf(stderr, "ALSA lib %s:%i:(%s) %s\n", file, line, function, words.c_str());
+        if (t_current)
+            t_current->m_last = std::move(words);
+    }
+
+    static thread_local AlsaMessages *t_current;
+    AlsaMessages *m_outer;
+    snd_local_error_handler_t m_previous;
+    std::string m_last;
+};
+thread_local AlsaMessages *AlsaMessages::t_current = nullptr;
 
 } // namespace
+
+// PortAudio's callbacks reach the object through the stream's context, and
+// only while the stream is the open one: a stream whose close finishes late
+// (a stalled device let go) must not end or feed the capture that followed.
+struct SoundInputCallbacks {
+    static int capture(const void *input, void *, unsigned long frames, const PaStreamCallbackTimeInfo *,
+                       PaStreamCallbackFlags, void *user)
+    {
+        const auto *context = static_cast<const SoundInput::StreamContext *>(user);
+        SoundInput &sound = *context->owner;
+        if (context->generation != sound.generation())
+            return paAbort;
+        if (!sound.delivered(frames, monotonicNow()))
+            return paAbort; // no card delivers faster than its clock: the source has ended
+        if (input)
+            sound.captured(static_cast<const int16_t *>(input), frames, utcNow());
+        return paContinue;
+    }
+
+    static void finished(void *user)
+    {
+        const auto *context = static_cast<const SoundInput::StreamContext *>(user);
+        if (context->generation == context->owner->generation())
+            context->owner->streamFinished();
+    }
+};
 
 SoundInput::SoundInput(Sink sink, Backlog downstream) : m_sink(std::move(sink)), m_downstream(std::move(downstream))
 {
@@ -87,9 +193,10 @@ int64_t SoundInput::buildDeviceList()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     // PortAudio cannot list anew while a stream is open, or still closing.
-    if (m_stream || s_closing.load(std::memory_order_acquire) > 0)
+    if (m_stream || closesPending() > 0)
         return int64_t(m_devices.size());
     terminatePortAudio();
+    std::lock_guard<std::mutex> calls(portAudioCalls());
     if (Pa_Initialize() != paNoError) {
         Pa_Terminate(); // balances the failed initialisation's count
         return 0;
@@ -147,7 +254,7 @@ void SoundInput::createThread()
     m_thread = std::thread([this] { loop(); });
 }
 
-std::string SoundInput::statusText(int64_t status)
+std::string SoundInput::statusText(int64_t status) const
 {
     switch (status) {
     case kStatusOk:
@@ -156,26 +263,41 @@ std::string SoundInput::statusText(int64_t status)
         return "The sound device went away, failed or stopped delivering sound";
     case kStatusNoSuchInput:
         return "No input device at that position";
+    case kStatusStillClosing:
+        return "The sound device is still closing its last stream (it stopped answering)";
     default:
         break;
     }
     // PortAudio's texts need no initialised library; its codes are ints.
-    if (status < 0 && status >= std::numeric_limits<PaError>::min())
-        return Pa_GetErrorText(static_cast<PaError>(status));
-    return "Unknown status";
+    if (status >= 0 || status < std::numeric_limits<PaError>::min())
+        return "Unknown status";
+    std::string words = Pa_GetErrorText(static_cast<PaError>(status));
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (status == m_failedStart && !m_failedStartWords.empty())
+        words += ": " + m_failedStartWords;
+    return words;
 }
+
+void SoundInput::setLimits(const Limits &limits)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_limits = limits;
+    m_silentAfterDelivery.store(limits.silentAfterDelivery, std::memory_order_release);
+    m_firstDelivery.store(limits.firstDelivery, std::memory_order_release);
+}
+
+int SoundInput::closesPending() { return PendingCloses::instance().count(); }
 
 int64_t SoundInput::start(int64_t inputPosition)
 {
     createThread();
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_stream)
-        closeStream(kStopWait);
-    // A stream ended a moment ago (a lost device) may still be closing on its helper: opening
-    // the device meanwhile races that close, and the new capture gets nothing.
-    if (!waitForPendingCloses(kStartWait))
-        return int64_t(paDeviceUnavailable); // the old stream still holds the device
+        closeStream(m_limits.stopWait);
     m_lost.store(false);
+    m_stalled.store(false);
+    m_failedStart = kStatusOk;
+    m_failedStartWords.clear();
     const Device *device = nullptr;
     int64_t row = 0;
     for (const Device &d : m_devices) {
@@ -188,7 +310,23 @@ int64_t SoundInput::start(int64_t inputPosition)
     }
     if (!device || !m_paReady)
         return kStatusNoSuchInput;
+    // A stream of this device ended a moment ago may still be closing on its helper: opening
+    // the device meanwhile races that close, and the new capture gets nothing.  Other
+    // devices do not wait.
+    if (PendingCloses::instance().waitForDevice(device->paIndex, m_limits.ownCloseWait)
+        != PendingCloses::Outcome::Closed)
+        return kStatusStillClosing;
 
+    const auto failed = [&](PaError err, const AlsaMessages &alsa) {
+        m_failedStart = int64_t(err);
+        const PaHostErrorInfo *host = Pa_GetLastHostErrorInfo();
+        m_failedStartWords = err == paUnanticipatedHostError && host && host->errorText && *host->errorText
+                                 ? std::string(host->errorText)
+                                 : alsa.last();
+        return int64_t(err);
+    };
+    AlsaMessages alsa;
+    std::unique_lock<std::mutex> calls(portAudioCalls());
     const PaDeviceInfo *info = Pa_GetDeviceInfo(device->paIndex);
     PaStreamParameters in{};
     in.device = device->paIndex;
@@ -198,11 +336,17 @@ int64_t SoundInput::start(int64_t inputPosition)
     double rate = kRateHz;
     if (Pa_IsFormatSupported(&in, nullptr, kRateHz) != paFormatIsSupported && device->defaultRate >= 1000.0)
         rate = device->defaultRate;
+    const uint64_t generation = m_generation.load(std::memory_order_relaxed) + 1;
+    auto context = std::make_shared<StreamContext>(StreamContext{this, generation});
     PaStream *stream = nullptr;
-    PaError err = Pa_OpenStream(&stream, &in, nullptr, rate, kBufferFrames, paClipOff, paCallback, this);
+    PaError err = Pa_OpenStream(&stream, &in, nullptr, rate, kBufferFrames, paClipOff, SoundInputCallbacks::capture,
+                                context.get());
     if (err != paNoError)
-        return int64_t(err);
+        return failed(err, alsa);
+    m_generation.store(generation, std::memory_order_release);
     m_stream = stream;
+    m_streamDevice = device->paIndex;
+    m_context = std::move(context);
     m_rate = rate;
     for (auto &p : m_peaks)
         p.store(0, std::memory_order_relaxed);
@@ -212,12 +356,14 @@ int64_t SoundInput::start(int64_t inputPosition)
     m_startedAt.store(now, std::memory_order_release);
     m_lastDelivery.store(now, std::memory_order_release);
     m_framesDelivered.store(0, std::memory_order_release);
-    Pa_SetStreamFinishedCallback(stream, paFinished);
+    Pa_SetStreamFinishedCallback(stream, SoundInputCallbacks::finished);
     m_streamOpen.store(true, std::memory_order_release);
     m_capturing.store(true, std::memory_order_release);
     err = Pa_StartStream(stream);
+    calls.unlock();
     if (err != paNoError) {
-        closeStream(kStopWait);
+        failed(err, alsa);
+        closeStream(m_limits.stopWait);
         return int64_t(err);
     }
     return kStatusOk;
@@ -227,14 +373,10 @@ int64_t SoundInput::stop()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     int64_t status = kStatusOk;
-    if (m_stream) {
-        const bool answered = closeStream(kStopWait);
-        const PaError e = m_closeResult;
-        if (!answered)
-            m_lost.store(true, std::memory_order_release); // a device that no longer answers is lost
-        else if (e != paNoError)
-            status = int64_t(e);
-    }
+    // A close that does not finish within the wait goes on in the background: a slow device
+    // is not a lost one.  Only what happened before the stop says that.
+    if (m_stream && closeStream(m_limits.stopWait) && m_closeResult != paNoError)
+        status = int64_t(m_closeResult);
     if (m_lost.exchange(false))
         status = kStatusDeviceLost;
     for (auto &p : m_peaks)
@@ -252,28 +394,37 @@ bool SoundInput::closeStream(std::chrono::milliseconds wait)
     PaStream *stream = static_cast<PaStream *>(m_stream);
     m_stream = nullptr;
     m_streamOpen.store(false, std::memory_order_release);
+    std::shared_ptr<StreamContext> context = std::move(m_context);
     // Abort, not stop: stopping would wait for buffers that may never come.
     // Even an abort waits for a callback stuck in the device's read, so it
     // runs on a helper thread and the caller waits a bounded time.  The
-    // helper touches only the stream and its own state; the callback, should
-    // it ever return, finds no ring and writes only this object's atomics
+    // helper touches only the stream, its context and its own state; a
+    // callback that comes after finds another generation and touches nothing
     // (the object lives as long as the library).
-    auto state = std::make_shared<CloseState>();
-    s_closing.fetch_add(1, std::memory_order_acq_rel);
-    std::thread([stream, state] {
+    struct State {
+        std::mutex mutex;
+        std::condition_variable done;
+        bool finished = false;
+        PaError result = paNoError;
+    };
+    auto state = std::make_shared<State>();
+    const uint64_t id = PendingCloses::instance().begin(m_streamDevice, m_stalled.load(std::memory_order_acquire));
+    std::thread([stream, state, context, id] {
         PaError e = Pa_IsStreamStopped(stream) == 1 ? paNoError : Pa_AbortStream(stream);
-        const PaError c = Pa_CloseStream(stream);
+        PaError c;
+        if (Pa_IsStreamStopped(stream) == 1) {
+            std::lock_guard<std::mutex> calls(portAudioCalls());
+            c = Pa_CloseStream(stream);
+        } else {
+            c = Pa_CloseStream(stream); // its own abort may wait again: never under the lock
+        }
         {
             std::lock_guard<std::mutex> lock(state->mutex);
             state->result = e != paNoError ? e : c;
             state->finished = true;
         }
         state->done.notify_all();
-        {
-            std::lock_guard<std::mutex> closing(closingMutex());
-            s_closing.fetch_sub(1, std::memory_order_acq_rel);
-        }
-        closingDone().notify_all();
+        PendingCloses::instance().end(id);
     }).detach();
     std::unique_lock<std::mutex> lock(state->mutex);
     if (!state->done.wait_for(lock, wait, [&] { return state->finished; }))
@@ -282,29 +433,31 @@ bool SoundInput::closeStream(std::chrono::milliseconds wait)
     return true;
 }
 
-bool SoundInput::waitForPendingCloses(std::chrono::milliseconds wait)
-{
-    std::unique_lock<std::mutex> lock(closingMutex());
-    return closingDone().wait_for(lock, wait, [] { return s_closing.load(std::memory_order_acquire) == 0; });
-}
-
 bool SoundInput::delivered(unsigned long frames, double monotonicSeconds)
 {
     m_lastDelivery.store(monotonicSeconds, std::memory_order_relaxed);
     const uint64_t total = m_framesDelivered.fetch_add(frames, std::memory_order_relaxed) + frames;
     const double elapsed = monotonicSeconds - m_startedAt.load(std::memory_order_relaxed);
     const double rate = m_streamRate.load(std::memory_order_relaxed);
-    return double(total) <= rate * (elapsed + kEndedAfterSeconds + 1.0);
+    return double(total) <= rate * (elapsed + kAheadOfRealTimeSeconds);
 }
 
 void SoundInput::watch()
 {
-    // A capture that delivers nothing for a while has lost its device (the
-    // stream may stay open on a source that stalled or ended).
-    if (capturing()
-        && monotonicNow() - m_lastDelivery.load(std::memory_order_relaxed) > kEndedAfterSeconds
-        && m_capturing.exchange(false, std::memory_order_acq_rel))
-        m_lost.store(true, std::memory_order_release);
+    // A capture that delivered and then went silent has lost its device (the stream may stay
+    // open on a source that stalled); one that never delivered is given far longer, as a
+    // device may take a while to deliver its first buffer.
+    if (capturing()) {
+        const bool anyAudio = m_framesDelivered.load(std::memory_order_relaxed) > 0;
+        const double since = anyAudio ? m_lastDelivery.load(std::memory_order_relaxed)
+                                      : m_startedAt.load(std::memory_order_relaxed);
+        const double limit = anyAudio ? m_silentAfterDelivery.load(std::memory_order_relaxed)
+                                      : m_firstDelivery.load(std::memory_order_relaxed);
+        if (monotonicNow() - since > limit && m_capturing.exchange(false, std::memory_order_acq_rel)) {
+            m_stalled.store(true, std::memory_order_release);
+            m_lost.store(true, std::memory_order_release);
+        }
+    }
     // A lost stream is ended at once, so that PortAudio's thread does not
     // keep running on it; never waiting on the application's calls.
     if (m_lost.load(std::memory_order_acquire) && m_streamOpen.load(std::memory_order_acquire)) {
@@ -427,10 +580,11 @@ void SoundInput::loop()
 
 void SoundInput::terminatePortAudio()
 {
-    if (s_closing.load(std::memory_order_acquire) > 0)
+    if (closesPending() > 0)
         return; // a stream still being closed needs PortAudio: it stays up
     m_devices.clear();
     if (m_paReady) {
+        std::lock_guard<std::mutex> calls(portAudioCalls());
         Pa_Terminate();
         m_paReady = false;
     }

@@ -9,20 +9,29 @@
 // never blocks, locks or allocates.  The background thread (createThread())
 // drains the ring in order, resamples when needed and hands about 0.1 s at a
 // time to the sink, which posts it to the audio pipeline (the demodulators
-// set up with set_up_audio_demod).  A stream that ends on its own is
-// noticed within a second: through PortAudio's finished callback (a device
-// unplugged or failing), by the background thread when nothing arrives for
-// kEndedAfterSeconds (a device that stalls with its stream open), or by the
-// callback when data comes faster than real time (a source that has ended and
-// reads as endless data).  The capture stops, the stream is ended, lost()
-// turns true and the next stop() reports kStatusDeviceLost.  Closing a
-// stream never waits long on the device: it runs on a helper thread and
-// stop() gives up after kStopWait; start() first waits (at most kStartWait) for
-// any such close to finish, so that it never opens a device still being let go.
+// set up with set_up_audio_demod).
+//
+// A capture is lost only on evidence that it ended: PortAudio's finished
+// callback (a device unplugged or failing), no audio for
+// Limits::silentAfterDelivery once audio has come (a device that stalls with
+// its stream open; a healthy card delivers every 23 ms) or none at all within
+// Limits::firstDelivery of the start, or data faster than real time (a source
+// that has ended and reads as endless data).  The capture stops, the
+// background thread ends the stream, lost() turns true and the next stop()
+// reports kStatusDeviceLost.
+//
+// Closing a stream never blocks the caller for long: PortAudio's abort waits
+// for a callback stuck in the device's read, so it runs on a helper thread.
+// stop() waits Limits::stopWait for the close's own result and otherwise lets
+// it finish in the background: a slow close is not a lost device.  A close
+// still running holds back only a start of its own device: one whose stream
+// was lost to a stall is refused at once with kStatusStillClosing, any other
+// is waited for (at most Limits::ownCloseWait, then refused the same way);
+// every other device starts at once.
 //
 // Owned by the Engine.  The public calls come from the application's thread
 // (one at a time, serialised by a mutex); the callback runs on PortAudio's
-// thread and the sink on the background thread.
+// thread, the closes on their helpers and the sink on the background thread.
 #pragma once
 
 #include "beaconcore.h"
@@ -40,6 +49,8 @@
 
 namespace bc {
 
+struct SoundInputCallbacks;
+
 class SoundInput {
 public:
     static constexpr double kRateHz = 44100.0;     // what the demodulators take
@@ -52,12 +63,24 @@ public:
     static constexpr int64_t kStatusOk = BEACONCORE_SOUND_OK;
     static constexpr int64_t kStatusDeviceLost = BEACONCORE_SOUND_DEVICE_LOST; // the stream ended by itself
     static constexpr int64_t kStatusNoSuchInput = BEACONCORE_SOUND_NO_SUCH_INPUT;
-    // A capture that delivers nothing for this long has lost its device.
-    static constexpr double kEndedAfterSeconds = 0.8;
-    // The longest stop() waits for a device to let go of its stream.
-    static constexpr std::chrono::milliseconds kStopWait{300};
-    // The longest start() waits for an earlier stream to finish closing.
-    static constexpr std::chrono::milliseconds kStartWait{500};
+    static constexpr int64_t kStatusStillClosing = BEACONCORE_SOUND_STILL_CLOSING; // the device holds its last stream
+
+    // What the capture waits for before it decides.  The defaults are far
+    // from a loaded machine's scheduling delays (a close takes about 35 ms,
+    // 300 ms in its tail under load); tests and benchmarks set their own.
+    struct Limits {
+        // Silence after the first audio that means the device stalled (a
+        // healthy card delivers every 1024 frames, 23 ms).
+        double silentAfterDelivery = 0.8;
+        // No audio at all this long after a start: the device never delivered.
+        double firstDelivery = 10.0;
+        // How long stop() waits for the close's result before leaving it to
+        // finish in the background.
+        std::chrono::milliseconds stopWait{200};
+        // How long start() waits for a close of the same device (not lost to
+        // a stall) before it calls the device still closing.
+        std::chrono::milliseconds ownCloseWait{3000};
+    };
 
     struct Device {
         int paIndex = -1;
@@ -84,11 +107,16 @@ public:
     void deviceInfo(int64_t index, void *info, char *name) const;
     void createThread();
     int64_t start(int64_t inputPosition);
-    // A status of start() or stop() in words: PortAudio's text for its codes.
-    static std::string statusText(int64_t status);
-    // Returns within kStopWait whatever the device does; kStatusDeviceLost
-    // when the stream had ended by itself or did not let go in time.
+    // A status of start() or stop() in words: PortAudio's text for its codes,
+    // and for the status of the last failed start, the host's own words of
+    // its cause (what ALSA said while opening) after a colon.
+    std::string statusText(int64_t status) const;
+    // Returns within Limits::stopWait whatever the device does;
+    // kStatusDeviceLost only when the capture had ended by itself before.
     int64_t stop();
+    void setLimits(const Limits &limits);
+    // Streams of this process whose close still runs on a helper.
+    static int closesPending();
     // True once the capture has ended by itself since the last start (the
     // device went away, stalled or its source ended); stop() clears it.
     bool lost() const { return m_lost.load(std::memory_order_acquire); }
@@ -105,8 +133,11 @@ public:
     // Stops capture, ends the background thread and releases PortAudio.
     void quit();
 
-    // PortAudio's finished callback (any thread): the stream has ended.
+    // PortAudio's finished callback (any thread): the open stream has ended.
     void streamFinished();
+    // Per stream: the open stream's number; a stream closed meanwhile (a
+    // helper's close that finished late) finds another and touches nothing.
+    uint64_t generation() const { return m_generation.load(std::memory_order_acquire); }
     // The callback's work, public for the real-time path's tests.
     void captured(const int16_t *samples, unsigned long n, double nowUtc);
     // Counts n frames delivered at a monotonic time; false when the source
@@ -122,9 +153,20 @@ private:
     // False when the device did not let go in time; the stream is the
     // helper's then.  The result of a close that finished: m_closeResult.
     bool closeStream(std::chrono::milliseconds wait);
-    // Waits at most `wait` until no stream is closing on a helper; false if one still is.
-    static bool waitForPendingCloses(std::chrono::milliseconds wait);
     void terminatePortAudio();
+
+    // Audio beyond real time, in seconds, that no card delivers (its buffers
+    // hold less): a source that has ended and reads as endless data.
+    static constexpr double kAheadOfRealTimeSeconds = 1.8;
+
+    // What a stream's callbacks are handed: the owner and the stream's
+    // generation.  Shared with the stream's close helper, so that it outlives
+    // the last callback.
+    struct StreamContext {
+        SoundInput *owner;
+        uint64_t generation;
+    };
+    friend struct SoundInputCallbacks;
 
     Sink m_sink;
     Backlog m_downstream;
@@ -133,20 +175,26 @@ private:
     bool m_paReady = false;
     std::vector<Device> m_devices;
     void *m_stream = nullptr; // PaStream
+    int m_streamDevice = -1;  // PortAudio's index of its device
+    std::shared_ptr<StreamContext> m_context; // its callbacks' context
     int m_closeResult = 0;    // PaError of the last close that finished
+    Limits m_limits;          // the waits; the silences are copied into atomics below
+    int64_t m_failedStart = kStatusOk; // status of the last start, when it failed
+    std::string m_failedStartWords;    // and the host's words of its cause
     double m_rate = kRateHz;  // of the open stream
     std::unique_ptr<BlockRing> m_ring;
 
     std::atomic<bool> m_capturing{false};
     std::atomic<bool> m_lost{false};
+    std::atomic<bool> m_stalled{false}; // lost because the device stopped delivering
+    std::atomic<uint64_t> m_generation{0};
+    std::atomic<double> m_silentAfterDelivery{Limits{}.silentAfterDelivery};
+    std::atomic<double> m_firstDelivery{Limits{}.firstDelivery};
     std::atomic<bool> m_quit{false};
     std::atomic<bool> m_streamOpen{false}; // m_stream is set (for the background thread)
     std::atomic<double> m_startedAt{0.0};   // monotonic seconds of the last start
     std::atomic<double> m_lastDelivery{0.0};
     std::atomic<uint64_t> m_framesDelivered{0};
-    // Streams being closed on helper threads, in the whole process: PortAudio
-    // stays initialised while any is.
-    static std::atomic<int> s_closing;
     std::atomic<double> m_streamRate{kRateHz};
     std::atomic<BlockRing *> m_liveRing{nullptr};
     static constexpr int kPeakSlots = 8;

@@ -1,0 +1,161 @@
+// bench_sound_input [--rounds N]: the live sound input's own times on the
+// ALSA test cards, each round on a fresh capture of a tone:
+//   ended   - the source ends (its writer closes the FIFO) until lost() says so;
+//   stall   - the card stalls (nothing more written) until lost() says so;
+//   stop    - Stop right after the stall was noticed (its close is held by the
+//             stalled read and finishes in the background);
+//   other   - Start on the second card while the stalled one still holds its close;
+//   restart - Start on the same card after a loss by PortAudio's finished
+//             callback (the background thread's close of the lost stream may
+//             still run), until it returns.
+// Prints each round's figures and the smallest, median and largest, in ms.
+#include "alsa_test_device.h"
+
+#include "beaconcore.h"
+#include "core/engine.h"
+#include "input/sound_input.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using testsupport::AlsaTestDevice;
+using Clock = std::chrono::steady_clock;
+
+int64_t rowOf(const char *deviceName)
+{
+    const int64_t n = BuildSoundDeviceList();
+    int64_t row = 0;
+    for (int64_t i = 0; i < n; ++i) {
+        uint32_t info[256] = {};
+        char name[1024] = {};
+        GetSoundDeviceInfo(i, info, name);
+        if (info[1] == 0)
+            continue;
+        if (std::strcmp(name, deviceName) == 0)
+            return row;
+        ++row;
+    }
+    return -1;
+}
+
+std::vector<int16_t> tone(double seconds)
+{
+    std::vector<int16_t> s(std::size_t(seconds * AlsaTestDevice::kRate));
+    for (std::size_t k = 0; k < s.size(); ++k)
+        s[k] = int16_t(std::lround(5000 * std::sin(2 * M_PI * 1000 * double(k) / AlsaTestDevice::kRate)));
+    return s;
+}
+
+// Polls `done` every 0.2 ms for at most 20 s; the ms it took, or -1.
+template<typename F>
+double msUntil(F done)
+{
+    const auto t0 = Clock::now();
+    while (!done()) {
+        if (Clock::now() - t0 > std::chrono::seconds(20))
+            return -1;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+template<typename F>
+double msOf(F f)
+{
+    const auto t0 = Clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+bool capturing() { return msUntil([] { return GetCurrentInputVolume() > 4000; }) >= 0; }
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int rounds = 5;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+    if (!AlsaTestDevice::instance().install()) {
+        std::fprintf(stderr, "cannot set up the ALSA test cards\n");
+        return 1;
+    }
+    QCoreApplication app(argc, argv);
+    AlsaTestDevice &card = AlsaTestDevice::instance();
+    AlsaTestDevice &other = AlsaTestDevice::second();
+    const int64_t row = rowOf(card.name());
+    const int64_t otherRow = rowOf(other.name());
+    if (row < 0 || otherRow < 0) {
+        std::fprintf(stderr, "the ALSA test cards are not listed\n");
+        return 1;
+    }
+    const int64_t at = int64_t(std::time(nullptr)) + 1;
+    std::thread second([&] { other.play(tone(3600), at); });
+    card.play(tone(3600), at);
+    second.join();
+    CreateDgpsBackgroundThread();
+    bc::SoundInput &sound = bc::Engine::instance().sound();
+
+    std::map<std::string, std::vector<double>> figures;
+    const auto note = [&](const char *what, double ms) {
+        figures[what].push_back(ms);
+        std::printf(" %s %.1f", what, ms);
+    };
+    for (int r = 0; r < rounds; ++r) {
+        std::printf("round %d:", r + 1);
+        // An ended source.
+        if (StartSoundInput(row) != 0 || !capturing())
+            return 1;
+        card.endSource();
+        note("ended", msUntil([] { return sound_input_lost() == 1; }));
+        StopSoundInput();
+        card.restore();
+
+        // A stall, Stop, and Start on the other card beside it.
+        if (StartSoundInput(row) != 0 || !capturing())
+            return 1;
+        card.pause();
+        note("stall", msUntil([] { return sound_input_lost() == 1; }));
+        note("stop", msOf([] { StopSoundInput(); }));
+        int64_t status = -1;
+        note("other", msOf([&] { status = StartSoundInput(otherRow); }));
+        if (status != 0 || !capturing())
+            return 1;
+        StopSoundInput();
+        card.resume();
+        msUntil([] { return bc::SoundInput::closesPending() == 0; });
+
+        // A loss by the finished callback, and a restart at once.
+        if (StartSoundInput(row) != 0 || !capturing())
+            return 1;
+        sound.streamFinished();
+        msUntil([&] { return !sound.streamOpen(); });
+        StopSoundInput();
+        note("restart", msOf([&] { status = StartSoundInput(row); }));
+        if (status != 0 || !capturing())
+            return 1;
+        StopSoundInput();
+        std::printf("\n");
+    }
+    for (auto &[what, ms] : figures) {
+        std::sort(ms.begin(), ms.end());
+        std::printf("%-8s min %7.1f  median %7.1f  max %7.1f ms\n", what.c_str(), ms.front(), ms[ms.size() / 2],
+                    ms.back());
+    }
+    QuitDgpsStuff();
+    return 0;
+}
