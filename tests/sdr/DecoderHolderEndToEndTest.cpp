@@ -10,6 +10,7 @@
 // MDGPS_HOLDER_SCREENSHOT=<file%1.png> saves the main window while the recordings wait (%1: the round);
 // MDGPS_RUN_END_SCREENSHOT=<file%1.png> the SDR Interface right after each way a run ends.
 #include "AppStart.h"
+#include "FreePort.h"
 #include "Settle.h"
 #include "SyntheticRecording.h"
 #include "TempAppFolders.h"
@@ -532,6 +533,81 @@ TEST_F(DecoderHolderEndToEnd, QuitWithRecordingsWaitingAsksAndCancelKeepsThem)
     w->disconnectPushButton->click();
     EXPECT_TRUE(main->queue().mayQuit());
     EXPECT_EQ(prompts.questions.size(), 1);
+}
+
+// However the relay's run ends (its receiver refused or lost, SdrDx gone), the decoder comes
+// back then: a recording queued meanwhile decodes, every frame once, and the status line no
+// longer names the relay.
+TEST_F(DecoderHolderEndToEnd, HoweverARelayRunEndsARecordingWaitingForItDecodesExactly)
+{
+    enum class End { ReceiverRefused, ReceiverLost, SdrDxGone };
+    struct Case {
+        const char *name;
+        End end;
+        const char *line; // the start of the label that says why
+    };
+    const Case cases[] = {
+        {"receiver refused", End::ReceiverRefused, "SDR TCP Error 111 (Connection refused)"},
+        {"receiver lost", End::ReceiverLost, "SDR TCP Error 104"},
+        {"SdrDx gone", End::SdrDxGone, "SdrDx TCP Error 104"},
+    };
+    const QString holder = QStringLiteral("the Network Interface (relay)");
+    IqDecoderHolder &decoder = appObject().session().iqDecoder();
+    int round = 0;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        FakeAscpReceiver relayed;
+        relayed.setStations({{305.0, 100, 770, 20.0}});
+        ASSERT_TRUE(relayed.listen());
+        fakepeers::FakeSdrDx sdrDx;
+        ASSERT_TRUE(sdrDx.start());
+        NetworkWindow *net = NetworkWindow::showWindow(appObject().context());
+        net->receiverAddressField->setText(QStringLiteral("127.0.0.1"));
+        net->receiverPortField->setText(QString::number(k.end == End::ReceiverRefused
+                                                            ? testsupport::freePortCandidate()
+                                                            : relayed.port()));
+        net->sdrDxControlPortField->setText(QString::number(sdrDx.sdrPort));
+        net->sdrDxIpcPortField->setText(QString::number(sdrDx.ipcPort));
+        int complete = 0;
+        const QString recording =
+            writeRecording(QStringLiteral("staging"), 1740000000 + 3600 * ++round, &complete);
+        const int recordedBefore = summaryCount("Testbeacon Ten");
+
+        net->startButton->click();
+        if (k.end != End::ReceiverRefused) {
+            ASSERT_TRUE(waitFor([&] { return net->relay().state() == SdrDxRelay::State::Relaying; }, 10000));
+            ASSERT_TRUE(sdrDx.connectControl());
+            ASSERT_TRUE(waitFor([&] { return relayed.hasClient(); }, 10000));
+            sdrDx.control.write(ascp::startRunMode());
+            ASSERT_TRUE(waitFor([&] { return relayed.isRunning(); }, 10000));
+            ASSERT_TRUE(keepsCounting("Relay Beacon", 1));
+            ASSERT_NO_FATAL_FAILURE(openFromMenu(recording));
+            ASSERT_TRUE(waitFor([&] { return main->queueWaitLabel->text().contains(holder); }, 30000));
+            EXPECT_EQ(decoder.holder(), IqDecoderHolder::Source::Relay);
+            if (k.end == End::ReceiverLost)
+                relayed.close();
+            else
+                sdrDx.control.abort();
+        } else {
+            ASSERT_NO_FATAL_FAILURE(openFromMenu(recording));
+        }
+        ASSERT_TRUE(waitFor([&] { return net->relay().state() == SdrDxRelay::State::Idle; }, 10000));
+        EXPECT_NE(decoder.holder(), IqDecoderHolder::Source::Relay);
+        EXPECT_TRUE(net->startButton->isEnabled());
+        EXPECT_FALSE(net->stopButton->isEnabled());
+        const QLabel *why = k.end == End::SdrDxGone ? net->sdrDxLabel : net->receiverLabel;
+        EXPECT_TRUE(waitFor([&] { return why->text().startsWith(QLatin1String(k.line)); }, 5000))
+            << why->text().toStdString();
+        if (const QByteArray shot = qgetenv("MDGPS_RUN_END_SCREENSHOT"); !shot.isEmpty())
+            net->grab().save(QString::fromLocal8Bit(shot).arg(QStringLiteral("relay%1").arg(round)));
+        ASSERT_TRUE(queueDone());
+        EXPECT_FALSE(main->queueWaitLabel->text().contains(holder)) << main->queueWaitLabel->text().toStdString();
+        EXPECT_EQ(summaryCount("Testbeacon Ten") - recordedBefore, complete) << "every frame of the recording, once";
+        EXPECT_TRUE(decoder.isFree());
+        net->close();
+        testsupport::settle();
+    }
+    EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace
