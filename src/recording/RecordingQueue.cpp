@@ -131,13 +131,30 @@ void RecordingQueue::tick()
         return;
     FlagScope inTick(m_inTick);
 
+    startNextFileIfFree();
+    endDecoderHoldIfIqFeedStopped();
+    showWaiting();
+    publishSignalTime();
+    showProgress();
+}
+
+void RecordingQueue::startNextFileIfFree()
+{
     if (!feedRunning() && !startsHeld() && !m_queued.isEmpty() && !waitingForDecoder())
         loadIqFile(m_queued.takeFirst());
+}
+
+void RecordingQueue::endDecoderHoldIfIqFeedStopped()
+{
     // The feed lets go at its end; this covers a feed that ended any other way.
     if (!(m_feed && m_feed->running))
         m_decoderHold.reset();
-    m_view.showWaiting(waitingText());
+}
 
+void RecordingQueue::showWaiting() { m_view.showWaiting(waitingText()); }
+
+void RecordingQueue::publishSignalTime()
+{
     const int64_t now = signalTime();
     // Before the first recording there is no signal time to give; between
     // recordings the relay may take it.
@@ -148,7 +165,6 @@ void RecordingQueue::tick()
     } else if (!feedRunning()) {
         m_signalTimeHold.reset();
     }
-    showProgress();
 }
 
 void RecordingQueue::showProgress()

@@ -141,6 +141,12 @@ public:
     void iqFeedEnded() override;
 
 private:
+    // The steps of tick(), in its order.
+    void startNextFileIfFree();
+    void endDecoderHoldIfIqFeedStopped();
+    void showWaiting();
+    void publishSignalTime();
+
     void stopCurrent();
 
     RecordingQueueView &m_view;
