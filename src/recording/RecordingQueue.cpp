@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-Q_LOGGING_CATEGORY(lcQueue, "mdgps.mainwindow.queue")
+Q_LOGGING_CATEGORY(lcQueue, "mdgps.recording.queue")
 
 namespace {
 const QString kMainTitle = QStringLiteral("Merivane DGPS");
@@ -40,19 +40,27 @@ RecordingQueue::RecordingQueue(RecordingQueueView &view, const AppContext &conte
 
 RecordingQueue::~RecordingQueue() = default;
 
-bool RecordingQueue::feedRunning() const { return (m_feed && m_feed->running) || audioFeedRunning; }
+bool RecordingQueue::feedRunning() const { return (m_feed && m_feed->running) || m_audioFeedRunning; }
+
+void RecordingQueue::audioFeedStarted(int64_t startTimestamp, int64_t lengthSeconds)
+{
+    m_startTimestamp = startTimestamp;
+    m_fileLengthSeconds = lengthSeconds;
+    m_secondsIntoFile = 0;
+    m_audioFeedRunning = true;
+}
 
 bool RecordingQueue::waitingForDecoder() const
 {
     const IqDecoderHolder &decoder = m_session.iqDecoder();
-    return !filesToOpen.isEmpty() && !decoder.isFree() && !decoder.isHeldBy(m_decoderHold);
+    return !m_queued.isEmpty() && !decoder.isFree() && !decoder.isHeldBy(m_decoderHold);
 }
 
 QString RecordingQueue::waitingText() const
 {
     if (!waitingForDecoder())
         return QString();
-    const qsizetype n = filesToOpen.size();
+    const qsizetype n = m_queued.size();
     const QString count = n == 1 ? QStringLiteral("1 recording waits") : QString::number(n) + QStringLiteral(" recordings wait");
     return count + QStringLiteral(" for the I/Q decoder: ") + m_session.iqDecoder().holderName()
            + QStringLiteral(" is decoding. ") + (n == 1 ? QStringLiteral("It starts") : QStringLiteral("They start"))
@@ -63,7 +71,7 @@ bool RecordingQueue::mayQuit()
 {
     if (!waitingForDecoder())
         return true;
-    const qsizetype n = filesToOpen.size();
+    const qsizetype n = m_queued.size();
     const QString question =
         n == 1 ? QStringLiteral("1 recording waits for the I/Q decoder and has not been decoded. Quit anyway?")
                : QString::number(n)
@@ -97,7 +105,7 @@ bool RecordingQueue::onFileOpenIqFile()
 void RecordingQueue::appendChosen(const QStringList &files)
 {
     if (files.size() == 1) {
-        filesToOpen << files.first();
+        m_queued << files.first();
         return;
     }
     // One reader serves every file, so a file without a start time of its
@@ -112,7 +120,7 @@ void RecordingQueue::appendChosen(const QStringList &files)
     }
     std::stable_sort(noted.begin(), noted.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     for (const auto &entry : noted)
-        filesToOpen << entry.second;
+        m_queued << entry.second;
 }
 
 void RecordingQueue::tick()
@@ -123,13 +131,30 @@ void RecordingQueue::tick()
         return;
     FlagScope inTick(m_inTick);
 
-    if (!feedRunning() && !startsHeld() && !filesToOpen.isEmpty() && !waitingForDecoder())
-        loadIqFile(filesToOpen.takeFirst());
+    startNextFileIfFree();
+    endDecoderHoldIfIqFeedStopped();
+    showWaiting();
+    publishSignalTime();
+    showProgress();
+}
+
+void RecordingQueue::startNextFileIfFree()
+{
+    if (!feedRunning() && !startsHeld() && !m_queued.isEmpty() && !waitingForDecoder())
+        loadIqFile(m_queued.takeFirst());
+}
+
+void RecordingQueue::endDecoderHoldIfIqFeedStopped()
+{
     // The feed lets go at its end; this covers a feed that ended any other way.
     if (!(m_feed && m_feed->running))
         m_decoderHold.reset();
-    m_view.showWaiting(waitingText());
+}
 
+void RecordingQueue::showWaiting() { m_view.showWaiting(waitingText()); }
+
+void RecordingQueue::publishSignalTime()
+{
     const int64_t now = signalTime();
     // Before the first recording there is no signal time to give; between
     // recordings the relay may take it.
@@ -140,14 +165,13 @@ void RecordingQueue::tick()
     } else if (!feedRunning()) {
         m_signalTimeHold.reset();
     }
-    showProgress();
 }
 
 void RecordingQueue::showProgress()
 {
-    const QString secondsText = QString::number(numSecondsIntoFile) + QStringLiteral(" of ")
-                                + QString::number(fileLengthSeconds) + QStringLiteral(" seconds");
-    m_view.showProgress(secondsText, fileLengthSeconds, numSecondsIntoFile, timeText(signalTime()));
+    const QString secondsText = QString::number(m_secondsIntoFile) + QStringLiteral(" of ")
+                                + QString::number(m_fileLengthSeconds) + QStringLiteral(" seconds");
+    m_view.showProgress(secondsText, m_fileLengthSeconds, m_secondsIntoFile, timeText(signalTime()));
 }
 
 QString RecordingQueue::timeText(int64_t unixSeconds) { return DateTimeText::longDateAndTimeSince1970(unixSeconds); }
@@ -156,8 +180,8 @@ void RecordingQueue::loadIqFile(const QString &f)
 {
     if (!mayOpen(f))
         return;
-    recordingFile = std::make_unique<RecordingFile>(m_prompts);
-    RecordingFile &rec = *recordingFile;
+    m_recording = std::make_unique<RecordingFile>(m_prompts);
+    RecordingFile &rec = *m_recording;
     rec.openRecording(f);
 
     Prompts &prompts = m_prompts;
@@ -185,16 +209,16 @@ void RecordingQueue::loadIqFile(const QString &f)
     // A live source took the decoder meanwhile: the file waits at the head of the queue.
     m_decoderHold = m_session.iqDecoder().acquire(IqDecoderHolder::Source::Recordings);
     if (!m_decoderHold) {
-        recordingFile.reset();
-        filesToOpen.prepend(f);
+        m_recording.reset();
+        m_queued.prepend(f);
         return;
     }
     rec.skipBytes(m_session.dataOffset);
-    fileLengthSeconds = rec.numberSeconds;
-    startTimestamp = rec.startTimestamp;
+    m_fileLengthSeconds = rec.numberSeconds;
+    m_startTimestamp = rec.startTimestamp;
     m_core.setDemodObjects(static_cast<int32_t>(m_prefs.halfKHzChannels), static_cast<double>(rec.centerFrequencyHz),
                            static_cast<double>(rec.framesPerSecond));
-    numSecondsIntoFile = 0;
+    m_secondsIntoFile = 0;
     qCDebug(lcQueue).noquote() << "iqFeedTimer.running=true";
     if (m_feed) {
         // A stop asked for while nothing was fed is not meant for this file.
@@ -212,7 +236,7 @@ void RecordingQueue::stopCurrent()
 {
     if (m_feed)
         m_feed->stopRequested = true;
-    audioFeedRunning = false;
+    m_audioFeedRunning = false;
     m_view.setTitle(kMainTitle);
     m_view.setProgressVisible(false);
 }
@@ -225,12 +249,12 @@ bool RecordingQueue::onEditStopProcessingFile()
 
 bool RecordingQueue::onEditStopProcessingAllFiles()
 {
-    filesToOpen.clear();
+    m_queued.clear();
     stopCurrent();
     return true;
 }
 
-void RecordingQueue::releaseRecording() { recordingFile.reset(); }
+void RecordingQueue::releaseRecording() { m_recording.reset(); }
 
 void RecordingQueue::iqFeedEnded()
 {

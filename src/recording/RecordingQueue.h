@@ -7,7 +7,9 @@
 // recording's title on the window and starts the I/Q feed; the two stop
 // commands end the current file (and empty the queue).  It is the host of
 // the I/Q feed (IqFeed): it owns the recording being decoded and the seconds
-// fed.  It holds the session's I/Q decoder (IqDecoderHolder) from the
+// fed.  The queue keeps its state to itself: the watched folder enqueues its
+// finds, the audio-file feed reports its start, seconds and stop, and both
+// read what they need through accessors.  It holds the session's I/Q decoder (IqDecoderHolder) from the
 // preparation of a file to the end of its feed; while a live source holds it,
 // queued files wait, the status line says for what, and the first tick after
 // the live run ends starts them.
@@ -56,13 +58,24 @@ public:
     void attachIqFeed(IqFeed *feed) { m_feed = feed; }
     IqFeed *iqFeed() const { return m_feed; }
 
-    // State the window and the feeds share.
-    QStringList filesToOpen;                      // paths, in processing order
-    std::unique_ptr<RecordingFile> recordingFile; // the I/Q recording being decoded
-    int64_t numSecondsIntoFile = 0;
-    int64_t startTimestamp = 0; // Unix seconds of the first sample
-    int64_t fileLengthSeconds = 0;
-    bool audioFeedRunning = false; // the audio-file feed's running flag (audioFeedTimer)
+    // The queued paths, in processing order.
+    const QStringList &queuedFiles() const { return m_queued; }
+    qsizetype queuedCount() const { return m_queued.size(); }
+    // Appends a path at the end of the queue, unread (the watched folder's
+    // finds).
+    void enqueue(const QString &path) { m_queued.append(path); }
+
+    // The I/Q recording being decoded; null between files.
+    const RecordingFile *recording() const { return m_recording.get(); }
+    // Unix seconds of the current file's first sample, and its length.
+    int64_t startTimestamp() const { return m_startTimestamp; }
+    int64_t fileLengthSeconds() const { return m_fileLengthSeconds; }
+
+    // The audio-file feed (audioFeedTimer) reports its runs here, so that no
+    // queued file starts under it and the progress shows its file.
+    void audioFeedStarted(int64_t startTimestamp, int64_t lengthSeconds);
+    void audioFeedStopped() { m_audioFeedRunning = false; }
+    bool audioFeedRunning() const { return m_audioFeedRunning; }
 
     // "Open I/Q File...": the dialog, then appendChosen.  Returns true.
     bool onFileOpenIqFile();
@@ -116,18 +129,24 @@ public:
     bool startsHeld() const { return m_holds > 0; }
 
     // The signal time shown, Unix seconds: start plus the seconds fed.
-    int64_t signalTime() const { return startTimestamp + numSecondsIntoFile; }
+    int64_t signalTime() const { return m_startTimestamp + m_secondsIntoFile; }
     // "<long date> hh:mm:ss" of a Unix time, by the UTC clock.
     static QString timeText(int64_t unixSeconds);
 
     // IqFeedHost
-    RecordingFile *currentRecording() override { return recordingFile.get(); }
-    int64_t secondsIntoFile() const override { return numSecondsIntoFile; }
-    void setSecondsIntoFile(int64_t seconds) override { numSecondsIntoFile = seconds; }
+    RecordingFile *currentRecording() override { return m_recording.get(); }
+    int64_t secondsIntoFile() const override { return m_secondsIntoFile; }
+    void setSecondsIntoFile(int64_t seconds) override { m_secondsIntoFile = seconds; }
     void releaseRecording() override;
     void iqFeedEnded() override;
 
 private:
+    // The steps of tick(), in its order.
+    void startNextFileIfFree();
+    void endDecoderHoldIfIqFeedStopped();
+    void showWaiting();
+    void publishSignalTime();
+
     void stopCurrent();
 
     RecordingQueueView &m_view;
@@ -142,4 +161,11 @@ private:
     Session::SignalTimeHold m_signalTimeHold;
     int m_holds = 0;
     bool m_inTick = false;
+
+    QStringList m_queued;
+    std::unique_ptr<RecordingFile> m_recording;
+    int64_t m_secondsIntoFile = 0;
+    int64_t m_startTimestamp = 0; // Unix seconds of the first sample
+    int64_t m_fileLengthSeconds = 0;
+    bool m_audioFeedRunning = false; // mirrors audioFeedTimer's running
 };

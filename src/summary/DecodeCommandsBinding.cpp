@@ -76,15 +76,15 @@ std::optional<int64_t> DecodeCommandsBinding::selectedStation()
 
 void DecodeCommandsBinding::showAutoSaveProblem(const QString &problem) { m_window.showAutoSaveProblem(problem); }
 
-int64_t DecodeCommandsBinding::audioStartTimestamp() const { return m_window.queue().startTimestamp; }
+int64_t DecodeCommandsBinding::audioStartTimestamp() const { return m_window.queue().startTimestamp(); }
 
-int64_t DecodeCommandsBinding::secondsIntoFile() const { return m_window.queue().numSecondsIntoFile; }
+int64_t DecodeCommandsBinding::secondsIntoFile() const { return m_window.queue().secondsIntoFile(); }
 
-void DecodeCommandsBinding::setSecondsIntoFile(int64_t seconds) { m_window.queue().numSecondsIntoFile = seconds; }
+void DecodeCommandsBinding::setSecondsIntoFile(int64_t seconds) { m_window.queue().setSecondsIntoFile(seconds); }
 
 void DecodeCommandsBinding::audioFeedEnded()
 {
-    m_window.queue().audioFeedRunning = false;
+    m_window.queue().audioFeedStopped();
     m_view.setTitle(QStringLiteral("Merivane DGPS"));
     m_view.setProgressVisible(false);
 }
@@ -96,14 +96,14 @@ void DecodeCommandsBinding::showAudioFileSettings()
     AudioFileSettingsWindow::showModal(m_ctx.prefs.audioFileSettings, &m_window);
 }
 
-void DecodeCommandsBinding::setStartTimestamp(int64_t unixSeconds) { m_window.queue().startTimestamp = unixSeconds; }
+void DecodeCommandsBinding::setStartTimestamp(int64_t unixSeconds) { m_audioStart = unixSeconds; }
 
-void DecodeCommandsBinding::setFileLengthSeconds(int64_t seconds) { m_window.queue().fileLengthSeconds = seconds; }
+void DecodeCommandsBinding::setFileLengthSeconds(int64_t seconds) { m_audioLengthSeconds = seconds; }
 
 void DecodeCommandsBinding::startAudioFeed()
 {
     m_audioFeedTimer->running = true;
-    m_window.queue().audioFeedRunning = true;
+    m_window.queue().audioFeedStarted(m_audioStart, m_audioLengthSeconds);
 }
 
 void DecodeCommandsBinding::setTitle(const QString &title) { m_view.setTitle(title); }

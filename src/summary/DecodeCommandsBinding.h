@@ -70,4 +70,8 @@ private:
     AppContext m_ctx;
     std::unique_ptr<DecodesController> m_decodes;
     AudioFeedTimer *m_audioFeedTimer = nullptr;
+    // The opened audio file's start and length, handed to the queue when its
+    // feed starts.
+    int64_t m_audioStart = 0;
+    int64_t m_audioLengthSeconds = 0;
 };

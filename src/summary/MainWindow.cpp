@@ -171,7 +171,7 @@ void MainWindow::createControls()
     // Summary exports and the watched recordings folder.
     m_exports = std::make_unique<ExportsBinding>(this, summaryList, m_ctx.prompts);
     m_watchFolder = std::make_unique<WatchFolderBinding>(this, checkingForNewFilesLabel, currentTimestampLabel,
-                                                         m_queue.filesToOpen, m_ctx.prefs, m_ctx.prompts);
+                                                         m_queue, m_ctx.prefs, m_ctx.prompts);
     m_watchFolder->setDecodeHooks([this](const QString &file) { m_decodeCommands->decodes().saveDecodes(file); },
                                   [this](const QString &file) { autoSaveDecodesFile = file; });
 

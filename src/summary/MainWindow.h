@@ -91,7 +91,7 @@ public:
     QProgressBar *progressBar = nullptr;
     QLabel *currentTimestampLabel = nullptr;
     IqFeedTimer *iqFeedTimer = nullptr;
-    AudioFeedTimer *audioFeedTimer = nullptr; // queue().audioFeedRunning mirrors its running
+    AudioFeedTimer *audioFeedTimer = nullptr; // queue().audioFeedRunning() mirrors its running
     QTimer *rowTooltipTimer = nullptr;        // ends the tooltip of a clicked row
     QTimer *newFileCheckTimer = nullptr;      // looks into the watched folder
     QLabel *checkingForNewFilesLabel = nullptr;

@@ -1,5 +1,6 @@
 #include "summary/WatchFolderBinding.h"
 
+#include "recording/RecordingQueue.h"
 #include "ui/FileTypes.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
@@ -10,8 +11,8 @@
 #include <utility>
 
 WatchFolderBinding::WatchFolderBinding(QWidget *window, QLabel *checkingLabel, QLabel *timestampLabel,
-                                       QStringList &filesToOpen, PreferencesRecord &settings, Prompts &prompts)
-    : m_window(window), m_checkingLabel(checkingLabel), m_timestampLabel(timestampLabel), m_filesToOpen(filesToOpen),
+                                       RecordingQueue &queue, PreferencesRecord &settings, Prompts &prompts)
+    : m_window(window), m_checkingLabel(checkingLabel), m_timestampLabel(timestampLabel), m_queue(queue),
       m_watcher(*this, settings, prompts, FileTypes1::decodes().dialogFilter())
 {
     // File names and folder paths are shown as they are, never as markup.
@@ -52,7 +53,7 @@ bool WatchFolderBinding::currentTimestampVisible() const
     return m_timestampLabel && !m_timestampLabel->isHidden();
 }
 
-void WatchFolderBinding::appendToQueue(const QString &path) { m_filesToOpen.append(path); }
+void WatchFolderBinding::appendToQueue(const QString &path) { m_queue.enqueue(path); }
 
 void WatchFolderBinding::saveDecodes(const QString &file)
 {

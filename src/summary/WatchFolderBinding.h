@@ -12,12 +12,12 @@
 
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 
 #include <functional>
 
 class QLabel;
 class Prompts;
+class RecordingQueue;
 class QWidget;
 struct PreferencesRecord;
 
@@ -26,8 +26,8 @@ public:
     using FileHook = std::function<void(const QString &)>;
 
     // checkingLabel: the window's "Checking..." label; timestampLabel: its
-    // current-time label; filesToOpen: the recording queue.
-    WatchFolderBinding(QWidget *window, QLabel *checkingLabel, QLabel *timestampLabel, QStringList &filesToOpen,
+    // current-time label; queue: the recording queue its finds join.
+    WatchFolderBinding(QWidget *window, QLabel *checkingLabel, QLabel *timestampLabel, RecordingQueue &queue,
                        PreferencesRecord &settings, Prompts &prompts);
 
     // saveDecodes into a file, and setting the auto-save target.
@@ -53,7 +53,7 @@ private:
     QPointer<QWidget> m_window;
     QPointer<QLabel> m_checkingLabel;
     QPointer<QLabel> m_timestampLabel;
-    QStringList &m_filesToOpen;
+    RecordingQueue &m_queue;
     FileHook m_saveDecodes;
     FileHook m_setSaveFolderItem;
     WatchedFolder m_watcher;

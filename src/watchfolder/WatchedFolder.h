@@ -32,7 +32,7 @@ public:
     virtual void setCheckingLabelVisible(bool visible) = 0;
     // Whether the signal-time label is shown (a recording is being decoded).
     virtual bool currentTimestampVisible() const = 0;
-    // Appends a path at the end of the recording queue (filesToOpen).
+    // Appends a path at the end of the recording queue.
     virtual void appendToQueue(const QString &path) = 0;
     // saveDecodes into file, at once.
     virtual void saveDecodes(const QString &file) = 0;

@@ -114,19 +114,19 @@ TEST_F(MainWindowHooks, OpenAudioFileStartsTheAudioFeedAndAStopLeavesTheStreamOp
 
     EXPECT_EQ(probe->calls("set_up_audio_demod").size(), 4u);
     EXPECT_TRUE(w->audioFeedTimer->running);
-    EXPECT_TRUE(w->queue().audioFeedRunning);
+    EXPECT_TRUE(w->queue().audioFeedRunning());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Merivane DGPS usb.raw"));
-    EXPECT_EQ(w->queue().fileLengthSeconds, 2);
+    EXPECT_EQ(w->queue().fileLengthSeconds(), 2);
     w->activateWindow();
     QApplication::setActiveWindow(w);
     MainMenuBar::instance().refresh();
     EXPECT_FALSE(MainMenuBar::instance().item(QStringLiteral("FileOpenAudioFile"))->isEnabled());
 
     w->audioFeedTimer->onTimeout();
-    EXPECT_EQ(w->queue().numSecondsIntoFile, 1);
+    EXPECT_EQ(w->queue().secondsIntoFile(), 1);
     trigger("EditStopProcessingFile");
     EXPECT_FALSE(w->audioFeedTimer->running);
-    EXPECT_FALSE(w->queue().audioFeedRunning);
+    EXPECT_FALSE(w->queue().audioFeedRunning());
     ASSERT_TRUE(w->decodeCommands().audioStream);
     EXPECT_TRUE(w->decodeCommands().audioStream->isOpen());
     w->audioFeedTimer->onTimeout();
@@ -166,7 +166,7 @@ TEST_F(MainWindowHooks, ANewAudioFileShowsItsOwnProgressAtOnce)
     open(QStringLiteral("second.wav"), 5 * 88200 + 44, 12);
     EXPECT_TRUE(w->secondsIntoFileLabel->isVisibleTo(w));
     EXPECT_EQ(w->secondsIntoFileLabel->text(), QStringLiteral("0 of 5 seconds"));
-    EXPECT_EQ(w->currentTimestampLabel->text(), RecordingQueue::timeText(w->queue().startTimestamp));
+    EXPECT_EQ(w->currentTimestampLabel->text(), RecordingQueue::timeText(w->queue().startTimestamp()));
     EXPECT_NE(w->currentTimestampLabel->text(), firstTime);
 }
 

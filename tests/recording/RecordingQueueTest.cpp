@@ -124,22 +124,22 @@ TEST_F(RecordingQueueTest, SeveralChosenFilesQueueByStartTimeBehindWhatIsQueued)
     const QString late = recording(1700000300, 1);
     const QString early = recording(1700000100, 1);
     const QString middle = recording(1700000200, 1);
-    queue->filesToOpen << QStringLiteral("/already/queued.wav");
+    queue->enqueue(QStringLiteral("/already/queued.wav"));
 
     prompts.openAnswers.push_back({late, early, middle});
     EXPECT_TRUE(queue->onFileOpenIqFile());
-    EXPECT_EQ(queue->filesToOpen, (QStringList{QStringLiteral("/already/queued.wav"), early, middle, late}));
+    EXPECT_EQ(queue->queuedFiles(), (QStringList{QStringLiteral("/already/queued.wav"), early, middle, late}));
     EXPECT_EQ(appObject().prefsIqDirectory, late);
 
     // One file is appended unread: a missing one shows nothing now.
     prompts.openAnswers.push_back({QStringLiteral("/no/such/recording.wav")});
     queue->onFileOpenIqFile();
-    EXPECT_EQ(queue->filesToOpen.last(), QStringLiteral("/no/such/recording.wav"));
+    EXPECT_EQ(queue->queuedFiles().last(), QStringLiteral("/no/such/recording.wav"));
     EXPECT_TRUE(prompts.messages.isEmpty());
 
     // A cancelled dialog changes nothing.
     queue->onFileOpenIqFile();
-    EXPECT_EQ(queue->filesToOpen.size(), 5);
+    EXPECT_EQ(queue->queuedCount(), 5);
 }
 
 TEST_F(RecordingQueueTest, StartingARecordingPreparesTheLibraryAndTheDisplay)
@@ -148,16 +148,16 @@ TEST_F(RecordingQueueTest, StartingARecordingPreparesTheLibraryAndTheDisplay)
     appObject().session().dataOffset = 4096;
     testrec::SdrSharpSpec s; // 48 kHz, 304250 Hz, 2023-11-14 22:13:20
     const QByteArray samples = testrec::pattern(48000 * 4 * 5 / 2);
-    queue->filesToOpen << testrec::writeSdrSharp(tmp.path(), s, samples);
+    queue->enqueue(testrec::writeSdrSharp(tmp.path(), s, samples));
 
     queue->tick();
 
     EXPECT_EQ(probe->calls("setDemodObjects"), std::vector<std::string>{"setDemodObjects(1,304250,48000)"});
     EXPECT_TRUE(feed->running);
-    EXPECT_TRUE(queue->filesToOpen.isEmpty());
-    EXPECT_EQ(queue->fileLengthSeconds, 2);
-    EXPECT_EQ(queue->startTimestamp, 1700000000);
-    EXPECT_EQ(view.title, queue->recordingFile->title);
+    EXPECT_TRUE(queue->queuedFiles().isEmpty());
+    EXPECT_EQ(queue->fileLengthSeconds(), 2);
+    EXPECT_EQ(queue->startTimestamp(), 1700000000);
+    EXPECT_EQ(view.title, queue->recording()->title);
     EXPECT_TRUE(view.title.startsWith(QStringLiteral("SDRSharp "))) << view.title.toStdString();
     EXPECT_TRUE(view.progressVisible);
     EXPECT_FALSE(view.checkingLabelVisible);
@@ -183,7 +183,7 @@ TEST_F(RecordingQueueTest, ProgressShowsSecondsAndUtcSignalTime)
     EXPECT_TRUE(view.timeText.endsWith(QStringLiteral(" 00:00:00"))) << view.timeText.toStdString();
     EXPECT_TRUE(view.timeText.contains(QStringLiteral("1970"))) << view.timeText.toStdString();
 
-    queue->filesToOpen << recording(1700000000, 3);
+    queue->enqueue(recording(1700000000, 3));
     queue->tick();
     feed->tick();
     queue->tick();
@@ -228,13 +228,14 @@ TEST_F(RecordingQueueTest, AFifoAmongChosenFilesIsNeverOpened)
     alignas(inotify_event) char events[4096];
     EXPECT_LT(::read(watch, events, sizeof events), 0) << "the FIFO was opened";
     ::close(watch);
-    EXPECT_EQ(queue->filesToOpen.size(), 3);
-    EXPECT_TRUE(queue->filesToOpen.contains(fifo));
+    EXPECT_EQ(queue->queuedCount(), 3);
+    EXPECT_TRUE(queue->queuedFiles().contains(fifo));
 
     // Its turn in the queue: skipped unopened, like a single chosen FIFO.
-    queue->filesToOpen = QStringList{fifo};
+    queue->onEditStopProcessingAllFiles();
+    queue->enqueue(fifo);
     queue->tick();
-    EXPECT_TRUE(queue->filesToOpen.isEmpty());
+    EXPECT_TRUE(queue->queuedFiles().isEmpty());
     EXPECT_FALSE(feed->running);
 }
 
@@ -276,14 +277,15 @@ TEST_F(RecordingQueueTest, RefusedRecordingsShowOneMessageAndTheNextFileStartsNe
         SCOPED_TRACE(c.path.toStdString());
         probe->clearLog();
         prompts.messages.clear();
-        queue->filesToOpen = QStringList{c.path, good};
+        queue->enqueue(c.path);
+        queue->enqueue(good);
 
         queue->tick();
         EXPECT_EQ(prompts.messages, c.messages);
         EXPECT_FALSE(feed->running);
         EXPECT_FALSE(view.progressVisible);
         EXPECT_TRUE(probe->calls("setDemodObjects").empty());
-        EXPECT_EQ(queue->filesToOpen, QStringList{good});
+        EXPECT_EQ(queue->queuedFiles(), QStringList{good});
 
         queue->tick();
         EXPECT_TRUE(feed->running);
@@ -299,12 +301,13 @@ TEST_F(RecordingQueueTest, TickInsideAMessageBoxStartsNothing)
     prompts.queue = queue.get();
     const QString refused = recording(1700000000, 3, 16, 1000000); // no whole second
     const QString good = recording(1700000100, 2);
-    queue->filesToOpen = QStringList{refused, good};
+    queue->enqueue(refused);
+    queue->enqueue(good);
 
     queue->tick();
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("numberSeconds is zero")});
     EXPECT_FALSE(feed->running);
-    EXPECT_EQ(queue->filesToOpen, QStringList{good});
+    EXPECT_EQ(queue->queuedFiles(), QStringList{good});
     EXPECT_TRUE(probe->calls("setDemodObjects").empty());
 
     queue->tick();
@@ -313,28 +316,29 @@ TEST_F(RecordingQueueTest, TickInsideAMessageBoxStartsNothing)
 
 TEST_F(RecordingQueueTest, NothingStartsWhileAFeedRunsOrStartsAreHeld)
 {
-    queue->filesToOpen = QStringList{recording(1700000000, 2), recording(1700000100, 2)};
+    queue->enqueue(recording(1700000000, 2));
+    queue->enqueue(recording(1700000100, 2));
 
-    queue->audioFeedRunning = true;
+    queue->audioFeedStarted(1700000500, 3);
     queue->tick();
-    EXPECT_EQ(queue->filesToOpen.size(), 2);
-    queue->audioFeedRunning = false;
+    EXPECT_EQ(queue->queuedCount(), 2);
+    queue->audioFeedStopped();
 
     {
         // The audio-file settings dialog holds starts while it is open.
         RecordingQueue::StartHold hold = queue->holdStarts();
         queue->tick();
-        EXPECT_EQ(queue->filesToOpen.size(), 2);
+        EXPECT_EQ(queue->queuedCount(), 2);
         EXPECT_FALSE(feed->running);
     }
 
     queue->tick(); // one file per tick
-    EXPECT_EQ(queue->filesToOpen.size(), 1);
+    EXPECT_EQ(queue->queuedCount(), 1);
     queue->tick(); // the feed runs: the next waits
-    EXPECT_EQ(queue->filesToOpen.size(), 1);
+    EXPECT_EQ(queue->queuedCount(), 1);
     feedToEnd();
     queue->tick();
-    EXPECT_TRUE(queue->filesToOpen.isEmpty());
+    EXPECT_TRUE(queue->queuedFiles().isEmpty());
     EXPECT_TRUE(feed->running);
 }
 
@@ -343,7 +347,7 @@ TEST_F(RecordingQueueTest, StopWhileIdleDoesNotCutTheNextRecording)
 {
     queue->onEditStopProcessingFile();
     EXPECT_TRUE(feed->stopRequested);
-    queue->filesToOpen << recording(1700000000, 3);
+    queue->enqueue(recording(1700000000, 3));
     queue->tick();
     EXPECT_FALSE(feed->stopRequested);
     feedToEnd();
@@ -352,13 +356,14 @@ TEST_F(RecordingQueueTest, StopWhileIdleDoesNotCutTheNextRecording)
 
 TEST_F(RecordingQueueTest, StopAllEndsTheFileAfterOneMoreSecondAndEmptiesTheQueue)
 {
-    queue->filesToOpen = QStringList{recording(1700000000, 5), recording(1700000100, 2)};
+    queue->enqueue(recording(1700000000, 5));
+    queue->enqueue(recording(1700000100, 2));
     queue->tick();
     feed->tick();
     view.title = QStringLiteral("SDRSharp ...");
 
     EXPECT_TRUE(queue->onEditStopProcessingAllFiles());
-    EXPECT_TRUE(queue->filesToOpen.isEmpty());
+    EXPECT_TRUE(queue->queuedFiles().isEmpty());
     EXPECT_EQ(view.title, QStringLiteral("Merivane DGPS"));
     EXPECT_FALSE(view.progressVisible);
 
@@ -367,7 +372,7 @@ TEST_F(RecordingQueueTest, StopAllEndsTheFileAfterOneMoreSecondAndEmptiesTheQueu
     EXPECT_EQ(feeds().size(), 2u);
     EXPECT_EQ(probe->calls("stop_demod_tasks").size(), 1u);
     EXPECT_EQ(autoSaves, 1);
-    EXPECT_FALSE(queue->recordingFile);
+    EXPECT_FALSE(queue->recording());
 
     queue->tick();
     EXPECT_FALSE(feed->running);

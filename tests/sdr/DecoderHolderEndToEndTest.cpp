@@ -170,7 +170,7 @@ protected:
     // Waits until the queue has decoded everything queued.
     bool queueDone()
     {
-        return waitFor([&] { return main->queue().filesToOpen.isEmpty() && !main->queue().iqFeed()->running; },
+        return waitFor([&] { return main->queue().queuedFiles().isEmpty() && !main->queue().iqFeed()->running; },
                        120000);
     }
 
@@ -224,12 +224,12 @@ TEST_F(DecoderHolderEndToEnd, RecordingsQueuedDuringALiveRunWaitAndDecodeAfterSt
             main->grab().save(QString::fromLocal8Bit(shot).arg(round));
         EXPECT_TRUE(keepsCounting(k.sdrPlay ? "Testbeacon Three" : "Partridge Island"))
             << "the live run goes on decoding";
-        EXPECT_EQ(main->queue().filesToOpen.size(), 2);
+        EXPECT_EQ(main->queue().queuedCount(), 2);
         EXPECT_FALSE(main->queue().iqFeed()->running) << "no recording started";
         EXPECT_EQ(summaryCount("Testbeacon Ten"), recordedBefore);
 
         w->stopPushButton->click();
-        ASSERT_TRUE(waitFor([&] { return main->queue().filesToOpen.isEmpty() && !main->queue().iqFeed()->running; },
+        ASSERT_TRUE(waitFor([&] { return main->queue().queuedFiles().isEmpty() && !main->queue().iqFeed()->running; },
                             120000));
         EXPECT_GT(summaryCount("Testbeacon Ten"), recordedBefore) << "the recordings were decoded";
         EXPECT_TRUE(waitFor([&] { return main->queueWaitLabel->text().isEmpty(); }, 5000));
@@ -520,7 +520,7 @@ TEST_F(DecoderHolderEndToEnd, QuitWithRecordingsWaitingAsksAndCancelKeepsThem)
     ASSERT_EQ(prompts.questions.size(), 1);
     EXPECT_EQ(prompts.questions[0],
               QStringLiteral("2 recordings wait for the I/Q decoder and have not been decoded. Quit anyway?"));
-    EXPECT_EQ(main->queue().filesToOpen.size(), 2);
+    EXPECT_EQ(main->queue().queuedCount(), 2);
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(SdrWindow::existing(), w) << "nothing closed";
     EXPECT_TRUE(w->isVisible());

@@ -223,7 +223,7 @@ TEST_F(MainWindowTest, RecordingFromTheMenuIsFedSecondBySecondThenStoppedAndSave
     const QString path = testrec::writeSdrSharp(tmp.path(), spec, samples);
     prompts.openAnswers.push_back({path});
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileOpenIQFile")));
-    EXPECT_EQ(w->queue().filesToOpen, QStringList{path});
+    EXPECT_EQ(w->queue().queuedFiles(), QStringList{path});
     probe->clearLog();
 
     w->queue().tick();
@@ -252,7 +252,7 @@ TEST_F(MainWindowTest, RecordingFromTheMenuIsFedSecondBySecondThenStoppedAndSave
     };
     EXPECT_EQ(work, expected);
     EXPECT_FALSE(w->iqFeedTimer->running);
-    EXPECT_FALSE(w->queue().recordingFile);
+    EXPECT_FALSE(w->queue().recording());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Merivane DGPS"));
     EXPECT_FALSE(w->progressBar->isVisible());
     EXPECT_FALSE(w->currentTimestampLabel->isVisible());
@@ -325,7 +325,7 @@ TEST_F(MainWindowTest, StopCommandsFromTheMenu)
     // Chosen together: queued by start time.
     prompts.openAnswers.push_back({pb, pa, pc});
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileOpenIQFile")));
-    EXPECT_EQ(w->queue().filesToOpen, (QStringList{pa, pc, pb}));
+    EXPECT_EQ(w->queue().queuedFiles(), (QStringList{pa, pc, pb}));
 
     w->queue().tick();
     w->iqFeedTimer->onTimeout();
@@ -335,12 +335,12 @@ TEST_F(MainWindowTest, StopCommandsFromTheMenu)
     w->iqFeedTimer->onTimeout();
     EXPECT_FALSE(w->iqFeedTimer->running);
     EXPECT_EQ(probe->calls("feed_new_data_16_bits").size(), 2u);
-    EXPECT_EQ(w->queue().filesToOpen, (QStringList{pc, pb}));
+    EXPECT_EQ(w->queue().queuedFiles(), (QStringList{pc, pb}));
 
     w->queue().tick();
     EXPECT_TRUE(w->iqFeedTimer->running);
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditStopProcesingAllFiles")));
-    EXPECT_TRUE(w->queue().filesToOpen.isEmpty());
+    EXPECT_TRUE(w->queue().queuedFiles().isEmpty());
     w->iqFeedTimer->onTimeout();
     w->queue().tick();
     EXPECT_FALSE(w->iqFeedTimer->running);
@@ -380,7 +380,7 @@ TEST_F(MainWindowTest, TheTitleNamesTheRecordingBeingDecoded)
     // Two more chosen while it is decoded: both are opened to sort them.
     prompts.openAnswers.push_back({pc, pb});
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileOpenIQFile")));
-    EXPECT_EQ(w->queue().filesToOpen, (QStringList{pb, pc}));
+    EXPECT_EQ(w->queue().queuedFiles(), (QStringList{pb, pc}));
     EXPECT_EQ(w->windowTitle(), titleOf(pa));
 
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditStopProcessingFile")));
@@ -436,7 +436,7 @@ TEST_F(MainWindowTest, NoQueuedRecordingStartsUnderTheAudioOpenDialog)
 
     dialogPrompts.openAnswers.push_back({audio});
     dialogPrompts.whileOpen = [w, iq] {
-        w->queue().filesToOpen << iq;
+        w->queue().enqueue(iq);
         w->queue().tick();
     };
     QTimer::singleShot(0, [] {
@@ -449,7 +449,7 @@ TEST_F(MainWindowTest, NoQueuedRecordingStartsUnderTheAudioOpenDialog)
 
     EXPECT_TRUE(w->audioFeedTimer->running);
     EXPECT_FALSE(w->iqFeedTimer->running) << "two feeds at once";
-    EXPECT_EQ(w->queue().filesToOpen, QStringList{iq}) << "the recording waits for the audio file";
+    EXPECT_EQ(w->queue().queuedFiles(), QStringList{iq}) << "the recording waits for the audio file";
     EXPECT_TRUE(probe->calls("setDemodObjects").empty());
 }
 

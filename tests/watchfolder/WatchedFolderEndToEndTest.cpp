@@ -162,7 +162,7 @@ TEST(WatchedFolderEndToEnd, DroppedRecordingIsDecodedIntoTheChosenDecodesFile)
     // The label is back once the recording's progress is hidden.
     waitFor([&] { return w->checkingForNewFilesLabel->text().startsWith(QStringLiteral("Checking")); }, 5000);
     EXPECT_EQ(recordingsEnded, 1);
-    EXPECT_TRUE(w->queue().filesToOpen.isEmpty());
+    EXPECT_TRUE(w->queue().queuedFiles().isEmpty());
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('|')).toStdString();
 
     // The export items act on the window's summary list, whatever it holds.
