@@ -97,7 +97,7 @@ void AppObject::onOpen()
     audioFileSettings = AudioFileSettingsClass();
     audioFileSettings.startTimesecs = AudioFileSettingsClass::nowLocalSecondsSince1904();
     readPreferencesFile();
-    prefsSearchStep = 1;
+    searchStep = 1;
     if (!noUpdateCheck)
         checkForTheLatestVersion();
 }

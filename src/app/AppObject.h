@@ -1,7 +1,7 @@
 // AppObject: the one application object of the process.
 //
 // It carries the version data, owns every setting (the PreferencesRecord it
-// derives from: ourLat, prefsSdrPort ...) and the run's Session, hands both
+// derives from: ourLat, sdrPort ...) and the run's Session, hands both
 // to the windows as an AppContext (windows never reach for it: appObject() is for
 // the app folder's own start-up, quit and update-check code), reads the preferences file at start and writes it
 // at quit, serves the menu commands that open the single-instance windows and

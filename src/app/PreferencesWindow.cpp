@@ -50,12 +50,12 @@ PreferencesFields PreferencesLogic::fill(const PreferencesRecord &p, qint64 data
     f.checkForUpdates = !p.noUpdateCheck;
     f.justMsg69 = !p.allMsgTypes;
     f.autoSave = p.autoSave;
-    f.showAllStationsInMap = p.prefsShowAllStationsInMap;
-    f.showCountsInMap = p.prefsShowCountsInMap;
-    f.stepMinus = wholeText(p.prefsMinusFreq);
-    f.stepPlus = wholeText(p.prefsPlusFreq);
-    f.stepSize = wholeText(p.prefsStepSize);
-    f.fileWaitTime = wholeText(p.prefsFileWaitTime);
+    f.showAllStationsInMap = p.showAllStationsInMap;
+    f.showCountsInMap = p.showCountsInMap;
+    f.stepMinus = wholeText(p.minusFreq);
+    f.stepPlus = wholeText(p.plusFreq);
+    f.stepSize = wholeText(p.stepSize);
+    f.fileWaitTime = wholeText(p.fileWaitTime);
     f.dataOffset = wholeText(dataOffset);
     return f;
 }
@@ -78,12 +78,12 @@ void PreferencesLogic::store(const PreferencesFields &f, PreferencesRecord &p, q
     p.allMsgTypes = !f.justMsg69;
     core.set_decodeAllMsgTypes(p.allMsgTypes ? 1 : 0);
     p.autoSave = f.autoSave;
-    p.prefsShowAllStationsInMap = f.showAllStationsInMap;
-    p.prefsShowCountsInMap = f.showCountsInMap;
-    p.prefsMinusFreq = wholeNumber(f.stepMinus);
-    p.prefsPlusFreq = wholeNumber(f.stepPlus);
-    p.prefsStepSize = wholeNumber(f.stepSize);
-    p.prefsFileWaitTime = wholeNumber(f.fileWaitTime);
+    p.showAllStationsInMap = f.showAllStationsInMap;
+    p.showCountsInMap = f.showCountsInMap;
+    p.minusFreq = wholeNumber(f.stepMinus);
+    p.plusFreq = wholeNumber(f.stepPlus);
+    p.stepSize = wholeNumber(f.stepSize);
+    p.fileWaitTime = wholeNumber(f.fileWaitTime);
     dataOffset = wholeNumber(f.dataOffset);
     if (passStepPlan)
         passStepPlan();

@@ -24,10 +24,10 @@ void build(const AppContext &ctx)
     StationTable &stations = *ctx.session.stations();
     if (const std::optional<QByteArray> text = StationListLoader::readUserList(AppPaths::applicationFolder())) {
         const StationListLoader::Report report =
-            StationListLoader::loadUserList(*text, ctx.prefs.prefsIgnoreStations, stations);
+            StationListLoader::loadUserList(*text, ctx.prefs.ignoreStations, stations);
         ctx.prompts.message(StationListLoader::userListLoadedMessage(stations.numStations(), report.overflow));
     } else {
-        StationListLoader::loadListing(dgpsStationListing().toUtf8(), ctx.prefs.prefsIgnoreStations, stations);
+        StationListLoader::loadListing(dgpsStationListing().toUtf8(), ctx.prefs.ignoreStations, stations);
     }
     ctx.core.set_station_list(stations.libraryAddress());
 }

@@ -98,7 +98,7 @@ void AudioInputController::open()
     m_core.CreateDgpsBackgroundThread();
     // The window's step plan is the sound input's alone: an SDR run, the relay
     // or a recording decoding meanwhile keeps the user's search steps.
-    m_core.set_sound_input_decodeSteps(0, 0, 1, int32_t(m_prefs.prefsSearchStep));
+    m_core.set_sound_input_decodeSteps(0, 0, 1, int32_t(m_prefs.searchStep));
 }
 
 void AudioInputController::storeAudioSettings()

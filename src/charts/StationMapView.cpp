@@ -11,15 +11,15 @@
 void StationMapView::openFrom(const PreferencesRecord &prefs)
 {
     // A centre that is not a number (a damaged file) would leave the map blank for good.
-    const bool usable = std::isfinite(prefs.prefsMapLatCenter) && std::isfinite(prefs.prefsMapLonCenter);
-    if (usable && prefs.prefsMapLatCenter != 0.0 && prefs.prefsMapLonCenter != 0.0) {
-        centerLat = prefs.prefsMapLatCenter;
-        centerLon = prefs.prefsMapLonCenter;
+    const bool usable = std::isfinite(prefs.mapLatCenter) && std::isfinite(prefs.mapLonCenter);
+    if (usable && prefs.mapLatCenter != 0.0 && prefs.mapLonCenter != 0.0) {
+        centerLat = prefs.mapLatCenter;
+        centerLon = prefs.mapLonCenter;
     } else {
         centerLat = prefs.ourLat;
         centerLon = prefs.ourLon;
     }
-    mapScale = prefs.prefsAMZoom >= 1 ? double(prefs.prefsAMZoom) : kDefaultScale;
+    mapScale = prefs.mapZoom >= 1 ? double(prefs.mapZoom) : kDefaultScale;
 }
 
 int64_t StationMapView::openingSide(int64_t stored, int64_t created)
@@ -33,15 +33,15 @@ void StationMapView::storeInto(PreferencesRecord &prefs, int64_t width, int64_t 
     // zooming) is stored as the largest one rather than as an undefined value.
     constexpr double kMax = double(std::numeric_limits<qint64>::max());
     if (!(mapScale >= 1.0))
-        prefs.prefsAMZoom = 0;
+        prefs.mapZoom = 0;
     else if (mapScale >= kMax)
-        prefs.prefsAMZoom = std::numeric_limits<qint64>::max();
+        prefs.mapZoom = std::numeric_limits<qint64>::max();
     else
-        prefs.prefsAMZoom = qint64(std::trunc(mapScale));
-    prefs.prefsMapWidth = width;
-    prefs.prefsMapHeight = height;
-    prefs.prefsMapLatCenter = centerLat;
-    prefs.prefsMapLonCenter = centerLon;
+        prefs.mapZoom = qint64(std::trunc(mapScale));
+    prefs.mapWidth = width;
+    prefs.mapHeight = height;
+    prefs.mapLatCenter = centerLat;
+    prefs.mapLonCenter = centerLon;
 }
 
 void StationMapView::press(int64_t x, int64_t y)

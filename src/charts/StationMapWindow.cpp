@@ -138,8 +138,8 @@ void StationMapWindow::onOpen()
 {
     const PreferencesRecord &prefs = m_ctx.prefs;
     const int bar = menuWidget() ? menuWidget()->sizeHint().height() : 0;
-    const int64_t w = StationMapView::openingSide(prefs.prefsMapWidth, kCreatedWidth);
-    const int64_t h = StationMapView::openingSide(prefs.prefsMapHeight, kCreatedHeight);
+    const int64_t w = StationMapView::openingSide(prefs.mapWidth, kCreatedWidth);
+    const int64_t h = StationMapView::openingSide(prefs.mapHeight, kCreatedHeight);
     resize(int(qMin<int64_t>(w, 32000)), int(qMin<int64_t>(h + bar, 32000)));
     m_view.openFrom(prefs);
     if (layout())
@@ -198,9 +198,9 @@ void StationMapWindow::mapCanvas_Paint(QPainter &g)
     }
     const StationTable &stations = *m_ctx.session.stations();
     StationSummary &summary = m_ctx.session.summary();
-    const bool showAll = m_ctx.prefs.prefsShowAllStationsInMap;
+    const bool showAll = m_ctx.prefs.showAllStationsInMap;
     m_paintedShowAll = showAll;
-    m_paintedShowCounts = m_ctx.prefs.prefsShowCountsInMap;
+    m_paintedShowCounts = m_ctx.prefs.showCountsInMap;
     QVector<int64_t> marks = StationMapView::stationsToMark(
         showAll, summary.stationDisplayArray, summary.receivedStations,
         [&stations](int64_t i) { return stations.getCount(i); }, m_ctx.prefs.minimumCountsToDisplay);
@@ -234,7 +234,7 @@ void StationMapWindow::markStation(QPainter &g, int64_t station)
     g.setFont(font);
     g.setPen(QColor(0, 0, 0));
     const QString label = StationMapView::label(QString::fromUtf8(stations.getCity(station)),
-                                                stations.getCount(station), m_ctx.prefs.prefsShowCountsInMap);
+                                                stations.getCount(station), m_ctx.prefs.showCountsInMap);
     g.drawText(QPointF(x, y), label); // left end at x, baseline at y, one line
     g.restore();
 }
@@ -267,8 +267,8 @@ bool StationMapWindow::onEditZoomOut()
 
 void StationMapWindow::repaintIfSettingsChanged()
 {
-    if (m_ctx.prefs.prefsShowAllStationsInMap != m_paintedShowAll
-        || m_ctx.prefs.prefsShowCountsInMap != m_paintedShowCounts)
+    if (m_ctx.prefs.showAllStationsInMap != m_paintedShowAll
+        || m_ctx.prefs.showCountsInMap != m_paintedShowCounts)
         mapCanvas->update();
 }
 

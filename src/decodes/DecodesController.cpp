@@ -218,7 +218,7 @@ void DecodesController::tryToAutoSave()
 
 QString DecodesController::dialogFolder() const
 {
-    const QString where = m_settings.prefsDecodesDirectory;
+    const QString where = m_settings.decodesDirectory;
     if (where.size() <= 2)
         return {};
     const QFileInfo info(QDir::fromNativeSeparators(where));
@@ -242,7 +242,7 @@ bool DecodesController::onFileLoadDecodes()
     if (files.isEmpty())
         return true;
     const QString file = files.first();
-    m_settings.prefsDecodesDirectory = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
+    m_settings.decodesDirectory = QDir::toNativeSeparators(QFileInfo(file).absoluteFilePath());
     // Auto-save rewrites its target from the table: only a file that loaded
     // whole may become it, or a damaged file (or one picked by mistake)
     // would lose what could not be read.

@@ -111,7 +111,7 @@ private:
     // The station of the table an entry belongs to, or -1.
     int64_t stationOf(const DecodesRecord &entry);
     static void mergeTimes(StationTimes &into, std::vector<uint32_t> &&more);
-    // Where a decodes dialog opens: the folder of prefsDecodesDirectory
+    // Where a decodes dialog opens: the folder of decodesDirectory
     // (which names the last loaded file), or empty.
     QString dialogFolder() const;
 

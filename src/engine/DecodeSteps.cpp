@@ -12,23 +12,23 @@ void raiseStep(PreferencesRecord &prefs)
     // The file keeps the step as an unsigned 32-bit value, so a negative step
     // comes back as a large number whose low 32 bits are negative again:
     // test the value the library receives.
-    if (static_cast<int32_t>(prefs.prefsStepSize) < 1)
-        prefs.prefsStepSize = 1;
+    if (static_cast<int32_t>(prefs.stepSize) < 1)
+        prefs.stepSize = 1;
 }
 } // namespace
 
 void passToLibrary(PreferencesRecord &prefs, BeaconCore &core)
 {
     raiseStep(prefs);
-    core.set_decodeSteps(static_cast<int32_t>(prefs.prefsMinusFreq), static_cast<int32_t>(prefs.prefsPlusFreq),
-                         static_cast<int32_t>(prefs.prefsStepSize), static_cast<int32_t>(prefs.prefsSearchStep));
+    core.set_decodeSteps(static_cast<int32_t>(prefs.minusFreq), static_cast<int32_t>(prefs.plusFreq),
+                         static_cast<int32_t>(prefs.stepSize), static_cast<int32_t>(prefs.searchStep));
 }
 
 void passToSoundInput(PreferencesRecord &prefs, BeaconCore &core)
 {
     raiseStep(prefs);
     core.set_sound_input_decodeSteps(
-        static_cast<int32_t>(prefs.prefsMinusFreq), static_cast<int32_t>(prefs.prefsPlusFreq),
-        static_cast<int32_t>(prefs.prefsStepSize), static_cast<int32_t>(prefs.prefsSearchStep));
+        static_cast<int32_t>(prefs.minusFreq), static_cast<int32_t>(prefs.plusFreq),
+        static_cast<int32_t>(prefs.stepSize), static_cast<int32_t>(prefs.searchStep));
 }
 } // namespace DecodeSteps

@@ -116,14 +116,14 @@ void PreferencesCodec::setDefaults(PreferencesRecord &r)
     r.audioFileSettings.tunedFreq = 300.0;
     r.audioFileSettings.bandwidth = 4.0;
     r.audioFileSettings.deviceNumber = 0;
-    r.prefsMinusFreq = 0;
-    r.prefsPlusFreq = 0;
-    r.prefsStepSize = 1;
-    r.prefsSearchStep = 1;
+    r.minusFreq = 0;
+    r.plusFreq = 0;
+    r.stepSize = 1;
+    r.searchStep = 1;
     r.minimumCountsToDisplay = 1;
     r.sdrDxPort = DefaultPorts::kSdrDxTuning;
-    r.prefsSdrIpAddress = QStringLiteral("127.0.0.1");
-    r.prefsSdrPort = DefaultPorts::kReceiver;
+    r.sdrIpAddress = QStringLiteral("127.0.0.1");
+    r.sdrPort = DefaultPorts::kReceiver;
 }
 
 void PreferencesCodec::read(const QByteArray &data, PreferencesRecord &r)
@@ -160,49 +160,49 @@ void PreferencesCodec::read(const QByteArray &data, PreferencesRecord &r)
     if (r.sdrDxPort == 0)
         r.sdrDxPort = DefaultPorts::kSdrDxTuning;
     r.autoSave = in.boolean(d.autoSave);
-    r.prefsAMZoom = in.uint32(d.prefsAMZoom);
-    r.prefsMapHeight = in.uint32(d.prefsMapHeight); // height comes before width
-    r.prefsMapWidth = in.uint32(d.prefsMapWidth);
-    r.prefsMapLatCenter = in.dbl(d.prefsMapLatCenter);
-    r.prefsMapLonCenter = in.dbl(d.prefsMapLonCenter);
-    r.prefsShowCountsInMap = in.boolean(d.prefsShowCountsInMap);
-    r.prefsShowAllStationsInMap = in.boolean(d.prefsShowAllStationsInMap);
-    r.prefsTCPSocketSDRAddress = in.text(d.prefsTCPSocketSDRAddress);
-    r.prefsSdrDxUdpPort = in.uint32(d.prefsSdrDxUdpPort);
-    r.prefsTCPSocketSDRPort = in.uint32(d.prefsTCPSocketSDRPort);
-    r.prefsUDPSocketPort = in.uint32(d.prefsUDPSocketPort);
-    r.prefsMinusFreq = in.int32(d.prefsMinusFreq);
-    r.prefsPlusFreq = in.uint32(d.prefsPlusFreq);
-    r.prefsStepSize = in.uint32(d.prefsStepSize);
-    if (r.prefsStepSize == 0)
-        r.prefsStepSize = 1;
-    r.prefsSearchStep = in.uint32(d.prefsSearchStep);
-    r.prefsIqMonitorDirectory = in.text(d.prefsIqMonitorDirectory);
-    r.prefsFileWaitTime = in.uint32(d.prefsFileWaitTime);
+    r.mapZoom = in.uint32(d.mapZoom);
+    r.mapHeight = in.uint32(d.mapHeight); // height comes before width
+    r.mapWidth = in.uint32(d.mapWidth);
+    r.mapLatCenter = in.dbl(d.mapLatCenter);
+    r.mapLonCenter = in.dbl(d.mapLonCenter);
+    r.showCountsInMap = in.boolean(d.showCountsInMap);
+    r.showAllStationsInMap = in.boolean(d.showAllStationsInMap);
+    r.tcpSocketSdrAddress = in.text(d.tcpSocketSdrAddress);
+    r.sdrDxUdpPort = in.uint32(d.sdrDxUdpPort);
+    r.tcpSocketSdrPort = in.uint32(d.tcpSocketSdrPort);
+    r.udpSocketPort = in.uint32(d.udpSocketPort);
+    r.minusFreq = in.int32(d.minusFreq);
+    r.plusFreq = in.uint32(d.plusFreq);
+    r.stepSize = in.uint32(d.stepSize);
+    if (r.stepSize == 0)
+        r.stepSize = 1;
+    r.searchStep = in.uint32(d.searchStep);
+    r.iqMonitorDirectory = in.text(d.iqMonitorDirectory);
+    r.fileWaitTime = in.uint32(d.fileWaitTime);
     // A wait typed as negative is stored in two's complement; read back as a
     // huge unsigned number it would stop the watched folder for good, so the
     // "below 3" test looks at the value as it was typed.
-    if (int32_t(uint32_t(r.prefsFileWaitTime)) < 3)
-        r.prefsFileWaitTime = 3;
-    r.prefsSdrIpAddress = in.text(d.prefsSdrIpAddress);
-    if (r.prefsSdrIpAddress.isEmpty())
-        r.prefsSdrIpAddress = QStringLiteral("127.0.0.1");
-    r.prefsSdrPort = in.uint32(d.prefsSdrPort);
-    if (r.prefsSdrPort == 0)
-        r.prefsSdrPort = DefaultPorts::kReceiver;
-    r.prefsSdrIfGain = in.uint32(d.prefsSdrIfGain); // IF gain comes before RF gain
-    r.prefsSdrRfGain = in.uint32(d.prefsSdrRfGain);
-    r.prefsSdrSampleRateIndex = in.uint32(d.prefsSdrSampleRateIndex);
+    if (int32_t(uint32_t(r.fileWaitTime)) < 3)
+        r.fileWaitTime = 3;
+    r.sdrIpAddress = in.text(d.sdrIpAddress);
+    if (r.sdrIpAddress.isEmpty())
+        r.sdrIpAddress = QStringLiteral("127.0.0.1");
+    r.sdrPort = in.uint32(d.sdrPort);
+    if (r.sdrPort == 0)
+        r.sdrPort = DefaultPorts::kReceiver;
+    r.sdrIfGain = in.uint32(d.sdrIfGain); // IF gain comes before RF gain
+    r.sdrRfGain = in.uint32(d.sdrRfGain);
+    r.sdrSampleRateIndex = in.uint32(d.sdrSampleRateIndex);
 
     // Each entry takes at least its length byte, so the bytes left bound
     // the count of a damaged file.
     const quint32 ignoreCount = in.u32();
-    r.prefsIgnoreStations.clear();
+    r.ignoreStations.clear();
     for (quint32 i = 0; i < ignoreCount && in.remaining() > 0; ++i)
-        r.prefsIgnoreStations.append(in.text());
+        r.ignoreStations.append(in.text());
 
-    r.prefsIqDirectory = in.text(d.prefsIqDirectory);
-    r.prefsDecodesDirectory = in.text(d.prefsDecodesDirectory);
+    r.iqDirectory = in.text(d.iqDirectory);
+    r.decodesDirectory = in.text(d.decodesDirectory);
     in.int32(); // reserved
 
     const quint32 hideCount = in.u32();
@@ -210,7 +210,7 @@ void PreferencesCodec::read(const QByteArray &data, PreferencesRecord &r)
     for (quint32 i = 0; i < hideCount && in.remaining() >= 4; ++i)
         r.unidsToHide.append(in.uint32());
 
-    r.prefsSdrWatchdog = in.boolean(d.prefsSdrWatchdog);
+    r.sdrWatchdog = in.boolean(d.sdrWatchdog);
     // The trailer is not read.
 }
 
@@ -238,42 +238,42 @@ QByteArray PreferencesCodec::write(const PreferencesRecord &r)
     out.boolean(r.useSdrDx);
     out.uint32(r.sdrDxPort);
     out.boolean(r.autoSave);
-    out.uint32(r.prefsAMZoom);
-    out.uint32(r.prefsMapHeight);
-    out.uint32(r.prefsMapWidth);
-    out.dbl(r.prefsMapLatCenter);
-    out.dbl(r.prefsMapLonCenter);
-    out.boolean(r.prefsShowCountsInMap);
-    out.boolean(r.prefsShowAllStationsInMap);
-    out.text(r.prefsTCPSocketSDRAddress);
-    out.uint32(r.prefsSdrDxUdpPort);
-    out.uint32(r.prefsTCPSocketSDRPort);
-    out.uint32(r.prefsUDPSocketPort);
-    out.int32(r.prefsMinusFreq);
-    out.uint32(r.prefsPlusFreq);
-    out.uint32(r.prefsStepSize);
-    out.uint32(r.prefsSearchStep);
-    out.text(r.prefsIqMonitorDirectory);
-    out.uint32(r.prefsFileWaitTime);
-    out.text(r.prefsSdrIpAddress);
-    out.uint32(r.prefsSdrPort);
-    out.uint32(r.prefsSdrIfGain);
-    out.uint32(r.prefsSdrRfGain);
-    out.uint32(r.prefsSdrSampleRateIndex);
+    out.uint32(r.mapZoom);
+    out.uint32(r.mapHeight);
+    out.uint32(r.mapWidth);
+    out.dbl(r.mapLatCenter);
+    out.dbl(r.mapLonCenter);
+    out.boolean(r.showCountsInMap);
+    out.boolean(r.showAllStationsInMap);
+    out.text(r.tcpSocketSdrAddress);
+    out.uint32(r.sdrDxUdpPort);
+    out.uint32(r.tcpSocketSdrPort);
+    out.uint32(r.udpSocketPort);
+    out.int32(r.minusFreq);
+    out.uint32(r.plusFreq);
+    out.uint32(r.stepSize);
+    out.uint32(r.searchStep);
+    out.text(r.iqMonitorDirectory);
+    out.uint32(r.fileWaitTime);
+    out.text(r.sdrIpAddress);
+    out.uint32(r.sdrPort);
+    out.uint32(r.sdrIfGain);
+    out.uint32(r.sdrRfGain);
+    out.uint32(r.sdrSampleRateIndex);
 
-    out.u32(quint32(r.prefsIgnoreStations.size()));
-    for (const QString &entry : r.prefsIgnoreStations)
+    out.u32(quint32(r.ignoreStations.size()));
+    for (const QString &entry : r.ignoreStations)
         out.text(entry);
 
-    out.text(r.prefsIqDirectory);
-    out.text(r.prefsDecodesDirectory);
+    out.text(r.iqDirectory);
+    out.text(r.decodesDirectory);
     out.int32(0); // reserved
 
     out.u32(quint32(r.unidsToHide.size()));
     for (qint64 key : r.unidsToHide)
         out.uint32(key);
 
-    out.boolean(r.prefsSdrWatchdog);
+    out.boolean(r.sdrWatchdog);
     out.zeros(TrailerInt32s);
     return bytes;
 }

@@ -1,7 +1,7 @@
 // PreferencesRecord: every setting of the program, in the order of the
 // preferences file, under the names the rest of the program uses.  The
 // application object derives from it and hands it to windows and commands
-// (AppContext::prefs), which read and write ourLat, prefsSdrPort ...
+// (AppContext::prefs), which read and write ourLat, sdrPort ...
 // directly; nothing is notified of a change.  Whole numbers are 64-bit here although the file keeps 32 bits.
 // Plain data, UI thread.
 #pragma once
@@ -26,31 +26,31 @@ struct PreferencesRecord {
     bool useSdrDx = false;
     qint64 sdrDxPort = 0;
     bool autoSave = false;
-    qint64 prefsAMZoom = 0;
-    qint64 prefsMapHeight = 0;
-    qint64 prefsMapWidth = 0;
-    double prefsMapLatCenter = 0.0;
-    double prefsMapLonCenter = 0.0;
-    bool prefsShowCountsInMap = false;
-    bool prefsShowAllStationsInMap = false;
-    QString prefsTCPSocketSDRAddress;
-    qint64 prefsSdrDxUdpPort = 0;
-    qint64 prefsTCPSocketSDRPort = 0;
-    qint64 prefsUDPSocketPort = 0;
-    qint64 prefsMinusFreq = 0; // decode step plan, Hz (may be negative)
-    qint64 prefsPlusFreq = 0;
-    qint64 prefsStepSize = 0;
-    qint64 prefsSearchStep = 0;
-    QString prefsIqMonitorDirectory;
-    qint64 prefsFileWaitTime = 0; // seconds a new recording must stop growing
-    QString prefsSdrIpAddress;
-    qint64 prefsSdrPort = 0;
-    qint64 prefsSdrIfGain = 0;
-    qint64 prefsSdrRfGain = 0;
-    qint64 prefsSdrSampleRateIndex = 0;
-    QStringList prefsIgnoreStations;
-    QString prefsIqDirectory;
-    QString prefsDecodesDirectory;
+    qint64 mapZoom = 0;
+    qint64 mapHeight = 0;
+    qint64 mapWidth = 0;
+    double mapLatCenter = 0.0;
+    double mapLonCenter = 0.0;
+    bool showCountsInMap = false;
+    bool showAllStationsInMap = false;
+    QString tcpSocketSdrAddress;
+    qint64 sdrDxUdpPort = 0;
+    qint64 tcpSocketSdrPort = 0;
+    qint64 udpSocketPort = 0;
+    qint64 minusFreq = 0; // decode step plan, Hz (may be negative)
+    qint64 plusFreq = 0;
+    qint64 stepSize = 0;
+    qint64 searchStep = 0;
+    QString iqMonitorDirectory;
+    qint64 fileWaitTime = 0; // seconds a new recording must stop growing
+    QString sdrIpAddress;
+    qint64 sdrPort = 0;
+    qint64 sdrIfGain = 0;
+    qint64 sdrRfGain = 0;
+    qint64 sdrSampleRateIndex = 0;
+    QStringList ignoreStations;
+    QString iqDirectory;
+    QString decodesDirectory;
     QList<qint64> unidsToHide; // hide keys, 0 .. 4294967295
-    bool prefsSdrWatchdog = false;
+    bool sdrWatchdog = false;
 };

@@ -97,7 +97,7 @@ bool RecordingQueue::onFileOpenIqFile()
     const QStringList chosen = m_prompts.openFiles(QStringLiteral("Select an I/Q recording file"), QString(), true);
     if (chosen.isEmpty())
         return true;
-    m_prefs.prefsIqDirectory = QDir::toNativeSeparators(chosen.first());
+    m_prefs.iqDirectory = QDir::toNativeSeparators(chosen.first());
     appendChosen(chosen);
     return true;
 }

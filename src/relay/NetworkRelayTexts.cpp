@@ -42,23 +42,23 @@ Fields openingFields(const PreferencesRecord &prefs, const QString &defaultIp)
 {
     Fields f;
     f.ip = defaultIp;
-    if (prefs.prefsSdrDxUdpPort > 1024)
-        f.sdrDxPortSdr = QString::number(prefs.prefsSdrDxUdpPort);
-    if (prefs.prefsTCPSocketSDRPort > 1024)
-        f.port = QString::number(prefs.prefsTCPSocketSDRPort);
-    if (prefs.prefsUDPSocketPort > 1024)
-        f.port = QString::number(prefs.prefsUDPSocketPort);
-    if (prefs.prefsTCPSocketSDRAddress.size() > 6)
-        f.ip = prefs.prefsTCPSocketSDRAddress;
+    if (prefs.sdrDxUdpPort > 1024)
+        f.sdrDxPortSdr = QString::number(prefs.sdrDxUdpPort);
+    if (prefs.tcpSocketSdrPort > 1024)
+        f.port = QString::number(prefs.tcpSocketSdrPort);
+    if (prefs.udpSocketPort > 1024)
+        f.port = QString::number(prefs.udpSocketPort);
+    if (prefs.tcpSocketSdrAddress.size() > 6)
+        f.ip = prefs.tcpSocketSdrAddress;
     return f;
 }
 
 void storeFields(const Fields &fields, PreferencesRecord &prefs)
 {
-    prefs.prefsSdrDxUdpPort = portFromField(fields.sdrDxPortSdr);
-    prefs.prefsTCPSocketSDRAddress = fields.ip;
-    prefs.prefsTCPSocketSDRPort = portFromField(fields.port);
-    prefs.prefsUDPSocketPort = portFromField(fields.port);
+    prefs.sdrDxUdpPort = portFromField(fields.sdrDxPortSdr);
+    prefs.tcpSocketSdrAddress = fields.ip;
+    prefs.tcpSocketSdrPort = portFromField(fields.port);
+    prefs.udpSocketPort = portFromField(fields.port);
 }
 
 int64_t portFromField(const QString &text) { return TextNumber::leadingInteger(text); }

@@ -126,22 +126,22 @@ void SdrController::endRun(const QString &why)
 SdrController::Fields SdrController::openingFields() const
 {
     Fields f;
-    f.rfGain = QString::number(m_prefs.prefsSdrRfGain);
-    f.ifGain = QString::number(m_prefs.prefsSdrIfGain);
-    f.port = QString::number(m_prefs.prefsSdrPort);
-    f.address = m_prefs.prefsSdrIpAddress;
-    f.watchdog = m_prefs.prefsSdrWatchdog;
+    f.rfGain = QString::number(m_prefs.sdrRfGain);
+    f.ifGain = QString::number(m_prefs.sdrIfGain);
+    f.port = QString::number(m_prefs.sdrPort);
+    f.address = m_prefs.sdrIpAddress;
+    f.watchdog = m_prefs.sdrWatchdog;
     return f;
 }
 
 void SdrController::storeSettings(const Fields &f) const
 {
-    m_prefs.prefsSdrRfGain = numberIn(f.rfGain);
-    m_prefs.prefsSdrIfGain = numberIn(f.ifGain);
-    m_prefs.prefsSdrPort = TextNumber::leadingInteger(f.port); // read as the port check reads it
-    m_prefs.prefsSdrIpAddress = f.address;
-    m_prefs.prefsSdrSampleRateIndex = m_selectedRow;
-    m_prefs.prefsSdrWatchdog = f.watchdog;
+    m_prefs.sdrRfGain = numberIn(f.rfGain);
+    m_prefs.sdrIfGain = numberIn(f.ifGain);
+    m_prefs.sdrPort = TextNumber::leadingInteger(f.port); // read as the port check reads it
+    m_prefs.sdrIpAddress = f.address;
+    m_prefs.sdrSampleRateIndex = m_selectedRow;
+    m_prefs.sdrWatchdog = f.watchdog;
 }
 
 bool SdrController::buttonEnabled(SdrButton button) const
@@ -314,7 +314,7 @@ void SdrController::createSampleRates()
 void SdrController::showRows(const QStringList &rows)
 {
     m_rows = rows;
-    m_selectedRow = SampleRateTable::rowToSelect(m_prefs.prefsSdrSampleRateIndex, int(rows.size()));
+    m_selectedRow = SampleRateTable::rowToSelect(m_prefs.sdrSampleRateIndex, int(rows.size()));
     emit ratesChanged();
     emit textsChanged(); // Run follows the rows
 }

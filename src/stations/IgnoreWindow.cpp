@@ -53,12 +53,12 @@ void IgnoreWindow::createControls()
 
 void IgnoreWindow::onOpen()
 {
-    entriesText->setPlainText(IgnoreWindowText::textForEntries(m_ctx.prefs.prefsIgnoreStations));
+    entriesText->setPlainText(IgnoreWindowText::textForEntries(m_ctx.prefs.ignoreStations));
 }
 
 bool IgnoreWindow::onCancelClose()
 {
-    m_ctx.prefs.prefsIgnoreStations = IgnoreWindowText::entriesFromText(entriesText->toPlainText());
+    m_ctx.prefs.ignoreStations = IgnoreWindowText::entriesFromText(entriesText->toPlainText());
     return false;
 }
 

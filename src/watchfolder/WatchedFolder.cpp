@@ -41,11 +41,11 @@ WatchedFolder::WatchedFolder(WatchedFolderHost &host, PreferencesRecord &setting
 
 bool WatchedFolder::onFileSetIqFileDirectory()
 {
-    const QString current = m_settings.prefsIqMonitorDirectory;
+    const QString current = m_settings.iqMonitorDirectory;
     const QString startAt = current.size() > 2 ? QDir::fromNativeSeparators(current) : QString();
     const QString folder = m_prompts.selectFolder(QStringLiteral("Title Property"), startAt);
     if (!folder.isEmpty())
-        m_settings.prefsIqMonitorDirectory = nativePath(folder);
+        m_settings.iqMonitorDirectory = nativePath(folder);
     return true;
 }
 
@@ -86,7 +86,7 @@ WatchedFolder::Folder WatchedFolder::checkFolder(const QString &setting) const
 bool WatchedFolder::buildInitialCheckFilesArray()
 {
     forgetWatchedFile();
-    const QString setting = m_settings.prefsIqMonitorDirectory;
+    const QString setting = m_settings.iqMonitorDirectory;
     QString problem;
     switch (checkFolder(setting)) {
     case Folder::Usable: break;
@@ -116,7 +116,7 @@ void WatchedFolder::onCheckForNewFileTimer()
     // Hidden while a recording is being decoded; the watching goes on.
     m_host.setCheckingLabelVisible(!m_host.currentTimestampVisible());
 
-    const QString setting = m_settings.prefsIqMonitorDirectory;
+    const QString setting = m_settings.iqMonitorDirectory;
     switch (checkFolder(setting)) {
     case Folder::NotSet: label(kNotSet + setting); return;
     case Folder::Missing:
@@ -155,7 +155,7 @@ void WatchedFolder::watchWatchedFile()
         return;
     }
     const double elapsed = double(kTimerPeriodMs) * double(newFileFinishedCounter) / 1000.0;
-    if (elapsed >= double(m_settings.prefsFileWaitTime) + 1.0) {
+    if (elapsed >= double(m_settings.fileWaitTime) + 1.0) {
         label(QStringLiteral("Ready to process new file: ") + name);
         m_host.appendToQueue(currentNewFile);
         forgetWatchedFile();

@@ -1,10 +1,10 @@
 // WatchedFolder: the watched recordings folder.  "Set I/Q File DIrectory..."
-// names the folder (App.prefsIqMonitorDirectory); "Monitor I/Q File
+// names the folder (App.iqMonitorDirectory); "Monitor I/Q File
 // Directory" switches monitoring on (recording the names already there, which
 // are never queued, and asking for the decodes file that becomes the
 // auto-save target) and off.  Each tick of the main window's one-second
 // CheckForNewFIleTimer runs one step: find one new item, watch its size, and
-// once it has not grown for the file wait time (App.prefsFileWaitTime)
+// once it has not grown for the file wait time (App.fileWaitTime)
 // append it to the recording queue.  The watcher never opens the files it
 // watches; a watched file that disappears before it is queued is forgotten.
 //

@@ -41,7 +41,7 @@ protected:
     void closeEvent(QCloseEvent *event) override
     {
         appObject().ourLat = 12.5;
-        appObject().prefsMapWidth = 777;
+        appObject().mapWidth = 777;
         event->accept();
     }
 };
@@ -62,8 +62,8 @@ TEST_F(AppRun, StartsWithoutAFileAndWritesTheDefaultsAtQuit)
     EXPECT_EQ(QCoreApplication::applicationVersion(), QStringLiteral(MDGPS_VERSION_TEXT));
     EXPECT_EQ(appObject().ourLat, 40.0);
     EXPECT_EQ(appObject().sdrDxPort, DefaultPorts::kSdrDxTuning);
-    EXPECT_EQ(appObject().prefsFileWaitTime, 0);
-    EXPECT_EQ(appObject().prefsSearchStep, 1);
+    EXPECT_EQ(appObject().fileWaitTime, 0);
+    EXPECT_EQ(appObject().searchStep, 1);
     EXPECT_GE(appObject().audioFileSettings.startTimesecs, before);
     EXPECT_LE(appObject().audioFileSettings.startTimesecs, before + 5);
     ASSERT_TRUE(appObject().sleepDisableHandle);
@@ -129,11 +129,11 @@ TEST_F(AppRun, AnAllZeroFileStartsWithTheClamps)
     EXPECT_EQ(firstLines(*probe, 4), expected);
     EXPECT_EQ(appObject().minimumCountsToDisplay, 1);
     EXPECT_EQ(appObject().sdrDxPort, DefaultPorts::kSdrDxTuning);
-    EXPECT_EQ(appObject().prefsStepSize, 1);
-    EXPECT_EQ(appObject().prefsSearchStep, 1);
-    EXPECT_EQ(appObject().prefsFileWaitTime, 3);
-    EXPECT_EQ(appObject().prefsSdrIpAddress, QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(appObject().prefsSdrPort, DefaultPorts::kReceiver);
+    EXPECT_EQ(appObject().stepSize, 1);
+    EXPECT_EQ(appObject().searchStep, 1);
+    EXPECT_EQ(appObject().fileWaitTime, 3);
+    EXPECT_EQ(appObject().sdrIpAddress, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(appObject().sdrPort, DefaultPorts::kReceiver);
     EXPECT_EQ(appObject().ourLat, 0.0);
     EXPECT_EQ(appObject().audioFileSettings.tunedFreq, 0.0);
 }
@@ -159,7 +159,7 @@ TEST_F(AppRun, DamagedFilesStartNormally)
         EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('\n')).toStdString();
         EXPECT_NE(MainWindow::existing(), nullptr);
         EXPECT_EQ(probe->calls("set_decodeSteps").size(), 1u);
-        EXPECT_EQ(appObject().prefsSdrPort, DefaultPorts::kReceiver);
+        EXPECT_EQ(appObject().sdrPort, DefaultPorts::kReceiver);
         quit();
         EXPECT_GE(get(configPrefs()).size(), 40562);
     }
@@ -168,21 +168,21 @@ TEST_F(AppRun, DamagedFilesStartNormally)
 TEST_F(AppRun, StepPlanReachesTheLibraryWithAStepOfAtLeastOne)
 {
     PreferencesRecord r = golden::startupDefaults();
-    r.prefsMinusFreq = -20;
-    r.prefsPlusFreq = 30;
-    r.prefsStepSize = -5; // stored as 4294967291
-    r.prefsSearchStep = 4;
+    r.minusFreq = -20;
+    r.plusFreq = 30;
+    r.stepSize = -5; // stored as 4294967291
+    r.searchStep = 4;
     put(configPrefs(), golden::encode(r));
     start();
     EXPECT_EQ(probe->calls("set_decodeSteps"), std::vector<std::string>{"set_decodeSteps(-20,30,1,1)"});
-    EXPECT_EQ(appObject().prefsStepSize, 1);
-    EXPECT_EQ(appObject().prefsSearchStep, 1);
-    appObject().prefsSearchStep = 3;
+    EXPECT_EQ(appObject().stepSize, 1);
+    EXPECT_EQ(appObject().searchStep, 1);
+    appObject().searchStep = 3;
     quit();
     PreferencesRecord back;
     PreferencesCodec::read(get(configPrefs()), back);
-    EXPECT_EQ(back.prefsSearchStep, 3); // whatever it is at quit
-    EXPECT_EQ(back.prefsStepSize, 1);
+    EXPECT_EQ(back.searchStep, 3); // whatever it is at quit
+    EXPECT_EQ(back.stepSize, 1);
 }
 
 TEST_F(AppRun, TheFileBesideTheApplicationIsReadAndOnlyTheConfiguredOneWritten)
@@ -211,8 +211,8 @@ TEST_F(AppRun, WindowsStoreTheirSettingsBeforeTheFileIsWritten)
     PreferencesRecord back;
     PreferencesCodec::read(get(configPrefs()), back);
     EXPECT_EQ(back.ourLat, 12.5);
-    EXPECT_EQ(back.prefsMapWidth, 777);
-    EXPECT_EQ(back.prefsMapHeight, 0);
+    EXPECT_EQ(back.mapWidth, 777);
+    EXPECT_EQ(back.mapHeight, 0);
 }
 
 // The window manager offers to close the main window (title bar, Alt+F4)
@@ -248,7 +248,7 @@ TEST_F(AppRun, ClosingTheMainWindowQuitsEvenWithAnotherWindowOpen)
     PreferencesRecord back;
     PreferencesCodec::read(get(configPrefs()), back);
     EXPECT_EQ(back.ourLat, 12.5);
-    EXPECT_EQ(back.prefsMapWidth, 777);
+    EXPECT_EQ(back.mapWidth, 777);
 }
 
 TEST_F(AppRun, AFailedWriteAtQuitIsToldAsAMessageAndKeepsThePreviousFile)
@@ -294,7 +294,7 @@ TEST_F(AppRun, AnUnreadableFileIsReportedAndTheProgramStillOpens)
     EXPECT_TRUE(prompts.messages[0].startsWith(QStringLiteral("Exception "))) << prompts.messages[0].toStdString();
     EXPECT_TRUE(probe->calls("set_max_zcount_error").empty());
     EXPECT_NE(MainWindow::existing(), nullptr);
-    EXPECT_EQ(appObject().prefsSearchStep, 0); // the opening ended before it was set
+    EXPECT_EQ(appObject().searchStep, 0); // the opening ended before it was set
 }
 
 TEST_F(AppRun, AMissingLibraryIsReportedAndTheProgramGoesOn)

@@ -93,7 +93,7 @@ TEST_F(MainWindowHooks, DecodeFileItemsAndAutoSave)
     prompts.openAnswers.push_back({file});
     trigger("FileLoadDecodes");
     EXPECT_EQ(w->autoSaveDecodesFile, file);
-    EXPECT_EQ(appObject().prefsDecodesDirectory, QDir::toNativeSeparators(file));
+    EXPECT_EQ(appObject().decodesDirectory, QDir::toNativeSeparators(file));
 }
 
 TEST_F(MainWindowHooks, OpenAudioFileStartsTheAudioFeedAndAStopLeavesTheStreamOpen)

@@ -32,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 
@@ -158,9 +159,9 @@ TEST(AudioInputLive, AFailedStartShowsTheCauseInTheSoundSystemsWords)
     card.removeFifo();
     prompts.prompts.messages.clear();
     w->startButton->click();
-    const QString cause = QStringLiteral("Illegal combination of I/O devices: open %1 for reading failed: No such "
-                                         "file or directory")
-                              .arg(card.fifoPath());
+    // The sound system's words, in the user's language.
+    const QString cause = QStringLiteral("Illegal combination of I/O devices: open %1 for reading failed: %2")
+                              .arg(card.fifoPath(), QString::fromLocal8Bit(std::strerror(ENOENT)));
     EXPECT_EQ(w->channelList->item(w->channelList->count() - 1)->text(),
               QStringLiteral("start stream -9993 (%1)").arg(cause));
     ASSERT_EQ(prompts.prompts.messages.size(), 1);

@@ -117,10 +117,10 @@ protected:
         session = std::make_unique<probe::ProbeSession>(tmp.path().toStdString());
         prefs.audioFileSettings.tunedFreq = 283.5;
         prefs.audioFileSettings.bandwidth = 3;
-        prefs.prefsSearchStep = 2;
-        prefs.prefsMinusFreq = -3;
-        prefs.prefsPlusFreq = 5;
-        prefs.prefsStepSize = 0;
+        prefs.searchStep = 2;
+        prefs.minusFreq = -3;
+        prefs.plusFreq = 5;
+        prefs.stepSize = 0;
         prefs.sdrDxPort = DefaultPorts::kSdrDxTuning;
     }
 
@@ -211,7 +211,7 @@ TEST_F(AudioInputControllerTest, StartLaysOutTheChannelsAndCapturesStopReportsCl
     ctl->close();
     EXPECT_EQ(session->lines(), (std::vector<std::string>{"StopSoundInput()", "QuitDgpsStuff()",
                                                           "set_sound_input_decodeSteps(-3,5,1,2)"}));
-    EXPECT_EQ(prefs.prefsStepSize, 1);
+    EXPECT_EQ(prefs.stepSize, 1);
     EXPECT_EQ(prefs.audioFileSettings.tunedFreq, 290.5);
     EXPECT_EQ(prefs.audioFileSettings.bandwidth, 0.0);
     EXPECT_EQ(prefs.sdrDxPort, 58090) << "stored with the box unchecked";

@@ -43,10 +43,10 @@ protected:
         PreferencesRecord prefs = testsupport::quietPreferences();
         prefs.audioFileSettings.tunedFreq = 283.5;
         prefs.audioFileSettings.bandwidth = 3;
-        prefs.prefsMinusFreq = -2;
-        prefs.prefsPlusFreq = 2;
-        prefs.prefsStepSize = 1;
-        prefs.prefsSearchStep = 1;
+        prefs.minusFreq = -2;
+        prefs.plusFreq = 2;
+        prefs.stepSize = 1;
+        prefs.searchStep = 1;
         folders.writeListing("285;100;201;201;201;Test Point;England;50.8;-1.1\r\n");
         folders.writePreferences(prefs);
         app = testsupport::startApp();

@@ -41,9 +41,9 @@ TEST(StationMapViewTest, OpeningTakesStoredCentreAndScaleOnlyWhenUsable)
     };
     for (const Case &c : cases) {
         PreferencesRecord prefs = listenerAt(40.0, -77.0);
-        prefs.prefsMapLatCenter = c.storedLat;
-        prefs.prefsMapLonCenter = c.storedLon;
-        prefs.prefsAMZoom = c.zoom;
+        prefs.mapLatCenter = c.storedLat;
+        prefs.mapLonCenter = c.storedLon;
+        prefs.mapZoom = c.zoom;
         StationMapView view;
         view.openFrom(prefs);
         EXPECT_EQ(view.centerLat, c.lat) << c.storedLat << "," << c.storedLon;
@@ -64,9 +64,9 @@ TEST(StationMapViewTest, ZoomStepsAndTheStoredScale)
     view.zoomIn();
     view.zoomIn();
     view.storeInto(prefs, 700, 500);
-    EXPECT_EQ(prefs.prefsAMZoom, 6591);
-    EXPECT_EQ(prefs.prefsMapWidth, 700);
-    EXPECT_EQ(prefs.prefsMapHeight, 500);
+    EXPECT_EQ(prefs.mapZoom, 6591);
+    EXPECT_EQ(prefs.mapWidth, 700);
+    EXPECT_EQ(prefs.mapHeight, 500);
 
     StationMapView back;
     back.zoomIn();
@@ -78,7 +78,7 @@ TEST(StationMapViewTest, ZoomStepsAndTheStoredScale)
     while (tiny.mapScale >= 1.0)
         tiny.zoomOut();
     tiny.storeInto(prefs, 640, 480);
-    EXPECT_EQ(prefs.prefsAMZoom, 0);
+    EXPECT_EQ(prefs.mapZoom, 0);
     StationMapView reopened;
     reopened.openFrom(prefs);
     EXPECT_EQ(reopened.mapScale, 3000.0);
@@ -87,7 +87,7 @@ TEST(StationMapViewTest, ZoomStepsAndTheStoredScale)
     StationMapView huge;
     huge.mapScale = std::numeric_limits<double>::infinity();
     huge.storeInto(prefs, 640, 480);
-    EXPECT_EQ(prefs.prefsAMZoom, std::numeric_limits<qint64>::max());
+    EXPECT_EQ(prefs.mapZoom, std::numeric_limits<qint64>::max());
 }
 
 TEST(StationMapViewTest, DragMovesTheCentreAtTheEquatorsScale)
@@ -107,9 +107,9 @@ TEST(StationMapViewTest, DragMovesTheCentreAtTheEquatorsScale)
 
     PreferencesRecord prefs;
     view.storeInto(prefs, 640, 480);
-    EXPECT_DOUBLE_EQ(prefs.prefsMapLatCenter, 38.0);
-    EXPECT_DOUBLE_EQ(prefs.prefsMapLonCenter, -80.0);
-    EXPECT_EQ(prefs.prefsAMZoom, 3600);
+    EXPECT_DOUBLE_EQ(prefs.mapLatCenter, 38.0);
+    EXPECT_DOUBLE_EQ(prefs.mapLonCenter, -80.0);
+    EXPECT_EQ(prefs.mapZoom, 3600);
 
     // At a scale of 0 a step has no finite size: the centre stays a number.
     view.mapScale = 0;

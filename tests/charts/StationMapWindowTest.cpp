@@ -82,11 +82,11 @@ protected:
     static PreferencesRecord prefsWith(qint64 width, qint64 height, double lat, double lon, qint64 zoom)
     {
         PreferencesRecord prefs = testsupport::quietPreferences();
-        prefs.prefsMapWidth = width;
-        prefs.prefsMapHeight = height;
-        prefs.prefsMapLatCenter = lat;
-        prefs.prefsMapLonCenter = lon;
-        prefs.prefsAMZoom = zoom;
+        prefs.mapWidth = width;
+        prefs.mapHeight = height;
+        prefs.mapLatCenter = lat;
+        prefs.mapLonCenter = lon;
+        prefs.mapZoom = zoom;
         return prefs;
     }
 
@@ -138,11 +138,11 @@ TEST_F(StationMapWindowTest, FirstRunSettingsOpenAtTheCreatedSizeOnTheListener)
 
     // Closing stores the view, truncated scale included.
     closeAndSettle(w);
-    EXPECT_EQ(appObject().prefsAMZoom, 3000);
-    EXPECT_EQ(appObject().prefsMapWidth, 801);
-    EXPECT_EQ(appObject().prefsMapHeight, 480);
-    EXPECT_EQ(appObject().prefsMapLatCenter, 40.0);
-    EXPECT_EQ(appObject().prefsMapLonCenter, -77.0);
+    EXPECT_EQ(appObject().mapZoom, 3000);
+    EXPECT_EQ(appObject().mapWidth, 801);
+    EXPECT_EQ(appObject().mapHeight, 480);
+    EXPECT_EQ(appObject().mapLatCenter, 40.0);
+    EXPECT_EQ(appObject().mapLonCenter, -77.0);
 }
 
 TEST_F(StationMapWindowTest, StoredViewIsTakenAndZoomMenuItemsScaleAboutTheMiddle)
@@ -180,11 +180,11 @@ TEST_F(StationMapWindowTest, StoredViewIsTakenAndZoomMenuItemsScaleAboutTheMiddl
 
     const double lon = w->view().centerLon;
     closeAndSettle(w);
-    EXPECT_EQ(appObject().prefsAMZoom, 7605); // 4500 x 1.69, truncated
-    EXPECT_EQ(appObject().prefsMapWidth, 900);
-    EXPECT_EQ(appObject().prefsMapHeight, 600);
-    EXPECT_EQ(appObject().prefsMapLatCenter, 45.5);
-    EXPECT_EQ(appObject().prefsMapLonCenter, lon);
+    EXPECT_EQ(appObject().mapZoom, 7605); // 4500 x 1.69, truncated
+    EXPECT_EQ(appObject().mapWidth, 900);
+    EXPECT_EQ(appObject().mapHeight, 600);
+    EXPECT_EQ(appObject().mapLatCenter, 45.5);
+    EXPECT_EQ(appObject().mapLonCenter, lon);
 }
 
 TEST_F(StationMapWindowTest, DefaultModeDrainsReceivedStationsAndShowAllKeepsThem)
@@ -217,7 +217,7 @@ TEST_F(StationMapWindowTest, DefaultModeDrainsReceivedStationsAndShowAllKeepsThe
     EXPECT_EQ(w->lastMarked(), QVector<int64_t>({3}));
 
     // Show-all: the summary's order; a count fallen below the minimum is left out.
-    appObject().prefsShowAllStationsInMap = true;
+    appObject().showAllStationsInMap = true;
     appObject().minimumCountsToDisplay = 2;
     main->stations()->setCount(3, 1);
     appObject().session().summary().stationDisplayArray = {3, 1, 0};
@@ -271,7 +271,7 @@ TEST_F(StationMapWindowTest, ChangedMapSettingsRepaintWithoutAZoomOrDrag)
     EXPECT_EQ(counter.paints, 0);
 
     // "Show all received stations in map" ticked: the next tick paints the summary's stations.
-    appObject().prefsShowAllStationsInMap = true;
+    appObject().showAllStationsInMap = true;
     w->onRefreshTimer();
     QApplication::processEvents();
     EXPECT_GT(counter.paints, 0);
@@ -279,7 +279,7 @@ TEST_F(StationMapWindowTest, ChangedMapSettingsRepaintWithoutAZoomOrDrag)
 
     // "Show counts in map" ticked: painted again, once.
     counter.paints = 0;
-    appObject().prefsShowCountsInMap = true;
+    appObject().showCountsInMap = true;
     w->onRefreshTimer();
     QApplication::processEvents();
     EXPECT_GT(counter.paints, 0);
@@ -296,7 +296,7 @@ TEST_F(StationMapWindowTest, RendersBoundaryLinesAndLabelledMarks)
     StationMapWindow *w = StationMapWindow::instance(*ctx);
     for (int64_t i = 0; i < 6; ++i)
         main->stations()->setCount(i, 10 + i);
-    appObject().prefsShowCountsInMap = true;
+    appObject().showCountsInMap = true;
     appObject().session().summary().receivedStations = {0, 1, 2, 3, 4, 5};
     const QImage image = paint(w);
     ASSERT_TRUE(image.save(QStringLiteral(MDGPS_MAP_PNG)));

@@ -211,7 +211,7 @@ TEST_F(Decodes, SaveClearLoadRestoresCountsAndLoggingTimes)
         EXPECT_EQ(times(i), timesBefore[std::size_t(i)]);
     }
     EXPECT_EQ(decodes.saveFolderItem(), path("log.dec"));
-    EXPECT_EQ(settings.prefsDecodesDirectory, QDir::toNativeSeparators(path("log.dec")));
+    EXPECT_EQ(settings.decodesDirectory, QDir::toNativeSeparators(path("log.dec")));
     EXPECT_EQ(prompts.openTitles.value(0), QStringLiteral("Select a decodes file"));
     EXPECT_EQ(prompts.openFilters.value(0), QStringLiteral("decodes (*.dec)"));
     EXPECT_TRUE(prompts.openMultiple);
@@ -375,7 +375,7 @@ TEST_F(Decodes, AutoSaveTargetRules)
 {
     log(0, {1700000000u});
     settings.autoSave = true;
-    settings.prefsDecodesDirectory = QDir::toNativeSeparators(path("old.dec")); // names the last loaded file
+    settings.decodesDirectory = QDir::toNativeSeparators(path("old.dec")); // names the last loaded file
 
     // A cancelled save writes nothing and ends auto-saving.
     decodes.setSaveFolderItem(path("watched.dec"));
@@ -396,7 +396,7 @@ TEST_F(Decodes, AutoSaveTargetRules)
     EXPECT_TRUE(QFile::exists(path("auto.dec")));
 
     // Two characters or fewer: the dialog opens where it likes.
-    settings.prefsDecodesDirectory = QStringLiteral("/a");
+    settings.decodesDirectory = QStringLiteral("/a");
     decodes.onFileSaveDecodes();
     EXPECT_EQ(prompts.suggestedNames.value(1), QStringLiteral("Untitled.dec"));
 }

@@ -66,38 +66,38 @@ inline QByteArray encode(const PreferencesRecord &r)
     b.boolean(r.useSdrDx);                      // 16 @460
     b.uint32(r.sdrDxPort);                      // 17 @461
     b.boolean(r.autoSave);                      // 18 @465
-    b.uint32(r.prefsAMZoom);                    // 19 @466
-    b.uint32(r.prefsMapHeight);                 // 20 @470
-    b.uint32(r.prefsMapWidth);                  // 21 @474
-    b.dbl(r.prefsMapLatCenter);                 // 22 @478
-    b.dbl(r.prefsMapLonCenter);                 // 23 @486
-    b.boolean(r.prefsShowCountsInMap);          // 24 @494
-    b.boolean(r.prefsShowAllStationsInMap);     // 25 @495
-    b.text(r.prefsTCPSocketSDRAddress);         // 26 @496
-    b.uint32(r.prefsSdrDxUdpPort);              // 27
-    b.uint32(r.prefsTCPSocketSDRPort);          // 28
-    b.uint32(r.prefsUDPSocketPort);             // 29
-    b.int32(r.prefsMinusFreq);                  // 30
-    b.uint32(r.prefsPlusFreq);                  // 31
-    b.uint32(r.prefsStepSize);                  // 32
-    b.uint32(r.prefsSearchStep);                // 33
-    b.text(r.prefsIqMonitorDirectory);          // 34
-    b.uint32(r.prefsFileWaitTime);              // 35
-    b.text(r.prefsSdrIpAddress);                // 36
-    b.uint32(r.prefsSdrPort);                   // 37
-    b.uint32(r.prefsSdrIfGain);                 // 38
-    b.uint32(r.prefsSdrRfGain);                 // 39
-    b.uint32(r.prefsSdrSampleRateIndex);        // 40
-    b.uint32(r.prefsIgnoreStations.size());     // 41
-    for (const QString &s : r.prefsIgnoreStations)
+    b.uint32(r.mapZoom);                    // 19 @466
+    b.uint32(r.mapHeight);                 // 20 @470
+    b.uint32(r.mapWidth);                  // 21 @474
+    b.dbl(r.mapLatCenter);                 // 22 @478
+    b.dbl(r.mapLonCenter);                 // 23 @486
+    b.boolean(r.showCountsInMap);          // 24 @494
+    b.boolean(r.showAllStationsInMap);     // 25 @495
+    b.text(r.tcpSocketSdrAddress);         // 26 @496
+    b.uint32(r.sdrDxUdpPort);              // 27
+    b.uint32(r.tcpSocketSdrPort);          // 28
+    b.uint32(r.udpSocketPort);             // 29
+    b.int32(r.minusFreq);                  // 30
+    b.uint32(r.plusFreq);                  // 31
+    b.uint32(r.stepSize);                  // 32
+    b.uint32(r.searchStep);                // 33
+    b.text(r.iqMonitorDirectory);          // 34
+    b.uint32(r.fileWaitTime);              // 35
+    b.text(r.sdrIpAddress);                // 36
+    b.uint32(r.sdrPort);                   // 37
+    b.uint32(r.sdrIfGain);                 // 38
+    b.uint32(r.sdrRfGain);                 // 39
+    b.uint32(r.sdrSampleRateIndex);        // 40
+    b.uint32(r.ignoreStations.size());     // 41
+    for (const QString &s : r.ignoreStations)
         b.text(s);
-    b.text(r.prefsIqDirectory);      // 42
-    b.text(r.prefsDecodesDirectory); // 43
+    b.text(r.iqDirectory);      // 42
+    b.text(r.decodesDirectory); // 43
     b.int32(0);                      // 44
     b.uint32(r.unidsToHide.size());  // 45
     for (int64_t k : r.unidsToHide)
         b.uint32(k);
-    b.boolean(r.prefsSdrWatchdog);  // 46
+    b.boolean(r.sdrWatchdog);  // 46
     for (int i = 0; i < 10000; ++i) // 47: trailer
         b.int32(0);
     return b.data;
@@ -114,12 +114,12 @@ inline PreferencesRecord startupDefaults()
     r.zCountOffset = 24;
     r.audioFileSettings.tunedFreq = 300.0;
     r.audioFileSettings.bandwidth = 4.0;
-    r.prefsStepSize = 1;
-    r.prefsSearchStep = 1;
+    r.stepSize = 1;
+    r.searchStep = 1;
     r.minimumCountsToDisplay = 1;
     r.sdrDxPort = DefaultPorts::kSdrDxTuning;
-    r.prefsSdrIpAddress = QStringLiteral("127.0.0.1");
-    r.prefsSdrPort = DefaultPorts::kReceiver;
+    r.sdrIpAddress = QStringLiteral("127.0.0.1");
+    r.sdrPort = DefaultPorts::kReceiver;
     return r;
 }
 
@@ -151,33 +151,33 @@ inline void expectSamePersisted(const PreferencesRecord &a, const PreferencesRec
     GOLDEN_EXPECT_FIELD(useSdrDx);
     GOLDEN_EXPECT_FIELD(sdrDxPort);
     GOLDEN_EXPECT_FIELD(autoSave);
-    GOLDEN_EXPECT_FIELD(prefsAMZoom);
-    GOLDEN_EXPECT_FIELD(prefsMapHeight);
-    GOLDEN_EXPECT_FIELD(prefsMapWidth);
-    GOLDEN_EXPECT_FIELD(prefsMapLatCenter);
-    GOLDEN_EXPECT_FIELD(prefsMapLonCenter);
-    GOLDEN_EXPECT_FIELD(prefsShowCountsInMap);
-    GOLDEN_EXPECT_FIELD(prefsShowAllStationsInMap);
-    GOLDEN_EXPECT_FIELD(prefsTCPSocketSDRAddress);
-    GOLDEN_EXPECT_FIELD(prefsSdrDxUdpPort);
-    GOLDEN_EXPECT_FIELD(prefsTCPSocketSDRPort);
-    GOLDEN_EXPECT_FIELD(prefsUDPSocketPort);
-    GOLDEN_EXPECT_FIELD(prefsMinusFreq);
-    GOLDEN_EXPECT_FIELD(prefsPlusFreq);
-    GOLDEN_EXPECT_FIELD(prefsStepSize);
-    GOLDEN_EXPECT_FIELD(prefsSearchStep);
-    GOLDEN_EXPECT_FIELD(prefsIqMonitorDirectory);
-    GOLDEN_EXPECT_FIELD(prefsFileWaitTime);
-    GOLDEN_EXPECT_FIELD(prefsSdrIpAddress);
-    GOLDEN_EXPECT_FIELD(prefsSdrPort);
-    GOLDEN_EXPECT_FIELD(prefsSdrIfGain);
-    GOLDEN_EXPECT_FIELD(prefsSdrRfGain);
-    GOLDEN_EXPECT_FIELD(prefsSdrSampleRateIndex);
-    expectSameList(a.prefsIgnoreStations, b.prefsIgnoreStations, "prefsIgnoreStations");
-    GOLDEN_EXPECT_FIELD(prefsIqDirectory);
-    GOLDEN_EXPECT_FIELD(prefsDecodesDirectory);
+    GOLDEN_EXPECT_FIELD(mapZoom);
+    GOLDEN_EXPECT_FIELD(mapHeight);
+    GOLDEN_EXPECT_FIELD(mapWidth);
+    GOLDEN_EXPECT_FIELD(mapLatCenter);
+    GOLDEN_EXPECT_FIELD(mapLonCenter);
+    GOLDEN_EXPECT_FIELD(showCountsInMap);
+    GOLDEN_EXPECT_FIELD(showAllStationsInMap);
+    GOLDEN_EXPECT_FIELD(tcpSocketSdrAddress);
+    GOLDEN_EXPECT_FIELD(sdrDxUdpPort);
+    GOLDEN_EXPECT_FIELD(tcpSocketSdrPort);
+    GOLDEN_EXPECT_FIELD(udpSocketPort);
+    GOLDEN_EXPECT_FIELD(minusFreq);
+    GOLDEN_EXPECT_FIELD(plusFreq);
+    GOLDEN_EXPECT_FIELD(stepSize);
+    GOLDEN_EXPECT_FIELD(searchStep);
+    GOLDEN_EXPECT_FIELD(iqMonitorDirectory);
+    GOLDEN_EXPECT_FIELD(fileWaitTime);
+    GOLDEN_EXPECT_FIELD(sdrIpAddress);
+    GOLDEN_EXPECT_FIELD(sdrPort);
+    GOLDEN_EXPECT_FIELD(sdrIfGain);
+    GOLDEN_EXPECT_FIELD(sdrRfGain);
+    GOLDEN_EXPECT_FIELD(sdrSampleRateIndex);
+    expectSameList(a.ignoreStations, b.ignoreStations, "ignoreStations");
+    GOLDEN_EXPECT_FIELD(iqDirectory);
+    GOLDEN_EXPECT_FIELD(decodesDirectory);
     expectSameList(a.unidsToHide, b.unidsToHide, "unidsToHide");
-    GOLDEN_EXPECT_FIELD(prefsSdrWatchdog);
+    GOLDEN_EXPECT_FIELD(sdrWatchdog);
 }
 #undef GOLDEN_EXPECT_FIELD
 

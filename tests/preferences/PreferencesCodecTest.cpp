@@ -26,33 +26,33 @@ PreferencesRecord everyFieldChanged()
     r.useSdrDx = true;
     r.sdrDxPort = 58084;
     r.autoSave = true;
-    r.prefsAMZoom = 2048;
-    r.prefsMapHeight = 610; // height and width differ: a swap shows
-    r.prefsMapWidth = 987;
-    r.prefsMapLatCenter = 44.25;
-    r.prefsMapLonCenter = -68.5;
-    r.prefsShowCountsInMap = true;
-    r.prefsShowAllStationsInMap = true;
-    r.prefsTCPSocketSDRAddress = QStringLiteral("192.168.1.40");
-    r.prefsSdrDxUdpPort = 7355;
-    r.prefsTCPSocketSDRPort = 7356;
-    r.prefsUDPSocketPort = 7357;
-    r.prefsMinusFreq = -40;
-    r.prefsPlusFreq = 30;
-    r.prefsStepSize = 5;
-    r.prefsSearchStep = 2;
-    r.prefsIqMonitorDirectory = QStringLiteral("/data/recordings/Ångström");
-    r.prefsFileWaitTime = 12;
-    r.prefsSdrIpAddress = QStringLiteral("10.0.0.7");
-    r.prefsSdrPort = 50001;
-    r.prefsSdrIfGain = -6; // IF and RF gains differ: a swap shows
-    r.prefsSdrRfGain = 20;
-    r.prefsSdrSampleRateIndex = 2;
-    r.prefsIgnoreStations = {QStringLiteral("Hagen"), QString(), QStringLiteral("Île Vierge")};
-    r.prefsIqDirectory = QStringLiteral("/data/iq/a.wav");
-    r.prefsDecodesDirectory = QStringLiteral("/data/decodes/b.dec");
+    r.mapZoom = 2048;
+    r.mapHeight = 610; // height and width differ: a swap shows
+    r.mapWidth = 987;
+    r.mapLatCenter = 44.25;
+    r.mapLonCenter = -68.5;
+    r.showCountsInMap = true;
+    r.showAllStationsInMap = true;
+    r.tcpSocketSdrAddress = QStringLiteral("192.168.1.40");
+    r.sdrDxUdpPort = 7355;
+    r.tcpSocketSdrPort = 7356;
+    r.udpSocketPort = 7357;
+    r.minusFreq = -40;
+    r.plusFreq = 30;
+    r.stepSize = 5;
+    r.searchStep = 2;
+    r.iqMonitorDirectory = QStringLiteral("/data/recordings/Ångström");
+    r.fileWaitTime = 12;
+    r.sdrIpAddress = QStringLiteral("10.0.0.7");
+    r.sdrPort = 50001;
+    r.sdrIfGain = -6; // IF and RF gains differ: a swap shows
+    r.sdrRfGain = 20;
+    r.sdrSampleRateIndex = 2;
+    r.ignoreStations = {QStringLiteral("Hagen"), QString(), QStringLiteral("Île Vierge")};
+    r.iqDirectory = QStringLiteral("/data/iq/a.wav");
+    r.decodesDirectory = QStringLiteral("/data/decodes/b.dec");
     r.unidsToHide = {0, 4294967295LL, 123456};
-    r.prefsSdrWatchdog = true;
+    r.sdrWatchdog = true;
     return r;
 }
 
@@ -70,7 +70,7 @@ TEST(PreferencesCodec, FileSizesAndDefaultsMatchTheLayout)
 
     PreferencesRecord r;
     PreferencesCodec::setDefaults(r);
-    r.prefsSearchStep = 1;
+    r.searchStep = 1;
     golden::expectSamePersisted(r, golden::startupDefaults());
 }
 
@@ -86,7 +86,7 @@ TEST(PreferencesCodec, EveryFieldWrittenInItsPlaceAndReadBack)
     PreferencesRecord back;
     PreferencesCodec::read(golden::encode(original), back);
     PreferencesRecord expected = original;
-    expected.prefsSdrIfGain = 4294967290LL; // a UInt32 field: -6 comes back as 2^32 - 6
+    expected.sdrIfGain = 4294967290LL; // a UInt32 field: -6 comes back as 2^32 - 6
     golden::expectSamePersisted(back, expected);
 }
 
@@ -98,10 +98,10 @@ TEST(PreferencesCodec, AllZeroFileReadsAsZeroWithTheClamps)
     PreferencesRecord expected;
     expected.minimumCountsToDisplay = 1;
     expected.sdrDxPort = DefaultPorts::kSdrDxTuning;
-    expected.prefsStepSize = 1;
-    expected.prefsFileWaitTime = 3;
-    expected.prefsSdrIpAddress = QStringLiteral("127.0.0.1");
-    expected.prefsSdrPort = DefaultPorts::kReceiver;
+    expected.stepSize = 1;
+    expected.fileWaitTime = 3;
+    expected.sdrIpAddress = QStringLiteral("127.0.0.1");
+    expected.sdrPort = DefaultPorts::kReceiver;
     golden::expectSamePersisted(r, expected);
 }
 
@@ -114,36 +114,36 @@ TEST(PreferencesCodec, StoredValuesComeBackAsTheirFieldsKeepThem)
         qint64 expected;
     };
     const Case cases[] = {
-        {"wait 0", [](PreferencesRecord &r) { r.prefsFileWaitTime = 0; },
-         [](const PreferencesRecord &r) { return r.prefsFileWaitTime; }, 3},
-        {"wait 1", [](PreferencesRecord &r) { r.prefsFileWaitTime = 1; },
-         [](const PreferencesRecord &r) { return r.prefsFileWaitTime; }, 3},
-        {"wait 2", [](PreferencesRecord &r) { r.prefsFileWaitTime = 2; },
-         [](const PreferencesRecord &r) { return r.prefsFileWaitTime; }, 3},
-        {"wait 3", [](PreferencesRecord &r) { r.prefsFileWaitTime = 3; },
-         [](const PreferencesRecord &r) { return r.prefsFileWaitTime; }, 3},
-        {"wait 40", [](PreferencesRecord &r) { r.prefsFileWaitTime = 40; },
-         [](const PreferencesRecord &r) { return r.prefsFileWaitTime; }, 40},
-        {"wait -1", [](PreferencesRecord &r) { r.prefsFileWaitTime = -1; },
-         [](const PreferencesRecord &r) { return r.prefsFileWaitTime; }, 3},
-        {"RF gain -10", [](PreferencesRecord &r) { r.prefsSdrRfGain = -10; },
-         [](const PreferencesRecord &r) { return r.prefsSdrRfGain; }, 4294967286LL},
-        {"beyond 32 bits", [](PreferencesRecord &r) { r.prefsAMZoom = 0x100000005LL; },
-         [](const PreferencesRecord &r) { return r.prefsAMZoom; }, 5},
-        {"Int32 keeps sign", [](PreferencesRecord &r) { r.prefsMinusFreq = -300; },
-         [](const PreferencesRecord &r) { return r.prefsMinusFreq; }, -300},
+        {"wait 0", [](PreferencesRecord &r) { r.fileWaitTime = 0; },
+         [](const PreferencesRecord &r) { return r.fileWaitTime; }, 3},
+        {"wait 1", [](PreferencesRecord &r) { r.fileWaitTime = 1; },
+         [](const PreferencesRecord &r) { return r.fileWaitTime; }, 3},
+        {"wait 2", [](PreferencesRecord &r) { r.fileWaitTime = 2; },
+         [](const PreferencesRecord &r) { return r.fileWaitTime; }, 3},
+        {"wait 3", [](PreferencesRecord &r) { r.fileWaitTime = 3; },
+         [](const PreferencesRecord &r) { return r.fileWaitTime; }, 3},
+        {"wait 40", [](PreferencesRecord &r) { r.fileWaitTime = 40; },
+         [](const PreferencesRecord &r) { return r.fileWaitTime; }, 40},
+        {"wait -1", [](PreferencesRecord &r) { r.fileWaitTime = -1; },
+         [](const PreferencesRecord &r) { return r.fileWaitTime; }, 3},
+        {"RF gain -10", [](PreferencesRecord &r) { r.sdrRfGain = -10; },
+         [](const PreferencesRecord &r) { return r.sdrRfGain; }, 4294967286LL},
+        {"beyond 32 bits", [](PreferencesRecord &r) { r.mapZoom = 0x100000005LL; },
+         [](const PreferencesRecord &r) { return r.mapZoom; }, 5},
+        {"Int32 keeps sign", [](PreferencesRecord &r) { r.minusFreq = -300; },
+         [](const PreferencesRecord &r) { return r.minusFreq; }, -300},
         {"Int32 low bits", [](PreferencesRecord &r) { r.zCountOffset = 0x1FFFFFFFFLL; },
          [](const PreferencesRecord &r) { return r.zCountOffset; }, -1},
-        {"step -5 stays large", [](PreferencesRecord &r) { r.prefsStepSize = -5; },
-         [](const PreferencesRecord &r) { return r.prefsStepSize; }, 4294967291LL},
-        {"step 0", [](PreferencesRecord &r) { r.prefsStepSize = 0; },
-         [](const PreferencesRecord &r) { return r.prefsStepSize; }, 1},
+        {"step -5 stays large", [](PreferencesRecord &r) { r.stepSize = -5; },
+         [](const PreferencesRecord &r) { return r.stepSize; }, 4294967291LL},
+        {"step 0", [](PreferencesRecord &r) { r.stepSize = 0; },
+         [](const PreferencesRecord &r) { return r.stepSize; }, 1},
         {"min counts 0", [](PreferencesRecord &r) { r.minimumCountsToDisplay = 0; },
          [](const PreferencesRecord &r) { return r.minimumCountsToDisplay; }, 1},
         {"SdrDx port 0", [](PreferencesRecord &r) { r.sdrDxPort = 0; },
          [](const PreferencesRecord &r) { return r.sdrDxPort; }, DefaultPorts::kSdrDxTuning},
-        {"SDR port 0", [](PreferencesRecord &r) { r.prefsSdrPort = 0; },
-         [](const PreferencesRecord &r) { return r.prefsSdrPort; }, DefaultPorts::kReceiver},
+        {"SDR port 0", [](PreferencesRecord &r) { r.sdrPort = 0; },
+         [](const PreferencesRecord &r) { return r.sdrPort; }, DefaultPorts::kReceiver},
         {"no sound input stays none", [](PreferencesRecord &r) { r.audioFileSettings.deviceNumber = -1; },
          [](const PreferencesRecord &r) { return r.audioFileSettings.deviceNumber; }, -1},
         {"sound input row 2", [](PreferencesRecord &r) { r.audioFileSettings.deviceNumber = 2; },
@@ -190,7 +190,7 @@ TEST(PreferencesCodec, ShortFilesReadWhatTheyHoldAndTakeDefaultsForTheRest)
         PreferencesCodec::read(QByteArray(), r);
         PreferencesRecord expected = golden::startupDefaults();
         expected.sdrDxPort = DefaultPorts::kSdrDxTuning;
-        expected.prefsFileWaitTime = 3;
+        expected.fileWaitTime = 3;
         golden::expectSamePersisted(r, expected);
     }
     const QByteArray full = golden::encode(everyFieldChanged());
@@ -204,9 +204,9 @@ TEST(PreferencesCodec, ShortFilesReadWhatTheyHoldAndTakeDefaultsForTheRest)
         if (n < 422) {
             EXPECT_EQ(r.maxZCountError, 15) << n;
         }
-        EXPECT_GE(r.prefsFileWaitTime, 3) << n;
-        EXPECT_FALSE(r.prefsSdrIpAddress.isEmpty()) << n;
-        EXPECT_LE(r.prefsIgnoreStations.size(), 3) << n;
+        EXPECT_GE(r.fileWaitTime, 3) << n;
+        EXPECT_FALSE(r.sdrIpAddress.isEmpty()) << n;
+        EXPECT_LE(r.ignoreStations.size(), 3) << n;
         EXPECT_LE(r.unidsToHide.size(), 3) << n;
     }
     // Cut right after the map centre: what came before is kept, what came
@@ -214,13 +214,13 @@ TEST(PreferencesCodec, ShortFilesReadWhatTheyHoldAndTakeDefaultsForTheRest)
     PreferencesRecord r;
     PreferencesCodec::read(full.left(494), r);
     EXPECT_EQ(r.maxZCountError, 9);
-    EXPECT_EQ(r.prefsMapWidth, 987);
-    EXPECT_EQ(r.prefsMapLonCenter, -68.5);
-    EXPECT_FALSE(r.prefsShowCountsInMap);
-    EXPECT_EQ(r.prefsSdrPort, DefaultPorts::kReceiver);
-    EXPECT_EQ(r.prefsSdrIpAddress, QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(r.prefsSearchStep, 1);
-    EXPECT_TRUE(r.prefsIgnoreStations.isEmpty());
+    EXPECT_EQ(r.mapWidth, 987);
+    EXPECT_EQ(r.mapLonCenter, -68.5);
+    EXPECT_FALSE(r.showCountsInMap);
+    EXPECT_EQ(r.sdrPort, DefaultPorts::kReceiver);
+    EXPECT_EQ(r.sdrIpAddress, QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(r.searchStep, 1);
+    EXPECT_TRUE(r.ignoreStations.isEmpty());
 }
 
 TEST(PreferencesCodec, ListCountsAreBoundedByTheBytesLeft)
@@ -234,7 +234,7 @@ TEST(PreferencesCodec, ListCountsAreBoundedByTheBytesLeft)
     qToBigEndian<quint32>(0xFFFFFFFF, bytes.data() + countAt);
     PreferencesRecord r;
     PreferencesCodec::read(bytes, r);
-    EXPECT_EQ(r.prefsIgnoreStations.size(), bytes.size() - countAt - 4); // one empty text per byte left
+    EXPECT_EQ(r.ignoreStations.size(), bytes.size() - countAt - 4); // one empty text per byte left
     EXPECT_TRUE(r.unidsToHide.isEmpty());
 
     // A hide-key count past a file that ends there.
@@ -247,15 +247,15 @@ TEST(PreferencesCodec, ListCountsAreBoundedByTheBytesLeft)
 TEST(PreferencesCodec, LongTextsAreCutAtACharacterAndKeepTheLayout)
 {
     PreferencesRecord r = everyFieldChanged();
-    r.prefsIqMonitorDirectory = QString(300, QChar(0x00E9));                                // 600 bytes of UTF-8
-    r.prefsIgnoreStations = {QString(100, QLatin1Char('x')) + QString(100, QChar(0x20AC))}; // 400 bytes
+    r.iqMonitorDirectory = QString(300, QChar(0x00E9));                                // 600 bytes of UTF-8
+    r.ignoreStations = {QString(100, QLatin1Char('x')) + QString(100, QChar(0x20AC))}; // 400 bytes
     const QByteArray bytes = PreferencesCodec::write(r);
     PreferencesRecord back;
     PreferencesCodec::read(bytes, back);
-    EXPECT_EQ(back.prefsIqMonitorDirectory, QString(127, QChar(0x00E9))); // 254 bytes
-    EXPECT_EQ(back.prefsIgnoreStations.value(0), QString(100, QLatin1Char('x')) + QString(51, QChar(0x20AC)));
-    EXPECT_EQ(back.prefsFileWaitTime, 12);
-    EXPECT_EQ(back.prefsSdrIpAddress, QStringLiteral("10.0.0.7"));
+    EXPECT_EQ(back.iqMonitorDirectory, QString(127, QChar(0x00E9))); // 254 bytes
+    EXPECT_EQ(back.ignoreStations.value(0), QString(100, QLatin1Char('x')) + QString(51, QChar(0x20AC)));
+    EXPECT_EQ(back.fileWaitTime, 12);
+    EXPECT_EQ(back.sdrIpAddress, QStringLiteral("10.0.0.7"));
     EXPECT_EQ(back.unidsToHide, r.unidsToHide);
-    EXPECT_TRUE(back.prefsSdrWatchdog);
+    EXPECT_TRUE(back.sdrWatchdog);
 }

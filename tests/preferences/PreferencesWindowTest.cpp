@@ -42,7 +42,7 @@ protected:
         Prompts::install(&prompts);
         app = std::make_unique<AppObject>();
         PreferencesCodec::setDefaults(*app);
-        app->prefsSearchStep = 1;
+        app->searchStep = 1;
     }
     void TearDown() override
     {
@@ -172,7 +172,7 @@ TEST_F(PrefsWindow, TypedTextsAndWhatClosingStores)
     };
     const auto lat = [this] { return app->ourLat; };
     const auto minCounts = [this] { return double(app->minimumCountsToDisplay); };
-    const auto stepMinus = [this] { return double(app->prefsMinusFreq); };
+    const auto stepMinus = [this] { return double(app->minusFreq); };
     const auto maxZ = [this] { return double(app->maxZCountError); };
     const auto offset = [this] { return double(app->zCountOffset); };
     const Case cases[] = {
@@ -192,7 +192,7 @@ TEST_F(PrefsWindow, TypedTextsAndWhatClosingStores)
         openEditClose([&](PreferencesWindow *w) { (w->*c.field)->setText(QString::fromUtf8(c.text)); });
         EXPECT_EQ(c.stored(), c.expected) << c.text;
         PreferencesCodec::setDefaults(*app);
-        app->prefsSearchStep = 1;
+        app->searchStep = 1;
     }
 }
 
@@ -215,8 +215,8 @@ TEST_F(PrefsWindow, ADecimalCommaIsReadLikeThePoint)
     EXPECT_EQ(app->ourLat, -33.8688);
     EXPECT_EQ(app->ourLon, 12.75);
     EXPECT_EQ(app->minimumCountsToDisplay, 2) << "cut as 2.9 is, not read as 2 and 9";
-    EXPECT_EQ(app->prefsMinusFreq, -3);
-    EXPECT_EQ(app->prefsPlusFreq, 1);
+    EXPECT_EQ(app->minusFreq, -3);
+    EXPECT_EQ(app->plusFreq, 1);
 
     PreferencesWindow *w = showPreferences();
     EXPECT_EQ(w->lonField->text(), QStringLiteral("12.75"));
@@ -243,7 +243,7 @@ TEST_F(PrefsWindow, ClosingCallsTheLibraryInOrder)
                                                "set_decodeAllMsgTypes(1)", "set_decodeSteps(-3,5,1,1)"};
     EXPECT_EQ(probe->lines(), expected);
     EXPECT_TRUE(app->allMsgTypes);
-    EXPECT_EQ(app->prefsStepSize, 1); // stored 0, raised on the way to the library
+    EXPECT_EQ(app->stepSize, 1); // stored 0, raised on the way to the library
 }
 
 TEST_F(PrefsWindow, TheMainWindowPassesTheStepPlanWhenItIsOpen)
@@ -266,11 +266,11 @@ TEST_F(PrefsWindow, OpeningAndClosingWithoutEditsKeepsEveryValue)
     app->halfKHzChannels = 2; // not 0 or 1: shows unchecked, stores 0
     app->noUpdateCheck = true;
     app->autoSave = true;
-    app->prefsShowCountsInMap = true;
-    app->prefsMinusFreq = -40;
-    app->prefsPlusFreq = 40;
-    app->prefsStepSize = 10;
-    app->prefsFileWaitTime = 7;
+    app->showCountsInMap = true;
+    app->minusFreq = -40;
+    app->plusFreq = 40;
+    app->stepSize = 10;
+    app->fileWaitTime = 7;
     app->session().dataOffset = 4096;
     const PreferencesRecord before = *app;
     openEditClose([](PreferencesWindow *w) {
@@ -282,12 +282,12 @@ TEST_F(PrefsWindow, OpeningAndClosingWithoutEditsKeepsEveryValue)
     EXPECT_EQ(app->halfKHzChannels, 0);
     EXPECT_TRUE(app->noUpdateCheck);
     EXPECT_TRUE(app->autoSave);
-    EXPECT_TRUE(app->prefsShowCountsInMap);
-    EXPECT_FALSE(app->prefsShowAllStationsInMap);
-    EXPECT_EQ(app->prefsMinusFreq, -40);
-    EXPECT_EQ(app->prefsPlusFreq, 40);
-    EXPECT_EQ(app->prefsStepSize, 10);
-    EXPECT_EQ(app->prefsFileWaitTime, 7);
+    EXPECT_TRUE(app->showCountsInMap);
+    EXPECT_FALSE(app->showAllStationsInMap);
+    EXPECT_EQ(app->minusFreq, -40);
+    EXPECT_EQ(app->plusFreq, 40);
+    EXPECT_EQ(app->stepSize, 10);
+    EXPECT_EQ(app->fileWaitTime, 7);
     EXPECT_EQ(app->session().dataOffset, 4096);
     EXPECT_EQ(app->maxZCountError, 15);
     EXPECT_EQ(app->zCountOffset, 24);

@@ -129,7 +129,7 @@ TEST_F(RecordingQueueTest, SeveralChosenFilesQueueByStartTimeBehindWhatIsQueued)
     prompts.openAnswers.push_back({late, early, middle});
     EXPECT_TRUE(queue->onFileOpenIqFile());
     EXPECT_EQ(queue->queuedFiles(), (QStringList{QStringLiteral("/already/queued.wav"), early, middle, late}));
-    EXPECT_EQ(appObject().prefsIqDirectory, late);
+    EXPECT_EQ(appObject().iqDirectory, late);
 
     // One file is appended unread: a missing one shows nothing now.
     prompts.openAnswers.push_back({QStringLiteral("/no/such/recording.wav")});

@@ -152,10 +152,10 @@ protected:
 
 TEST_F(NetworkWindowTest, OpensWithTheStoredSettingsAndStoresTheFieldsAtClosing)
 {
-    appObject().prefsSdrDxUdpPort = 1025;
-    appObject().prefsTCPSocketSDRPort = 2000;
-    appObject().prefsUDPSocketPort = 3000;
-    appObject().prefsTCPSocketSDRAddress = QStringLiteral("10.1.2.3");
+    appObject().sdrDxUdpPort = 1025;
+    appObject().tcpSocketSdrPort = 2000;
+    appObject().udpSocketPort = 3000;
+    appObject().tcpSocketSdrAddress = QStringLiteral("10.1.2.3");
     NetworkWindow *w = NetworkWindow::showWindow(appObject().context());
     EXPECT_EQ(w->windowTitle(), "Network Interface");
     EXPECT_EQ(w->sdrDxControlPortField->text(), "1025");
@@ -169,9 +169,9 @@ TEST_F(NetworkWindowTest, OpensWithTheStoredSettingsAndStoresTheFieldsAtClosing)
     w->close();
     settle();
     EXPECT_EQ(NetworkWindow::existing(), nullptr);
-    EXPECT_EQ(appObject().prefsTCPSocketSDRPort, 0);
-    EXPECT_EQ(appObject().prefsUDPSocketPort, 0);
-    EXPECT_EQ(appObject().prefsSdrDxUdpPort, 50007);
+    EXPECT_EQ(appObject().tcpSocketSdrPort, 0);
+    EXPECT_EQ(appObject().udpSocketPort, 0);
+    EXPECT_EQ(appObject().sdrDxUdpPort, 50007);
 
     w = NetworkWindow::showWindow(appObject().context());
     EXPECT_EQ(w->receiverPortField->text(), QString::number(DefaultPorts::kReceiver));

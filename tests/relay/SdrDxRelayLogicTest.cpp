@@ -216,10 +216,10 @@ TEST(NetworkRelayTexts, OpeningFieldsFromTheSettings)
     };
     for (const Case &c : cases) {
         PreferencesRecord prefs;
-        prefs.prefsSdrDxUdpPort = c.sdrDx;
-        prefs.prefsTCPSocketSDRPort = c.tcp;
-        prefs.prefsUDPSocketPort = c.udp;
-        prefs.prefsTCPSocketSDRAddress = c.address;
+        prefs.sdrDxUdpPort = c.sdrDx;
+        prefs.tcpSocketSdrPort = c.tcp;
+        prefs.udpSocketPort = c.udp;
+        prefs.tcpSocketSdrAddress = c.address;
         const auto f = NetworkRelayTexts::openingFields(prefs, "def");
         EXPECT_EQ(f.sdrDxPortSdr, c.wantSdrDx);
         EXPECT_EQ(f.port, c.wantPort);
@@ -236,10 +236,10 @@ TEST(NetworkRelayTexts, StoresTheFieldsWhateverTheyHold)
     f.port = "port";
     f.sdrDxPortSdr = "50002.7abc";
     NetworkRelayTexts::storeFields(f, prefs);
-    EXPECT_EQ(prefs.prefsTCPSocketSDRAddress, "x");
-    EXPECT_EQ(prefs.prefsTCPSocketSDRPort, 0);
-    EXPECT_EQ(prefs.prefsUDPSocketPort, 0);
-    EXPECT_EQ(prefs.prefsSdrDxUdpPort, 50002);
+    EXPECT_EQ(prefs.tcpSocketSdrAddress, "x");
+    EXPECT_EQ(prefs.tcpSocketSdrPort, 0);
+    EXPECT_EQ(prefs.udpSocketPort, 0);
+    EXPECT_EQ(prefs.sdrDxUdpPort, 50002);
     // A zero port opens the default again.
     EXPECT_EQ(NetworkRelayTexts::openingFields(prefs, "d").port, QString::number(DefaultPorts::kReceiver));
 }

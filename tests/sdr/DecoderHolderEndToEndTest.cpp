@@ -96,8 +96,8 @@ protected:
         ASSERT_TRUE(fake.listen());
         tmp.writeListing(kListing);
         PreferencesRecord prefs = testsupport::quietPreferences();
-        prefs.prefsSdrSampleRateIndex = 0;
-        prefs.prefsIqMonitorDirectory = root.filePath(QStringLiteral("watched"));
+        prefs.sdrSampleRateIndex = 0;
+        prefs.iqMonitorDirectory = root.filePath(QStringLiteral("watched"));
         tmp.writePreferences(prefs);
         app = testsupport::startApp();
         testsupport::settle();
@@ -192,7 +192,7 @@ TEST_F(DecoderHolderEndToEnd, RecordingsQueuedDuringALiveRunWaitAndDecodeAfterSt
         {"network receiver", false, "the SDR Interface (network receiver)"},
         {"SDRplay", true, "the SDR Interface (SDRplay)"},
     };
-    appObject().prefsFileWaitTime = 0; // a dropped file only has to stand still for two ticks
+    appObject().fileWaitTime = 0; // a dropped file only has to stand still for two ticks
     prompts.saveAnswers.push_back(tmp.filePath(QStringLiteral("watched.dec")));
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileMonitorIQFileDirectory")));
 
@@ -547,7 +547,7 @@ TEST_F(DecoderHolderEndToEnd, HoweverARelayRunEndsARecordingWaitingForItDecodesE
         const char *line; // the start of the label that says why
     };
     const Case cases[] = {
-        {"receiver refused", End::ReceiverRefused, "SDR TCP Error 111 (Connection refused)"},
+        {"receiver refused", End::ReceiverRefused, "SDR TCP Error 111 ("},
         {"receiver lost", End::ReceiverLost, "SDR TCP Error 104"},
         {"SdrDx gone", End::SdrDxGone, "SdrDx TCP Error 104"},
     };

@@ -120,7 +120,7 @@ protected:
 TEST_F(SdrControllerTest, NetSdrConnectsRunsAndStops)
 {
     AscpPeer peer;
-    prefs.prefsSdrSampleRateIndex = 2;
+    prefs.sdrSampleRateIndex = 2;
     c->setRfGainText(QStringLiteral("-10"));
     c->setIfGainText(QStringLiteral("24"));
     connectTo(peer);
@@ -211,7 +211,7 @@ TEST_F(SdrControllerTest, RunSendsTheItemsOfEachModel)
         SCOPED_TRACE(k.name);
         make(quietPeriods());
         probe->clearLog();
-        prefs.prefsSdrSampleRateIndex = k.savedRow;
+        prefs.sdrSampleRateIndex = k.savedRow;
         c->setRfGainText(QStringLiteral("7.9"));
         c->setIfGainText(QStringLiteral("-6.5"));
         AscpPeer peer(QString::fromLatin1(k.name));
@@ -350,7 +350,7 @@ TEST_F(SdrControllerTest, SdrPlayConnectRunAndGains)
     probe->setScript(
         {{"SdrPlay_get_gRdB", {40}}, {"SdrPlay_get_lnaGRdB", {24}}, {"SdrPlayReInit", {-3}}, {"SdrPlaySetAgc", {7}}},
         {{"GetSdrPlayDevice[1]", {probe::hex(name.constData(), name.size() + 1)}}});
-    prefs.prefsSdrSampleRateIndex = 4; // out of range for the one row
+    prefs.sdrSampleRateIndex = 4; // out of range for the one row
     c->readoutTick();
     EXPECT_EQ(c->sdrPlayStatusText(), "");
 
@@ -415,8 +415,8 @@ TEST_F(SdrControllerTest, ADecimalCommaInAWholeNumberIsReadLikeThePoint)
         f.rfGain = typed;
         f.ifGain = typed;
         c->storeSettings(f);
-        EXPECT_EQ(prefs.prefsSdrRfGain, k.value);
-        EXPECT_EQ(prefs.prefsSdrIfGain, k.value);
+        EXPECT_EQ(prefs.sdrRfGain, k.value);
+        EXPECT_EQ(prefs.sdrIfGain, k.value);
         probe->clearLog();
         c->sdrPlayReInitPressed(typed, typed, typed);
         c->sdrPlaySetAgcPressed(typed, typed, typed);
@@ -432,7 +432,7 @@ TEST_F(SdrControllerTest, ANetworkReceiverAfterSdrPlayStartsItsOwnRunMode)
     c->connectSdrPlayPressed();
     ASSERT_TRUE(c->isSdrPlay());
     AscpPeer peer;
-    prefs.prefsSdrSampleRateIndex = 0;
+    prefs.sdrSampleRateIndex = 0;
     connectTo(peer);
     EXPECT_FALSE(c->isSdrPlay());
     probe->clearLog();
@@ -447,7 +447,7 @@ TEST_F(SdrControllerTest, ANetworkReceiverAfterSdrPlayStartsItsOwnRunMode)
 // anything else, and Run never starts a source beside a running one.
 TEST_F(SdrControllerTest, TheRunningSourceStopsBeforeAnotherOneStarts)
 {
-    prefs.prefsSdrSampleRateIndex = 0;
+    prefs.sdrSampleRateIndex = 0;
     c->connectSdrPlayPressed();
     c->runPressed();
     ASSERT_EQ(c->running(), SdrController::Source::SdrPlay);
@@ -593,7 +593,7 @@ TEST_F(SdrControllerTest, ReadoutsShowOnlyWhatTheWindowsOwnRunDelivers)
 
 TEST_F(SdrControllerTest, RestartSequenceStopsReconnectsAndRunsRowZero)
 {
-    prefs.prefsSdrSampleRateIndex = 3;
+    prefs.sdrSampleRateIndex = 3;
     AscpPeer peer;
     connectTo(peer);
     c->runPressed();
@@ -638,7 +638,7 @@ TEST_F(SdrControllerTest, RestartSequenceStopsReconnectsAndRunsRowZero)
 // connect starts nothing, and the buttons do not show a run.
 TEST_F(SdrControllerTest, ARestartWhoseConnectFailsShowsNothingRunning)
 {
-    prefs.prefsSdrSampleRateIndex = 0;
+    prefs.sdrSampleRateIndex = 0;
     auto peer = std::make_unique<AscpPeer>();
     connectTo(*peer);
     c->runPressed();
@@ -669,7 +669,7 @@ TEST_F(SdrControllerTest, ARestartOfAnSdrPlayRunBringsBackSdrPlay)
     AscpPeer peer;
     c->setAddressText(QStringLiteral("127.0.0.1"));
     c->setPortText(QString::number(peer.port()));
-    prefs.prefsSdrSampleRateIndex = 0;
+    prefs.sdrSampleRateIndex = 0;
     c->connectSdrPlayPressed();
     c->runPressed();
     ASSERT_EQ(c->running(), SdrController::Source::SdrPlay);

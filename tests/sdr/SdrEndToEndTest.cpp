@@ -133,7 +133,7 @@ protected:
                   0);
         tmp.writeListing(kListing);
         PreferencesRecord prefs = testsupport::quietPreferences();
-        prefs.prefsSdrSampleRateIndex = 0;
+        prefs.sdrSampleRateIndex = 0;
         tmp.writePreferences(prefs);
         app = testsupport::startApp();
         settle();

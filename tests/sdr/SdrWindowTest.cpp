@@ -104,12 +104,12 @@ TEST_F(SdrWindowTest, ClosingStoresTheFieldsAndAFreshWindowReadsThemBack)
         w->close();
         settle();
         ASSERT_EQ(SdrWindow::existing(), nullptr);
-        EXPECT_EQ(appObject().prefsSdrPort, k.storedPort);
-        EXPECT_EQ(appObject().prefsSdrRfGain, k.storedRf);
-        EXPECT_EQ(appObject().prefsSdrIfGain, k.storedIf);
-        EXPECT_EQ(appObject().prefsSdrIpAddress, "10.1.2.3 typed");
-        EXPECT_EQ(appObject().prefsSdrSampleRateIndex, -1) << "no receiver named itself";
-        EXPECT_TRUE(appObject().prefsSdrWatchdog);
+        EXPECT_EQ(appObject().sdrPort, k.storedPort);
+        EXPECT_EQ(appObject().sdrRfGain, k.storedRf);
+        EXPECT_EQ(appObject().sdrIfGain, k.storedIf);
+        EXPECT_EQ(appObject().sdrIpAddress, "10.1.2.3 typed");
+        EXPECT_EQ(appObject().sdrSampleRateIndex, -1) << "no receiver named itself";
+        EXPECT_TRUE(appObject().sdrWatchdog);
 
         SdrWindow *again = openFromMenu();
         EXPECT_EQ(again->portTextField->text(), QString::number(k.storedPort));
@@ -137,8 +137,8 @@ TEST_F(SdrWindowTest, QuittingWithTheWindowOpenOrHiddenStoresItsSettings)
         quit();
         EXPECT_EQ(SdrWindow::existing(), nullptr);
         const PreferencesRecord stored = storedPrefs(configPrefs());
-        EXPECT_EQ(stored.prefsSdrPort, hidden ? 50123 : 50321);
-        EXPECT_EQ(stored.prefsSdrWatchdog, !hidden);
+        EXPECT_EQ(stored.sdrPort, hidden ? 50123 : 50321);
+        EXPECT_EQ(stored.sdrWatchdog, !hidden);
     }
 }
 

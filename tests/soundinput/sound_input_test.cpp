@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <thread>
@@ -501,7 +502,8 @@ TEST_F(SoundInput, AFailedStartSaysTheCauseInTheHostsWords)
     const int64_t status = StartSoundInput(row);
     ASSERT_EQ(status, -9993);
     EXPECT_EQ(statusWords(status), "Illegal combination of I/O devices: open " + card.fifoPath().toStdString()
-                                       + " for reading failed: No such file or directory");
+                                       + " for reading failed: " + std::strerror(ENOENT))
+        << "the sound system's words, in the user's language";
     EXPECT_EQ(statusWords(-9996), "Invalid device") << "only the failed start's status carries them";
 
     ASSERT_TRUE(card.restore());

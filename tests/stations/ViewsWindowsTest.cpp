@@ -48,7 +48,7 @@ protected:
         Prompts::install(&prompts);
         tmp.writeListing(kListing);
         PreferencesRecord prefs = testsupport::quietPreferences();
-        prefs.prefsIgnoreStations = QStringList{"abc", "de", "f"};
+        prefs.ignoreStations = QStringList{"abc", "de", "f"};
         prefs.ourLat = 50.0;
         prefs.ourLon = 0.0;
         tmp.writePreferences(prefs);
@@ -192,7 +192,7 @@ TEST_F(ViewsWindows, IgnoreWindowShowsStoresAndThePreferencesFileKeeps)
     settle();
     EXPECT_EQ(IgnoreWindow::existing(), nullptr);
     const QStringList stored{"abc", "de", "Port ", "de", "x", ""};
-    EXPECT_EQ(app->prefsIgnoreStations, stored);
+    EXPECT_EQ(app->ignoreStations, stored);
     // The station table stays as it was loaded until the next start.
     ASSERT_EQ(stations.numStations(), 3);
     EXPECT_EQ(stations.getCity(0), QByteArray("Portsmouth"));
@@ -205,7 +205,7 @@ TEST_F(ViewsWindows, IgnoreWindowShowsStoresAndThePreferencesFileKeeps)
     testsupport::stopApp(app);
     PreferencesRecord back;
     PreferencesCodec::read(testsupport::readFile(tmp.configPrefs()), back);
-    EXPECT_EQ(back.prefsIgnoreStations, QStringList({"abc", "de", "Port ", "de", "x", ""}));
+    EXPECT_EQ(back.ignoreStations, QStringList({"abc", "de", "Port ", "de", "x", ""}));
 }
 
 TEST_F(ViewsWindows, MenuItemsWhileEachWindowIsInFront)

@@ -84,10 +84,10 @@ protected:
         tmp.writeListing(kListing);
 
         PreferencesRecord prefs = testsupport::quietPreferences();
-        prefs.prefsIgnoreStations = QStringList{QStringLiteral("PORT")};
-        prefs.prefsMinusFreq = -3;
-        prefs.prefsPlusFreq = 5;
-        prefs.prefsStepSize = 2;
+        prefs.ignoreStations = QStringList{QStringLiteral("PORT")};
+        prefs.minusFreq = -3;
+        prefs.plusFreq = 5;
+        prefs.stepSize = 2;
         tmp.writePreferences(prefs);
     }
     void TearDown() override

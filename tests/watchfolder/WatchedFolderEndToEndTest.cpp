@@ -132,7 +132,7 @@ TEST(WatchedFolderEndToEnd, DroppedRecordingIsDecodedIntoTheChosenDecodesFile)
 
     PreferencesRecord prefs = testsupport::quietPreferences();
     prefs.autoSave = true;
-    prefs.prefsIqMonitorDirectory = root.filePath(QStringLiteral("watched"));
+    prefs.iqMonitorDirectory = root.filePath(QStringLiteral("watched"));
     ASSERT_NO_FATAL_FAILURE(tmp.writePreferences(prefs));
 
     ScriptedPrompts prompts;
@@ -143,7 +143,7 @@ TEST(WatchedFolderEndToEnd, DroppedRecordingIsDecodedIntoTheChosenDecodesFile)
     w->activateWindow();
     QApplication::setActiveWindow(w);
     QApplication::processEvents();
-    appObject().prefsFileWaitTime = 0; // the file only has to stand still for two ticks
+    appObject().fileWaitTime = 0; // the file only has to stand still for two ticks
 
     int recordingsEnded = 0;
     QObject::connect(w, &MainWindow::autoSaveTried, [&recordingsEnded] { ++recordingsEnded; });

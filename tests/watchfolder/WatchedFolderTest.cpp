@@ -51,8 +51,8 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         previous = Prompts::install(&prompts);
-        settings.prefsIqMonitorDirectory = dir.path();
-        settings.prefsFileWaitTime = 0;
+        settings.iqMonitorDirectory = dir.path();
+        settings.fileWaitTime = 0;
     }
     void TearDown() override { Prompts::install(previous); }
 
@@ -91,7 +91,7 @@ protected:
 
 TEST_F(WatchedFolderTest, TheWorkedTimingWithAWaitOfThree)
 {
-    settings.prefsFileWaitTime = 3;
+    settings.fileWaitTime = 3;
     start();
     const qint64 mib = 1024 * 1024;
     setSize(QStringLiteral("rec.wav"), 10 * mib);
@@ -150,7 +150,7 @@ TEST_F(WatchedFolderTest, WrittenInStepsIsQueuedOnceAfterItStopsGrowing)
 
 TEST_F(WatchedFolderTest, ShrinkingCountsAsNotGrowingAndAnEmptyFileIsQueued)
 {
-    settings.prefsFileWaitTime = 1;
+    settings.fileWaitTime = 1;
     start();
     setSize(QStringLiteral("a"), 3000);
     tick();
@@ -191,7 +191,7 @@ TEST_F(WatchedFolderTest, SeveralNewFilesOneAtATimeInListingOrder)
 
 TEST_F(WatchedFolderTest, AFileRemovedBeforeItIsQueuedIsForgotten)
 {
-    settings.prefsFileWaitTime = 3;
+    settings.fileWaitTime = 3;
     start();
     setSize(QStringLiteral("partial.tmp"), 500);
     tick(2);
@@ -265,7 +265,7 @@ TEST_F(WatchedFolderTest, UnusableSettingsRefuseToStart)
          QStringLiteral("Could not open the directory /tmp/a") + QChar(u'\0') + QStringLiteral("b")},
     };
     for (const Case &c : cases) {
-        settings.prefsIqMonitorDirectory = c.setting;
+        settings.iqMonitorDirectory = c.setting;
         prompts.messages.clear();
         prompts.saveAnswers = {path(QStringLiteral("never.dec"))};
         host.monitorChecked = true; // must not be touched
@@ -283,7 +283,7 @@ TEST_F(WatchedFolderTest, AFolderThatGoesAwayIsReportedAndWatchingResumes)
 {
     const QString sub = path(QStringLiteral("incoming"));
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("incoming")));
-    settings.prefsIqMonitorDirectory = sub + QLatin1Char('/');
+    settings.iqMonitorDirectory = sub + QLatin1Char('/');
     start();
     QFile(sub + QStringLiteral("/r.wav")).open(QIODevice::WriteOnly);
     tick();
@@ -293,12 +293,12 @@ TEST_F(WatchedFolderTest, AFolderThatGoesAwayIsReportedAndWatchingResumes)
     tick(3);
     EXPECT_EQ(host.label,
               QStringLiteral("Cannot check for new I/Q files, specified location is not a directory incoming"));
-    settings.prefsIqMonitorDirectory.clear();
+    settings.iqMonitorDirectory.clear();
     tick();
     EXPECT_EQ(host.label, QStringLiteral("Cannot check for new I/Q files, directory not set "));
 
     // Another folder set while monitoring: its unknown items are new files.
-    settings.prefsIqMonitorDirectory = dir.path();
+    settings.iqMonitorDirectory = dir.path();
     tick(); // the watched file has gone: forgotten; nothing new yet
     EXPECT_TRUE(watcher.currentNewFile.isEmpty());
     EXPECT_TRUE(host.queued.isEmpty());
@@ -322,16 +322,16 @@ TEST_F(WatchedFolderTest, LabelHiddenWhileDecodingButWatchingGoesOn)
 
 TEST_F(WatchedFolderTest, SetIQFileDirectory)
 {
-    settings.prefsIqMonitorDirectory = QStringLiteral("/somewhere");
+    settings.iqMonitorDirectory = QStringLiteral("/somewhere");
     EXPECT_TRUE(watcher.onFileSetIqFileDirectory()); // cancelled
-    EXPECT_EQ(settings.prefsIqMonitorDirectory, QStringLiteral("/somewhere"));
+    EXPECT_EQ(settings.iqMonitorDirectory, QStringLiteral("/somewhere"));
     prompts.folderAnswers.push_back(dir.path() + QStringLiteral("/"));
     EXPECT_TRUE(watcher.onFileSetIqFileDirectory());
-    EXPECT_EQ(settings.prefsIqMonitorDirectory, QDir::toNativeSeparators(dir.path()));
+    EXPECT_EQ(settings.iqMonitorDirectory, QDir::toNativeSeparators(dir.path()));
     EXPECT_FALSE(watcher.checkingForNewFiles);
     // The dialog opens at the folder already set; two characters or fewer count as none.
     EXPECT_EQ(prompts.startFolders.value(0), QStringLiteral("/somewhere"));
-    settings.prefsIqMonitorDirectory = QStringLiteral("/a");
+    settings.iqMonitorDirectory = QStringLiteral("/a");
     watcher.onFileSetIqFileDirectory();
     EXPECT_EQ(prompts.startFolders.value(2), QString());
 }
