@@ -5,6 +5,7 @@
 #include "model/Prompts.h"
 #include "model/Session.h"
 #include "relay/NetworkRelayTexts.h"
+#include "ui/KeptRun.h"
 #include "ui/MainMenuBar.h"
 #include "ui/SingleWindow.h"
 #include "ui/WidgetMaker.h"
@@ -45,7 +46,7 @@ NetworkWindow::NetworkWindow(const AppContext &ctx) : QMainWindow(nullptr, kWind
     MainMenuBar::instance().installOn(this);
     setWindowTitle(QStringLiteral("Network Interface"));
     setMinimumSize(64, 64);
-    m_relay = keptRun(ctx.session.liveRuns());
+    m_relay = KeptRun::takeUp<SdrDxRelay>(ctx.session.liveRuns());
     const bool kept = m_relay != nullptr;
     if (kept) {
         // The run of a window closed earlier goes on: this window shows it.
@@ -62,27 +63,15 @@ NetworkWindow::NetworkWindow(const AppContext &ctx) : QMainWindow(nullptr, kWind
     showFields(kept ? m_relay->fields() : Texts::openingFields(m_ctx.prefs, kDefaultReceiverAddress));
 }
 
-SdrDxRelay *NetworkWindow::keptRun(QObject &liveRuns)
-{
-    auto *kept = liveRuns.findChild<SdrDxRelay *>(QString(), Qt::FindDirectChildrenOnly);
-    if (kept && !kept->hasRun()) {
-        delete kept; // its run ended while no window showed it
-        kept = nullptr;
-    }
-    return kept;
-}
-
 NetworkWindow::~NetworkWindow()
 {
     g_network.forget(this);
     // Closing the window ends no run: the relay, its sockets and its timers go
     // on in the session's live runs until the run ends or a new window shows
     // it.  With nothing running it ends here with the window.
-    if (m_relay->hasRun()) {
+    if (m_relay->hasRun())
         m_relay->disconnect(this);
-        m_relay->setParent(&m_ctx.session.liveRuns());
-        m_relay->setWindowless(true);
-    }
+    KeptRun::keep(*m_relay, m_ctx.session.liveRuns());
 }
 
 void NetworkWindow::createControls()

@@ -66,9 +66,6 @@ private:
     void showLine(SdrDxRelay::Line line);
     void showState();
 
-    // The relay of a run whose window closed, when its run goes on; nullptr otherwise.
-    static SdrDxRelay *keptRun(QObject &liveRuns);
-
     QLabel *labelOf(SdrDxRelay::Line line) const;
     NetworkRelayTexts::Fields fields() const;
 

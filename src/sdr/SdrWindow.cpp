@@ -5,6 +5,7 @@
 #include "model/Session.h"
 #include "sdr/SdrController.h"
 #include "sdr/SpectrumPainter.h"
+#include "ui/KeptRun.h"
 #include "ui/MainMenuBar.h"
 #include "ui/SingleWindow.h"
 #include "ui/WidgetMaker.h"
@@ -56,7 +57,7 @@ SdrWindow::SdrWindow(const AppContext &ctx, const SdrController::Periods &period
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("SDR Interface"));
     MainMenuBar::instance().installOn(this);
-    m_controller = keptRun(m_liveRuns);
+    m_controller = KeptRun::takeUp<SdrController>(m_liveRuns);
     if (m_controller) {
         // The run of a window closed earlier goes on: this window shows it.
         m_controller->setParent(this);
@@ -73,26 +74,13 @@ SdrWindow::SdrWindow(const AppContext &ctx, const SdrController::Periods &period
     showRates();
 }
 
-SdrController *SdrWindow::keptRun(QObject &liveRuns)
-{
-    auto *kept = liveRuns.findChild<SdrController *>(QString(), Qt::FindDirectChildrenOnly);
-    if (kept && !kept->hasRun()) {
-        delete kept; // its run ended while no window showed it
-        kept = nullptr;
-    }
-    return kept;
-}
-
 SdrWindow::~SdrWindow()
 {
     g_sdr.forget(this);
     // Closing the window ends no run: the controller, its link and its timers go on in the
     // session's live runs until the run ends or a new window shows it. With nothing running
     // it ends here with the window, and its link with it.
-    if (m_controller->hasRun()) {
-        m_controller->setParent(&m_liveRuns);
-        m_controller->setWindowless(true);
-    }
+    KeptRun::keep(*m_controller, m_liveRuns);
 }
 
 void SdrWindow::createControls()

@@ -80,9 +80,6 @@ private:
     void showTexts();
     void showRates();
 
-    // The controller of a run whose window closed, when one still runs; nullptr otherwise.
-    static SdrController *keptRun(QObject &liveRuns);
-
     QObject &m_liveRuns; // the session's
     SdrController *m_controller = nullptr;
 };
