@@ -444,6 +444,8 @@ TEST_F(DecoderHolderEndToEnd, ALiveRunOutlivesItsWindowAndTheReopenedWindowShows
         EXPECT_TRUE(waitFor([&] { return w->maxValueLabel->text() != QStringLiteral("Maximum I/Q Value: 0"); }, 5000))
             << "its readouts";
         EXPECT_EQ(decoder.holder(), k.source);
+        if (const QByteArray shot = qgetenv("MDGPS_RUN_END_SCREENSHOT"); !shot.isEmpty())
+            w->grab().save(QString::fromLocal8Bit(shot).arg(QStringLiteral("reopened-") + QLatin1String(k.name)));
         w->stopPushButton->click();
         EXPECT_TRUE(decoder.isFree());
         w->close();
