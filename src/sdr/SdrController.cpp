@@ -406,6 +406,9 @@ void SdrController::startRun()
     }
     m_enabled[int(SdrButton::Run)] = false;
     m_enabled[int(SdrButton::Stop)] = true;
+    // Why the last run ended is no longer news once a new one runs.
+    if (m_watchdogText.startsWith(QLatin1String("Run ended: ")))
+        m_watchdogText.clear();
     emit textsChanged();
 }
 

@@ -773,4 +773,34 @@ TEST_F(SdrControllerTest, RunHoldsTheIqDecoderUntilStopAndARestartKeepsIt)
     EXPECT_EQ(prompts.messages.size(), 1);
 }
 
+// A failed SDRplay start holds nothing, says why and leaves Run to try again; a later run
+// that starts no longer shows why the last one ended.
+TEST_F(SdrControllerTest, AFailedSdrPlayStartIsShownHoldsNothingAndLeavesRunEnabled)
+{
+    using Holder = IqDecoderHolder::Source;
+    const QByteArray name("SDRplay (simulated)");
+    probe->setScript({{"start_sdrplay_receive", {BEACONCORE_SDRPLAY_NOT_SELECTED, BEACONCORE_SDRPLAY_DONE}}},
+                     {{"GetSdrPlayDevice[1]", {probe::hex(name.constData(), name.size() + 1)}}});
+    IqDecoderHolder decoder;
+    ScriptedPrompts prompts;
+    c->setDecoderHolder(&decoder, &prompts);
+    c->connectSdrPlayPressed();
+    c->runPressed();
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0], "The SDRplay stream could not be started: No device (result 1).");
+    EXPECT_EQ(c->watchdogText(), "Run ended: SDRplay did not start: No device");
+    EXPECT_EQ(c->running(), SdrController::Source::None);
+    EXPECT_FALSE(c->hasRun());
+    EXPECT_TRUE(decoder.isFree());
+    EXPECT_TRUE(c->buttonEnabled(SdrButton::Run));
+    EXPECT_FALSE(c->buttonEnabled(SdrButton::Stop));
+
+    c->runPressed();
+    EXPECT_EQ(c->running(), SdrController::Source::SdrPlay);
+    EXPECT_EQ(decoder.holder(), Holder::SdrPlay);
+    EXPECT_TRUE(c->watchdogText().isEmpty()) << c->watchdogText().toStdString();
+    c->stopPressed();
+    EXPECT_TRUE(decoder.isFree());
+}
+
 } // namespace
