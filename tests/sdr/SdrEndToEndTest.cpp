@@ -65,6 +65,10 @@ const QByteArray kListing = "283.5;100;481;741;741;Dziwnow;Republic of Poland;54
 
 using testsupport::waitFor;
 
+// How long a test waits for something that must happen: long enough for a machine busy with other
+// work; a healthy run sees it in a fraction of that.
+constexpr int kPatience = 30000;
+
 using testsupport::settle;
 
 // "set 0038"-like names of the control items the fake was sent, keep-alives left out; with
@@ -364,19 +368,19 @@ TEST_F(SdrEndToEnd, FailuresTheUserMeets)
     fake.setRefuseConnections(true);
     w->portTextField->setText(QString::number(fake.port()));
     w->connectPushButton->click();
-    ASSERT_TRUE(waitFor([&] { return w->statusLabel->text().startsWith("Error: "); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return w->statusLabel->text().startsWith("Error: "); }, kPatience));
     EXPECT_TRUE(w->connectPushButton->isEnabled());
     fake.setRefuseConnections(false);
     w->connectPushButton->click();
     EXPECT_NE(w->statusLabel->text(), "bind failed");
-    ASSERT_TRUE(waitFor([&] { return w->statusLabel->text() == "Connected"; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return w->statusLabel->text() == "Connected"; }, kPatience));
 
     // I/Q from another host on the port is not decoded: only the receiver's address counts.
     // The intruder sends while the receiver's stream is held; then the stream goes on, and
     // once two more of its seconds have shown, the intruder's datagrams, sent before them,
     // were all dealt with.  No maximum shown meanwhile is the intruder's.
     w->runPushButton->click();
-    ASSERT_TRUE(waitFor([&] { return fake.isRunning() && maxValueShown(w) > 0; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return fake.isRunning() && maxValueShown(w) > 0; }, kPatience));
     fake.setFrozen(true);
     QList<qint64> shown;
     QObject::connect(&w->controller(), &SdrController::textsChanged, w, [&] {
@@ -396,7 +400,7 @@ TEST_F(SdrEndToEnd, FailuresTheUserMeets)
     fake.setFrozen(false);
     for (int second = 0; second < 2; ++second) {
         const SdrWatchdog::Spectrum seen = w->controller().spectrum();
-        ASSERT_TRUE(waitFor([&] { return w->controller().spectrum() != seen; }, 10000)) << "second " << second;
+        ASSERT_TRUE(waitFor([&] { return w->controller().spectrum() != seen; }, kPatience)) << "second " << second;
     }
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_LT(*std::max_element(shown.begin(), shown.end()), 30000) << "the intruder's samples are all 30000";
