@@ -10,6 +10,7 @@
 //             still run), until it returns.
 // Prints each round's figures and the smallest, median and largest, in ms.
 #include "alsa_test_device.h"
+#include "sound_device_row.h"
 
 #include "beaconcore.h"
 #include "core/engine.h"
@@ -33,23 +34,6 @@ namespace {
 
 using testsupport::AlsaTestDevice;
 using Clock = std::chrono::steady_clock;
-
-int64_t rowOf(const char *deviceName)
-{
-    const int64_t n = BuildSoundDeviceList();
-    int64_t row = 0;
-    for (int64_t i = 0; i < n; ++i) {
-        uint32_t info[256] = {};
-        char name[1024] = {};
-        GetSoundDeviceInfo(i, info, name);
-        if (info[1] == 0)
-            continue;
-        if (std::strcmp(name, deviceName) == 0)
-            return row;
-        ++row;
-    }
-    return -1;
-}
 
 std::vector<int16_t> tone(double seconds)
 {
@@ -97,8 +81,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     AlsaTestDevice &card = AlsaTestDevice::instance();
     AlsaTestDevice &other = AlsaTestDevice::second();
-    const int64_t row = rowOf(card.name());
-    const int64_t otherRow = rowOf(other.name());
+    const int64_t row = soundDeviceRow(card.name());
+    const int64_t otherRow = soundDeviceRow(other.name());
     if (row < 0 || otherRow < 0) {
         std::fprintf(stderr, "the ALSA test cards are not listed\n");
         return 1;

@@ -167,6 +167,17 @@ protected:
         ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileOpenIQFile")));
     }
 
+    // The Network Interface, its fields aimed at the relayed receiver's TCP port and fake SdrDx.
+    NetworkWindow *openRelay(quint16 receiverPort, const fakepeers::FakeSdrDx &sdrDx)
+    {
+        NetworkWindow *net = NetworkWindow::showWindow(appObject().context());
+        net->receiverAddressField->setText(QStringLiteral("127.0.0.1"));
+        net->receiverPortField->setText(QString::number(receiverPort));
+        net->sdrDxControlPortField->setText(QString::number(sdrDx.sdrPort));
+        net->sdrDxIpcPortField->setText(QString::number(sdrDx.ipcPort));
+        return net;
+    }
+
     // Waits until the queue has decoded everything queued.
     bool queueDone()
     {
@@ -249,11 +260,7 @@ TEST_F(DecoderHolderEndToEnd, ASecondLiveSourceIsRefusedWhileTheFirstGoesOnCount
     ASSERT_TRUE(relayed.listen());
     fakepeers::FakeSdrDx sdrDx;
     ASSERT_TRUE(sdrDx.start());
-    NetworkWindow *net = NetworkWindow::showWindow(appObject().context());
-    net->receiverAddressField->setText(QStringLiteral("127.0.0.1"));
-    net->receiverPortField->setText(QString::number(relayed.port()));
-    net->sdrDxControlPortField->setText(QString::number(sdrDx.sdrPort));
-    net->sdrDxIpcPortField->setText(QString::number(sdrDx.ipcPort));
+    NetworkWindow *net = openRelay(relayed.port(), sdrDx);
 
     // The SDR Interface runs: Start in the Network Interface is refused.
     SdrWindow *w = openSdr();
@@ -563,13 +570,9 @@ TEST_F(DecoderHolderEndToEnd, HoweverARelayRunEndsARecordingWaitingForItDecodesE
         ASSERT_TRUE(relayed.listen());
         fakepeers::FakeSdrDx sdrDx;
         ASSERT_TRUE(sdrDx.start());
-        NetworkWindow *net = NetworkWindow::showWindow(appObject().context());
-        net->receiverAddressField->setText(QStringLiteral("127.0.0.1"));
-        net->receiverPortField->setText(QString::number(k.end == End::ReceiverRefused
-                                                            ? testsupport::freePortCandidate()
-                                                            : relayed.port()));
-        net->sdrDxControlPortField->setText(QString::number(sdrDx.sdrPort));
-        net->sdrDxIpcPortField->setText(QString::number(sdrDx.ipcPort));
+        // Refused: a port where nothing answers.
+        NetworkWindow *net =
+            openRelay(k.end == End::ReceiverRefused ? testsupport::freePortCandidate() : relayed.port(), sdrDx);
         int complete = 0;
         const QString recording =
             writeRecording(QStringLiteral("staging"), 1740000000 + 3600 * ++round, &complete);

@@ -5,6 +5,7 @@
 // callback's ring on its own.
 #include "WaitFor.h"
 #include "alsa_test_device.h"
+#include "sound_device_row.h"
 
 #include "beaconcore.h"
 #include "core/engine.h"
@@ -41,23 +42,7 @@ using testsupport::waitFor;
 using Clock = std::chrono::steady_clock;
 
 // Popup row of a test device among the inputs, or -1; lists the devices anew.
-int64_t testDeviceRow(const char *deviceName = AlsaTestDevice::kName)
-{
-    const int64_t n = BuildSoundDeviceList();
-    int64_t row = 0;
-    for (int64_t i = 0; i < n; ++i) {
-        uint32_t info[256] = {};
-        char name[1024];
-        std::memset(name, 'x', sizeof name);
-        GetSoundDeviceInfo(i, info, name);
-        if (info[1] == 0)
-            continue;
-        if (std::strcmp(name, deviceName) == 0)
-            return row;
-        ++row;
-    }
-    return -1;
-}
+int64_t testDeviceRow(const char *deviceName = AlsaTestDevice::kName) { return soundDeviceRow(deviceName); }
 
 int64_t nextWholeSecond(int lead) { return int64_t(std::time(nullptr)) + lead; }
 
