@@ -465,6 +465,15 @@ TEST_F(SdrEndToEnd, SdrPlayDecodesThenANetworkReceiverRunsItsOwnMode)
     w->sdrPlayGrTextField->setText(QStringLiteral("45"));
     w->sdrPlayReInitPushButton->click();
     EXPECT_EQ(w->sdrPlayReInitErrorLabel->text(), "Done");
+    // Connecting SDRplay closed the network link.  Once the fake has seen it close, whatever
+    // was sent on it before (keep-alives of the connected wait) is logged, and only then is
+    // the log cleared.
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const QStringList events = itemsSent(fake.log(), true);
+            return events.lastIndexOf("disconnected") > events.lastIndexOf("connected");
+        },
+        kPatience));
     fake.clearLog();
     w->runPushButton->click();
     EXPECT_TRUE(waitFor([&] { return w->sdrPlayStatusLabel->text().startsWith("SDRPlay gRdB: 45   lnaGRdB: "); }, 5000))
@@ -476,19 +485,23 @@ TEST_F(SdrEndToEnd, SdrPlayDecodesThenANetworkReceiverRunsItsOwnMode)
         },
         30000));
     // Keep-alive ticks during the SDRplay run (the timer's own, every 0.3 s through the
-    // decoding above, and a few driven here) send nothing.  Whatever was sent on the link
-    // arrives before its end, so the fake's log up to "disconnected" holds it all.
+    // decoding above, and a few driven here) send nothing: the receiver hears nothing at
+    // all until it is connected again below.  Nothing can reach it without a connection,
+    // so the log up to the next "connected" holds whatever the run sent.
     for (int tick = 0; tick < 3; ++tick)
         w->controller().keepAliveTick();
     EXPECT_FALSE(fake.isRunning()) << "the receiver was not put in run mode";
     w->stopPushButton->click();
     w->disconnectPushButton->click();
-    ASSERT_TRUE(waitFor([&] { return itemsSent(fake.log(), true).contains("disconnected"); }, 5000));
-    for (const auto &e : fake.log())
-        EXPECT_FALSE(isKeepAlive(e)) << "keep-alive at " << e.msecsSinceStart << " ms during the SDRplay run";
 
     // The receiver names itself again: Run starts its own run mode.
     ASSERT_TRUE(connectAndName(w, 6));
+    for (const auto &e : fake.log()) {
+        if (e.kind == FakeAscpReceiver::LogEntry::Connected)
+            break;
+        ADD_FAILURE() << (isKeepAlive(e) ? "keep-alive" : "an event") << " at " << e.msecsSinceStart
+                      << " ms during the SDRplay run";
+    }
     fake.clearLog();
     w->runPushButton->click();
     EXPECT_TRUE(waitFor([&] { return fake.isRunning(); }, 5000)) << "the receiver's own run mode";
