@@ -69,9 +69,8 @@ NetworkWindow::~NetworkWindow()
     // Closing the window ends no run: the relay, its sockets and its timers go
     // on in the session's live runs until the run ends or a new window shows
     // it.  With nothing running it ends here with the window.
-    if (m_relay->hasRun())
+    if (KeptRun::keep(*m_relay, m_ctx.session.liveRuns()))
         m_relay->disconnect(this);
-    KeptRun::keep(*m_relay, m_ctx.session.liveRuns());
 }
 
 void NetworkWindow::createControls()
