@@ -1,6 +1,7 @@
 #include "app/AppObject.h"
 
 #include "app/AppWindows.h"
+#include "app/LiveRuns.h"
 #include "app/StationTableStartup.h"
 #include "app/UpdateConfig.h"
 #include "engine/BeaconCore.h"
@@ -39,8 +40,14 @@ AppObject::AppObject()
 
 AppObject::~AppObject()
 {
-    if (QCoreApplication::instance())
+    if (QCoreApplication::instance()) {
         MainMenuBar::instance().clearAppHandlers();
+        MainMenuBar::instance().setBeforeQuit({});
+    }
+    // The live inputs end before the session whose decoder they may hold.
+    if (m_liveRuns)
+        m_liveRuns->endAll();
+    m_liveRuns.reset();
     if (g_app == this) {
         g_app = nullptr;
         setUnhandledErrorHandler(nullptr);
@@ -75,10 +82,21 @@ void AppObject::start()
     // The station table belongs to the run, not to a window: it is built
     // from the settings just read before any window opens.
     runGuarded([this] { StationTableStartup::build(context()); });
+    // The live inputs belong to the program, not to their windows: made once here and
+    // kept until Quit, which ends their runs before any window closes.
+    liveRuns();
+    bar.setBeforeQuit([this] { liveRuns().endAll(); });
     // The main window is the default window; its opening relies on the
     // settings just read.
     runGuarded([this] { AppWindows::showMainWindow(context()); });
     bar.refresh();
+}
+
+LiveRuns &AppObject::liveRuns()
+{
+    if (!m_liveRuns)
+        m_liveRuns = std::make_unique<LiveRuns>(context());
+    return *m_liveRuns;
 }
 
 void AppObject::shutdown()
@@ -158,13 +176,13 @@ bool AppObject::onFileStationMap()
 
 bool AppObject::onFileNetworkInterface()
 {
-    AppWindows::showNetworkWindow(context());
+    AppWindows::showNetworkWindow(context(), liveRuns().relay());
     return true;
 }
 
 bool AppObject::onFileSdrInterface()
 {
-    AppWindows::showSdrWindow(context());
+    AppWindows::showSdrWindow(liveRuns().sdr());
     return true;
 }
 

@@ -26,6 +26,8 @@
 #include <exception>
 #include <memory>
 
+class LiveRuns;
+
 class AppObject : public QObject, public PreferencesRecord {
     Q_OBJECT
 public:
@@ -76,12 +78,15 @@ public:
     // stations, signal time), and what windows are handed.
     Session &session() { return m_session; }
     AppContext context();
+    // The live inputs with runs (the SDR Interface's, the relay), made at start.
+    LiveRuns &liveRuns();
 
     std::unique_ptr<ProcessActivity> sleepDisableHandle;
 
 private:
     Session m_session;
     AutoSave m_autoSave;
+    std::unique_ptr<LiveRuns> m_liveRuns; // last: its runs end before the session goes
 };
 
 // The application object; only valid while one exists.

@@ -56,8 +56,8 @@ MainWindow *showMainWindow(const AppContext &ctx)
 QWidget *showPreferencesWindow(const AppContext &ctx) { return PreferencesWindow::showWindow(ctx); }
 QWidget *showHelpWindow() { return HelpWindow::showWindow(); }
 QWidget *showStationMapWindow(const AppContext &ctx) { return StationMapWindow::showWindow(ctx); }
-QWidget *showNetworkWindow(const AppContext &ctx) { return NetworkWindow::showWindow(ctx); }
-QWidget *showSdrWindow(const AppContext &ctx) { return SdrWindow::showWindow(ctx); }
+QWidget *showNetworkWindow(const AppContext &ctx, SdrDxRelay &relay) { return NetworkWindow::showWindow(ctx, relay); }
+QWidget *showSdrWindow(SdrController &input) { return SdrWindow::showWindow(input); }
 QWidget *showStationsOnFrequencyWindow(const AppContext &ctx) { return StationsOnFrequencyWindow::showWindow(ctx); }
 QWidget *showIgnoreWindow(const AppContext &ctx) { return IgnoreWindow::showWindow(ctx); }
 } // namespace AppWindows

@@ -7,6 +7,8 @@
 
 class MainWindow;
 class QWidget;
+class SdrController;
+class SdrDxRelay;
 struct AppContext;
 
 namespace AppWindows {
@@ -17,8 +19,9 @@ MainWindow *showMainWindow(const AppContext &ctx);
 QWidget *showPreferencesWindow(const AppContext &ctx);
 QWidget *showHelpWindow();
 QWidget *showStationMapWindow(const AppContext &ctx);
-QWidget *showNetworkWindow(const AppContext &ctx);
-QWidget *showSdrWindow(const AppContext &ctx);
+// The windows of the program's live inputs (LiveRuns), which they show.
+QWidget *showNetworkWindow(const AppContext &ctx, SdrDxRelay &relay);
+QWidget *showSdrWindow(SdrController &input);
 QWidget *showStationsOnFrequencyWindow(const AppContext &ctx);
 QWidget *showIgnoreWindow(const AppContext &ctx);
 } // namespace AppWindows

@@ -1,7 +1,8 @@
 // AutoSave: how every feed asks for the auto-save of the decodes, the same
 // way: the I/Q recording feed at the end of each recording (once the library
-// has finished its decodes) and the SDR Interface every 6 seconds while its
-// window is open.  The save itself belongs to the decodes
+// has finished its decodes), the SDR Interface's input every 6 seconds while
+// its window is open or a run of it goes on (closing the window does not end
+// the run), and Quit once more after it has ended the live runs.  The save itself belongs to the decodes
 // (DecodesController::tryToAutoSave), which the main window's decode
 // commands provide while that window is open; it writes only when auto-save
 // is on and a decode file is chosen.  An ask with no provider does nothing.

@@ -1,15 +1,8 @@
 #include "model/Session.h"
 
-Session::Session() : m_summary(std::make_shared<StationSummary>()), m_liveRuns(std::make_unique<QObject>())
-{
-    m_liveRuns->setObjectName(QStringLiteral("liveRuns"));
-}
+Session::Session() : m_summary(std::make_shared<StationSummary>()) {}
 
-Session::~Session()
-{
-    // The runs first: their holds give back into holders that still exist.
-    m_liveRuns.reset();
-}
+Session::~Session() = default;
 
 void Session::setStations(std::unique_ptr<StationTable> table) { m_stations = std::move(table); }
 

@@ -3,8 +3,8 @@
 // (heard stations, rising marks, sort), the unidentified stations, the signal
 // time of the latest data, and the two run-time choices that are not stored
 // (bytes to skip at the start of each I/Q recording, the sound device last
-// chosen), who holds the I/Q decoder and the signal time, and the live runs
-// whose windows are closed.
+// chosen), and who holds the I/Q decoder and the signal time.  The live
+// inputs with runs are the program's (app/LiveRuns), not the session's.
 //
 // The application object owns the one Session of the run and hands it, with
 // the settings, the library binding and the prompts (AppContext), to every
@@ -63,12 +63,6 @@ public:
     // The signal time (read by the station map's title).
     double signalTime() const { return m_signalTime; }
 
-    // The live runs (network receiver, SDRplay, relay) whose window is
-    // closed: the owner of such a run is a child of this object until a new
-    // window of its kind shows it again or the run ends, and at the latest
-    // it ends with the session.
-    QObject &liveRuns() { return *m_liveRuns; }
-
     qint64 dataOffset = 0; // bytes skipped after opening each I/Q recording
     QString defaultSoundInputDevice;
 
@@ -78,6 +72,4 @@ private:
     std::shared_ptr<StationSummary> m_summary;
     SingleHolder<SignalTimeSource> m_signalTimeHolder;
     double m_signalTime = 0.0;
-    // Last, so that the runs it keeps end first.
-    std::unique_ptr<QObject> m_liveRuns;
 };

@@ -5,7 +5,7 @@
 #include "model/Prompts.h"
 #include "model/Session.h"
 #include "relay/NetworkRelayTexts.h"
-#include "ui/KeptRun.h"
+#include "ui/FittedLabel.h"
 #include "ui/MainMenuBar.h"
 #include "ui/SingleWindow.h"
 #include "ui/WidgetMaker.h"
@@ -32,45 +32,33 @@ void setBold(QLabel *label, bool bold)
 }
 } // namespace
 
-NetworkWindow *NetworkWindow::showWindow(const AppContext &ctx)
+NetworkWindow *NetworkWindow::showWindow(const AppContext &ctx, SdrDxRelay &relay)
 {
-    return g_network.show([&ctx] { return new NetworkWindow(ctx); });
+    return g_network.show([&] { return new NetworkWindow(ctx, relay); });
 }
 
 NetworkWindow *NetworkWindow::existing() { return g_network.existing(); }
 
-NetworkWindow::NetworkWindow(const AppContext &ctx) : QMainWindow(nullptr, kWindowFrame), m_ctx(ctx)
+NetworkWindow::NetworkWindow(const AppContext &ctx, SdrDxRelay &relay)
+    : QMainWindow(nullptr, kWindowFrame), m_ctx(ctx), m_relay(&relay)
 {
     setObjectName(QStringLiteral("NetworkWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     MainMenuBar::instance().installOn(this);
     setWindowTitle(QStringLiteral("Network Interface"));
     setMinimumSize(64, 64);
-    m_relay = KeptRun::takeUp<SdrDxRelay>(ctx.session.liveRuns());
-    const bool kept = m_relay != nullptr;
-    if (kept) {
-        // The run of a window closed earlier goes on: this window shows it.
-        m_relay->setParent(this);
-        m_relay->setWindowless(false);
-    } else {
-        m_relay = new SdrDxRelay(m_ctx.core, this);
-        m_relay->setSession(&m_ctx.session);
-        PreferencesRecord &prefs = m_ctx.prefs;
-        m_relay->setHalfKHzChannelsSource([&prefs] { return int32_t(prefs.halfKHzChannels); });
-    }
     createControls();
     bindRelay();
-    showFields(kept ? m_relay->fields() : Texts::openingFields(m_ctx.prefs, kDefaultReceiverAddress));
+    // A relay that runs (or asks SdrDx) shows the fields it was started with.
+    const bool busy = m_relay->state() != SdrDxRelay::State::Idle;
+    showFields(busy ? m_relay->fields() : Texts::openingFields(m_ctx.prefs, kDefaultReceiverAddress));
 }
 
 NetworkWindow::~NetworkWindow()
 {
     g_network.forget(this);
-    // Closing the window ends no run: the relay, its sockets and its timers go
-    // on in the session's live runs until the run ends or a new window shows
-    // it.  With nothing running it ends here with the window.
-    if (KeptRun::keep(*m_relay, m_ctx.session.liveRuns()))
-        m_relay->disconnect(this);
+    // The relay goes on without its view.
+    m_relay->disconnect(this);
 }
 
 void NetworkWindow::createControls()
@@ -87,17 +75,17 @@ void NetworkWindow::createControls()
     make.label("sdrDxIpcPortCaption", QStringLiteral("SdrDx IPC TCP Port:"), 20, 116, 149, 20);
     sdrDxIpcPortField = make.lineEdit("sdrDxIpcPortField", QString::number(DefaultPorts::kSdrDxIpc), 215, 120, 80, 22);
     // The status labels show the relay's lines (bindRelay).
-    sampleRateLabel = make.label("sampleRateLabel", QString(), 389, 56, 191, 20);
-    centreFreqLabel = make.label("centreFreqLabel", QString(), 389, 89, 191, 20);
+    sampleRateLabel = make.fittedLabel("sampleRateLabel", QString(), 389, 56, 191, 20);
+    centreFreqLabel = make.fittedLabel("centreFreqLabel", QString(), 389, 89, 191, 20);
     startButton = make.button("startButton", QStringLiteral("Start"), 20, 148, 80, 20);
     stopButton = make.button("stopButton", QStringLiteral("Stop"), 132, 148, 80, 20);
-    udpSocketLabel = make.label("udpSocketLabel", QString(), 20, 180, 387, 20);
-    receiverLabel = make.label("receiverLabel", QString(), 20, 212, 319, 20);
-    sdrDxLabel = make.label("sdrDxLabel", QString(), 20, 244, 209, 20);
-    tcpTrafficLabel = make.label("tcpTrafficLabel", QString(), 20, 276, 100, 20);
-    udpTrafficLabel = make.label("udpTrafficLabel", QString(), 20, 308, 100, 20);
-    gatheredLabel = make.label("gatheredLabel", QString(), 20, 340, 452, 20);
-    droppedLabel = make.label("droppedLabel", QString(), 140, 308, 267, 20);
+    udpSocketLabel = make.fittedLabel("udpSocketLabel", QString(), 20, 180, 387, 20);
+    receiverLabel = make.fittedLabel("receiverLabel", QString(), 20, 212, 319, 20);
+    sdrDxLabel = make.fittedLabel("sdrDxLabel", QString(), 20, 244, 209, 20);
+    tcpTrafficLabel = make.fittedLabel("tcpTrafficLabel", QString(), 20, 276, 100, 20);
+    udpTrafficLabel = make.fittedLabel("udpTrafficLabel", QString(), 20, 308, 100, 20);
+    gatheredLabel = make.fittedLabel("gatheredLabel", QString(), 20, 340, 452, 20);
+    droppedLabel = make.fittedLabel("droppedLabel", QString(), 140, 308, 267, 20);
     resize(600, 400 + (menuWidget() ? menuWidget()->sizeHint().height() : 0));
 
     connect(startButton, &QPushButton::clicked, this, [this] { startPressed(); });
@@ -120,19 +108,19 @@ void NetworkWindow::bindRelay()
 
 void NetworkWindow::showLine(SdrDxRelay::Line line)
 {
-    QLabel *label = labelOf(line);
-    label->setText(m_relay->lineText(line));
+    FittedLabel *label = labelOf(line);
     setBold(label, m_relay->lineBold(line));
+    label->setFullText(m_relay->lineText(line));
 }
 
 void NetworkWindow::showState()
 {
-    const bool relaying = m_relay->state() == SdrDxRelay::State::Relaying;
-    startButton->setEnabled(!relaying);
-    stopButton->setEnabled(relaying);
+    const RelayRun::Buttons buttons = m_relay->buttons();
+    startButton->setEnabled(buttons.start);
+    stopButton->setEnabled(buttons.stop);
 }
 
-QLabel *NetworkWindow::labelOf(SdrDxRelay::Line line) const
+FittedLabel *NetworkWindow::labelOf(SdrDxRelay::Line line) const
 {
     switch (line) {
     case SdrDxRelay::Line::UdpSocket: return udpSocketLabel;

@@ -5,20 +5,23 @@
 // status lines and state in its labels and buttons, and shows its refusals
 // through the prompts.
 //
-// One instance at a time (SingleWindow): showWindow() creates it on first use
-// over the context it is given, and it is deleted (and forgotten) when it
-// closes; closing stores the entry fields in the settings and ends no run: a
-// relay with a run under way moves to the session's live runs and relays on,
-// and the next window shows that run (its lines, Stop, its fields); with
-// nothing running the relay ends with the window and the next one starts
-// idle.  The application binds "Network Interface" to showWindow().  UI
-// thread.
+// The relay belongs to the program (one SdrDxRelay, made once and kept until
+// Quit); the window is a view of it.  One instance at a time (SingleWindow):
+// showWindow() creates it on first use over the context and the program's
+// relay, and it is deleted (and forgotten) when it closes; closing stores the
+// entry fields in the settings and ends no run: the relay relays on, and the
+// next window shows it (its lines, Stop, its fields, why its last run ended).
+// The status labels shorten a message too long for them and show the whole
+// one in their tooltip.  The application binds "Network Interface" to
+// showWindow().  UI thread.
 #pragma once
 
 #include "model/AppContext.h"
 #include "relay/SdrDxRelay.h"
+#include "ui/FittedLabel.h"
 
 #include <QMainWindow>
+
 
 class QLabel;
 class QLineEdit;
@@ -27,8 +30,9 @@ class QPushButton;
 class NetworkWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // The open instance, or a new one over `ctx`; shown and brought to the front.
-    static NetworkWindow *showWindow(const AppContext &ctx);
+    // The open instance, or a new one over `ctx` showing `relay` (the
+    // program's); shown and brought to the front.
+    static NetworkWindow *showWindow(const AppContext &ctx, SdrDxRelay &relay);
     // The open instance, or nullptr.
     static NetworkWindow *existing();
 
@@ -40,17 +44,17 @@ public:
     QLineEdit *receiverPortField = nullptr;
     QLineEdit *sdrDxControlPortField = nullptr;
     QLineEdit *sdrDxIpcPortField = nullptr;
-    QLabel *sampleRateLabel = nullptr;
-    QLabel *centreFreqLabel = nullptr;
+    FittedLabel *sampleRateLabel = nullptr;
+    FittedLabel *centreFreqLabel = nullptr;
     QPushButton *startButton = nullptr;
     QPushButton *stopButton = nullptr;
-    QLabel *udpSocketLabel = nullptr;
-    QLabel *receiverLabel = nullptr;
-    QLabel *sdrDxLabel = nullptr;
-    QLabel *tcpTrafficLabel = nullptr;
-    QLabel *udpTrafficLabel = nullptr;
-    QLabel *gatheredLabel = nullptr;
-    QLabel *droppedLabel = nullptr; // "Dropped: 3 s, 412 datagrams" once the decoder or the socket lost any
+    FittedLabel *udpSocketLabel = nullptr;
+    FittedLabel *receiverLabel = nullptr;
+    FittedLabel *sdrDxLabel = nullptr;
+    FittedLabel *tcpTrafficLabel = nullptr;
+    FittedLabel *udpTrafficLabel = nullptr;
+    FittedLabel *gatheredLabel = nullptr;
+    FittedLabel *droppedLabel = nullptr; // "Dropped: 3 s, 412 datagrams" once the decoder or the socket lost any
 
     void startPressed();
     void stopPressed();
@@ -59,16 +63,16 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    explicit NetworkWindow(const AppContext &ctx);
+    NetworkWindow(const AppContext &ctx, SdrDxRelay &relay);
     void createControls();
     void bindRelay();
     void showFields(const NetworkRelayTexts::Fields &f);
     void showLine(SdrDxRelay::Line line);
     void showState();
 
-    QLabel *labelOf(SdrDxRelay::Line line) const;
+    FittedLabel *labelOf(SdrDxRelay::Line line) const;
     NetworkRelayTexts::Fields fields() const;
 
     AppContext m_ctx;
-    SdrDxRelay *m_relay = nullptr;
+    SdrDxRelay *m_relay = nullptr; // the program's; outlives the window
 };

@@ -2,18 +2,21 @@
 
 #include "engine/BeaconCore.h"
 #include "sockets/DatagramDrain.h"
+#include "model/DateTimeText.h"
 #include "model/IqDecoderHolder.h"
 #include "relay/SdrDxIpc.h"
 #include "ui/NetworkFields.h"
 #include "relay/UdpReceiveBuffer.h"
 
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <exception>
 
 namespace Texts = NetworkRelayTexts;
 
@@ -44,25 +47,32 @@ SdrDxRelay::SdrDxRelay(BeaconCore &core, QObject *parent) : QObject(parent), m_c
 
     m_gatherer.setFeed([this](int32_t frames, void *block, uint32_t unixSecond) { feed(frames, block, unixSecond); });
 
+    // SdrDx runs on this machine and the receiver on the user's network: no proxy ever
+    // stands between them and the relay, whatever the environment says.
     m_ipc = new QTcpSocket(this);
+    m_ipc->setProxy(QNetworkProxy::NoProxy);
     connect(m_ipc, &QTcpSocket::connected, this, [this] { m_ipc->write(SdrDxIpc::centreRequest()); });
     connect(m_ipc, &QTcpSocket::readyRead, this, [this] { ipcDataAvailable(); });
 
     m_receiver = new QTcpSocket(this);
+    m_receiver->setProxy(QNetworkProxy::NoProxy);
     connect(m_receiver, &QTcpSocket::connected, this, [this] { receiverConnected(); });
     connect(m_receiver, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         // Refused or lost, the receiver's link ends the run: nothing more can be relayed.
+        m_ending = Reason{Line::Receiver, Texts::sdrTcpError(error)};
         if (hasRun())
-            endRun(Reason{Line::Receiver, Texts::sdrTcpError(error)});
+            dispatch({RelayRun::EventKind::ReceiverLost});
         else
-            show(Line::Receiver, Texts::sdrTcpError(error));
+            show(Line::Receiver, m_ending->text);
     });
     connect(m_receiver, &QTcpSocket::readyRead, this, [this] { receiverDataAvailable(); });
 
     m_server = new QTcpServer(this);
+    m_server->setProxy(QNetworkProxy::NoProxy);
     connect(m_server, &QTcpServer::newConnection, this, [this] { acceptSdrDx(); });
 
     m_udp = new QUdpSocket(this);
+    m_udp->setProxy(QNetworkProxy::NoProxy);
     connect(m_udp, &QUdpSocket::readyRead, this, [this] { readDatagrams(); });
     connect(m_udp, &QUdpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
         if (!m_binding) // a failed bind is the start step's to show
@@ -83,8 +93,8 @@ SdrDxRelay::SdrDxRelay(BeaconCore &core, QObject *parent) : QObject(parent), m_c
     connect(m_udpFlash, &QTimer::timeout, this, [this] { setWeight(Line::UdpTraffic, Weight::Normal); });
 }
 
-// A relay deleted during its run (with its window at quit, or with the
-// session's live runs) gives the holds back as its members go.
+// Quit ends the run before the program goes (quit()); a relay destroyed with
+// a run (a test's) gives the holds back as its members go.
 SdrDxRelay::~SdrDxRelay() = default;
 
 void SdrDxRelay::show(Line line, const QString &text, Weight weight)
@@ -103,47 +113,123 @@ void SdrDxRelay::setWeight(Line line, Weight weight)
     emit weightChanged(line, weight);
 }
 
-bool SdrDxRelay::decoderAvailable()
+bool SdrDxRelay::decoderFree() const
 {
     if (!m_session)
         return true;
     const IqDecoderHolder &decoder = m_session->iqDecoder();
-    if (decoder.isFree() || decoder.isHeldBy(m_decoderHold))
-        return true;
-    emit refused(decoder.refusal());
-    return false;
+    return decoder.isFree() || decoder.isHeldBy(m_decoderHold);
 }
 
-void SdrDxRelay::setState(State state)
+// ---- the one way the state changes ----
+
+void SdrDxRelay::dispatch(const RelayRun::Event &event)
 {
-    if (m_state == state)
+    m_events.push_back(event);
+    if (m_dispatching)
+        return; // handled after the event under way, in order
+    m_dispatching = true;
+    std::exception_ptr error;
+    while (!m_events.empty()) {
+        const RelayRun::Event next = m_events.front();
+        m_events.pop_front();
+        try {
+            process(next);
+        } catch (...) {
+            // A missing library or function: reported once the state has settled.
+            if (!error)
+                error = std::current_exception();
+        }
+    }
+    m_dispatching = false;
+    if (error)
+        std::rethrow_exception(error);
+}
+
+void SdrDxRelay::process(const RelayRun::Event &event)
+{
+    const RelayRun::State before = m_run;
+    const RelayRun::Transition t = RelayRun::next(m_run, event);
+    m_run = t.state;
+    if (before.hold && !m_run.hold && m_run.lastEnd != RelayRun::Ending::None)
+        m_endedAt = QDateTime::currentDateTime();
+    takeHoldsIfWanted();
+    try {
+        for (const RelayRun::Effect &effect : t.effects)
+            perform(effect.kind);
+    } catch (...) {
+        giveBackHoldsIfDone();
+        if (before.phase != m_run.phase)
+            emit stateChanged(m_run.phase);
+        throw;
+    }
+    giveBackHoldsIfDone();
+    if (before.phase != m_run.phase)
+        emit stateChanged(m_run.phase);
+}
+
+void SdrDxRelay::takeHoldsIfWanted()
+{
+    if (!m_run.hold || !m_session)
         return;
-    m_state = state;
-    emit stateChanged(state);
+    if (!m_decoderHold)
+        m_decoderHold = m_session->iqDecoder().acquire(IqDecoderHolder::Source::Relay);
+    if (!m_signalTimeHold)
+        m_signalTimeHold = m_session->takeSignalTime(Session::SignalTimeSource::NetworkRelay);
+}
+
+void SdrDxRelay::giveBackHoldsIfDone()
+{
+    if (m_run.hold)
+        return;
+    const bool held = bool(m_decoderHold) || bool(m_signalTimeHold);
+    m_signalTimeHold.reset();
+    m_decoderHold.reset();
+    if (held)
+        emit runEnded();
+}
+
+void SdrDxRelay::perform(RelayRun::EffectKind effect)
+{
+    switch (effect) {
+    case RelayRun::EffectKind::RefusePorts: emit refused(m_refusal); break;
+    case RelayRun::EffectKind::RefuseDecoder:
+        if (m_session)
+            emit refused(m_session->iqDecoder().refusal());
+        break;
+    case RelayRun::EffectKind::AskSdrDx:
+        // A new connection each time, so its connected event asks for the centre again.
+        m_ipc->abort();
+        m_replies.clear();
+        m_ipc->connectToHost(sdrDxAddress(), portOf(m_fields.sdrDxPortIpc));
+        break;
+    case RelayRun::EffectKind::StopAsking:
+        m_ipc->abort();
+        m_replies.clear();
+        break;
+    case RelayRun::EffectKind::StartStep: startStep(); break;
+    case RelayRun::EffectKind::EndRun: endRunEffect(); break;
+    case RelayRun::EffectKind::ShowEnding: showEnding(); break;
+    case RelayRun::EffectKind::CloseAll: closeAll(); break;
+    }
 }
 
 bool SdrDxRelay::start(const Texts::Fields &fields)
 {
-    const QString problem = Texts::portProblem(fields);
-    if (!problem.isEmpty()) {
-        emit refused(problem);
-        return false;
+    RelayRun::Event e{RelayRun::EventKind::Start};
+    m_refusal = Texts::portProblem(fields);
+    e.portsUsable = m_refusal.isEmpty();
+    e.decoderFree = decoderFree();
+    const bool accepted = e.portsUsable && e.decoderFree && m_run.phase != State::Relaying;
+    if (accepted) {
+        m_fields = fields;
+        m_centre = 0;
+        m_rate = 0;
+        show(Line::CentreFreq, QStringLiteral("Center Freq:"));
+        show(Line::SampleRate, QStringLiteral("Sample Rate:"));
     }
-    if (!decoderAvailable())
-        return false;
-    m_fields = fields;
-    m_bindFailed = false;
-    m_centre = 0;
-    m_rate = 0;
-    show(Line::CentreFreq, QStringLiteral("Center Freq:"));
-    show(Line::SampleRate, QStringLiteral("Sample Rate:"));
-    if (m_state == State::Idle)
-        setState(State::Asking);
-    // A new connection each time, so its connected event asks for the centre again.
-    m_ipc->abort();
-    m_replies.clear();
-    m_ipc->connectToHost(sdrDxAddress(), portOf(fields.sdrDxPortIpc));
-    return true;
+    dispatch(e);
+    return accepted;
 }
 
 void SdrDxRelay::ipcDataAvailable()
@@ -163,31 +249,29 @@ void SdrDxRelay::ipcReply(const SdrDxIpc::Reply &reply)
     case SdrDxIpc::ReplyKind::Rate:
         m_rate = reply.value;
         show(Line::SampleRate, Texts::sampleRate(m_rate));
-        // A rate no receiver sends would size the buffer from an unchecked
-        // reply: shown, and nothing started.
-        if (IqGatherer::rateAccepted(m_rate))
-            startStep();
+        {
+            // A rate no receiver sends would size the buffer from an unchecked
+            // reply: shown, and nothing started.
+            RelayRun::Event e{RelayRun::EventKind::RateReply};
+            e.rateAccepted = IqGatherer::rateAccepted(m_rate);
+            e.decoderFree = decoderFree();
+            dispatch(e);
+        }
         break;
     case SdrDxIpc::ReplyKind::Other: break;
     }
 }
 
-void SdrDxRelay::startStep()
+bool SdrDxRelay::startStep()
 {
-    // Taken since Start was pressed (SdrDx answers later): the relay goes idle.
-    if (!decoderAvailable()) {
-        closeReceiverSide();
-        setState(State::Idle);
-        return;
-    }
-    if (m_session && !m_decoderHold)
-        m_decoderHold = m_session->iqDecoder().acquire(IqDecoderHolder::Source::Relay);
-    if (m_session && !m_signalTimeHold)
-        m_signalTimeHold = m_session->takeSignalTime(Session::SignalTimeSource::NetworkRelay);
     try {
         m_core.setDemodObjects(m_halfKHzChannels ? m_halfKHzChannels() : 0, double(m_centre), double(m_rate));
     } catch (...) {
-        endRun(); // a missing library or function ends the start step here, and the run
+        // A missing library or function ends the start step here, and the run.
+        RelayRun::Event e{RelayRun::EventKind::StartStepFailed};
+        e.why = RelayRun::Ending::StartFailed;
+        m_ending.reset();
+        dispatch(e);
         throw;
     }
     m_gatherer.reset(m_rate);
@@ -201,24 +285,30 @@ void SdrDxRelay::startStep()
     // SdrDx's socket either listens or carries one connection: a new start
     // step drops an earlier connection and listens again.  Listening and
     // binding come first, so a taken port leaves nothing half started: the
-    // relay is idle, and the port's error stays shown until Start or Stop.
+    // relay is idle, and the port's error stays shown until the next run.
     dropSdrDxConnection();
     m_server->close();
     if (!m_server->listen(sdrDxAddress(), m_sdrDxPort)) {
-        endRun(Reason{Line::SdrDx, Texts::sdrDxTcpError(m_server->serverError())});
-        return;
+        startStepFailed(RelayRun::Ending::ListenFailed, Line::SdrDx, Texts::sdrDxTcpError(m_server->serverError()));
+        return false;
     }
     if (!bindUdp()) {
-        m_server->close();
-        m_bindFailed = true;
-        endRun(Reason{Line::UdpSocket, Texts::udpError(m_udp->error())});
-        return;
+        startStepFailed(RelayRun::Ending::BindFailed, Line::UdpSocket, Texts::udpError(m_udp->error()));
+        return false;
     }
 
     m_receiver->abort();
     show(Line::Receiver, Texts::NotConnectedToSdr);
     m_receiver->connectToHost(m_fields.ip, portOf(m_fields.port));
-    setState(State::Relaying);
+    return true;
+}
+
+void SdrDxRelay::startStepFailed(RelayRun::Ending why, Line line, const QString &text)
+{
+    m_ending = Reason{line, text};
+    RelayRun::Event e{RelayRun::EventKind::StartStepFailed};
+    e.why = why;
+    dispatch(e);
 }
 
 bool SdrDxRelay::bindUdp()
@@ -234,27 +324,42 @@ bool SdrDxRelay::bindUdp()
     return bound;
 }
 
-void SdrDxRelay::stop()
-{
-    m_bindFailed = false;
-    show(Line::UdpSocket, Texts::NotBound);
-    show(Line::SdrDx, Texts::SdrDxNotConnected, Weight::Normal);
-    endRun();
-}
+void SdrDxRelay::stop() { dispatch({RelayRun::EventKind::Stop}); }
 
-void SdrDxRelay::endRun(const std::optional<Reason> &why)
+bool SdrDxRelay::quit()
 {
     const bool hadRun = hasRun();
+    dispatch({RelayRun::EventKind::Quit});
+    return hadRun;
+}
+
+void SdrDxRelay::endRunEffect()
+{
+    // The receiver side and the listening for SdrDx belong to the run; a
+    // connection SdrDx made stays open, but nothing is relayed on it now.
     closeReceiverSide();
-    m_signalTimeHold.reset();
-    m_decoderHold.reset();
-    if (why)
-        show(why->line, why->text, Weight::Normal);
-    setState(State::Idle);
-    if (hadRun)
-        emit runEnded();
-    if (m_windowless)
-        deleteLater(); // no window shows it, and nothing runs any more
+    m_server->close();
+    show(Line::UdpSocket, Texts::NotBound, Weight::Normal);
+    show(Line::SdrDx, Texts::SdrDxNotConnected, Weight::Normal);
+}
+
+void SdrDxRelay::showEnding()
+{
+    if (!m_ending)
+        return;
+    QString text = m_ending->text;
+    if (m_endedAt.isValid())
+        text += QStringLiteral("; run ended ") + DateTimeText::longDateAndTime(m_endedAt);
+    show(m_ending->line, text, Weight::Normal);
+}
+
+void SdrDxRelay::closeAll()
+{
+    closeReceiverSide();
+    m_server->close();
+    dropSdrDxConnection();
+    m_ipc->abort();
+    m_replies.clear();
 }
 
 void SdrDxRelay::closeReceiverSide()
@@ -300,10 +405,11 @@ void SdrDxRelay::acceptSdrDx()
             if (!m_sdrDx)
                 return;
             // SdrDx gone: whatever the receiver sends has nowhere to go, so the run ends.
+            m_ending = Reason{Line::SdrDx, Texts::sdrDxTcpError(error)};
             if (hasRun())
-                endRun(Reason{Line::SdrDx, Texts::sdrDxTcpError(error)});
+                dispatch({RelayRun::EventKind::SdrDxLost});
             else
-                show(Line::SdrDx, Texts::sdrDxTcpError(error));
+                show(Line::SdrDx, m_ending->text, Weight::Normal);
         });
         show(Line::SdrDx, Texts::sdrDxConnected(addressText(peer->peerAddress())), Weight::Bold);
         if (peer->bytesAvailable() > 0)
@@ -316,7 +422,11 @@ void SdrDxRelay::sdrDxDataAvailable()
 {
     if (!m_sdrDx)
         return;
-    m_receiver->write(m_sdrDx->readAll());
+    const QByteArray bytes = m_sdrDx->readAll();
+    // An idle relay has no receiver to pass SdrDx's commands to.
+    if (!hasRun() || m_receiver->state() != QAbstractSocket::ConnectedState)
+        return;
+    m_receiver->write(bytes);
     flashTcpTraffic();
 }
 
@@ -381,8 +491,8 @@ bool SdrDxRelay::readDroppedCount(int64_t &seconds)
 
 void SdrDxRelay::tick()
 {
-    if (m_bindFailed) {
-        // The failed bind stays shown until Start or Stop.
+    if (m_run.lastEnd == RelayRun::Ending::BindFailed) {
+        // The failed bind stays shown until the next run.
     } else if (m_udp->state() == QAbstractSocket::BoundState) {
         show(Line::UdpSocket, Texts::boundToPort(m_udp->localPort(), m_udp->localAddress().toString()), Weight::Bold);
     } else {
@@ -394,7 +504,7 @@ void SdrDxRelay::tick()
         show(Line::UdpTraffic, Texts::UdpTraffic, Weight::Bold);
         m_udpFlash->start();
     }
-    if (m_state == State::Relaying) {
+    if (hasRun()) {
         showDrops();
         publishSignalTime();
     }

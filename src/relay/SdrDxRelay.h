@@ -30,36 +30,44 @@
 // (IqDecoderHolder) and the signal time, both as holds that belong to the run
 // (a Start while another source holds the decoder is refused, refused()
 // naming the holder, and so is a start step that finds it taken), and while
-// it relays its status tick sets the signal time to the local clock.  The run
-// ends once, however it ends: Stop, the receiver's link refused or lost,
-// SdrDx's control connection gone, a failed listen or bind at a start step, a
-// library that cannot start it.  Then the receiver side closes, both holds
-// go, the relay is idle (Start enabled) with the reason shown on its line,
-// and runEnded() is emitted.
+// it relays its status tick sets the signal time to the local clock.  Its
+// life is one value, RelayRun::State, changed only by dispatch() through
+// RelayRun::next: Start, Stop (which also ends a start still waiting for
+// SdrDx, so that a late reply starts nothing), SdrDx's rate reply, a start
+// step that failed, the receiver's link refused or lost, SdrDx's control
+// connection gone, and Quit.  However the run ends, the receiver side and the
+// listening for SdrDx close, both holds go, the relay is idle (Start enabled)
+// and, when the user did not end it, the reason and the time stay on its
+// line; runEnded() is emitted.  An idle relay relays nothing: what SdrDx
+// still sends on a connection kept from the run is read and dropped.
 //
 // Reports what the window shows through statusChanged and weightChanged (one
 // line per label, with its weight), stateChanged (the buttons), refused (a
 // message box) and ticked, and remembers the last text and weight of every
 // line, so that a window opened later shows them.  Gets the library binding
-// passed in.  Created and owned by the Network Interface window; a window
-// that closes during a run moves it, with its sockets and timers, under the
-// session's live runs, where it relays on without a window (windowless) until
-// a new window shows it or its run ends, when it deletes itself.  UI thread
-// throughout (the sockets' events, the timers and the library calls).
+// passed in.  The program creates one (LiveRuns, in the app layer) and keeps
+// it until Quit (quit()); the Network Interface window is a view that shows
+// it while open, so a run goes on, with its sockets and timers, while the
+// window is closed.  Its sockets never use a proxy: SdrDx and the receiver
+// are on the user's own machine and network.  UI thread throughout (the
+// sockets' events, the timers and the library calls).
 #pragma once
 
 #include "model/IqDecoderHolder.h"
 #include "model/Session.h"
 #include "relay/IqGatherer.h"
 #include "relay/NetworkRelayTexts.h"
+#include "relay/RelayRun.h"
 #include "relay/SdrDxIpc.h"
 
+#include <QDateTime>
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -72,8 +80,7 @@ class QUdpSocket;
 class SdrDxRelay : public QObject {
     Q_OBJECT
 public:
-    enum class State { Idle, Asking, Relaying };
-    Q_ENUM(State)
+    using State = RelayRun::Phase;
     // The status lines, one per label of the window.
     enum class Line { UdpSocket, Receiver, SdrDx, CentreFreq, SampleRate, Gathered, Dropped, TcpTraffic, UdpTraffic };
     Q_ENUM(Line)
@@ -98,17 +105,21 @@ public:
     // (refused() with the reason; nothing else happens) and false returned;
     // otherwise SdrDx is asked again.
     bool start(const NetworkRelayTexts::Fields &fields);
-    // Stop pressed: the run, if any, ends.
+    // Stop pressed: the run, or the start waiting for SdrDx, ends.
     void stop();
+    // The program quits: whatever runs ends and every socket closes.  Returns
+    // whether a run existed.
+    bool quit();
     // The status tick (statusTimer() runs it every 100 ms).
     void tick();
 
-    State state() const { return m_state; }
-    // Whether a run is under way: relaying, or holding the decoder for it.
-    bool hasRun() const { return m_state == State::Relaying || bool(m_decoderHold); }
-    // Whether no window shows this relay: it deletes itself (later) when its run ends.
-    void setWindowless(bool windowless) { m_windowless = windowless; }
-    bool windowless() const { return m_windowless; }
+    State state() const { return m_run.phase; }
+    const RelayRun::State &runState() const { return m_run; }
+    RelayRun::Buttons buttons() const { return RelayRun::buttonsFor(m_run); }
+    // Whether a run is under way (relaying, holding the decoder).
+    bool hasRun() const { return m_run.phase == State::Relaying; }
+    // When the last run ended by itself (invalid while none did).
+    QDateTime endedAt() const { return m_endedAt; }
     // The fields of the last start() accepted.
     const NetworkRelayTexts::Fields &fields() const { return m_fields; }
     // What a line shows now: its last text and whether it is bold.
@@ -155,13 +166,21 @@ private:
 
     void show(Line line, const QString &text, Weight weight = Weight::Unchanged);
     void setWeight(Line line, Weight weight);
-    void setState(State state);
-    // The one end of a run, however it ends: the receiver side closes, the
-    // holds go, the relay is idle, and `why` stays shown on its line.
-    void endRun(const std::optional<Reason> &why = std::nullopt);
+    // Every event goes through here; events raised while one is handled wait their turn.
+    void dispatch(const RelayRun::Event &event);
+    void process(const RelayRun::Event &event);
+    void perform(RelayRun::EffectKind effect);
+    // The run's holds as the state has them.
+    void takeHoldsIfWanted();
+    void giveBackHoldsIfDone();
+    // A start step that could not go on: `line` shows `text`, the run ends with `why`.
+    void startStepFailed(RelayRun::Ending why, Line line, const QString &text);
+    void endRunEffect();
+    void showEnding();
+    void closeAll();
     void ipcDataAvailable();
     void ipcReply(const SdrDxIpc::Reply &reply);
-    void startStep();
+    bool startStep();
     bool bindUdp();
     void closeReceiverSide();
     void receiverConnected();
@@ -176,19 +195,23 @@ private:
     void showDrops();
     void feed(int32_t frames, void *block, uint32_t unixSecond);
 
-    // False, with refused() naming the holder, while another source holds the decoder.
-    bool decoderAvailable();
+    // Whether the I/Q decoder is free or this run's.
+    bool decoderFree() const;
     void publishSignalTime();
 
     BeaconCore &m_core;
     Session *m_session = nullptr;
     IqDecoderHolder::Hold m_decoderHold;       // from the start step to the run's end
     Session::SignalTimeHold m_signalTimeHold; // likewise
-    bool m_windowless = false;
+    RelayRun::State m_run;
+    std::optional<Reason> m_ending; // the line and words of why the last run ended
+    QDateTime m_endedAt;
+    QString m_refusal; // what a refusal of Start says
+    std::deque<RelayRun::Event> m_events;
+    bool m_dispatching = false;
     std::array<Shown, kLineCount> m_lines;
     NetworkRelayTexts::Fields m_fields; // as accepted by the last start()
     std::function<int32_t()> m_halfKHzChannels;
-    State m_state = State::Idle;
     int64_t m_centre = 0;
     int64_t m_rate = 0;
     IqGatherer m_gatherer;
@@ -201,7 +224,6 @@ private:
     int64_t m_dropBase = 0;
     int64_t m_dropped = 0;
     int64_t m_kernelDrops = 0;
-    bool m_bindFailed = false; // the start step's bind failed: its error stays shown
     bool m_binding = false;
 
     SdrDxIpc::ReplyGatherer m_replies;

@@ -1,7 +1,7 @@
 #include "sdr/SdrController.h"
-#include "model/DateTimeText.h"
 
 #include "engine/BeaconCore.h"
+#include "model/DateTimeText.h"
 #include "model/IqDecoderHolder.h"
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
@@ -10,16 +10,18 @@
 #include "sdr/SdrSocket.h"
 #include "ui/NetworkFields.h"
 
-#include <QDateTime>
 #include <QHostAddress>
-#include <QLocale>
 #include <QLoggingCategory>
 #include <QTimer>
 
 #include <array>
+#include <exception>
 #include <optional>
 
 Q_LOGGING_CATEGORY(lcSdr, "mdgps.sdr")
+
+using SdrRun::EffectKind;
+using SdrRun::EventKind;
 
 namespace {
 constexpr int kDeviceBlockBytes = 1024;
@@ -39,8 +41,9 @@ QTimer *makeTimer(QObject *parent, int periodMs, bool running, std::function<voi
         t->start();
     return t;
 }
-// A result of SdrPlayReInit or SdrPlaySetAgc as its label shows it: in
-// words when beaconcore.h names it, else the number.
+
+// A result of SdrPlayReInit, SdrPlaySetAgc or start_sdrplay_receive as the window shows
+// it: in words when beaconcore.h names it, else the number.
 QString sdrPlayResultText(int64_t result)
 {
     switch (result) {
@@ -53,6 +56,28 @@ QString sdrPlayResultText(int64_t result)
     default:
         return QString::number(result);
     }
+}
+
+IqDecoderHolder::Source holdKind(SdrRun::Source source)
+{
+    switch (source) {
+    case SdrRun::Source::Network: return IqDecoderHolder::Source::SdrNetwork;
+    case SdrRun::Source::SdrPlay: return IqDecoderHolder::Source::SdrPlay;
+    case SdrRun::Source::None: break;
+    }
+    return IqDecoderHolder::Source::None;
+}
+
+QString stepText(SdrRun::Step step)
+{
+    switch (step) {
+    case SdrRun::Step::Stop: return QStringLiteral("Stop SDR");
+    case SdrRun::Step::Disconnect: return QStringLiteral("Disconnect SDR");
+    case SdrRun::Step::Connect: return QStringLiteral("Connect SDR");
+    case SdrRun::Step::SelectFirstRate: return QStringLiteral("Set Sample Rate");
+    case SdrRun::Step::Run: return QStringLiteral("Run SDR");
+    }
+    return QString();
 }
 } // namespace
 
@@ -69,7 +94,18 @@ SdrController::SdrController(BeaconCore &core, PreferencesRecord &prefs, std::fu
     m_fields = openingFields();
 }
 
-SdrController::~SdrController() = default; // the run's hold on the decoder goes with it
+// Quit ends the run before the program goes (quit()); a controller destroyed with a run
+// (a test's) gives its Hold back as its members go.
+SdrController::~SdrController() = default;
+
+void SdrController::setPeriods(const Periods &periods)
+{
+    m_keepAliveTimer->setInterval(periods.keepAliveMs);
+    m_readoutTimer->setInterval(periods.readoutMs);
+    m_autoSaveTimer->setInterval(periods.autoSaveMs);
+    m_restartTimer->setInterval(periods.restartStepMs);
+    m_watchdogTimer->setInterval(periods.watchdogMs);
+}
 
 void SdrController::setDecoderHolder(IqDecoderHolder *decoder, Prompts *prompts)
 {
@@ -77,51 +113,306 @@ void SdrController::setDecoderHolder(IqDecoderHolder *decoder, Prompts *prompts)
     m_prompts = prompts;
 }
 
-bool SdrController::decoderHeldElsewhere() const
+// ---- the one way the state changes ----
+
+void SdrController::dispatch(const SdrRun::Event &event)
 {
-    if (!m_decoder)
-        return false;
-    return !m_decoder->isFree() && !m_decoder->isHeldBy(m_decoderHold);
+    m_events.push_back(event);
+    if (m_dispatching)
+        return; // handled after the event under way, in order
+    m_dispatching = true;
+    std::exception_ptr error;
+    while (!m_events.empty()) {
+        const SdrRun::Event next = m_events.front();
+        m_events.pop_front();
+        try {
+            process(next);
+        } catch (...) {
+            // A library without the run's functions: the error is reported once the
+            // state has settled.
+            if (!error)
+                error = std::current_exception();
+        }
+    }
+    m_dispatching = false;
+    emit textsChanged();
+    if (error)
+        std::rethrow_exception(error);
 }
 
-bool SdrController::takeDecoder()
+void SdrController::process(const SdrRun::Event &event)
 {
-    if (!m_decoder)
-        return true;
-    if (decoderHeldElsewhere()) {
-        const QString refusal = m_decoder->refusal();
+    const SdrRun::State before = m_state;
+    const SdrRun::Transition t = SdrRun::next(m_state, event);
+    m_state = t.state;
+    const bool hadRun = before.hold != Source::None || before.streamOn;
+    if (hadRun && m_state.phase == SdrRun::Phase::Idle && m_state.lastEnd != SdrRun::Ending::None)
+        m_endedAt = QDateTime::currentDateTime();
+    takeHoldIfWanted();
+    try {
+        for (const SdrRun::Effect &effect : t.effects)
+            perform(effect);
+    } catch (...) {
+        syncTimers();
+        giveBackHoldIfDone();
+        throw;
+    }
+    syncTimers();
+    giveBackHoldIfDone();
+}
+
+void SdrController::takeHoldIfWanted()
+{
+    if (!m_decoder || m_state.hold == Source::None)
+        return;
+    const IqDecoderHolder::Source kind = holdKind(m_state.hold);
+    if (m_hold && m_hold.source() == kind)
+        return;
+    m_hold.reset();
+    m_hold = m_decoder->acquire(kind);
+}
+
+void SdrController::giveBackHoldIfDone()
+{
+    if (m_state.hold != Source::None || !m_hold)
+        return;
+    m_hold.reset();
+    emit runEnded();
+}
+
+void SdrController::syncTimers()
+{
+    const bool watching = m_state.watchdog && !m_state.quit;
+    if (watching && !m_watchdogTimer->isActive())
+        m_watchdogTimer->start();
+    else if (!watching && m_watchdogTimer->isActive())
+        m_watchdogTimer->stop();
+    if (m_state.quit) {
+        // Nothing to keep alive, read out or save once the program quits.
+        m_keepAliveTimer->stop();
+        m_readoutTimer->stop();
+        m_autoSaveTimer->stop();
+    }
+    if (m_state.phase != SdrRun::Phase::Restarting)
+        m_restartTimer->stop();
+    else if (!m_restartTimer->isActive())
+        m_restartTimer->start();
+}
+
+SdrRun::Event SdrController::withInputs(SdrRun::EventKind kind) const
+{
+    SdrRun::Event e;
+    e.kind = kind;
+    e.rateChosen = selectedRate() > 0;
+    e.decoderFree = decoderFree();
+    return e;
+}
+
+bool SdrController::decoderFree() const
+{
+    return !m_decoder || m_decoder->isFree() || m_decoder->isHeldBy(m_hold);
+}
+
+bool SdrController::decoderHeldElsewhere() const { return !decoderFree(); }
+
+void SdrController::perform(const SdrRun::Effect &effect)
+{
+    switch (effect.kind) {
+    case EffectKind::StartStream: startStream(effect); break;
+    case EffectKind::StopStream: stopStream(effect); break;
+    case EffectKind::OpenLink: openLink(); break;
+    case EffectKind::CloseLink: closeLink(); break;
+    case EffectKind::StopListening: m_core.stop_dgps_udp_listening(); break;
+    case EffectKind::SelectSdrPlay: selectSdrPlay(); break;
+    case EffectKind::ForgetReceiver: forgetReceiver(); break;
+    case EffectKind::SelectFirstRate:
+        m_selectedRow = m_rows.isEmpty() ? -1 : 0;
+        emit ratesChanged();
+        break;
+    case EffectKind::RestartTimer: m_restartTimer->start(); break;
+    case EffectKind::StepLabel: setWatchdogText(stepText(effect.step)); break;
+    case EffectKind::TrippedLabel:
+        setWatchdogText(QStringLiteral("Watchdog tripped"));
+        qCInfo(lcSdr).noquote() << DateTimeText::longDateAndTime(QDateTime::currentDateTime())
+                                       + QStringLiteral(" Watchdog tripped");
+        break;
+    case EffectKind::EndLabel: setWatchdogText(endText()); break;
+    case EffectKind::Refused:
+        if (!m_decoder)
+            break;
         // A restart runs unattended: no message box waits there for a listener.
-        if (m_nextRestartStep != RestartStep::Idle)
+        if (effect.unattended)
             setWatchdogText(QStringLiteral("Run refused: ") + m_decoder->holderName() + QStringLiteral(" is decoding"));
         else if (m_prompts)
-            m_prompts->message(refusal);
-        return false;
+            m_prompts->message(m_decoder->refusal());
+        break;
+    case EffectKind::SdrPlayMessage:
+        if (m_prompts)
+            m_prompts->message(QStringLiteral("The SDRplay stream could not be started: ")
+                               + sdrPlayResultText(m_state.endResult) + QStringLiteral(" (result ")
+                               + QString::number(m_state.endResult) + QStringLiteral(")."));
+        break;
     }
-    if (m_decoderHold)
-        return true; // a restart kept it from its Stop
-    m_decoderHold =
-        m_decoder->acquire(m_isSdrPlay ? IqDecoderHolder::Source::SdrPlay : IqDecoderHolder::Source::SdrNetwork);
-    return bool(m_decoderHold);
 }
 
-void SdrController::endRun(const QString &why)
+QString SdrController::endText() const
 {
-    // However the run ended, the decoder goes back once, the readouts show that nothing runs,
-    // and the window says why when the user did not end it.
-    const bool held = bool(m_decoderHold);
-    m_running = Source::None;
-    m_decoderHold.reset();
+    QString why;
+    switch (m_state.lastEnd) {
+    case SdrRun::Ending::None: return m_watchdogText;
+    case SdrRun::Ending::LinkLost: why = QStringLiteral("the receiver's link was lost"); break;
+    case SdrRun::Ending::RestartFailed: why = QStringLiteral("the restart could not run again"); break;
+    case SdrRun::Ending::SdrPlayFailed:
+        why = QStringLiteral("SDRplay did not start: ") + sdrPlayResultText(m_state.endResult);
+        break;
+    }
+    QString text = QStringLiteral("Run ended: ") + why;
+    if (m_endedAt.isValid())
+        text += QStringLiteral(" (") + DateTimeText::longDateAndTime(m_endedAt) + QLatin1Char(')');
+    return text;
+}
+
+// ---- the effects ----
+
+void SdrController::startStream(const SdrRun::Effect &effect)
+{
+    // Why the last run ended is no longer news once a new one runs.
+    if (m_watchdogText.startsWith(QLatin1String("Run ended: ")))
+        m_watchdogText.clear();
+    m_noKeepAlive = true;
+    try {
+        SdrLink &link = m_socket->link();
+        const std::int64_t rfGain = numberIn(m_fields.rfGain);
+        const std::int64_t rate = selectedRate();
+        if (SampleRateTable::isSdr14Family(m_interfaceName)) {
+            // The AD6620 load fixes the rate of these models: no rate item.
+            link.setAd6620Messages();
+            link.setRfGain(rfGain);
+            link.setIfGain(numberIn(m_fields.ifGain));
+            link.setCenterFrequencySdr14(kCentreFrequencyHz);
+            link.sdrSampleRate = rate;
+        } else {
+            link.setFilterMode(0);
+            link.setRfGain(rfGain);
+            link.setCenterFrequency(kCentreFrequencyHz);
+            link.setSampleRate(rate);
+        }
+        if (SampleRateTable::isAfeDri(m_interfaceName))
+            link.setRfGain(rfGain);
+        m_core.setDemodObjects(std::int32_t(m_prefs.halfKHzChannels), double(link.sdrCenterFrequency),
+                               double(link.sdrSampleRate));
+        if (effect.source == Source::SdrPlay) {
+            // The SDRplay stream needs no keep-alive; it stays off until Stop.
+            const std::int64_t started = m_core.start_sdrplay_receive(0);
+            if (started != BEACONCORE_SDRPLAY_DONE) {
+                m_noKeepAlive = false;
+                SdrRun::Event failed;
+                failed.kind = EventKind::StartFailed;
+                failed.result = started;
+                failed.unattended = effect.unattended;
+                dispatch(failed);
+            }
+            return;
+        }
+        // The receiver's datagrams reach the decoder only now that this run holds it.
+        m_core.set_udp_decoding(1);
+        link.startRunMode();
+        m_noKeepAlive = false;
+    } catch (...) {
+        // A library without the run's functions starts nothing: the run ends as a Stop
+        // would, and the error goes on to be reported.
+        m_noKeepAlive = false;
+        dispatch(withInputs(EventKind::Stop));
+        throw;
+    }
+}
+
+void SdrController::stopStream(const SdrRun::Effect &effect)
+{
+    m_noKeepAlive = true;
+    if (effect.sendStopItem)
+        m_socket->link().stopRunMode();
+    m_noKeepAlive = false;
+    if (effect.source == Source::Network)
+        m_core.set_udp_decoding(0);
+    // A recording or the relay decoding meanwhile is not this input's to end; the SDRplay
+    // stream ends here with the demodulation.
+    if (!decoderHeldElsewhere())
+        m_core.stop_demod_tasks();
     m_maxValue = QStringLiteral("Maximum I/Q Value: 0");
     m_spectrum.fill(0);
-    if (!why.isEmpty())
-        m_watchdogText = why;
-    emit textsChanged();
     emit spectrumUpdated();
-    if (held)
-        emit runEnded();
-    if (m_windowless)
-        deleteLater(); // no window shows it, and nothing runs any more
 }
+
+void SdrController::openLink()
+{
+    // A port the user mistyped must not wrap round to some other port.
+    const std::optional<quint16> port = NetworkFields::portIn(m_fields.port);
+    SdrRun::Event failed;
+    failed.kind = EventKind::LinkFailed;
+    if (!port) {
+        setStatusText(NetworkFields::portProblem(QString(), m_fields.port));
+        dispatch(failed);
+        return;
+    }
+    // Only the receiver's own datagrams may reach the decoder. A host name is no address to
+    // the library; the connected peer's address replaces it once the link is up.
+    m_senderIsAddress = m_core.set_udp_sender_address(m_fields.address.trimmed().toUtf8().constData()) == 0;
+    const std::int64_t listening = m_core.start_dgps_udp_listening(std::int32_t(*port));
+    if (listening == BEACONCORE_UDP_SOCKET_OPTION_FAILED || listening == BEACONCORE_UDP_BIND_FAILED) {
+        setStatusText(listening == BEACONCORE_UDP_BIND_FAILED ? QStringLiteral("bind failed")
+                                                                : QStringLiteral("setsockopt failed"));
+        dispatch(failed);
+        return;
+    }
+    m_socket->abort();
+    m_namedOnThisLink = false;
+    m_clockRequested = false;
+    setStatusText(QStringLiteral("Connecting"));
+    m_socket->connectToHost(m_fields.address.trimmed(), *port);
+}
+
+void SdrController::closeLink()
+{
+    m_socket->flush(); // what was written (a stop above all) reaches the receiver before the cut
+    m_socket->abort();
+    m_status = QStringLiteral("Not Connected");
+    m_core.stop_dgps_udp_listening();
+}
+
+void SdrController::selectSdrPlay()
+{
+    std::array<char, kDeviceBlockBytes> info{};
+    std::array<char, kDeviceBlockBytes> name{};
+    m_core.GetSdrPlayDevice(info.data(), name.data());
+    m_publishQueued = false; // a network name still to be shown is SDRplay's now
+    m_rowsWanted = false;
+    name.back() = '\0';
+    setInterface(QString::fromUtf8(name.data()));
+    showRows(SampleRateTable::sdrPlayRows());
+    const std::int64_t selected = m_core.start_dgps_sdrplay_listening(1);
+    if (selected != BEACONCORE_SDRPLAY_DONE)
+        m_status = QStringLiteral("SDRplay: ") + sdrPlayResultText(selected);
+}
+
+void SdrController::forgetReceiver()
+{
+    // The next window starts as a first one would, but for why the last run ended.
+    m_interfaceName.clear();
+    m_interfaceText = QStringLiteral("Interface: UNKNOWN");
+    m_publishQueued = false;
+    m_rowsWanted = false;
+    m_namedOnThisLink = false;
+    m_clockRequested = false;
+    m_socket->link().afeDriClockFrequency = 0;
+    m_rows.clear();
+    m_selectedRow = -1;
+    m_spectrum.fill(0);
+    m_watchdog = SdrWatchdog();
+    emit ratesChanged();
+}
+
+// ---- settings ----
 
 SdrController::Fields SdrController::openingFields() const
 {
@@ -144,9 +435,18 @@ void SdrController::storeSettings(const Fields &f) const
     m_prefs.sdrWatchdog = f.watchdog;
 }
 
+// ---- what the window shows ----
+
 bool SdrController::buttonEnabled(SdrButton button) const
 {
-    return m_enabled[int(button)] && (button != SdrButton::Run || canRun());
+    const SdrRun::Buttons b = SdrRun::buttonsFor(m_state, selectedRate() > 0);
+    switch (button) {
+    case SdrButton::Connect: return b.connect;
+    case SdrButton::Disconnect: return b.disconnect;
+    case SdrButton::Run: return b.run;
+    case SdrButton::Stop: return b.stop;
+    }
+    return false;
 }
 
 std::int64_t SdrController::selectedRate() const
@@ -154,24 +454,16 @@ std::int64_t SdrController::selectedRate() const
     return m_selectedRow >= 0 && m_selectedRow < m_rows.size() ? SampleRateTable::wholeHz(m_rows[m_selectedRow]) : 0;
 }
 
-bool SdrController::canRun() const
-{
-    return selectedRate() > 0 && (m_isSdrPlay || m_socket->state() == QAbstractSocket::ConnectedState);
-}
+bool SdrController::canRun() const { return SdrRun::canRun(m_state, selectedRate() > 0); }
 
-void SdrController::stopUnless(Source next)
+int SdrController::restartState() const
 {
-    if (m_running != Source::None && m_running != next)
-        stopPressed();
+    if (m_state.phase != SdrRun::Phase::Restarting)
+        return 0;
+    return 1 + int(m_state.step);
 }
 
 bool SdrController::watchdogRunning() const { return m_watchdogTimer->isActive(); }
-
-void SdrController::setButtonEnabled(SdrButton button, bool enabled)
-{
-    m_enabled[int(button)] = enabled;
-    emit textsChanged();
-}
 
 void SdrController::setStatusText(const QString &text)
 {
@@ -179,51 +471,65 @@ void SdrController::setStatusText(const QString &text)
     emit textsChanged();
 }
 
-// ---- connection ----
+void SdrController::setWatchdogText(const QString &text)
+{
+    m_watchdogText = text;
+    emit textsChanged();
+}
+
+// ---- buttons ----
 
 void SdrController::connectPressed()
 {
     // A port the user mistyped must not wrap round to some other port: nothing is
     // connected, and Connect stays available for the corrected port.
-    const std::optional<quint16> port = NetworkFields::portIn(m_fields.port);
-    if (!port) {
+    if (!NetworkFields::portIn(m_fields.port)) {
         setStatusText(NetworkFields::portProblem(QString(), m_fields.port));
         return;
     }
-    // Connect is offered during a run only once its link was lost: that run ends here, since
-    // the new link starts with the network input off the decoder.
-    stopUnless(Source::None);
-    connectToSdr(*port);
-    setButtonEnabled(SdrButton::Connect, false);
-    setButtonEnabled(SdrButton::Disconnect, true);
+    dispatch(withInputs(EventKind::Connect));
 }
 
-bool SdrController::connectToSdr(quint16 port)
+void SdrController::disconnectPressed() { dispatch(withInputs(EventKind::Disconnect)); }
+
+void SdrController::runPressed() { dispatch(withInputs(EventKind::Run)); }
+
+void SdrController::stopPressed() { dispatch(withInputs(EventKind::Stop)); }
+
+void SdrController::restartPressed() { dispatch(withInputs(EventKind::Restart)); }
+
+void SdrController::connectSdrPlayPressed() { dispatch(withInputs(EventKind::ConnectSdrPlay)); }
+
+void SdrController::setWatchdogEnabled(bool on)
 {
-    // Only the receiver's own datagrams may reach the decoder. A host name is no address to
-    // the library; the connected peer's address replaces it once the link is up.
-    m_senderIsAddress = m_core.set_udp_sender_address(m_fields.address.trimmed().toUtf8().constData()) == 0;
-    const std::int64_t listening = m_core.start_dgps_udp_listening(std::int32_t(port));
-    if (listening == BEACONCORE_UDP_SOCKET_OPTION_FAILED) {
-        setStatusText(QStringLiteral("setsockopt failed"));
-        return false;
-    }
-    if (listening == BEACONCORE_UDP_BIND_FAILED) {
-        setStatusText(QStringLiteral("bind failed"));
-        return false;
-    }
-    m_socket->abort();
-    setStatusText(QStringLiteral("Connecting"));
-    m_socket->connectToHost(m_fields.address.trimmed(), port);
-    setButtonEnabled(SdrButton::Run, true);
-    setButtonEnabled(SdrButton::Stop, false);
-    return true;
+    SdrRun::Event e = withInputs(EventKind::WatchdogBox);
+    e.on = on;
+    dispatch(e);
 }
+
+void SdrController::rfGainPressed() { m_socket->link().setRfGain(numberIn(m_fields.rfGain)); }
+
+void SdrController::ifGainPressed() { m_socket->link().setIfGain(numberIn(m_fields.ifGain)); }
+
+void SdrController::windowOpened() { m_shown = true; }
+
+void SdrController::windowClosed()
+{
+    m_shown = false;
+    dispatch(withInputs(EventKind::WindowClosed));
+}
+
+bool SdrController::quit()
+{
+    const bool hadRun = hasRun();
+    dispatch(withInputs(EventKind::Quit));
+    return hadRun;
+}
+
+// ---- the link's events ----
 
 void SdrController::didConnect()
 {
-    m_namedOnThisLink = false;
-    m_clockRequested = false;
     if (!m_senderIsAddress) {
         const QHostAddress peer = m_socket->peerAddress();
         bool isV4 = false;
@@ -231,9 +537,14 @@ void SdrController::didConnect()
         const QString text = isV4 ? QHostAddress(v4).toString() : peer.toString();
         m_senderIsAddress = m_core.set_udp_sender_address(text.toUtf8().constData()) == 0;
     }
-    setStatusText(QStringLiteral("Connected"));
+    m_namedOnThisLink = false;
+    m_clockRequested = false;
+    m_status = QStringLiteral("Connected");
+    dispatch(withInputs(EventKind::LinkUp));
     m_socket->link().requestInterfaceName();
 }
+
+void SdrController::linkLost() { dispatch(withInputs(EventKind::LinkLost)); }
 
 void SdrController::setInterfaceName(const QString &name)
 {
@@ -243,9 +554,8 @@ void SdrController::setInterfaceName(const QString &name)
     m_namedOnThisLink = true;
     m_linkName = name;
     // A network receiver answered: Run must start its run mode, not an SDRplay stream
-    // connected earlier in this window, and that stream stops first.
-    stopUnless(Source::Network);
-    m_isSdrPlay = false;
+    // chosen earlier, and that stream stops first.
+    dispatch(withInputs(EventKind::Named));
     m_interfaceName = name;
     m_interfaceText = QStringLiteral("Interface: ") + name;
     if (!SampleRateTable::isAfeDri(name)) {
@@ -319,135 +629,7 @@ void SdrController::showRows(const QStringList &rows)
     emit textsChanged(); // Run follows the rows
 }
 
-void SdrController::disconnectPressed()
-{
-    dropNetworkLink();
-    m_enabled[int(SdrButton::Run)] = false;
-    m_enabled[int(SdrButton::Stop)] = false;
-    emit textsChanged();
-}
-
-void SdrController::dropNetworkLink()
-{
-    // A receiver streaming over the link is told to stop before the link goes.
-    if (m_running == Source::Network)
-        stopPressed();
-    m_socket->flush(); // what was written (a stop above all) reaches the receiver before the cut
-    m_socket->abort();
-    m_status = QStringLiteral("Not Connected");
-    m_core.stop_dgps_udp_listening();
-    m_enabled[int(SdrButton::Connect)] = true;
-    m_enabled[int(SdrButton::Disconnect)] = false;
-}
-
-// ---- run control ----
-
-void SdrController::runPressed()
-{
-    // Nothing to run at no rate, or on a link that is not up (a restart whose connect
-    // failed presses Run all the same): the buttons keep showing that nothing runs.
-    if (!canRun())
-        return;
-    stopUnless(Source::None);
-    // Another source decoding: nothing is sent or retuned, the buttons stay.
-    if (!takeDecoder())
-        return;
-    try {
-        startRun();
-    } catch (...) {
-        endRun(QString()); // a library without the run's functions starts nothing
-        throw;
-    }
-}
-
-void SdrController::startRun()
-{
-    m_noKeepAlive = true;
-    SdrLink &link = m_socket->link();
-    const std::int64_t rfGain = numberIn(m_fields.rfGain);
-    const std::int64_t rate = selectedRate();
-    if (SampleRateTable::isSdr14Family(m_interfaceName)) {
-        // The AD6620 load fixes the rate of these models: no rate item.
-        link.setAd6620Messages();
-        link.setRfGain(rfGain);
-        link.setIfGain(numberIn(m_fields.ifGain));
-        link.setCenterFrequencySdr14(kCentreFrequencyHz);
-        link.sdrSampleRate = rate;
-    } else {
-        link.setFilterMode(0);
-        link.setRfGain(rfGain);
-        link.setCenterFrequency(kCentreFrequencyHz);
-        link.setSampleRate(rate);
-    }
-    if (SampleRateTable::isAfeDri(m_interfaceName))
-        link.setRfGain(rfGain);
-    m_core.setDemodObjects(std::int32_t(m_prefs.halfKHzChannels), double(link.sdrCenterFrequency),
-                           double(link.sdrSampleRate));
-    if (m_isSdrPlay) {
-        // The SDRplay stream needs no keep-alive; it stays off until Stop.
-        const std::int64_t started = m_core.start_sdrplay_receive(0);
-        if (started != BEACONCORE_SDRPLAY_DONE) {
-            // Nothing streams: nothing is held, and Run stays to try again.
-            m_noKeepAlive = false;
-            const QString why = QStringLiteral("SDRplay did not start: ") + sdrPlayResultText(started);
-            endRun(QStringLiteral("Run ended: ") + why);
-            if (m_nextRestartStep == RestartStep::Idle && m_prompts)
-                m_prompts->message(QStringLiteral("The SDRplay stream could not be started: ") + sdrPlayResultText(started)
-                                   + QStringLiteral(" (result ") + QString::number(started) + QStringLiteral(")."));
-            return;
-        }
-        m_running = Source::SdrPlay;
-    } else {
-        // The receiver's datagrams reach the decoder only now that this run holds it.
-        m_core.set_udp_decoding(1);
-        link.startRunMode();
-        m_noKeepAlive = false;
-        m_running = Source::Network;
-    }
-    m_enabled[int(SdrButton::Run)] = false;
-    m_enabled[int(SdrButton::Stop)] = true;
-    // Why the last run ended is no longer news once a new one runs.
-    if (m_watchdogText.startsWith(QLatin1String("Run ended: ")))
-        m_watchdogText.clear();
-    emit textsChanged();
-}
-
-void SdrController::stopPressed() { stopRun(QString()); }
-
-void SdrController::stopRun(const QString &why)
-{
-    const bool wasNetwork = m_running == Source::Network;
-    m_running = Source::None;
-    m_noKeepAlive = true;
-    m_socket->link().stopRunMode();
-    m_noKeepAlive = false;
-    m_enabled[int(SdrButton::Run)] = true;
-    m_enabled[int(SdrButton::Stop)] = false;
-    if (wasNetwork)
-        m_core.set_udp_decoding(0);
-    emit textsChanged();
-    // A recording or the relay decoding meanwhile is not this window's to end.
-    if (!decoderHeldElsewhere())
-        m_core.stop_demod_tasks();
-    // A restart keeps the decoder from its Stop to its Run.
-    if (m_nextRestartStep == RestartStep::Idle)
-        endRun(why);
-}
-
-void SdrController::linkLost()
-{
-    // With the watchdog on, its restart takes the run up and ends it if it cannot run again.
-    if (m_running != Source::Network || watchdogRunning())
-        return;
-    stopRun(QStringLiteral("Run ended: the receiver's link was lost"));
-    // No link, nothing to run: only Connect, as the link left it.
-    m_enabled[int(SdrButton::Run)] = false;
-    emit textsChanged();
-}
-
-void SdrController::rfGainPressed() { m_socket->link().setRfGain(numberIn(m_fields.rfGain)); }
-
-void SdrController::ifGainPressed() { m_socket->link().setIfGain(numberIn(m_fields.ifGain)); }
+// ---- timers ----
 
 void SdrController::keepAliveTick()
 {
@@ -455,13 +637,12 @@ void SdrController::keepAliveTick()
         m_socket->link().sendAck();
 }
 
-// ---- readouts ----
-
 void SdrController::readoutTick()
 {
-    // The library's readouts are the decoder's, whoever fed it last (a recording, say): the
-    // window shows them only while its own source runs, and nothing otherwise.
-    if (m_running != Source::None) {
+    // The library's readouts are the decoder's, whoever fed it last (a recording, say): they
+    // show only while this input's own stream runs, and nothing otherwise.
+    const bool live = m_state.streamOn && m_state.phase != SdrRun::Phase::LinkLost;
+    if (live) {
         m_maxValue = QStringLiteral("Maximum I/Q Value: ") + QString::number(m_core.readMaxVal());
         // The spectrum is fetched here, not when painting: a hidden window still feeds the watchdog.
         m_core.get_dgps_spectrum(m_spectrum.data());
@@ -469,7 +650,7 @@ void SdrController::readoutTick()
         m_maxValue = QStringLiteral("Maximum I/Q Value: 0");
         m_spectrum.fill(0);
     }
-    if (m_isSdrPlay) {
+    if (m_state.sdrPlayChosen) {
         const std::int64_t gRdB = m_core.SdrPlay_get_gRdB();
         m_sdrPlayStatus = QStringLiteral("SDRPlay gRdB: ") + QString::number(gRdB) + QStringLiteral("   lnaGRdB: ");
         m_sdrPlayStatus += QString::number(m_core.SdrPlay_get_lnaGRdB());
@@ -480,112 +661,23 @@ void SdrController::readoutTick()
     emit spectrumUpdated();
 }
 
-// ---- watchdog, restart, auto-save ----
-
-void SdrController::setWatchdogEnabled(bool on)
+void SdrController::autoSaveTick()
 {
-    if (on)
-        m_watchdogTimer->start();
-    else
-        m_watchdogTimer->stop();
+    // While a window shows the input, whatever its state; without one, while a run goes on.
+    if (m_autoSave && (m_shown || hasRun()))
+        m_autoSave();
 }
 
-void SdrController::setWatchdogText(const QString &text)
-{
-    m_watchdogText = text;
-    emit textsChanged();
-}
+void SdrController::restartTick() { dispatch(withInputs(EventKind::RestartTick)); }
 
 void SdrController::watchdogTick()
 {
     if (!m_watchdog.check(m_spectrum))
         return;
-    setWatchdogText(QStringLiteral("Watchdog tripped"));
-    restartPressed();
-    qCInfo(lcSdr).noquote() << DateTimeText::longDateAndTime(QDateTime::currentDateTime())
-                                   + QStringLiteral(" Watchdog tripped");
+    dispatch(withInputs(EventKind::WatchdogTrip));
 }
 
-void SdrController::restartPressed()
-{
-    // A press while a restart is under way starts it again from Stop.
-    m_nextRestartStep = RestartStep::Stop;
-    m_restartTimer->start();
-}
-
-void SdrController::restartTick()
-{
-    // The label first, then the press; the step advances once the press has run.
-    switch (m_nextRestartStep) {
-    case RestartStep::Idle: break; // the timer keeps ticking after a restart: nothing to do
-    case RestartStep::Stop:
-        setWatchdogText(QStringLiteral("Stop SDR"));
-        // The restart brings back the source that was running (or chosen), whatever answers
-        // at the address still in the fields.
-        m_restartSource = m_running != Source::None ? m_running : m_isSdrPlay ? Source::SdrPlay : Source::Network;
-        stopPressed();
-        m_nextRestartStep = RestartStep::Disconnect;
-        break;
-    case RestartStep::Disconnect:
-        setWatchdogText(QStringLiteral("Disconnect SDR"));
-        disconnectPressed();
-        m_nextRestartStep = RestartStep::Connect;
-        break;
-    case RestartStep::Connect:
-        setWatchdogText(QStringLiteral("Connect SDR"));
-        if (m_restartSource == Source::SdrPlay)
-            connectSdrPlayPressed();
-        else
-            connectPressed();
-        m_nextRestartStep = RestartStep::SelectFirstRate;
-        break;
-    case RestartStep::SelectFirstRate:
-        setWatchdogText(QStringLiteral("Set Sample Rate"));
-        m_selectedRow = m_rows.isEmpty() ? -1 : 0;
-        emit ratesChanged();
-        m_nextRestartStep = RestartStep::Run;
-        break;
-    case RestartStep::Run:
-        setWatchdogText(QStringLiteral("Run SDR"));
-        runPressed();
-        m_nextRestartStep = RestartStep::Idle;
-        if (m_running == Source::None && m_decoderHold)
-            endRun(QStringLiteral("Run ended: the restart could not run again"));
-        break;
-    }
-}
-
-void SdrController::autoSaveTick()
-{
-    if (m_autoSave)
-        m_autoSave();
-}
-
-// ---- SDRplay ----
-
-void SdrController::connectSdrPlayPressed()
-{
-    stopUnless(Source::None); // the device is asked again: whatever runs stops first
-    // SDRplay becomes the window's source: a network link left open would take the
-    // run's control items and retune that receiver, so it is closed.
-    if (m_socket->state() != QAbstractSocket::UnconnectedState)
-        dropNetworkLink();
-    std::array<char, kDeviceBlockBytes> info{};
-    std::array<char, kDeviceBlockBytes> name{};
-    m_core.GetSdrPlayDevice(info.data(), name.data());
-    m_isSdrPlay = true;
-    m_publishQueued = false; // a network name still to be shown is SDRplay's now
-    m_rowsWanted = false;
-    name.back() = '\0';
-    setInterface(QString::fromUtf8(name.data()));
-    showRows(SampleRateTable::sdrPlayRows());
-    const std::int64_t selected = m_core.start_dgps_sdrplay_listening(1);
-    if (selected != BEACONCORE_SDRPLAY_DONE)
-        m_status = QStringLiteral("SDRplay: ") + sdrPlayResultText(selected);
-    m_enabled[int(SdrButton::Run)] = true;
-    m_enabled[int(SdrButton::Stop)] = false;
-    emit textsChanged();
-}
+// ---- SDRplay gains ----
 
 void SdrController::sdrPlayReInitPressed(const QString &grMode, const QString &lna, const QString &gr)
 {

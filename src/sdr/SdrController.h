@@ -1,45 +1,47 @@
 #pragma once
-// SdrController: everything the SDR Interface window does, without a widget. It owns the
-// ASCP control socket and the window's five timers (keep-alive 3 s, readout 100 ms, auto-save
-// 6 s, restart sequence 2 s, watchdog 30 s) and runs the connection sequence, the rate list,
-// Run/Stop and the gains, the spectrum and level readouts, the watchdog with its restart
-// sequence, the auto-save and the SDRplay controls. It talks to the decoder only through the
-// BeaconCore binding and to the settings only through the PreferencesRecord it is given.
+// SdrController: the SDR Interface's input (a network ASCP receiver or the SDRplay device)
+// and everything its window does, without a widget. It owns the ASCP control socket and the
+// five timers (keep-alive 3 s, readout 100 ms, auto-save 6 s, restart sequence 2 s, watchdog
+// 30 s) and runs the connection sequence, the rate list, Run/Stop and the gains, the spectrum
+// and level readouts, the watchdog with its restart sequence, the auto-save and the SDRplay
+// controls. It talks to the decoder only through the BeaconCore binding and to the settings
+// only through the PreferencesRecord it is given.
 //
-// The window mirrors the entry fields into it (set*Text, setSelectedRow) and shows what it
-// publishes: texts and button states after textsChanged(), the rows after ratesChanged(), the
-// spectrum after spectrumUpdated(). A "press" in the restart sequence calls the handler
-// itself, so disabled buttons do not matter; Run itself starts nothing it cannot run.
+// The life of a run is one value, SdrRun::State, and every event that can change it (the
+// buttons, the socket's events, the watchdog and restart ticks, the Watchdog box, an SDRplay
+// start that failed, a window closing, Quit) goes through dispatch(), the one place that
+// calls SdrRun::next, carries out its effects in order and takes or gives back the run's Hold
+// on the session's I/Q decoder. A run holds one Hold of its own source's kind; Run is refused
+// with a message naming the holder while a recording or the relay decodes. Only the run's
+// source feeds the decoder: the network input's datagrams reach it from Run to the run's end
+// and are dropped otherwise. When the run ends by itself the watchdog label says why and
+// when, until a new run starts.
 //
-// One source runs at a time: the network receiver or the SDRplay device. Connecting the
-// other one, or Run while one runs, stops the running one first, so the two streams never
-// feed the decoder together. With the session's I/Q decoder holder given (setDecoderHolder), Run
-// takes the decoder as a hold that belongs to the run, and is refused with a message naming its
-// holder while a recording or the relay decodes. Only the run's source feeds the decoder: the
-// network input's datagrams reach it from Run to the run's end and are dropped otherwise. The
-// run ends once, however it ends (Stop, Disconnect, the receiver's link lost while the watchdog
-// is off, a restart that cannot run again, a failed SDRplay start): the hold goes, the readouts
-// show 0 and the watchdog label says why when the user did not end it; a restart sequence keeps
-// the hold from its Stop to its Run. A receiver that repeats its name
-// changes nothing, and asks for the AFEDRI clock only while no clock request is waiting for
-// its reply; names that keep changing are shown once per turn of the event loop, the last
-// one, with its rate list. The restart sequence brings back the source that ran. The level
-// and spectrum readouts show only what the window's own running source delivers.
+// A receiver that repeats its name changes nothing, and asks for the AFEDRI clock only while
+// no clock request is waiting for its reply; names that keep changing are shown once per turn
+// of the event loop, the last one, with its rate list.
 //
-// Created by the SDR Interface window. A window that closes while a run is under way hands the
-// controller, with its link, socket and timers (keep-alive, readout, auto-save, watchdog), to the
-// session's live runs, and the next window shows it; otherwise it ends with its window, and its
-// link with it. UI thread only.
+// The program creates one (LiveRuns, in the app layer) at start and keeps it until Quit,
+// which ends its run through quit(). The SDR Interface window is a view: it mirrors its entry
+// fields into the controller (set*Text, setSelectedRow), shows what it publishes (texts and
+// buttons after textsChanged(), rows after ratesChanged(), the spectrum after
+// spectrumUpdated()) and says when it opens and closes (windowOpened, windowClosed). A window
+// that closes while a run exists changes nothing: the run, its keep-alive, watchdog and
+// auto-save go on and the next window shows them; one that closes with no run drops the link
+// and disarms the watchdog. Tests make their own controllers. UI thread only.
 
 #include "model/IqDecoderHolder.h"
 #include "sdr/SdrLink.h"
+#include "sdr/SdrRun.h"
 #include "sdr/SdrWatchdog.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 
 class BeaconCore;
@@ -48,7 +50,7 @@ class QTimer;
 class SdrSocket;
 struct PreferencesRecord;
 
-// Periods of the SDR Interface window's timers in ms; tests shorten them.
+// Periods of the SDR Interface's timers in ms; tests shorten them.
 struct SdrTimerPeriods {
     int keepAliveMs = 3000;
     int readoutMs = 100;
@@ -61,6 +63,7 @@ class SdrController : public QObject, private SdrLinkListener {
     Q_OBJECT
 public:
     using Periods = SdrTimerPeriods;
+    using Source = SdrRun::Source;
     // The tuning frequency of every Run, Hz.
     static constexpr std::int64_t kCentreFrequencyHz = 305000;
 
@@ -69,6 +72,9 @@ public:
     SdrController(BeaconCore &core, PreferencesRecord &prefs, std::function<void()> autoSave, QObject *parent = nullptr,
                   Periods periods = Periods());
     ~SdrController() override;
+
+    // New timer periods (tests); the running timers keep running.
+    void setPeriods(const Periods &periods);
 
     // Entry fields, as the user typed them.
     struct Fields {
@@ -82,7 +88,7 @@ public:
     // them (nullptr) Run takes no decoder and is never refused.
     void setDecoderHolder(IqDecoderHolder *decoder, Prompts *prompts);
 
-    // The fields the window opens with, from the settings.
+    // The fields a window opens with, from the settings.
     Fields openingFields() const;
     // Stores the fields and the selected rate row into the settings (window closing).
     void storeSettings(const Fields &fields) const;
@@ -108,7 +114,15 @@ public:
     void sdrPlayReInitPressed(const QString &grMode, const QString &lna, const QString &gr);
     void sdrPlaySetAgcPressed(const QString &agc, const QString &setPoint, const QString &lna);
 
-    // Timer ticks (the timers call them; tests may too).
+    // A window shows this input from now on / no longer.
+    void windowOpened();
+    void windowClosed();
+    bool shownInWindow() const { return m_shown; }
+    // The program quits: whatever runs ends (stop item, stream stopped, decoding off), the
+    // link closes and the listening stops. Returns whether a run existed.
+    bool quit();
+
+    // Timer ticks (the timers call them; tests may too, with the timers' periods out of the way).
     void keepAliveTick();
     void readoutTick();
     void autoSaveTick();
@@ -123,7 +137,7 @@ public:
     QString watchdogText() const { return m_watchdogText; }
     QString reInitText() const { return m_reInitText; }
     QString agcText() const { return m_agcText; }
-    // Run is enabled only when a run can start (see canRun()), whatever else enabled it.
+    // The buttons as the state has them (SdrRun::buttonsFor).
     bool buttonEnabled(SdrButton button) const;
     // A rate row is selected, and its source can run: the SDRplay device, or a network
     // receiver whose control link is connected.
@@ -133,31 +147,26 @@ public:
     const SdrWatchdog::Spectrum &spectrum() const { return m_spectrum; }
 
     // State behind the texts.
+    const SdrRun::State &state() const { return m_state; }
     QString interfaceName() const { return m_interfaceName; }
-    bool isSdrPlay() const { return m_isSdrPlay; }
-    // What Run started and Stop has not stopped.
-    enum class Source { None, Network, SdrPlay };
-    Source running() const { return m_running; }
+    bool isSdrPlay() const { return m_state.sdrPlayChosen; }
+    // The source whose stream is on.
+    Source running() const { return m_state.streamOn ? m_state.source : Source::None; }
     bool keepAliveSuppressed() const { return m_noKeepAlive; }
-    // The restart sequence: one step per tick of its 2 s timer, each pressing one of the
-    // window's own buttons, in this order. Idle: no restart under way (and after Run).
-    enum class RestartStep { Idle, Stop, Disconnect, Connect, SelectFirstRate, Run };
-    // The step the next tick takes, as its place in the sequence: 0 idle, 1 Stop .. 5 Run.
-    int restartState() const { return int(m_nextRestartStep); }
+    // The step the next restart tick takes, as its place in the sequence: 0 idle, 1 Stop .. 5 Run.
+    int restartState() const;
     bool watchdogRunning() const;
+    // Whether a run exists: a source runs, waits for the watchdog, or a restart is under way.
+    bool hasRun() const { return SdrRun::hasRun(m_state); }
+    // Whether the input is busy without a window: a run exists or the watchdog still watches.
+    bool isLive() const { return hasRun() || m_state.watchdog; }
+    // When the last run ended by itself (invalid while none did).
+    QDateTime endedAt() const { return m_endedAt; }
     SdrSocket &socket() { return *m_socket; }
-
-    // Whether a run is under way: a source runs, or a restart holds the decoder between its
-    // Stop and its Run. A window that closes keeps such a controller alive (in the session's
-    // live runs) and the next window shows it.
-    bool hasRun() const { return m_running != Source::None || bool(m_decoderHold); }
-    // Whether no window shows this controller: it deletes itself (later) when its run ends.
-    void setWindowless(bool windowless) { m_windowless = windowless; }
-    bool windowless() const { return m_windowless; }
 
 signals:
     // The run ended (Stop, Disconnect, a lost link, a restart that could not run again, a
-    // failed start) and the decoder is free of it.
+    // failed start, Quit) and the decoder is free of it.
     void runEnded();
     void textsChanged();
     void ratesChanged();
@@ -168,28 +177,30 @@ private:
     void didConnect() override;
     void setInterfaceName(const QString &name) override;
     void setAfeDriClockFrequency(std::uint32_t clockHz) override;
-    void setButtonEnabled(SdrButton button, bool enabled) override;
     void setStatusText(const QString &text) override;
-
-    // Takes the decoder for the source Run starts; false, with the holder named, while another
-    // source holds it.
-    bool takeDecoder();
-    // Stop's work: the receiver is told, the network input stops feeding the decoder and the
-    // decoder finishes; outside a restart the run ends with `why` (empty: the user ended it).
-    void stopRun(const QString &why);
-    // The run ended, however: the decoder goes back, the readouts show 0, `why` is shown.
-    void endRun(const QString &why);
     void linkLost() override;
-    // Whether a source other than this window's holds the decoder.
+
+    // Every event goes through here; events raised while one is handled wait their turn.
+    void dispatch(const SdrRun::Event &event);
+    void process(const SdrRun::Event &event);
+    void perform(const SdrRun::Effect &effect);
+    // The run's Hold as the state has it: taken before the effects, given back after them.
+    void takeHoldIfWanted();
+    void giveBackHoldIfDone();
+    void syncTimers();
+    SdrRun::Event withInputs(SdrRun::EventKind kind) const;
+    // Whether the I/Q decoder is free or this run's.
+    bool decoderFree() const;
+    // Whether a source other than this input holds the decoder.
     bool decoderHeldElsewhere() const;
 
-    bool connectToSdr(quint16 port);
-    // Run's work once the decoder is taken: the receiver's run items, or the SDRplay stream.
-    void startRun();
-    // Stops the running source, as Stop does, unless it is `next` (Source::None: whatever runs).
-    void stopUnless(Source next);
-    // Closes the network link (stopping a run over it) and stops listening for its stream.
-    void dropNetworkLink();
+    void startStream(const SdrRun::Effect &effect);
+    void stopStream(const SdrRun::Effect &effect);
+    void openLink();
+    void closeLink();
+    void selectSdrPlay();
+    void forgetReceiver();
+    QString endText() const;
     // The whole-Hz rate of the selected row; 0 with no row selected.
     std::int64_t selectedRate() const;
     // SDRplay's name, shown at once.
@@ -206,9 +217,15 @@ private:
     PreferencesRecord &m_prefs;
     std::function<void()> m_autoSave;
     IqDecoderHolder *m_decoder = nullptr;
-    IqDecoderHolder::Hold m_decoderHold; // from Run to the run's end
     Prompts *m_prompts = nullptr;
     SdrSocket *m_socket = nullptr;
+
+    SdrRun::State m_state;
+    IqDecoderHolder::Hold m_hold; // of the kind m_state.hold names, from Run to the run's end
+    QDateTime m_endedAt;
+    std::deque<SdrRun::Event> m_events;
+    bool m_dispatching = false;
+    bool m_shown = false;
 
     QTimer *m_keepAliveTimer = nullptr;
     QTimer *m_readoutTimer = nullptr;
@@ -219,23 +236,17 @@ private:
     Fields m_fields;
     QString m_interfaceName;
     bool m_noKeepAlive = false;
-    bool m_isSdrPlay = false;
-    bool m_windowless = false;
-    Source m_running = Source::None;
     bool m_namedOnThisLink = false;   // the connected receiver has named itself,
     QString m_linkName;               // as this
     bool m_clockRequested = false;    // an AFEDRI clock request waits for its reply
-    bool m_senderIsAddress = false; // the library took the typed address as the only sender
+    bool m_senderIsAddress = false;   // the library took the typed address as the only sender
     bool m_publishQueued = false;     // publishName() is queued
     bool m_rowsWanted = false;        // and rebuilds the rate list
-    Source m_restartSource = Source::None; // what the restart sequence brings back
-    RestartStep m_nextRestartStep = RestartStep::Idle;
     SdrWatchdog::Spectrum m_spectrum{};
     SdrWatchdog m_watchdog;
 
     QStringList m_rows;
     int m_selectedRow = -1;
-    bool m_enabled[4] = {true, false, false, false}; // Connect, Disconnect, Run, Stop
     QString m_status = QStringLiteral("Not Connected");
     QString m_interfaceText = QStringLiteral("Interface: UNKNOWN");
     QString m_maxValue = QStringLiteral("Untitled");

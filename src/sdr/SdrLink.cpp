@@ -11,8 +11,6 @@ void SdrLink::connected()
     // A connection lost in the middle of a message must not glue its remains to the new one.
     m_parser.reset();
     m_listener.didConnect();
-    m_listener.setButtonEnabled(SdrButton::Run, true);
-    m_listener.setButtonEnabled(SdrButton::Stop, false);
 }
 
 void SdrLink::error(int systemCode)
@@ -25,10 +23,6 @@ void SdrLink::stoppedReading() { lost(QStringLiteral("Disconnected: receiver not
 void SdrLink::lost(const QString &why)
 {
     m_listener.setStatusText(why);
-    m_listener.setButtonEnabled(SdrButton::Connect, true);
-    m_listener.setButtonEnabled(SdrButton::Disconnect, false);
-    m_listener.setButtonEnabled(SdrButton::Run, false);
-    m_listener.setButtonEnabled(SdrButton::Stop, false);
     m_listener.linkLost();
 }
 

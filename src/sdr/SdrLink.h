@@ -22,10 +22,9 @@ public:
     virtual void didConnect() = 0;
     virtual void setInterfaceName(const QString &name) = 0;
     virtual void setAfeDriClockFrequency(std::uint32_t clockHz) = 0;
-    virtual void setButtonEnabled(SdrButton button, bool enabled) = 0;
     virtual void setStatusText(const QString &text) = 0;
     // The connection went away by itself (an error, a receiver that stopped reading), after
-    // the status and the buttons say so.
+    // the status says why.
     virtual void linkLost() {}
 };
 
@@ -42,7 +41,7 @@ public:
     void dataAvailable(const QByteArray &bytes);
     void dataAvailable(const char *bytes, std::size_t size);
     // The receiver took none of what was written until the socket's bound: the socket has
-    // dropped the connection; this says so and leaves only Connect enabled.
+    // dropped the connection; this says so.
     void stoppedReading();
 
     // Control items; each message is queued and written at once.
@@ -78,8 +77,8 @@ private:
     // Every message is written as it is made, so a reply releases nothing.
     void messageReceived(bool) override {}
     void framingError() override;
-    // The connection is gone (an error, a receiver that stopped reading): why, and only
-    // Connect enabled.
+    // The connection is gone (an error, a receiver that stopped reading): why, then the
+    // listener is told.
     void lost(const QString &why);
 
     SdrLinkListener &m_listener;

@@ -1,11 +1,9 @@
 #include "sdr/SdrWindow.h"
 
-#include "model/AutoSave.h"
 #include "model/DefaultPorts.h"
-#include "model/Session.h"
 #include "sdr/SdrController.h"
 #include "sdr/SpectrumPainter.h"
-#include "ui/KeptRun.h"
+#include "ui/FittedLabel.h"
 #include "ui/MainMenuBar.h"
 #include "ui/SingleWindow.h"
 #include "ui/WidgetMaker.h"
@@ -42,32 +40,22 @@ private:
 };
 } // namespace
 
-SdrWindow *SdrWindow::showWindow(const AppContext &ctx, const SdrController::Periods &periods)
+SdrWindow *SdrWindow::showWindow(SdrController &controller)
 {
-    return g_sdr.show([&] { return new SdrWindow(ctx, periods); });
+    return g_sdr.show([&] { return new SdrWindow(controller); });
 }
 
 SdrWindow *SdrWindow::existing() { return g_sdr.existing(); }
 
-SdrWindow::SdrWindow(const AppContext &ctx, const SdrController::Periods &periods)
+SdrWindow::SdrWindow(SdrController &controller)
     : QMainWindow(nullptr, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      m_liveRuns(ctx.session.liveRuns())
+      m_controller(&controller)
 {
     setObjectName(QStringLiteral("SdrWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("SDR Interface"));
     MainMenuBar::instance().installOn(this);
-    m_controller = KeptRun::takeUp<SdrController>(m_liveRuns);
-    if (m_controller) {
-        // The run of a window closed earlier goes on: this window shows it.
-        m_controller->setParent(this);
-        m_controller->setWindowless(false);
-    } else {
-        AutoSave &autoSave = ctx.autoSave;
-        m_controller = new SdrController(
-            ctx.core, ctx.prefs, [&autoSave] { autoSave.tryToAutoSave(); }, this, periods);
-        m_controller->setDecoderHolder(&ctx.session.iqDecoder(), &ctx.prompts);
-    }
+    m_controller->windowOpened();
     createControls();
     bind();
     showStoredFields();
@@ -77,10 +65,10 @@ SdrWindow::SdrWindow(const AppContext &ctx, const SdrController::Periods &period
 SdrWindow::~SdrWindow()
 {
     g_sdr.forget(this);
-    // Closing the window ends no run: the controller, its link and its timers go on in the
-    // session's live runs until the run ends or a new window shows it. With nothing running
-    // it ends here with the window, and its link with it.
-    KeptRun::keep(*m_controller, m_liveRuns);
+    // The input goes on without its view: nothing it says reaches this window any more, and
+    // it decides what a closed window means for its run.
+    m_controller->disconnect(this);
+    m_controller->windowClosed();
 }
 
 void SdrWindow::createControls()
@@ -92,17 +80,15 @@ void SdrWindow::createControls()
     addressTextField = make.lineEdit("addressTextField", QStringLiteral("127.0.0.1"), 20, 14, 172, 22);
     portTextField = make.lineEdit("portTextField", QString::number(DefaultPorts::kReceiver), 204, 14, 80, 22);
     // Two lines where one is too short for a message ("Error: 111 (Connection refused)").
-    statusLabel = make.label("statusLabel", QStringLiteral("Not Connected"), 519, 15, 174, 32);
-    statusLabel->setWordWrap(true);
-    statusLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    statusLabel = make.fittedLabel("statusLabel", QStringLiteral("Not Connected"), 519, 15, 174, 32, true);
     connectPushButton = make.button("connectPushButton", QStringLiteral("Connect"), 309, 15, 80, 20);
     disconnectPushButton = make.button("disconnectPushButton", QStringLiteral("Disconnect"), 409, 15, 87, 20);
     runPushButton = make.button("runPushButton", QStringLiteral("Run"), 20, 94, 80, 20);
     stopPushButton = make.button("stopPushButton", QStringLiteral("Stop"), 154, 94, 80, 20);
-    interfaceLabel = make.label("interfaceLabel", QStringLiteral("Interface: UNKNOWN"), 20, 47, 512, 20);
+    interfaceLabel = make.fittedLabel("interfaceLabel", QStringLiteral("Interface: UNKNOWN"), 20, 47, 512, 20);
     sampleRateComboBox = new QComboBox(content);
     WidgetMaker::place(sampleRateComboBox, "sampleRateComboBox", 641, 47, 163, 20);
-    maxValueLabel = make.label("maxValueLabel", QStringLiteral("Untitled"), 309, 94, 268, 20);
+    maxValueLabel = make.fittedLabel("maxValueLabel", QStringLiteral("Untitled"), 309, 94, 268, 20);
     make.label("sampleRateCaption", QStringLiteral("Sample Rate:"), 544, 49, 100, 20);
     rfGainTextField = make.lineEdit("rfGainTextField", QString(), 20, 138, 80, 22);
     ifGainTextField = make.lineEdit("ifGainTextField", QString(), 20, 179, 80, 22);
@@ -112,7 +98,7 @@ void SdrWindow::createControls()
     WidgetMaker::place(spectrumCanvas, "spectrumCanvas", 20, 213, SpectrumPainter::kWidth, SpectrumPainter::kHeight);
     connectSdrPlayPushButton =
         make.button("connectSdrPlayPushButton", QStringLiteral("Connect SDRPlay"), 809, 15, 128, 20);
-    sdrPlayStatusLabel = make.label("sdrPlayStatusLabel", QStringLiteral("-"), 309, 71, 665, 20);
+    sdrPlayStatusLabel = make.fittedLabel("sdrPlayStatusLabel", QStringLiteral("-"), 309, 71, 665, 20);
     sdrPlayReInitPushButton = make.button("sdrPlayReInitPushButton", QStringLiteral("ReInit"), 884, 180, 80, 20);
     make.label("sdrPlayGrModeCaption", QStringLiteral("GR Mode"), 296, 180, 70, 20);
     make.label("sdrPlayLnaCaption", QStringLiteral("LNA:"), 485, 180, 70, 20);
@@ -121,20 +107,18 @@ void SdrWindow::createControls()
     sdrPlayLnaTextField = make.lineEdit("sdrPlayLnaTextField", QString(), 537, 179, 80, 22);
     sdrPlayGrModeTextField = make.lineEdit("sdrPlayGrModeTextField", QString(), 361, 179, 80, 22);
     // The two result labels reach the window's edge: "Out of range" fits.
-    sdrPlayReInitErrorLabel = make.label("sdrPlayReInitErrorLabel", QStringLiteral("Untitled"), 976, 180, 82, 20);
+    sdrPlayReInitErrorLabel = make.fittedLabel("sdrPlayReInitErrorLabel", QStringLiteral("Untitled"), 976, 180, 82, 20);
     sdrPlaySetAgcPushButton = make.button("sdrPlaySetAgcPushButton", QStringLiteral("Set AGC"), 884, 139, 80, 20);
     make.label("sdrPlayAgcLnaCaption", QStringLiteral("LNA:"), 674, 144, 70, 20);
     make.label("sdrPlayAgcSetpointCaption", QStringLiteral("setpoint:"), 480, 147, 70, 20);
     make.label("sdrPlayAgcCaption", QStringLiteral("AGC:"), 296, 144, 70, 20);
-    sdrPlayAgcErrorLabel = make.label("sdrPlayAgcErrorLabel", QStringLiteral("Untitled"), 976, 139, 82, 20);
+    sdrPlayAgcErrorLabel = make.fittedLabel("sdrPlayAgcErrorLabel", QStringLiteral("Untitled"), 976, 139, 82, 20);
     sdrPlayAgcLnaTextField = make.lineEdit("sdrPlayAgcLnaTextField", QStringLiteral("0"), 743, 138, 80, 22);
     sdrPlayAgcSetpointTextField = make.lineEdit("sdrPlayAgcSetpointTextField", QStringLiteral("-30"), 544, 143, 80, 22);
     sdrPlayAgcTextField = make.lineEdit("sdrPlayAgcTextField", QStringLiteral("1"), 361, 138, 80, 22);
     restartPushButton = make.button("restartPushButton", QStringLiteral("Restart"), 641, 94, 80, 20);
     watchdogCheckBox = make.checkBox("watchdogCheckBox", QStringLiteral("Watchdog"), 743, 94, 100, 20);
-    watchdogLabel = make.label("watchdogLabel", QStringLiteral("Untitled"), 855, 94, 189, 40);
-    watchdogLabel->setWordWrap(true);
-    watchdogLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    watchdogLabel = make.fittedLabel("watchdogLabel", QStringLiteral("Untitled"), 855, 94, 189, 40, true);
 
     const int menuHeight = menuWidget() ? menuWidget()->sizeHint().height() : 0;
     setFixedSize(1064, 525 + menuHeight);
@@ -180,9 +164,10 @@ void SdrWindow::showStoredFields()
     ifGainTextField->setText(f.ifGain);
     portTextField->setText(f.port);
     addressTextField->setText(f.address);
-    // Ticking the box starts the watchdog, as a click would; a run shown again keeps its own.
-    if (m_controller->hasRun())
-        watchdogCheckBox->setChecked(m_controller->watchdogRunning());
+    // Ticking the box arms the watchdog, as a click would; an input that went on without a
+    // window (a run, a watchdog still watching) keeps its own.
+    if (m_controller->isLive())
+        showWatchdogBox();
     else
         watchdogCheckBox->setChecked(f.watchdog);
 }
@@ -190,19 +175,26 @@ void SdrWindow::showStoredFields()
 void SdrWindow::showTexts()
 {
     const SdrController &c = *m_controller;
-    statusLabel->setText(c.statusText());
-    statusLabel->setToolTip(c.statusText()); // the whole of a message longer than the label
-    interfaceLabel->setText(c.interfaceText());
-    maxValueLabel->setText(c.maxValueText());
-    sdrPlayStatusLabel->setText(c.sdrPlayStatusText());
-    watchdogLabel->setText(c.watchdogText());
-    watchdogLabel->setToolTip(c.watchdogText());
-    sdrPlayReInitErrorLabel->setText(c.reInitText());
-    sdrPlayAgcErrorLabel->setText(c.agcText());
+    statusLabel->setFullText(c.statusText());
+    interfaceLabel->setFullText(c.interfaceText());
+    maxValueLabel->setFullText(c.maxValueText());
+    sdrPlayStatusLabel->setFullText(c.sdrPlayStatusText());
+    watchdogLabel->setFullText(c.watchdogText());
+    sdrPlayReInitErrorLabel->setFullText(c.reInitText());
+    sdrPlayAgcErrorLabel->setFullText(c.agcText());
+    showWatchdogBox();
     connectPushButton->setEnabled(c.buttonEnabled(SdrButton::Connect));
     disconnectPushButton->setEnabled(c.buttonEnabled(SdrButton::Disconnect));
     runPushButton->setEnabled(c.buttonEnabled(SdrButton::Run));
     stopPushButton->setEnabled(c.buttonEnabled(SdrButton::Stop));
+}
+
+void SdrWindow::showWatchdogBox()
+{
+    // The box shows whether the watchdog is armed (Quit, a window closed idle disarm it);
+    // only the user's click tells the controller.
+    const QSignalBlocker quiet(watchdogCheckBox);
+    watchdogCheckBox->setChecked(m_controller->state().watchdog);
 }
 
 void SdrWindow::showRates()

@@ -3,19 +3,21 @@
 // or SDRplay) bound to an SdrController, which does all the work; the window only mirrors its
 // fields into the controller, shows what it publishes and draws its spectrum.
 //
-// One instance at a time (SingleWindow): showWindow() creates it on first use over the
-// context's library binding and settings, and it is deleted (and forgotten) when it closes.
-// Closing, by the user or at quit, stores the settings and ends no run: a controller with a
-// run under way moves to the session's live runs, and the next window shows that run (status,
-// rows, readouts, Stop); with nothing running the next one starts unconnected.
-// The application binds "SDR Interface" to showWindow(). UI thread.
+// The input itself, with its run, belongs to the program (one SdrController, made once and
+// kept until Quit); the window is a view of it. One instance at a time (SingleWindow):
+// showWindow() creates it on first use over the program's controller, and it is deleted (and
+// forgotten) when it closes. Closing, by the user or at quit, stores the settings and tells
+// the controller, which keeps a run going (the next window shows it: status, rows, readouts,
+// Stop, why it ended) and otherwise drops the link. The application binds "SDR Interface" to
+// showWindow(). UI thread.
 
-#include "model/AppContext.h"
 #include "sdr/SdrController.h"
+#include "ui/FittedLabel.h"
 
 #include <QMainWindow>
 
 #include <functional>
+
 
 class QCheckBox;
 class QComboBox;
@@ -26,11 +28,9 @@ class QPushButton;
 class SdrWindow : public QMainWindow {
     Q_OBJECT
 public:
-    // The open instance, or a new one on the context's library binding and settings; shown
-    // and brought to the front. The context's auto-save is asked every 6 s to auto-save the
-    // decodes; tests may shorten the timer periods of a new window.
-    static SdrWindow *showWindow(const AppContext &ctx,
-                                 const SdrController::Periods &periods = SdrController::Periods());
+    // The open instance, or a new one showing `controller` (the program's); shown and
+    // brought to the front.
+    static SdrWindow *showWindow(SdrController &controller);
     // The open instance, or nullptr.
     static SdrWindow *existing();
 
@@ -40,46 +40,46 @@ public:
 
     QLineEdit *addressTextField = nullptr;
     QLineEdit *portTextField = nullptr;
-    QLabel *statusLabel = nullptr;
+    FittedLabel *statusLabel = nullptr;
     QPushButton *connectPushButton = nullptr;
     QPushButton *disconnectPushButton = nullptr;
     QPushButton *runPushButton = nullptr;
     QPushButton *stopPushButton = nullptr;
-    QLabel *interfaceLabel = nullptr;
+    FittedLabel *interfaceLabel = nullptr;
     QComboBox *sampleRateComboBox = nullptr;
-    QLabel *maxValueLabel = nullptr;
+    FittedLabel *maxValueLabel = nullptr;
     QLineEdit *rfGainTextField = nullptr;
     QLineEdit *ifGainTextField = nullptr;
     QPushButton *rfGainPushButton = nullptr;
     QPushButton *ifGainPushButton = nullptr;
     QWidget *spectrumCanvas = nullptr;
     QPushButton *connectSdrPlayPushButton = nullptr;
-    QLabel *sdrPlayStatusLabel = nullptr;
+    FittedLabel *sdrPlayStatusLabel = nullptr;
     QPushButton *sdrPlayReInitPushButton = nullptr;
     QLineEdit *sdrPlayGrTextField = nullptr;
     QLineEdit *sdrPlayLnaTextField = nullptr;
     QLineEdit *sdrPlayGrModeTextField = nullptr;
-    QLabel *sdrPlayReInitErrorLabel = nullptr;
+    FittedLabel *sdrPlayReInitErrorLabel = nullptr;
     QPushButton *sdrPlaySetAgcPushButton = nullptr;
-    QLabel *sdrPlayAgcErrorLabel = nullptr;
+    FittedLabel *sdrPlayAgcErrorLabel = nullptr;
     QLineEdit *sdrPlayAgcLnaTextField = nullptr;
     QLineEdit *sdrPlayAgcSetpointTextField = nullptr;
     QLineEdit *sdrPlayAgcTextField = nullptr;
     QPushButton *restartPushButton = nullptr;
     QCheckBox *watchdogCheckBox = nullptr;
-    QLabel *watchdogLabel = nullptr;
+    FittedLabel *watchdogLabel = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    SdrWindow(const AppContext &ctx, const SdrController::Periods &periods);
+    SdrWindow(SdrController &controller);
     void createControls();
     void bind();
     void showStoredFields();
     void showTexts();
+    void showWatchdogBox();
     void showRates();
 
-    QObject &m_liveRuns; // the session's
-    SdrController *m_controller = nullptr;
+    SdrController *m_controller = nullptr; // the program's; outlives the window
 };

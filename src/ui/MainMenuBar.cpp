@@ -388,6 +388,8 @@ bool MainMenuBar::quitApplication(bool hiddenToo)
         return true; // the user kept the program: nothing closes
     const bool nested = m_quitting;
     m_quitting = true;
+    if (m_beforeQuit)
+        runGuarded(m_beforeQuit);
     QApplication::closeAllWindows();
     if (hiddenToo)
         for (QWidget *w : QApplication::topLevelWidgets())

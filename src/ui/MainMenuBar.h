@@ -105,6 +105,10 @@ public:
     // What the user's quit asks before anything closes (the main window: may
     // recordings that wait be left undecoded); an empty function: nothing.
     void setQuitGuard(std::function<bool()> guard) { m_quitGuard = std::move(guard); }
+    // What a quit does once nothing cancels it, before any window closes (the
+    // application ends its live runs, while the windows they save through are
+    // still open); an empty function: nothing.
+    void setBeforeQuit(std::function<void()> action) { m_beforeQuit = std::move(action); }
     // True while quitApplication() closes the windows: a window that turns
     // its own close into a quit (the main window) lets this one go ahead.
     bool quitting() const { return m_quitting; }
@@ -140,4 +144,5 @@ private:
     bool m_refreshing = false;
     bool m_quitting = false;
     std::function<bool()> m_quitGuard;
+    std::function<void()> m_beforeQuit;
 };

@@ -1,5 +1,7 @@
 #include "ui/WidgetMaker.h"
 
+#include "ui/FittedLabel.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +18,18 @@ QLabel *WidgetMaker::label(const char *name, const QString &text, int x, int y, 
     auto *l = new QLabel(text, m_content);
     l->setTextFormat(Qt::PlainText);
     place(l, name, x, y, w, h);
+    return l;
+}
+
+FittedLabel *WidgetMaker::fittedLabel(const char *name, const QString &text, int x, int y, int w, int h,
+                                      bool wrap) const
+{
+    auto *l = new FittedLabel(m_content);
+    l->setWordWrap(wrap);
+    if (wrap)
+        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    place(l, name, x, y, w, h);
+    l->setFullText(text);
     return l;
 }
 

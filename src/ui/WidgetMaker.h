@@ -9,6 +9,7 @@
 
 #include <QString>
 
+class FittedLabel;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -20,6 +21,10 @@ public:
     explicit WidgetMaker(QWidget *content) : m_content(content) {}
 
     QLabel *label(const char *name, const QString &text, int x, int y, int w, int h) const;
+    // A status label that shortens a message too long for it and puts the whole one in
+    // its tooltip (FittedLabel); `wrap`: on as many lines as its height holds.
+    FittedLabel *fittedLabel(const char *name, const QString &text, int x, int y, int w, int h,
+                             bool wrap = false) const;
     // A label whose place a layout decides.
     QLabel *label(const char *name, const QString &text) const;
     QLineEdit *lineEdit(const char *name, const QString &text, int x, int y, int w, int h) const;

@@ -53,14 +53,11 @@ TEST(Session, AHoldThatOutlivesItsSessionResetsIntoNothing)
 {
     Session::SignalTimeHold late;
     IqDecoderHolder::Hold decoder;
-    QPointer<QObject> run;
     {
         Session s;
         late = s.takeSignalTime(Source::NetworkRelay);
         decoder = s.iqDecoder().acquire(IqDecoderHolder::Source::Relay);
-        run = new QObject(&s.liveRuns());
     }
-    EXPECT_TRUE(run.isNull()) << "the kept runs end with the session";
     late.reset();
     decoder.reset();
     EXPECT_FALSE(late);

@@ -13,12 +13,16 @@
 #include "Settle.h"
 
 #include "app/AppObject.h"
+#include "model/DateTimeText.h"
 #include "model/DefaultPorts.h"
 #include "model/IqDecoderHolder.h"
 #include "model/Prompts.h"
 #include "model/Session.h"
 #include "relay/NetworkWindow.h"
 #include "summary/MainWindow.h"
+#include "app/LiveRuns.h"
+#include "ui/MainMenuBar.h"
+#include "ui/MenuCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +81,14 @@ protected:
         Prompts::install(nullptr);
     }
 
+    // Opens the window as the user does, from the File menu.
+    static NetworkWindow *openWindow()
+    {
+        MainMenuBar::instance().choose(MenuCommand::FileNetworkInterface);
+        return NetworkWindow::existing();
+    }
+    static SdrDxRelay &programsRelay() { return appObject().liveRuns().relay(); }
+
     // Opens the window over fake peers and runs the start sequence up to the relay.
     NetworkWindow *startRelay(const QByteArray &centreReply, const QByteArray &rateReply)
     {
@@ -92,7 +104,7 @@ protected:
         if (!ipcPort || !receiverPort || !sdrDxPort)
             return nullptr;
 
-        NetworkWindow *w = NetworkWindow::showWindow(appObject().context());
+        NetworkWindow *w = openWindow();
         w->receiverAddressField->setText(QStringLiteral("127.0.0.1"));
         w->receiverPortField->setText(QString::number(receiverPort));
         w->sdrDxControlPortField->setText(QString::number(sdrDxPort));
@@ -156,13 +168,13 @@ TEST_F(NetworkWindowTest, OpensWithTheStoredSettingsAndStoresTheFieldsAtClosing)
     appObject().tcpSocketSdrPort = 2000;
     appObject().udpSocketPort = 3000;
     appObject().tcpSocketSdrAddress = QStringLiteral("10.1.2.3");
-    NetworkWindow *w = NetworkWindow::showWindow(appObject().context());
+    NetworkWindow *w = openWindow();
     EXPECT_EQ(w->windowTitle(), "Network Interface");
     EXPECT_EQ(w->sdrDxControlPortField->text(), "1025");
     EXPECT_EQ(w->receiverPortField->text(), "3000");
     EXPECT_EQ(w->receiverAddressField->text(), "10.1.2.3");
     EXPECT_EQ(w->sdrDxIpcPortField->text(), QString::number(DefaultPorts::kSdrDxIpc));
-    EXPECT_EQ(NetworkWindow::showWindow(appObject().context()), w);
+    EXPECT_EQ(openWindow(), w);
 
     w->receiverPortField->setText(QStringLiteral("none"));
     w->sdrDxControlPortField->setText(QStringLiteral("50007"));
@@ -173,7 +185,7 @@ TEST_F(NetworkWindowTest, OpensWithTheStoredSettingsAndStoresTheFieldsAtClosing)
     EXPECT_EQ(appObject().udpSocketPort, 0);
     EXPECT_EQ(appObject().sdrDxUdpPort, 50007);
 
-    w = NetworkWindow::showWindow(appObject().context());
+    w = openWindow();
     EXPECT_EQ(w->receiverPortField->text(), QString::number(DefaultPorts::kReceiver));
     EXPECT_EQ(w->sdrDxControlPortField->text(), "50007");
 }
@@ -183,18 +195,18 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
     NetworkWindow *w = startRelay(QByteArray("CENTF:305000\0", 13), QByteArray("srate:62500.9\0", 14));
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(ipcRequests, QByteArray("center:0\0getsrate:0\0", 20));
-    EXPECT_EQ(w->centreFreqLabel->text(), "Center Freq: 305000");
-    EXPECT_EQ(w->sampleRateLabel->text(), "Sample Rate: 62500");
+    EXPECT_EQ(w->centreFreqLabel->fullText(), "Center Freq: 305000");
+    EXPECT_EQ(w->sampleRateLabel->fullText(), "Sample Rate: 62500");
     EXPECT_EQ(w->relay().sampleRate(), 62500);
     EXPECT_EQ(w->relay().gatherer().bufferBytes(), 62500 * 20);
     EXPECT_EQ(probe->calls("setDemodObjects"), (std::vector<std::string>{"setDemodObjects(0,305000,62500)"}));
     EXPECT_FALSE(w->startButton->isEnabled());
     EXPECT_TRUE(w->stopButton->isEnabled());
 
-    ASSERT_TRUE(waitFor([&] { return w->receiverLabel->text() == "Connected to SDR 127.0.0.1"; }))
-        << w->receiverLabel->text().toStdString();
+    ASSERT_TRUE(waitFor([&] { return w->receiverLabel->fullText() == "Connected to SDR 127.0.0.1"; }))
+        << w->receiverLabel->fullText().toStdString();
     EXPECT_TRUE(isBold(w->receiverLabel));
-    EXPECT_EQ(w->sdrDxLabel->text(), "SdrDx Connected 127.0.0.1");
+    EXPECT_EQ(w->sdrDxLabel->fullText(), "SdrDx Connected 127.0.0.1");
     EXPECT_TRUE(isBold(w->sdrDxLabel));
 
     // Control bytes, NULs included, both ways.
@@ -213,7 +225,7 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
         return atSdrDx.size() >= 11;
     }));
     EXPECT_EQ(atSdrDx, toSdrDx);
-    EXPECT_EQ(w->tcpTrafficLabel->text(), "TCP Traffic");
+    EXPECT_EQ(w->tcpTrafficLabel->fullText(), "TCP Traffic");
 
     // 490 datagrams of 1024 bytes: two feeds of 245 slots, 62720 frames each.
     QList<QByteArray> datagrams;
@@ -256,20 +268,20 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
     EXPECT_EQ(w->relay().gatherer().dataIndex(), 2048);
 
     w->relay().tick();
-    EXPECT_EQ(w->udpSocketLabel->text(), "UDP Bound to Port " + QString::number(receiverPort) + " on 0.0.0.0");
+    EXPECT_EQ(w->udpSocketLabel->fullText(), "UDP Bound to Port " + QString::number(receiverPort) + " on 0.0.0.0");
     EXPECT_TRUE(isBold(w->udpSocketLabel));
-    EXPECT_EQ(w->gatheredLabel->text(), "2048");
-    EXPECT_EQ(w->udpTrafficLabel->text(), "UDP Traffic ");
+    EXPECT_EQ(w->gatheredLabel->fullText(), "2048");
+    EXPECT_EQ(w->udpTrafficLabel->fullText(), "UDP Traffic ");
     EXPECT_TRUE(isBold(w->udpTrafficLabel));
     EXPECT_FALSE(w->relay().gotUdpData());
     EXPECT_GT(appObject().session().signalTime(), 2082844800.0);
 
     // Stop: the receiver connection and the UDP socket go, SdrDx's connection stays.
     w->stopButton->click();
-    EXPECT_EQ(w->udpSocketLabel->text(), "UDP Not Bound");
-    EXPECT_EQ(w->receiverLabel->text(), "Not Connected to SDR ");
+    EXPECT_EQ(w->udpSocketLabel->fullText(), "UDP Not Bound");
+    EXPECT_EQ(w->receiverLabel->fullText(), "Not Connected to SDR ");
     EXPECT_FALSE(isBold(w->receiverLabel));
-    EXPECT_EQ(w->sdrDxLabel->text(), "SdrDx Not Connected");
+    EXPECT_EQ(w->sdrDxLabel->fullText(), "SdrDx Not Connected");
     EXPECT_TRUE(w->startButton->isEnabled());
     EXPECT_FALSE(w->stopButton->isEnabled());
     EXPECT_TRUE(waitFor([&] { return receiver->state() != QAbstractSocket::ConnectedState; }));
@@ -280,8 +292,8 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
 
     // SdrDx leaving shows its socket's error in the system's code and words.
     sdrDxTcp.disconnectFromHost();
-    ASSERT_TRUE(waitFor([&] { return w->sdrDxLabel->text().startsWith("SdrDx TCP Error "); }));
-    EXPECT_EQ(w->sdrDxLabel->text(), "SdrDx TCP Error 104 (" + systemWords(ECONNRESET) + ")");
+    ASSERT_TRUE(waitFor([&] { return w->sdrDxLabel->fullText().startsWith("SdrDx TCP Error "); }));
+    EXPECT_EQ(w->sdrDxLabel->fullText(), "SdrDx TCP Error 104 (" + systemWords(ECONNRESET) + ")");
 }
 
 TEST_F(NetworkWindowTest, OnlyARateReplyStartsTheRelayAndALaterOneStartsItAgain)
@@ -299,20 +311,20 @@ TEST_F(NetworkWindowTest, OnlyARateReplyStartsTheRelayAndALaterOneStartsItAgain)
     ipc->write(QByteArray("SRATE:62500\0", 12));
     ASSERT_TRUE(waitFor([&] { return probe->calls("setDemodObjects").size() == 2u; }));
     EXPECT_EQ(probe->calls("setDemodObjects")[1], "setDemodObjects(1,300000,62500)");
-    EXPECT_EQ(w->sampleRateLabel->text(), "Sample Rate: 62500");
+    EXPECT_EQ(w->sampleRateLabel->fullText(), "Sample Rate: 62500");
     EXPECT_EQ(w->relay().gatherer().bufferBytes(), 62500 * 20);
 }
 
 TEST_F(NetworkWindowTest, NoSdrDxShowsNothingAndARefusingReceiverShowsItsErrorCode)
 {
-    NetworkWindow *w = NetworkWindow::showWindow(appObject().context());
+    NetworkWindow *w = openWindow();
     const quint16 nobody = freePortCandidate();
     ASSERT_NE(nobody, 0);
     w->sdrDxIpcPortField->setText(QString::number(nobody));
     w->startButton->click();
     ASSERT_TRUE(waitFor([&] { return w->relay().ipcSocket()->state() == QAbstractSocket::UnconnectedState; }));
-    EXPECT_EQ(w->centreFreqLabel->text(), "Center Freq:");
-    EXPECT_EQ(w->sampleRateLabel->text(), "Sample Rate:");
+    EXPECT_EQ(w->centreFreqLabel->fullText(), "Center Freq:");
+    EXPECT_EQ(w->sampleRateLabel->fullText(), "Sample Rate:");
     EXPECT_TRUE(w->startButton->isEnabled());
 
     // SdrDx answers, but nothing listens at the receiver's port.
@@ -328,8 +340,8 @@ TEST_F(NetworkWindowTest, NoSdrDxShowsNothingAndARefusingReceiverShowsItsErrorCo
     ipc->write(QByteArray("centf:300000\0", 13));
     ASSERT_TRUE(waitFor([&] { return ipc->bytesAvailable() >= 20; }));
     ipc->write(QByteArray("srate:62500\0", 12));
-    ASSERT_TRUE(waitFor([&] { return w->receiverLabel->text().startsWith("SDR TCP Error "); }));
-    EXPECT_EQ(w->receiverLabel->text(), "SDR TCP Error 111 (" + systemWords(ECONNREFUSED) + ")");
+    ASSERT_TRUE(waitFor([&] { return w->receiverLabel->fullText().startsWith("SDR TCP Error "); }));
+    EXPECT_TRUE(w->receiverLabel->fullText().startsWith("SDR TCP Error 111 (" + systemWords(ECONNREFUSED) + "); run ended "));
 }
 
 // The receiver's I/Q port is taken: the start step stops there, before the
@@ -337,7 +349,7 @@ TEST_F(NetworkWindowTest, NoSdrDxShowsNothingAndARefusingReceiverShowsItsErrorCo
 // with Start ready for another try, until Start or Stop.
 TEST_F(NetworkWindowTest, AFailedUdpBindStopsTheStartAndStaysShown)
 {
-    NetworkWindow *w = NetworkWindow::showWindow(appObject().context());
+    NetworkWindow *w = openWindow();
     ipcPort = listenOnFreePort(ipcServer, kLocal);
     ASSERT_NE(ipcPort, 0);
     QUdpSocket blocker;
@@ -361,13 +373,16 @@ TEST_F(NetworkWindowTest, AFailedUdpBindStopsTheStartAndStaysShown)
     ipc->write(QByteArray("centf:300000\0", 13));
     ASSERT_TRUE(waitFor([&] { return ipc->bytesAvailable() >= 20; }));
     ipc->write(QByteArray("srate:62500\0", 12));
-    const QString error = "UDP Error 98 (" + systemWords(EADDRINUSE) + ")";
-    ASSERT_TRUE(waitFor([&] { return w->udpSocketLabel->text() == error; })) << w->udpSocketLabel->text().toStdString();
+    const QString error = "UDP Error 98 (" + systemWords(EADDRINUSE) + "); run ended ";
+    ASSERT_TRUE(waitFor([&] { return w->udpSocketLabel->fullText().startsWith(error); }))
+        << w->udpSocketLabel->fullText().toStdString();
+    const QString shown = w->udpSocketLabel->fullText();
 
-    const QDeadlineTimer ticks(3 * SdrDxRelay::kTickMs);
-    waitFor([&] { return ticks.hasExpired(); });
-    w->relay().tick();
-    EXPECT_EQ(w->udpSocketLabel->text(), error);
+    // The status ticks that follow leave it.
+    int ticks = 0;
+    QObject::connect(&w->relay(), &SdrDxRelay::ticked, w, [&ticks] { ++ticks; });
+    ASSERT_TRUE(waitFor([&] { return ticks >= 3; }));
+    EXPECT_EQ(w->udpSocketLabel->fullText(), shown);
     EXPECT_EQ(w->relay().state(), SdrDxRelay::State::Idle);
     EXPECT_TRUE(w->startButton->isEnabled());
     EXPECT_FALSE(w->stopButton->isEnabled());
@@ -383,8 +398,8 @@ TEST_F(NetworkWindowTest, AFailedUdpBindStopsTheStartAndStaysShown)
     ipc.reset(ipcServer.nextPendingConnection());
     ipc->write(QByteArray("centf:300000\0srate:62500\0", 26));
     ASSERT_TRUE(waitFor([&] { return w->relay().state() == SdrDxRelay::State::Relaying; }));
-    w->relay().tick();
-    EXPECT_EQ(w->udpSocketLabel->text(), "UDP Bound to Port " + QString::number(receiverPort) + " on 0.0.0.0");
+    const QString bound = "UDP Bound to Port " + QString::number(receiverPort) + " on 0.0.0.0";
+    EXPECT_TRUE(waitFor([&] { return w->udpSocketLabel->fullText() == bound; })) << "the next run shows its socket";
     EXPECT_TRUE(waitFor([&] { return receiverServer.hasPendingConnections(); }));
 }
 
@@ -392,7 +407,7 @@ TEST_F(NetworkWindowTest, AFailedUdpBindStopsTheStartAndStaysShown)
 // asked of SdrDx and the window stays ready for another try.
 TEST_F(NetworkWindowTest, StartRefusesPortsThatCannotWork)
 {
-    NetworkWindow *w = NetworkWindow::showWindow(appObject().context());
+    NetworkWindow *w = openWindow();
     ipcPort = listenOnFreePort(ipcServer, kLocal);
     ASSERT_NE(ipcPort, 0);
     struct Case {
@@ -423,22 +438,22 @@ TEST_F(NetworkWindowTest, StartRefusesPortsThatCannotWork)
 TEST_F(NetworkWindowTest, DroppedSecondsOfTheRunShow)
 {
     probe->setScript({{"get_dropped_seconds", {40, 40, 43, 45}}});
-    NetworkWindow *w = NetworkWindow::showWindow(appObject().context());
+    NetworkWindow *w = openWindow();
     w->relay().statusTimer()->stop();
     ASSERT_EQ(startRelay(QByteArray("centf:305000\0", 13), QByteArray("srate:62500\0", 12)), w);
-    EXPECT_EQ(w->droppedLabel->text(), QString());
+    EXPECT_EQ(w->droppedLabel->fullText(), QString());
     w->relay().tick(); // 40: none since the start step
-    EXPECT_EQ(w->droppedLabel->text(), QString());
+    EXPECT_EQ(w->droppedLabel->fullText(), QString());
     w->relay().tick();
-    EXPECT_EQ(w->droppedLabel->text(), "Dropped: 3 s");
+    EXPECT_EQ(w->droppedLabel->fullText(), "Dropped: 3 s");
     w->relay().tick();
-    EXPECT_EQ(w->droppedLabel->text(), "Dropped: 5 s");
+    EXPECT_EQ(w->droppedLabel->fullText(), "Dropped: 5 s");
 
     ipc->write(QByteArray("srate:62500\0", 12));
     ASSERT_TRUE(waitFor([&] { return probe->calls("setDemodObjects").size() == 2u; }));
-    EXPECT_EQ(w->droppedLabel->text(), QString());
+    EXPECT_EQ(w->droppedLabel->fullText(), QString());
     w->relay().tick();
-    EXPECT_EQ(w->droppedLabel->text(), QString());
+    EXPECT_EQ(w->droppedLabel->fullText(), QString());
 }
 
 // However a run ends, it ends once and the same way: the decoder and the
@@ -458,8 +473,8 @@ TEST_F(NetworkWindowTest, HoweverARunEndsItsHoldsGoAndStartIsBack)
         const char *name;
         std::function<bool(Peers &)> beforeStart;           // null: nothing
         std::function<void(Peers &, NetworkWindow *)> end; // null: the start step ends the run
-        QLabel *NetworkWindow::*label;
-        QString shown;
+        FittedLabel *NetworkWindow::*label;
+        QString shown; // the reason, followed by when the run ended where the user did not end it
     };
     const Row rows[] = {
         {"Stop", nullptr, [](Peers &, NetworkWindow *w) { w->stopButton->click(); }, &NetworkWindow::receiverLabel,
@@ -485,13 +500,14 @@ TEST_F(NetworkWindowTest, HoweverARunEndsItsHoldsGoAndStartIsBack)
         ASSERT_TRUE(peers.receiver.start());
         if (row.beforeStart)
             ASSERT_TRUE(row.beforeStart(peers));
-        NetworkWindow *w = NetworkWindow::showWindow(appObject().context());
+        NetworkWindow *w = openWindow();
         w->receiverAddressField->setText(QStringLiteral("127.0.0.1"));
         w->receiverPortField->setText(QString::number(peers.receiver.port));
         w->sdrDxControlPortField->setText(QString::number(peers.sdrDx.sdrPort));
         w->sdrDxIpcPortField->setText(QString::number(peers.sdrDx.ipcPort));
         int ended = 0;
         QObject::connect(&w->relay(), &SdrDxRelay::runEnded, w, [&ended] { ++ended; });
+        w->relay().statusTimer()->stop(); // the test ticks it
         w->startButton->click();
         if (row.end) {
             ASSERT_TRUE(waitFor([&] { return w->relay().state() == SdrDxRelay::State::Relaying; }));
@@ -505,8 +521,13 @@ TEST_F(NetworkWindowTest, HoweverARunEndsItsHoldsGoAndStartIsBack)
         }
         ASSERT_TRUE(waitFor([&] { return ended > 0; }));
         w->relay().tick();
-        QLabel *reason = w->*row.label;
-        EXPECT_EQ(reason->text(), row.shown);
+        FittedLabel *reason = w->*row.label;
+        if (QLatin1String(row.name) == QLatin1String("Stop")) {
+            EXPECT_EQ(reason->fullText(), row.shown);
+        } else {
+            EXPECT_TRUE(reason->fullText().startsWith(row.shown + "; run ended ")) << reason->fullText().toStdString();
+            EXPECT_EQ(reason->fullText(), reason->isShortened() ? reason->toolTip() : reason->text());
+        }
         EXPECT_FALSE(isBold(reason));
         EXPECT_TRUE(session.iqDecoder().isFree());
         EXPECT_EQ(session.signalTimeSource(), Session::SignalTimeSource::None);
@@ -515,6 +536,7 @@ TEST_F(NetworkWindowTest, HoweverARunEndsItsHoldsGoAndStartIsBack)
         EXPECT_FALSE(w->stopButton->isEnabled());
         settle();
         EXPECT_EQ(ended, 1) << "a run ends once";
+        w->relay().statusTimer()->start();
         w->close();
         settle();
     }
@@ -529,15 +551,15 @@ TEST_F(NetworkWindowTest, ARunOutlivesItsWindowAndTheNextWindowShowsAndStopsIt)
     Session &session = appObject().session();
     NetworkWindow *w = startRelay(QByteArray("centf:305000\0", 13), QByteArray("srate:62500\0", 12));
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(waitFor([&] { return w->receiverLabel->text() == "Connected to SDR 127.0.0.1"; }));
+    ASSERT_TRUE(waitFor([&] { return w->receiverLabel->fullText() == "Connected to SDR 127.0.0.1"; }));
     QPointer<SdrDxRelay> relay = &w->relay();
     w->receiverAddressField->setText(QStringLiteral("10.9.9.9")); // typed after Start: not the run's
     w->close();
     settle();
     ASSERT_EQ(NetworkWindow::existing(), nullptr);
     ASSERT_FALSE(relay.isNull());
-    EXPECT_TRUE(relay->windowless());
-    EXPECT_EQ(relay->parent(), &session.liveRuns());
+    EXPECT_EQ(relay.data(), &programsRelay());
+    EXPECT_EQ(relay->state(), SdrDxRelay::State::Relaying);
     EXPECT_EQ(session.iqDecoder().holder(), IqDecoderHolder::Source::Relay);
 
     const int64_t gathered = relay->gatherer().dataIndex();
@@ -549,20 +571,19 @@ TEST_F(NetworkWindowTest, ARunOutlivesItsWindowAndTheNextWindowShowsAndStopsIt)
     EXPECT_TRUE(waitFor([&] { return relay->lineText(SdrDxRelay::Line::Gathered) == shownGathered; }));
     EXPECT_EQ(session.signalTimeSource(), Session::SignalTimeSource::NetworkRelay);
 
-    NetworkWindow *again = NetworkWindow::showWindow(appObject().context());
+    NetworkWindow *again = openWindow();
     ASSERT_EQ(&again->relay(), relay.data());
-    EXPECT_FALSE(relay->windowless());
     EXPECT_FALSE(again->startButton->isEnabled());
     EXPECT_TRUE(again->stopButton->isEnabled());
-    EXPECT_EQ(again->receiverLabel->text(), "Connected to SDR 127.0.0.1");
+    EXPECT_EQ(again->receiverLabel->fullText(), "Connected to SDR 127.0.0.1");
     EXPECT_TRUE(isBold(again->receiverLabel));
-    EXPECT_EQ(again->sdrDxLabel->text(), "SdrDx Connected 127.0.0.1");
+    EXPECT_EQ(again->sdrDxLabel->fullText(), "SdrDx Connected 127.0.0.1");
     EXPECT_TRUE(isBold(again->sdrDxLabel));
-    EXPECT_EQ(again->udpSocketLabel->text(), "UDP Bound to Port " + QString::number(receiverPort) + " on 0.0.0.0");
+    EXPECT_EQ(again->udpSocketLabel->fullText(), "UDP Bound to Port " + QString::number(receiverPort) + " on 0.0.0.0");
     EXPECT_TRUE(isBold(again->udpSocketLabel));
-    EXPECT_EQ(again->centreFreqLabel->text(), "Center Freq: 305000");
-    EXPECT_EQ(again->sampleRateLabel->text(), "Sample Rate: 62500");
-    EXPECT_EQ(again->gatheredLabel->text(), shownGathered);
+    EXPECT_EQ(again->centreFreqLabel->fullText(), "Center Freq: 305000");
+    EXPECT_EQ(again->sampleRateLabel->fullText(), "Sample Rate: 62500");
+    EXPECT_EQ(again->gatheredLabel->fullText(), shownGathered);
     EXPECT_EQ(again->receiverAddressField->text(), "127.0.0.1");
     EXPECT_EQ(again->receiverPortField->text(), QString::number(receiverPort));
     EXPECT_EQ(again->sdrDxControlPortField->text(), QString::number(sdrDxPort));
@@ -576,34 +597,41 @@ TEST_F(NetworkWindowTest, ARunOutlivesItsWindowAndTheNextWindowShowsAndStopsIt)
     EXPECT_TRUE(waitFor([&] { return receiver->state() != QAbstractSocket::ConnectedState; }));
 }
 
-// No window shows the relay when its receiver goes away: the run ends, the
-// relay goes, and a recording after it can take the signal time that the
-// relay's ticks would otherwise have kept at the relay's clock.
-TEST_F(NetworkWindowTest, AWindowlessRunWhoseReceiverGoesAwayEndsAndFreesItsHolds)
+// No window shows the relay when its receiver goes away: the run ends as it
+// would with the window open, the holds go (a recording after it can take
+// the signal time that the relay's ticks would otherwise have kept at the
+// relay's clock), and the next window shows why and when it ended.
+TEST_F(NetworkWindowTest, AClosedWindowsRunWhoseReceiverGoesAwayEndsAndTheNextWindowSaysWhy)
 {
     Session &session = appObject().session();
     NetworkWindow *w = startRelay(QByteArray("centf:305000\0", 13), QByteArray("srate:62500\0", 12));
     ASSERT_NE(w, nullptr);
-    QPointer<SdrDxRelay> relay = &w->relay();
+    SdrDxRelay &relay = w->relay();
     w->close();
     settle();
-    ASSERT_FALSE(relay.isNull());
     ASSERT_EQ(session.iqDecoder().holder(), IqDecoderHolder::Source::Relay);
 
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     receiver->close();
-    ASSERT_TRUE(waitFor([&] { return relay.isNull(); })) << "a windowless relay goes when its run ends";
+    ASSERT_TRUE(waitFor([&] { return relay.state() == SdrDxRelay::State::Idle; }));
     EXPECT_TRUE(session.iqDecoder().isFree());
+    EXPECT_GE(relay.endedAt(), before);
     Session::SignalTimeHold recording = session.takeSignalTime(Session::SignalTimeSource::Recordings);
     ASSERT_TRUE(recording);
     ASSERT_TRUE(session.setSignalTime(recording, 3.5e9));
 
-    NetworkWindow *next = NetworkWindow::showWindow(appObject().context());
-    EXPECT_EQ(next->relay().state(), SdrDxRelay::State::Idle);
+    NetworkWindow *next = openWindow();
+    EXPECT_EQ(&next->relay(), &relay);
     EXPECT_TRUE(next->startButton->isEnabled());
     EXPECT_FALSE(next->stopButton->isEnabled());
-    EXPECT_EQ(next->receiverLabel->text(), "Not Connected to SDR");
+    EXPECT_EQ(next->receiverLabel->fullText(), "SDR TCP Error 104 (" + systemWords(ECONNRESET) + "); run ended "
+                                                   + DateTimeText::longDateAndTime(relay.endedAt()));
+    EXPECT_EQ(next->sdrDxLabel->fullText(), "SdrDx Not Connected");
+    EXPECT_FALSE(isBold(next->sdrDxLabel));
+    next->relay().statusTimer()->stop();
     next->relay().tick();
     EXPECT_EQ(session.signalTime(), 3.5e9);
+    next->relay().statusTimer()->start();
 }
 
 // A window that holds nothing gives nothing back: another source's holds stay
@@ -617,16 +645,15 @@ TEST_F(NetworkWindowTest, AWindowWithoutARunNeverGivesBackAnothersHolds)
     ASSERT_TRUE(time);
     for (int k = 0; k < 2; ++k) {
         prompts.messages.clear();
-        NetworkWindow *w = NetworkWindow::showWindow(appObject().context());
+        NetworkWindow *w = openWindow();
         w->startButton->click();
         EXPECT_EQ(prompts.messages, QStringList{session.iqDecoder().refusal()});
-        w->relay().tick();
-        w->stopPressed();
+        EXPECT_FALSE(w->stopButton->isEnabled()) << "nothing to stop";
         w->close();
         settle();
         EXPECT_TRUE(session.iqDecoder().isHeldBy(decoder));
         EXPECT_EQ(session.signalTimeSource(), Session::SignalTimeSource::Recordings);
-        EXPECT_TRUE(session.liveRuns().findChildren<SdrDxRelay *>().isEmpty());
+        EXPECT_FALSE(programsRelay().hasRun());
     }
 }
 

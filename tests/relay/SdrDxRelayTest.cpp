@@ -173,7 +173,8 @@ TEST_F(SdrDxRelayTest, ATakenSdrDxPortIsShownAndNothingRuns)
 
     ASSERT_TRUE(relay->start(fields()));
     ASSERT_TRUE(waitFor([&] { return line(Line::SdrDx).startsWith("SdrDx TCP Error "); }));
-    EXPECT_EQ(line(Line::SdrDx), "SdrDx TCP Error 98 (" + QString::fromLocal8Bit(std::strerror(EADDRINUSE)) + ")");
+    EXPECT_TRUE(line(Line::SdrDx).startsWith("SdrDx TCP Error 98 (" + QString::fromLocal8Bit(std::strerror(EADDRINUSE))
+                                             + "); run ended "));
     EXPECT_EQ(relay->state(), State::Idle);
     relay->tick();
     EXPECT_EQ(line(Line::UdpSocket), "UDP Not Bound");

@@ -15,6 +15,7 @@
 #include "SyntheticRecording.h"
 #include "TempAppFolders.h"
 #include "WaitFor.h"
+#include "LiveWindows.h"
 
 #include "../relay/FakePeers.h"
 #include "FakeAscpReceiver.h"
@@ -115,7 +116,7 @@ protected:
 
     SdrWindow *openSdr()
     {
-        SdrWindow *w = SdrWindow::showWindow(appObject().context());
+        SdrWindow *w = testsupport::openSdrWindow();
         w->addressTextField->setText(QStringLiteral("127.0.0.1"));
         w->portTextField->setText(QString::number(fake.port()));
         return w;
@@ -170,7 +171,7 @@ protected:
     // The Network Interface, its fields aimed at the relayed receiver's TCP port and fake SdrDx.
     NetworkWindow *openRelay(quint16 receiverPort, const fakepeers::FakeSdrDx &sdrDx)
     {
-        NetworkWindow *net = NetworkWindow::showWindow(appObject().context());
+        NetworkWindow *net = testsupport::openNetworkWindow();
         net->receiverAddressField->setText(QStringLiteral("127.0.0.1"));
         net->receiverPortField->setText(QString::number(receiverPort));
         net->sdrDxControlPortField->setText(QString::number(sdrDx.sdrPort));
@@ -346,7 +347,7 @@ TEST_F(DecoderHolderEndToEnd, HoweverALiveRunEndsARecordingWaitingForItDecodesEx
         case End::ReceiverLost: fake.close(); break;
         case End::ReceiverLostWatchdogRestartFails: {
             fake.close();
-            ASSERT_TRUE(waitFor([&] { return w->statusLabel->text().startsWith(QStringLiteral("Error: ")); }, 10000));
+            ASSERT_TRUE(waitFor([&] { return w->statusLabel->fullText().startsWith(QStringLiteral("Error: ")); }, 10000));
             EXPECT_EQ(decoder.holder(), IqDecoderHolder::Source::SdrNetwork) << "kept for the watchdog's restart";
             // The stream stands still: two checks of the watchdog see one spectrum and trip it.
             SdrController &c = w->controller();
@@ -370,7 +371,7 @@ TEST_F(DecoderHolderEndToEnd, HoweverALiveRunEndsARecordingWaitingForItDecodesEx
             w = openSdr();
             EXPECT_TRUE(w->stopPushButton->isEnabled()) << "the reopened window shows the run";
             EXPECT_FALSE(w->runPushButton->isEnabled());
-            EXPECT_EQ(w->statusLabel->text(), QStringLiteral("Connected"));
+            EXPECT_EQ(w->statusLabel->fullText(), QStringLiteral("Connected"));
             w->stopPushButton->click();
             break;
         }
@@ -378,11 +379,12 @@ TEST_F(DecoderHolderEndToEnd, HoweverALiveRunEndsARecordingWaitingForItDecodesEx
         ASSERT_TRUE(waitFor([&] { return decoder.holder() != IqDecoderHolder::Source::SdrNetwork; }, 30000))
             << "the run's end gave the decoder back";
         if (*k.why) {
-            EXPECT_EQ(w->watchdogLabel->text(), QString::fromLatin1(k.why));
+            EXPECT_TRUE(w->watchdogLabel->fullText().startsWith(QString::fromLatin1(k.why) + " ("))
+                << w->watchdogLabel->fullText().toStdString();
             EXPECT_FALSE(w->runPushButton->isEnabled()) << "no link to run on";
             EXPECT_TRUE(w->connectPushButton->isEnabled());
         }
-        EXPECT_EQ(w->maxValueLabel->text(), QStringLiteral("Maximum I/Q Value: 0"));
+        EXPECT_EQ(w->maxValueLabel->fullText(), QStringLiteral("Maximum I/Q Value: 0"));
         EXPECT_FALSE(w->stopPushButton->isEnabled());
         if (const QByteArray shot = qgetenv("MDGPS_RUN_END_SCREENSHOT"); !shot.isEmpty())
             w->grab().save(QString::fromLocal8Bit(shot).arg(round));
@@ -421,11 +423,11 @@ TEST_F(DecoderHolderEndToEnd, ALiveRunOutlivesItsWindowAndTheReopenedWindowShows
     periods.autoSaveMs = 300;
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        SdrWindow *w = SdrWindow::showWindow(appObject().context(), periods);
+        SdrWindow *w = testsupport::openSdrWindow(periods);
         w->addressTextField->setText(QStringLiteral("127.0.0.1"));
         w->portTextField->setText(QString::number(fake.port()));
         ASSERT_NO_FATAL_FAILURE(runLive(w, k.sdrPlay));
-        const QString interface = w->interfaceLabel->text();
+        const QString interface = w->interfaceLabel->fullText();
         w->close();
         testsupport::settle();
         ASSERT_EQ(SdrWindow::existing(), nullptr);
@@ -438,17 +440,17 @@ TEST_F(DecoderHolderEndToEnd, ALiveRunOutlivesItsWindowAndTheReopenedWindowShows
 
         // Another window opened and closed frees nothing; neither does a Network Interface
         // that never ran.
-        NetworkWindow::showWindow(appObject().context())->close();
+        testsupport::openNetworkWindow()->close();
         testsupport::settle();
         EXPECT_EQ(decoder.holder(), k.source);
 
         // The next SDR Interface shows the run.
-        w = SdrWindow::showWindow(appObject().context());
-        EXPECT_EQ(w->interfaceLabel->text(), interface);
+        w = testsupport::openSdrWindow();
+        EXPECT_EQ(w->interfaceLabel->fullText(), interface);
         EXPECT_TRUE(w->stopPushButton->isEnabled());
         EXPECT_FALSE(w->runPushButton->isEnabled());
         EXPECT_GT(w->sampleRateComboBox->count(), 0);
-        EXPECT_TRUE(waitFor([&] { return w->maxValueLabel->text() != QStringLiteral("Maximum I/Q Value: 0"); }, 5000))
+        EXPECT_TRUE(waitFor([&] { return w->maxValueLabel->fullText() != QStringLiteral("Maximum I/Q Value: 0"); }, 5000))
             << "its readouts";
         EXPECT_EQ(decoder.holder(), k.source);
         if (const QByteArray shot = qgetenv("MDGPS_RUN_END_SCREENSHOT"); !shot.isEmpty())
@@ -458,9 +460,9 @@ TEST_F(DecoderHolderEndToEnd, ALiveRunOutlivesItsWindowAndTheReopenedWindowShows
         w->close();
         testsupport::settle();
         // Nothing runs now: the next window starts unconnected.
-        w = SdrWindow::showWindow(appObject().context());
-        EXPECT_EQ(w->interfaceLabel->text(), QStringLiteral("Interface: UNKNOWN"));
-        EXPECT_EQ(w->statusLabel->text(), QStringLiteral("Not Connected"));
+        w = testsupport::openSdrWindow();
+        EXPECT_EQ(w->interfaceLabel->fullText(), QStringLiteral("Interface: UNKNOWN"));
+        EXPECT_EQ(w->statusLabel->fullText(), QStringLiteral("Not Connected"));
         EXPECT_FALSE(w->stopPushButton->isEnabled());
         w->close();
         testsupport::settle();

@@ -287,8 +287,9 @@ TEST_F(SdrControllerTest, ListenerRefusalsStopBeforeTheTcpConnection)
         c->setPortText(QString::number(peer.port()));
         c->connectPressed();
         EXPECT_EQ(c->statusText(), text);
-        EXPECT_FALSE(c->buttonEnabled(SdrButton::Connect));
-        EXPECT_TRUE(c->buttonEnabled(SdrButton::Disconnect));
+        // Nothing is connected or connecting: Connect is there for another try.
+        EXPECT_TRUE(c->buttonEnabled(SdrButton::Connect));
+        EXPECT_FALSE(c->buttonEnabled(SdrButton::Disconnect));
         EXPECT_FALSE(c->buttonEnabled(SdrButton::Run));
     }
     QApplication::processEvents();
@@ -480,14 +481,18 @@ TEST_F(SdrControllerTest, TheRunningSourceStopsBeforeAnotherOneStarts)
     EXPECT_TRUE(waitFor([&] { return peer.closedConnections == 1; }));
     const qsizetype sent = peer.connections.last().size();
 
-    // Run while a source runs (the restart sequence presses it whatever the buttons say).
+    // SDRplay runs without a link; Run is disabled while it runs, and a press then (from code)
+    // starts nothing beside it.
+    ASSERT_TRUE(c->buttonEnabled(SdrButton::Run));
     c->runPressed();
+    EXPECT_EQ(c->running(), SdrController::Source::SdrPlay);
+    EXPECT_FALSE(c->buttonEnabled(SdrButton::Run));
+    EXPECT_TRUE(c->buttonEnabled(SdrButton::Stop)) << "SDRplay runs and can be stopped";
     probe->clearLog();
     c->runPressed();
-    EXPECT_EQ(probe->names(), (std::vector<std::string>{"stop_demod_tasks", "setDemodObjects", "start_sdrplay_receive"}));
+    EXPECT_TRUE(probe->lines().empty());
     EXPECT_EQ(peer.connections.size(), 1) << "no new link was opened for SDRplay's run";
     EXPECT_EQ(peer.connections.last().size(), sent);
-    EXPECT_TRUE(c->buttonEnabled(SdrButton::Stop)) << "SDRplay runs and can be stopped";
 }
 
 // Run needs a rate to run at: before the receiver has named itself there is none. A header
@@ -600,17 +605,17 @@ TEST_F(SdrControllerTest, RestartSequenceStopsReconnectsAndRunsRowZero)
     waitMessages(peer, 6);
     probe->clearLog();
 
-    QStringList labels;
-    QObject::connect(c.get(), &SdrController::textsChanged, c.get(), [&] {
-        if (labels.isEmpty() || labels.last() != c->watchdogText())
-            labels << c->watchdogText();
-    });
     // The steps one at a time, as the step timer takes them.  Within the
     // program's two-second steps the stop reaches the receiver before the
     // link is dropped, and its name is back before the rate is set; a test
     // with short steps would race both, so it waits for each.
     c->restartPressed();
     EXPECT_EQ(c->restartState(), 1);
+    QStringList labels;
+    QObject::connect(c.get(), &SdrController::textsChanged, c.get(), [&] {
+        if (labels.isEmpty() || labels.last() != c->watchdogText())
+            labels << c->watchdogText();
+    });
     c->restartTick();
     ASSERT_TRUE(waitFor([&] { return peer.connections.last().size() == 7; }));
     c->restartTick();
@@ -654,7 +659,7 @@ TEST_F(SdrControllerTest, ARestartWhoseConnectFailsShowsNothingRunning)
     c->restartTick(); // row 0
     c->restartTick(); // run
     EXPECT_EQ(c->restartState(), 0);
-    EXPECT_EQ(c->watchdogText(), "Run SDR");
+    EXPECT_TRUE(c->watchdogText().startsWith("Run ended: the restart could not run again (")) << c->watchdogText().toStdString();
     EXPECT_TRUE(probe->calls("setDemodObjects").empty());
     EXPECT_EQ(c->running(), SdrController::Source::None);
     EXPECT_TRUE(c->buttonEnabled(SdrButton::Connect));
@@ -700,11 +705,13 @@ TEST_F(SdrControllerTest, PressingRestartDuringASequenceStartsItAgain)
     EXPECT_EQ(c->restartState(), 2);
 }
 
+// While a window shows the input, whatever the link.
 TEST_F(SdrControllerTest, AutoSaveRunsOnItsTimerWhateverTheLink)
 {
     SdrController::Periods periods = quietPeriods();
     periods.autoSaveMs = 20;
     make(periods);
+    c->windowOpened();
     EXPECT_TRUE(waitFor([&] { return autoSaves >= 3; }));
 }
 
@@ -788,7 +795,8 @@ TEST_F(SdrControllerTest, AFailedSdrPlayStartIsShownHoldsNothingAndLeavesRunEnab
     c->runPressed();
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(prompts.messages[0], "The SDRplay stream could not be started: No device (result 1).");
-    EXPECT_EQ(c->watchdogText(), "Run ended: SDRplay did not start: No device");
+    EXPECT_TRUE(c->watchdogText().startsWith("Run ended: SDRplay did not start: No device ("))
+        << c->watchdogText().toStdString();
     EXPECT_EQ(c->running(), SdrController::Source::None);
     EXPECT_FALSE(c->hasRun());
     EXPECT_TRUE(decoder.isFree());

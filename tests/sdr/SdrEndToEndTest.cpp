@@ -12,6 +12,7 @@
 // MDGPS_SDR_REAL_PERIODS=1 runs the watchdog test's restart with the window's own step period.
 #include "FreePort.h"
 #include "WaitFor.h"
+#include "LiveWindows.h"
 #include "AppStart.h"
 #include "Settle.h"
 #include "TempAppFolders.h"
@@ -154,7 +155,7 @@ protected:
 
     SdrWindow *open(const SdrController::Periods &periods = SdrController::Periods())
     {
-        SdrWindow *w = SdrWindow::showWindow(appObject().context(), periods);
+        SdrWindow *w = testsupport::openSdrWindow(periods);
         w->addressTextField->setText(QStringLiteral("127.0.0.1"));
         w->portTextField->setText(QString::number(fake.port()));
         return w;
@@ -163,7 +164,7 @@ protected:
     bool connectAndName(SdrWindow *w, int rows)
     {
         w->connectPushButton->click();
-        return waitFor([&] { return w->statusLabel->text() == "Connected" && w->sampleRateComboBox->count() == rows; },
+        return waitFor([&] { return w->statusLabel->fullText() == "Connected" && w->sampleRateComboBox->count() == rows; },
                        10000);
     }
 
@@ -181,7 +182,7 @@ protected:
 
     static qint64 maxValueShown(const SdrWindow *w)
     {
-        const QString t = w->maxValueLabel->text();
+        const QString t = w->maxValueLabel->fullText();
         const QString prefix = QStringLiteral("Maximum I/Q Value: ");
         return t.startsWith(prefix) ? t.mid(prefix.size()).toLongLong() : -1;
     }
@@ -214,8 +215,8 @@ TEST_F(SdrEndToEnd, NetSdrRunsDecodesKeepsAliveAutoSavesAndStops)
     settle();
     ASSERT_EQ(SdrWindow::existing(), nullptr);
     SdrWindow *w = open(shortPeriods());
-    ASSERT_TRUE(connectAndName(w, 6)) << w->statusLabel->text().toStdString();
-    EXPECT_EQ(w->interfaceLabel->text(), "Interface: NetSDR");
+    ASSERT_TRUE(connectAndName(w, 6)) << w->statusLabel->fullText().toStdString();
+    EXPECT_EQ(w->interfaceLabel->fullText(), "Interface: NetSDR");
     EXPECT_EQ(w->sampleRateComboBox->itemText(0), "62500");
     EXPECT_EQ(w->sampleRateComboBox->itemText(5), "55555.556");
 
@@ -281,7 +282,7 @@ TEST_F(SdrEndToEnd, EachModelGetsItsOwnRunItems)
         fake.clearLog();
         SdrWindow *w = open();
         ASSERT_TRUE(connectAndName(w, k.rows));
-        EXPECT_EQ(w->interfaceLabel->text(), k.interfaceText);
+        EXPECT_EQ(w->interfaceLabel->fullText(), k.interfaceText);
         w->runPushButton->click();
         ASSERT_TRUE(waitFor([&] { return fake.isRunning(); }, 5000));
         QStringList sent = itemsSent(fake.log());
@@ -322,7 +323,7 @@ TEST_F(SdrEndToEnd, WatchdogRestartsAFrozenStreamButNotAHiddenHealthyOne)
         const SdrWatchdog::Spectrum seen = c.spectrum();
         ASSERT_TRUE(waitFor([&] { return c.spectrum() != seen; }, 10000)) << "check " << check;
         c.watchdogTick();
-        EXPECT_NE(w->watchdogLabel->text(), "Watchdog tripped") << "check " << check;
+        EXPECT_NE(w->watchdogLabel->fullText(), "Watchdog tripped") << "check " << check;
         EXPECT_EQ(c.restartState(), 0);
     }
     EXPECT_EQ(fake.connectionsAccepted(), 1);
@@ -334,15 +335,15 @@ TEST_F(SdrEndToEnd, WatchdogRestartsAFrozenStreamButNotAHiddenHealthyOne)
     fake.clearLog();
     fake.setFrozen(true);
     int checks = 0;
-    while (checks < 2 && w->watchdogLabel->text() != "Watchdog tripped") {
+    while (checks < 2 && w->watchdogLabel->fullText() != "Watchdog tripped") {
         c.readoutTick();
         c.watchdogTick();
         ++checks;
     }
-    ASSERT_EQ(w->watchdogLabel->text(), "Watchdog tripped");
+    ASSERT_EQ(w->watchdogLabel->fullText(), "Watchdog tripped");
     std::printf("watchdog tripped at check %d after the stream froze\n", checks);
     fake.setFrozen(false);
-    ASSERT_TRUE(waitFor([&] { return w->watchdogLabel->text() == "Run SDR" && fake.isRunning(); },
+    ASSERT_TRUE(waitFor([&] { return w->watchdogLabel->fullText() == "Run SDR" && fake.isRunning(); },
                         6 * periods.restartStepMs + 10000));
     EXPECT_EQ(fake.connectionsAccepted(), 2);
     EXPECT_EQ(itemsSent(fake.log(), true), QStringList({"set 0018", "disconnected", "connected", "req 0001", "set 0044",
@@ -360,7 +361,7 @@ TEST_F(SdrEndToEnd, FailuresTheUserMeets)
     // A port that does not exist.
     w->portTextField->setText(QStringLiteral("70000"));
     w->connectPushButton->click();
-    EXPECT_EQ(w->statusLabel->text(), "\"70000\" is not a port. Enter a number from 1 to 65535.");
+    EXPECT_EQ(w->statusLabel->fullText(), "\"70000\" is not a port. Enter a number from 1 to 65535.");
     EXPECT_TRUE(w->connectPushButton->isEnabled());
     EXPECT_EQ(fake.connectionsAccepted(), 0);
 
@@ -368,12 +369,12 @@ TEST_F(SdrEndToEnd, FailuresTheUserMeets)
     fake.setRefuseConnections(true);
     w->portTextField->setText(QString::number(fake.port()));
     w->connectPushButton->click();
-    ASSERT_TRUE(waitFor([&] { return w->statusLabel->text().startsWith("Error: "); }, kPatience));
+    ASSERT_TRUE(waitFor([&] { return w->statusLabel->fullText().startsWith("Error: "); }, kPatience));
     EXPECT_TRUE(w->connectPushButton->isEnabled());
     fake.setRefuseConnections(false);
     w->connectPushButton->click();
-    EXPECT_NE(w->statusLabel->text(), "bind failed");
-    ASSERT_TRUE(waitFor([&] { return w->statusLabel->text() == "Connected"; }, kPatience));
+    EXPECT_NE(w->statusLabel->fullText(), "bind failed");
+    ASSERT_TRUE(waitFor([&] { return w->statusLabel->fullText() == "Connected"; }, kPatience));
 
     // I/Q from another host on the port is not decoded: only the receiver's address counts.
     // The intruder sends while the receiver's stream is held; then the stream goes on, and
@@ -411,9 +412,9 @@ TEST_F(SdrEndToEnd, FailuresTheUserMeets)
     QUdpSocket holder;
     ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, fake.port()));
     w->connectPushButton->click();
-    EXPECT_EQ(w->statusLabel->text(), "bind failed");
-    EXPECT_FALSE(w->connectPushButton->isEnabled());
-    EXPECT_TRUE(w->disconnectPushButton->isEnabled());
+    EXPECT_EQ(w->statusLabel->fullText(), "bind failed");
+    EXPECT_TRUE(w->connectPushButton->isEnabled()) << "nothing connects: Connect is there for another try";
+    EXPECT_FALSE(w->disconnectPushButton->isEnabled());
 }
 
 // The SDRplay stream runs; a network receiver is connected and run without Stop. The SDRplay
@@ -456,7 +457,7 @@ TEST_F(SdrEndToEnd, SdrPlayDecodesThenANetworkReceiverRunsItsOwnMode)
     SdrWindow *w = open(shortPeriods());
     ASSERT_TRUE(connectAndName(w, 6));
     w->connectSdrPlayPushButton->click();
-    EXPECT_EQ(w->interfaceLabel->text(), "Interface: SDRplay (simulated)");
+    EXPECT_EQ(w->interfaceLabel->fullText(), "Interface: SDRplay (simulated)");
     ASSERT_EQ(w->sampleRateComboBox->count(), 1);
     EXPECT_EQ(w->sampleRateComboBox->itemText(0), "62500");
 
@@ -464,7 +465,7 @@ TEST_F(SdrEndToEnd, SdrPlayDecodesThenANetworkReceiverRunsItsOwnMode)
     w->sdrPlayLnaTextField->setText(QStringLiteral("3"));
     w->sdrPlayGrTextField->setText(QStringLiteral("45"));
     w->sdrPlayReInitPushButton->click();
-    EXPECT_EQ(w->sdrPlayReInitErrorLabel->text(), "Done");
+    EXPECT_EQ(w->sdrPlayReInitErrorLabel->fullText(), "Done");
     // Connecting SDRplay closed the network link.  Once the fake has seen it close, whatever
     // was sent on it before (keep-alives of the connected wait) is logged, and only then is
     // the log cleared.
@@ -476,8 +477,8 @@ TEST_F(SdrEndToEnd, SdrPlayDecodesThenANetworkReceiverRunsItsOwnMode)
         kPatience));
     fake.clearLog();
     w->runPushButton->click();
-    EXPECT_TRUE(waitFor([&] { return w->sdrPlayStatusLabel->text().startsWith("SDRPlay gRdB: 45   lnaGRdB: "); }, 5000))
-        << w->sdrPlayStatusLabel->text().toStdString();
+    EXPECT_TRUE(waitFor([&] { return w->sdrPlayStatusLabel->fullText().startsWith("SDRPlay gRdB: 45   lnaGRdB: "); }, 5000))
+        << w->sdrPlayStatusLabel->fullText().toStdString();
     EXPECT_TRUE(waitFor(
         [] {
             return summaryCount(QStringLiteral("Blavandshulk")) > 0

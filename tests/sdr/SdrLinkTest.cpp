@@ -13,21 +13,20 @@
 namespace {
 struct FakeWindow : SdrLinkListener {
     std::vector<std::string> calls;
-    std::map<SdrButton, bool> enabled{
-        {SdrButton::Connect, false}, {SdrButton::Disconnect, true}, {SdrButton::Run, false}, {SdrButton::Stop, true}};
     QString status;
+    int lost = 0;
     void didConnect() override { calls.push_back("didConnect"); }
     void setInterfaceName(const QString &n) override { calls.push_back("setInterfaceName:" + n.toStdString()); }
     void setAfeDriClockFrequency(std::uint32_t c) override
     {
         calls.push_back("setAfeDriClockFrequency:" + std::to_string(c));
     }
-    void setButtonEnabled(SdrButton b, bool on) override
-    {
-        enabled[b] = on;
-        calls.push_back(std::string(on ? "enable:" : "disable:") + std::to_string(int(b)));
-    }
     void setStatusText(const QString &t) override { status = t; }
+    void linkLost() override
+    {
+        ++lost;
+        calls.push_back("linkLost:" + status.toStdString());
+    }
 };
 
 struct LinkFixture : ::testing::Test {
@@ -70,24 +69,22 @@ TEST_F(LinkFixture, Ad6620LoadLeavesBackToBack)
     EXPECT_EQ(written.back(), "09 A0 00 03 08 00 00 00 00");
 }
 
-TEST_F(LinkFixture, ConnectedCallsDidConnectThenSetsButtons)
+TEST_F(LinkFixture, ConnectedTellsTheListenerOnce)
 {
     link.connected();
-    ASSERT_EQ(window.calls.size(), 3u);
-    EXPECT_EQ(window.calls[0], "didConnect");
-    EXPECT_TRUE(window.enabled[SdrButton::Run]);
-    EXPECT_FALSE(window.enabled[SdrButton::Stop]);
+    EXPECT_EQ(window.calls, (std::vector<std::string>{"didConnect"}));
 }
 
-TEST_F(LinkFixture, ErrorShowsCodeAndLeavesOnlyConnectEnabled)
+// The status says why before the listener hears that the link is gone.
+TEST_F(LinkFixture, AnErrorOrAReceiverNotReadingIsShownThenReportedLost)
 {
     link.setCenterFrequency(305000);
     link.error(ECONNREFUSED);
-    EXPECT_EQ(window.status, QStringLiteral("Error: %1 (%2)").arg(ECONNREFUSED).arg(QString::fromLocal8Bit(std::strerror(ECONNREFUSED))));
-    EXPECT_TRUE(window.enabled[SdrButton::Connect]);
-    EXPECT_FALSE(window.enabled[SdrButton::Disconnect]);
-    EXPECT_FALSE(window.enabled[SdrButton::Run]);
-    EXPECT_FALSE(window.enabled[SdrButton::Stop]);
+    const std::string refused =
+        QStringLiteral("Error: %1 (%2)").arg(ECONNREFUSED).arg(QString::fromLocal8Bit(std::strerror(ECONNREFUSED))).toStdString();
+    link.stoppedReading();
+    EXPECT_EQ(window.calls,
+              (std::vector<std::string>{"linkLost:" + refused, "linkLost:Disconnected: receiver not reading"}));
     EXPECT_EQ(link.sdrCenterFrequency, 305000);
 }
 

@@ -17,17 +17,13 @@ namespace {
 struct Window : SdrLinkListener {
     SdrSocket *socket = nullptr;
     QStringList names;
-    bool connectEnabled = false;
+    int lost = 0;
     QString status;
     void didConnect() override { socket->link().requestInterfaceName(); }
     void setInterfaceName(const QString &n) override { names << n; }
     void setAfeDriClockFrequency(std::uint32_t) override {}
-    void setButtonEnabled(SdrButton b, bool on) override
-    {
-        if (b == SdrButton::Connect)
-            connectEnabled = on;
-    }
     void setStatusText(const QString &t) override { status = t; }
+    void linkLost() override { ++lost; }
 };
 
 using testsupport::waitFor;
@@ -56,7 +52,7 @@ TEST(SdrSocket, AsksForTheNameOnConnectAndReportsTheReply)
     receiver->close();
     ASSERT_TRUE(waitFor([&] { return !window.status.isEmpty(); }));
     EXPECT_EQ(window.status, QStringLiteral("Error: %1 (%2)").arg(ECONNRESET).arg(QString::fromLocal8Bit(std::strerror(ECONNRESET))));
-    EXPECT_TRUE(window.connectEnabled);
+    EXPECT_EQ(window.lost, 1);
 }
 
 int main(int argc, char **argv)

@@ -65,8 +65,8 @@ TEST_F(SdrWindowTest, FirstStartShowsTheDefaults)
     EXPECT_FALSE(w->watchdogCheckBox->isChecked());
     EXPECT_FALSE(w->controller().watchdogRunning());
     EXPECT_EQ(w->sampleRateComboBox->count(), 0);
-    EXPECT_EQ(w->statusLabel->text(), "Not Connected");
-    EXPECT_EQ(w->interfaceLabel->text(), "Interface: UNKNOWN");
+    EXPECT_EQ(w->statusLabel->fullText(), "Not Connected");
+    EXPECT_EQ(w->interfaceLabel->fullText(), "Interface: UNKNOWN");
     EXPECT_TRUE(w->connectPushButton->isEnabled());
     EXPECT_FALSE(w->disconnectPushButton->isEnabled());
     EXPECT_FALSE(w->runPushButton->isEnabled());
@@ -77,8 +77,8 @@ TEST_F(SdrWindowTest, FirstStartShowsTheDefaults)
     EXPECT_EQ(w->spectrumCanvas->size(), QSize(1024, 292));
 
     // The 100 ms readout overwrites the first texts.
-    EXPECT_TRUE(waitFor([&] { return w->maxValueLabel->text() == "Maximum I/Q Value: 0"; }));
-    EXPECT_EQ(w->sdrPlayStatusLabel->text(), "");
+    EXPECT_TRUE(waitFor([&] { return w->maxValueLabel->fullText() == "Maximum I/Q Value: 0"; }));
+    EXPECT_EQ(w->sdrPlayStatusLabel->fullText(), "");
     EXPECT_EQ(openFromMenu(), w) << "one window at a time";
 }
 
@@ -116,7 +116,7 @@ TEST_F(SdrWindowTest, ClosingStoresTheFieldsAndAFreshWindowReadsThemBack)
         EXPECT_EQ(again->rfGainTextField->text(), QString::number(k.storedRf));
         EXPECT_TRUE(again->watchdogCheckBox->isChecked());
         EXPECT_TRUE(again->controller().watchdogRunning());
-        EXPECT_EQ(again->interfaceLabel->text(), "Interface: UNKNOWN");
+        EXPECT_EQ(again->interfaceLabel->fullText(), "Interface: UNKNOWN");
         again->watchdogCheckBox->setChecked(false);
         EXPECT_FALSE(again->controller().watchdogRunning());
         again->close();
@@ -150,14 +150,14 @@ TEST_F(SdrWindowTest, ConnectSdrPlayShowsTheDeviceAndItsRow)
     start();
     SdrWindow *w = openFromMenu();
     w->connectSdrPlayPushButton->click();
-    EXPECT_EQ(w->interfaceLabel->text(), "Interface: SDRplay (simulated)");
+    EXPECT_EQ(w->interfaceLabel->fullText(), "Interface: SDRplay (simulated)");
     ASSERT_EQ(w->sampleRateComboBox->count(), 1);
     EXPECT_EQ(w->sampleRateComboBox->currentText(), "62500");
     EXPECT_TRUE(w->runPushButton->isEnabled());
-    EXPECT_TRUE(waitFor([&] { return w->sdrPlayStatusLabel->text() == "SDRPlay gRdB: 40   lnaGRdB: 24"; }));
+    EXPECT_TRUE(waitFor([&] { return w->sdrPlayStatusLabel->fullText() == "SDRPlay gRdB: 40   lnaGRdB: 24"; }));
     w->sdrPlaySetAgcPushButton->click();
     EXPECT_EQ(probe->calls("SdrPlaySetAgc"), std::vector<std::string>{"SdrPlaySetAgc(1,-30,0)"});
-    EXPECT_EQ(w->sdrPlayAgcErrorLabel->text(), "Done");
+    EXPECT_EQ(w->sdrPlayAgcErrorLabel->fullText(), "Done");
 }
 
 // ---- the spectrum view ----

@@ -9,7 +9,8 @@ Engine::Engine()
     : m_tally(m_settings), m_iq(m_tally, [](MessageSink &sink) { return makeWidebandDecoder(sink); }),
       m_audio(m_tally, [](MessageSink &sink) { return makeAudioDecoder(sink); }),
       m_udp([this](const unsigned char *frames, int32_t count, uint32_t unixSecond) {
-          if (m_udpDecodes.load())
+          std::lock_guard<std::mutex> gate(m_udpGateMutex);
+          if (m_udpDecodes)
               feedIq(16, count, frames, unixSecond);
           else
               m_udpIgnoredSeconds.fetch_add(1);
@@ -42,7 +43,7 @@ int64_t Engine::startUdp(int32_t port)
 {
     // Off before the socket opens: a stream already at the port must not reach
     // a decoder that someone else may hold.
-    m_udpDecodes.store(false);
+    setUdpDecoding(false);
     return m_udp.start(port);
 }
 

@@ -47,7 +47,13 @@ public:
     // Starts the network input on `port` with its decoding off; a UdpListener result.
     int64_t startUdp(int32_t port);
     // Whether the network input's seconds reach the I/Q decoder (else dropped and counted).
-    void setUdpDecoding(bool on) { m_udpDecodes.store(on); }
+    // Off returns only once no second that passed the gate can still reach the decoder:
+    // the gate is checked and the second fed under one lock.
+    void setUdpDecoding(bool on)
+    {
+        std::lock_guard<std::mutex> lock(m_udpGateMutex);
+        m_udpDecodes = on;
+    }
     int64_t udpIgnoredSeconds() const { return m_udpIgnoredSeconds.load(); }
 
     // New band plan for the I/Q pipeline, the spectrum and the network input.
@@ -74,8 +80,10 @@ private:
     RecordingFormat m_liveFormat;
     std::vector<std::complex<float>> m_liveSamples;
 
-    // Set by the caller that holds the I/Q decoder for the network input; read by its thread.
-    std::atomic<bool> m_udpDecodes{false};
+    // Set by the caller that holds the I/Q decoder for the network input; read by its
+    // thread, which feeds a second only while holding the lock (the feed only queues).
+    std::mutex m_udpGateMutex;
+    bool m_udpDecodes = false;
     std::atomic<int64_t> m_udpIgnoredSeconds{0};
     UdpListener m_udp;                        // its thread feeds the members above
     SoundInput m_sound;                       // its background thread feeds the audio pipeline

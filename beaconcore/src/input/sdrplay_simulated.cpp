@@ -3,6 +3,7 @@
 #include "base/station_table.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -124,9 +125,11 @@ SimulatedSdrPlay::SimulatedSdrPlay(SimulatedSky sky) : m_sky(std::move(sky)) {}
 
 SimulatedSdrPlay::~SimulatedSdrPlay() { close(); }
 
-const std::vector<int> &SimulatedSdrPlay::lnaTable()
+// A constant array with no destructor: a stream thread still running while the
+// process exits (a caller that never stopped it) reads it safely to the end.
+const std::array<int, 7> &SimulatedSdrPlay::lnaTable()
 {
-    static const std::vector<int> table = {0, 6, 12, 18, 37, 42, 61};
+    static constexpr std::array<int, 7> table = {0, 6, 12, 18, 37, 42, 61};
     return table;
 }
 

@@ -20,6 +20,7 @@
 #include "synth/msk_modulator.h"
 #include "synth/rtcm_frame.h"
 
+#include <array>
 #include <atomic>
 #include <complex>
 #include <condition_variable>
@@ -93,7 +94,7 @@ public:
     int64_t lnaGainReductionDb() const override;
 
     // Reduction in dB of each LNA state (a typical low-frequency band table).
-    static const std::vector<int> &lnaTable();
+    static const std::array<int, 7> &lnaTable();
 
 private:
     struct Plan {

@@ -1,0 +1,44 @@
+#include "app/LiveRuns.h"
+
+#include "engine/BeaconCore.h"
+#include "model/AutoSave.h"
+#include "model/PreferencesRecord.h"
+#include "model/Session.h"
+#include "relay/NetworkWindow.h"
+#include "relay/SdrDxRelay.h"
+#include "sdr/SdrController.h"
+#include "sdr/SdrWindow.h"
+
+LiveRuns::LiveRuns(const AppContext &ctx) : m_ctx(ctx)
+{
+    AutoSave &autoSave = ctx.autoSave;
+    m_sdr = std::make_unique<SdrController>(ctx.core, ctx.prefs, [&autoSave] { autoSave.tryToAutoSave(); });
+    m_sdr->setDecoderHolder(&ctx.session.iqDecoder(), &ctx.prompts);
+    m_relay = std::make_unique<SdrDxRelay>(ctx.core);
+    m_relay->setSession(&ctx.session);
+    PreferencesRecord &prefs = ctx.prefs;
+    m_relay->setHalfKHzChannelsSource([&prefs] { return int32_t(prefs.halfKHzChannels); });
+}
+
+LiveRuns::~LiveRuns()
+{
+    // A view never outlives what it shows.
+    delete SdrWindow::existing();
+    delete NetworkWindow::existing();
+}
+
+void LiveRuns::endAll()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    const bool sdrRan = m_sdr->quit();
+    const bool relayRan = m_relay->quit();
+    if (!sdrRan && !relayRan)
+        return;
+    // The relay's seconds still in the decoder are decoded before the save (the SDR
+    // input's end has done this for its own).
+    if (relayRan && m_ctx.session.iqDecoder().isFree())
+        m_ctx.core.stop_demod_tasks();
+    m_ctx.autoSave.tryToAutoSave();
+}

@@ -1,0 +1,299 @@
+#include "sdr/SdrRun.h"
+
+namespace SdrRun {
+
+bool State::operator==(const State &o) const
+{
+    return phase == o.phase && source == o.source && hold == o.hold && streamOn == o.streamOn && step == o.step
+           && link == o.link && sdrPlayChosen == o.sdrPlayChosen && watchdog == o.watchdog && quit == o.quit
+           && lastEnd == o.lastEnd && endResult == o.endResult;
+}
+
+bool Effect::operator==(const Effect &o) const
+{
+    return kind == o.kind && source == o.source && sendStopItem == o.sendStopItem && unattended == o.unattended
+           && step == o.step;
+}
+
+bool Buttons::operator==(const Buttons &o) const
+{
+    return connect == o.connect && disconnect == o.disconnect && run == o.run && stop == o.stop;
+}
+
+bool canRun(const State &s, bool rateChosen) { return rateChosen && (s.sdrPlayChosen || s.link == Link::Up); }
+
+Buttons buttonsFor(const State &s, bool rateChosen)
+{
+    Buttons b;
+    b.connect = s.link == Link::Down;
+    b.disconnect = s.link != Link::Down;
+    b.run = s.phase != Phase::Running && canRun(s, rateChosen);
+    // Whatever exists of a run can be ended: a stream, a run that waits for
+    // the watchdog, a restart under way.
+    b.stop = s.phase != Phase::Idle;
+    return b;
+}
+
+namespace {
+
+using Effects = std::vector<Effect>;
+
+Source chosenSource(const State &s) { return s.sdrPlayChosen ? Source::SdrPlay : Source::Network; }
+
+// Stops the stream that is on (the stop item only while the link is up).
+void stopStream(State &s, Effects &fx)
+{
+    if (!s.streamOn)
+        return;
+    Effect e{EffectKind::StopStream};
+    e.source = s.source;
+    e.sendStopItem = s.source == Source::Network && s.link == Link::Up;
+    fx.push_back(e);
+    s.streamOn = false;
+}
+
+// The one end of a run, however it ends: its stream stops, its Hold goes,
+// and `why` (None: the user ended it) stays with the input.
+void endRun(State &s, Ending why, Effects &fx)
+{
+    if (s.phase == Phase::Idle)
+        return;
+    stopStream(s, fx);
+    s.phase = Phase::Idle;
+    s.source = Source::None;
+    s.hold = Source::None;
+    s.step = Step::Stop;
+    s.lastEnd = why;
+    if (why != Ending::None)
+        fx.push_back({EffectKind::EndLabel});
+}
+
+void closeLink(State &s, Effects &fx)
+{
+    if (s.link == Link::Down)
+        return;
+    fx.push_back({EffectKind::CloseLink});
+    s.link = Link::Down;
+}
+
+// A run starts for the chosen source; a Hold of another kind goes first.
+void startRun(State &s, bool unattended, Effects &fx)
+{
+    const Source want = chosenSource(s);
+    stopStream(s, fx);
+    s.phase = Phase::Running;
+    s.source = want;
+    s.hold = want;
+    s.streamOn = true;
+    s.lastEnd = Ending::None;
+    s.endResult = 0;
+    Effect e{EffectKind::StartStream};
+    e.source = want;
+    e.unattended = unattended;
+    fx.push_back(e);
+}
+
+// A restart begins (again) at its Stop step; it brings back what runs, or
+// what Run would start when nothing does.  The Hold stays as it is.
+void beginRestart(State &s, Effects &fx)
+{
+    if (s.phase == Phase::Idle)
+        s.source = chosenSource(s);
+    s.phase = Phase::Restarting;
+    s.step = Step::Stop;
+    fx.push_back({EffectKind::RestartTimer});
+}
+
+// A press by the user ends a restart under way; what exists of its run
+// stays for the press to end or take over.
+void userTakesOver(State &s)
+{
+    if (s.phase != Phase::Restarting)
+        return;
+    if (s.streamOn) {
+        s.phase = Phase::Running; // its Stop step has not come yet
+    } else if (s.hold != Source::None) {
+        s.phase = Phase::Running; // between its Stop and Run: the run, stopped
+    } else {
+        s.phase = Phase::Idle; // a restart of nothing
+        s.source = Source::None;
+    }
+    s.step = Step::Stop;
+}
+
+void runPressed(State &s, const Event &e, bool unattended, Effects &fx)
+{
+    // A Hold of the other source goes before this run takes its own.
+    if (s.hold != Source::None && s.hold != chosenSource(s))
+        endRun(s, Ending::None, fx);
+    if (!e.decoderFree && s.hold == Source::None) {
+        Effect r{EffectKind::Refused};
+        r.unattended = unattended;
+        fx.push_back(r);
+        return;
+    }
+    startRun(s, unattended, fx);
+}
+
+void restartTick(State &s, const Event &e, Effects &fx)
+{
+    if (s.phase != Phase::Restarting)
+        return;
+    Effect label{EffectKind::StepLabel};
+    label.step = s.step;
+    fx.push_back(label);
+    switch (s.step) {
+    case Step::Stop:
+        stopStream(s, fx);
+        s.step = Step::Disconnect;
+        break;
+    case Step::Disconnect:
+        closeLink(s, fx);
+        s.step = Step::Connect;
+        break;
+    case Step::Connect:
+        if (s.source == Source::SdrPlay) {
+            s.sdrPlayChosen = true;
+            fx.push_back({EffectKind::SelectSdrPlay});
+        } else {
+            s.sdrPlayChosen = false;
+            s.link = Link::Connecting;
+            fx.push_back({EffectKind::OpenLink});
+        }
+        s.step = Step::SelectFirstRate;
+        break;
+    case Step::SelectFirstRate:
+        fx.push_back({EffectKind::SelectFirstRate});
+        s.step = Step::Run;
+        break;
+    case Step::Run:
+        if (!canRun(s, e.rateChosen)) {
+            // Nothing to run: the run the restart kept ends here; a restart of
+            // nothing leaves why the last run ended shown.
+            endRun(s, s.hold != Source::None ? Ending::RestartFailed : s.lastEnd, fx);
+        } else if (!e.decoderFree && s.hold == Source::None) {
+            s.phase = Phase::Idle;
+            s.source = Source::None;
+            s.step = Step::Stop;
+            Effect r{EffectKind::Refused};
+            r.unattended = true;
+            fx.push_back(r);
+        } else {
+            startRun(s, true, fx);
+        }
+        break;
+    }
+}
+
+} // namespace
+
+Transition next(const State &state, const Event &e)
+{
+    Transition t{state, {}};
+    State &s = t.state;
+    Effects &fx = t.effects;
+    if (s.quit)
+        return t; // the program is going: nothing starts again
+    switch (e.kind) {
+    case EventKind::Connect:
+        userTakesOver(s);
+        // The new link starts with the network input off the decoder: any run ends.
+        endRun(s, Ending::None, fx);
+        s.link = Link::Connecting;
+        fx.push_back({EffectKind::OpenLink});
+        break;
+    case EventKind::LinkFailed:
+        s.link = Link::Down;
+        break;
+    case EventKind::LinkUp:
+        if (s.link == Link::Connecting)
+            s.link = Link::Up;
+        break;
+    case EventKind::Named:
+        // A network receiver answered: Run starts its run mode, and an SDRplay run ends.
+        if (s.phase != Phase::Idle && s.source == Source::SdrPlay)
+            endRun(s, Ending::None, fx);
+        s.sdrPlayChosen = false;
+        break;
+    case EventKind::LinkLost:
+        s.link = Link::Down;
+        if (s.phase == Phase::Running && s.source == Source::Network) {
+            if (s.watchdog)
+                s.phase = Phase::LinkLost; // the watchdog's restart takes it up
+            else
+                endRun(s, Ending::LinkLost, fx);
+        }
+        break;
+    case EventKind::Disconnect:
+        userTakesOver(s);
+        endRun(s, Ending::None, fx);
+        closeLink(s, fx);
+        break;
+    case EventKind::Run:
+        if (!canRun(s, e.rateChosen) || s.phase == Phase::Running)
+            break; // Run is disabled then: nothing is sent or retuned
+        userTakesOver(s);
+        if (s.phase == Phase::LinkLost)
+            endRun(s, Ending::None, fx);
+        runPressed(s, e, false, fx);
+        break;
+    case EventKind::Stop:
+        userTakesOver(s);
+        endRun(s, Ending::None, fx);
+        break;
+    case EventKind::ConnectSdrPlay:
+        userTakesOver(s);
+        endRun(s, Ending::None, fx); // the device is asked again: whatever runs stops first
+        // A network link left open would take the run's items and retune that receiver.
+        closeLink(s, fx);
+        s.sdrPlayChosen = true;
+        fx.push_back({EffectKind::SelectSdrPlay});
+        break;
+    case EventKind::StartFailed:
+        if (s.phase == Phase::Running && s.source == Source::SdrPlay) {
+            s.streamOn = false; // nothing streams
+            endRun(s, Ending::SdrPlayFailed, fx);
+            s.endResult = e.result;
+            if (!e.unattended)
+                fx.push_back({EffectKind::SdrPlayMessage});
+        }
+        break;
+    case EventKind::Restart:
+        beginRestart(s, fx);
+        break;
+    case EventKind::RestartTick:
+        restartTick(s, e, fx);
+        break;
+    case EventKind::WatchdogBox:
+        s.watchdog = e.on;
+        // Nobody will restart a run whose link is gone: it ends now.
+        if (!e.on && s.phase == Phase::LinkLost)
+            endRun(s, Ending::LinkLost, fx);
+        break;
+    case EventKind::WatchdogTrip:
+        if (!s.watchdog)
+            break;
+        fx.push_back({EffectKind::TrippedLabel});
+        beginRestart(s, fx);
+        break;
+    case EventKind::WindowClosed:
+        if (s.phase != Phase::Idle)
+            break; // the run goes on, watched as before
+        closeLink(s, fx);
+        s.watchdog = false;
+        s.sdrPlayChosen = false;
+        fx.push_back({EffectKind::ForgetReceiver});
+        break;
+    case EventKind::Quit:
+        if (s.phase == Phase::Restarting)
+            userTakesOver(s);
+        endRun(s, Ending::None, fx);
+        closeLink(s, fx);
+        fx.push_back({EffectKind::StopListening});
+        s.quit = true;
+        break;
+    }
+    return t;
+}
+
+} // namespace SdrRun
