@@ -3,6 +3,7 @@
 #include "sockets/SocketErrors.h"
 
 #include <QElapsedTimer>
+#include <QNetworkProxy>
 
 #include <array>
 
@@ -15,6 +16,9 @@ constexpr qint64 kChunkBytes = 512;
 SdrSocket::SdrSocket(SdrLinkListener &listener, QObject *parent)
     : QTcpSocket(parent), m_link(listener, [this](const QByteArray &message) { send(message); })
 {
+    // The receiver is on the user's own network: whatever proxy the environment names
+    // (http_proxy, all_proxy) is for the web, never for this link.
+    setProxy(QNetworkProxy::NoProxy);
     setReadBufferSize(2 * kPassBytes);
     connect(this, &QTcpSocket::connected, this, [this] { m_link.connected(); });
     connect(this, &QTcpSocket::readyRead, this, [this] { readPass(); });

@@ -9,7 +9,7 @@
 // Qt's read buffer is bounded too, so a flood waits in the kernel and slows its sender. Bytes
 // written and not yet taken by the receiver are bounded: a receiver that stops reading is
 // dropped with a message before its backlog grows further. Its errors reach the link as the
-// system's code (SocketErrors), never as Qt's number.
+// system's code (SocketErrors), never as Qt's number. It never goes through a proxy.
 
 #include "sdr/SdrLink.h"
 
