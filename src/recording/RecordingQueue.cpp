@@ -40,7 +40,7 @@ RecordingQueue::RecordingQueue(RecordingQueueView &view, const AppContext &conte
 
 RecordingQueue::~RecordingQueue() = default;
 
-bool RecordingQueue::feedRunning() const { return (m_feed && m_feed->running) || m_audioFeedRunning; }
+bool RecordingQueue::feedRunning() const { return (m_feed && m_feed->isRunning()) || m_audioFeedRunning; }
 
 void RecordingQueue::audioFeedStarted(int64_t startTimestamp, int64_t lengthSeconds)
 {
@@ -147,7 +147,7 @@ void RecordingQueue::startNextFileIfFree()
 void RecordingQueue::endDecoderHoldIfIqFeedStopped()
 {
     // The feed lets go at its end; this covers a feed that ended any other way.
-    if (!(m_feed && m_feed->running))
+    if (!(m_feed && m_feed->isRunning()))
         m_decoderHold.reset();
 }
 
@@ -220,11 +220,8 @@ void RecordingQueue::loadIqFile(const QString &f)
                            static_cast<double>(rec.framesPerSecond));
     m_secondsIntoFile = 0;
     qCDebug(lcQueue).noquote() << "iqFeedTimer.running=true";
-    if (m_feed) {
-        // A stop asked for while nothing was fed is not meant for this file.
-        m_feed->stopRequested = false;
-        m_feed->running = true;
-    }
+    if (m_feed)
+        m_feed->startFeed();
     // The title of the file now decoded, not of one opened since to sort a
     // batch of chosen files.
     m_view.setTitle(rec.title);
@@ -235,7 +232,7 @@ void RecordingQueue::loadIqFile(const QString &f)
 void RecordingQueue::stopCurrent()
 {
     if (m_feed)
-        m_feed->stopRequested = true;
+        m_feed->requestStop();
     m_audioFeedRunning = false;
     m_view.setTitle(kMainTitle);
     m_view.setProgressVisible(false);

@@ -104,7 +104,7 @@ protected:
 
     void feedToEnd()
     {
-        for (int i = 0; i < 50 && feed->running; ++i)
+        for (int i = 0; i < 50 && feed->isRunning(); ++i)
             feed->tick();
     }
 
@@ -153,7 +153,7 @@ TEST_F(RecordingQueueTest, StartingARecordingPreparesTheLibraryAndTheDisplay)
     queue->tick();
 
     EXPECT_EQ(probe->calls("setDemodObjects"), std::vector<std::string>{"setDemodObjects(1,304250,48000)"});
-    EXPECT_TRUE(feed->running);
+    EXPECT_TRUE(feed->isRunning());
     EXPECT_TRUE(queue->queuedFiles().isEmpty());
     EXPECT_EQ(queue->fileLengthSeconds(), 2);
     EXPECT_EQ(queue->startTimestamp(), 1700000000);
@@ -236,7 +236,7 @@ TEST_F(RecordingQueueTest, AFifoAmongChosenFilesIsNeverOpened)
     queue->enqueue(fifo);
     queue->tick();
     EXPECT_TRUE(queue->queuedFiles().isEmpty());
-    EXPECT_FALSE(feed->running);
+    EXPECT_FALSE(feed->isRunning());
 }
 
 // A refused recording shows one box: the reader's own reason when it gave
@@ -282,13 +282,13 @@ TEST_F(RecordingQueueTest, RefusedRecordingsShowOneMessageAndTheNextFileStartsNe
 
         queue->tick();
         EXPECT_EQ(prompts.messages, c.messages);
-        EXPECT_FALSE(feed->running);
+        EXPECT_FALSE(feed->isRunning());
         EXPECT_FALSE(view.progressVisible);
         EXPECT_TRUE(probe->calls("setDemodObjects").empty());
         EXPECT_EQ(queue->queuedFiles(), QStringList{good});
 
         queue->tick();
-        EXPECT_TRUE(feed->running);
+        EXPECT_TRUE(feed->isRunning());
         EXPECT_EQ(probe->calls("setDemodObjects").size(), 1u);
         feedToEnd();
     }
@@ -306,12 +306,12 @@ TEST_F(RecordingQueueTest, TickInsideAMessageBoxStartsNothing)
 
     queue->tick();
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("numberSeconds is zero")});
-    EXPECT_FALSE(feed->running);
+    EXPECT_FALSE(feed->isRunning());
     EXPECT_EQ(queue->queuedFiles(), QStringList{good});
     EXPECT_TRUE(probe->calls("setDemodObjects").empty());
 
     queue->tick();
-    EXPECT_TRUE(feed->running);
+    EXPECT_TRUE(feed->isRunning());
 }
 
 TEST_F(RecordingQueueTest, NothingStartsWhileAFeedRunsOrStartsAreHeld)
@@ -329,7 +329,7 @@ TEST_F(RecordingQueueTest, NothingStartsWhileAFeedRunsOrStartsAreHeld)
         RecordingQueue::StartHold hold = queue->holdStarts();
         queue->tick();
         EXPECT_EQ(queue->queuedCount(), 2);
-        EXPECT_FALSE(feed->running);
+        EXPECT_FALSE(feed->isRunning());
     }
 
     queue->tick(); // one file per tick
@@ -339,17 +339,17 @@ TEST_F(RecordingQueueTest, NothingStartsWhileAFeedRunsOrStartsAreHeld)
     feedToEnd();
     queue->tick();
     EXPECT_TRUE(queue->queuedFiles().isEmpty());
-    EXPECT_TRUE(feed->running);
+    EXPECT_TRUE(feed->isRunning());
 }
 
 // A stop chosen while nothing is fed is not carried into the next file.
 TEST_F(RecordingQueueTest, StopWhileIdleDoesNotCutTheNextRecording)
 {
     queue->onEditStopProcessingFile();
-    EXPECT_TRUE(feed->stopRequested);
+    EXPECT_TRUE(feed->stopPending());
     queue->enqueue(recording(1700000000, 3));
     queue->tick();
-    EXPECT_FALSE(feed->stopRequested);
+    EXPECT_FALSE(feed->stopPending());
     feedToEnd();
     EXPECT_EQ(feeds().size(), 3u);
 }
@@ -368,14 +368,14 @@ TEST_F(RecordingQueueTest, StopAllEndsTheFileAfterOneMoreSecondAndEmptiesTheQueu
     EXPECT_FALSE(view.progressVisible);
 
     feed->tick();
-    EXPECT_FALSE(feed->running);
+    EXPECT_FALSE(feed->isRunning());
     EXPECT_EQ(feeds().size(), 2u);
     EXPECT_EQ(probe->calls("stop_demod_tasks").size(), 1u);
     EXPECT_EQ(autoSaves, 1);
     EXPECT_FALSE(queue->recording());
 
     queue->tick();
-    EXPECT_FALSE(feed->running);
+    EXPECT_FALSE(feed->isRunning());
     EXPECT_EQ(probe->calls("setDemodObjects").size(), 1u);
 }
 

@@ -158,8 +158,8 @@ TEST_F(MainWindowTest, OpeningLoadsTheShippedListingAndSetsUpTheWindow)
     EXPECT_EQ(w->iqFeedTimer->interval(), 10);
     EXPECT_TRUE(w->newFileCheckTimer->isActive());
     EXPECT_FALSE(w->rowTooltipTimer->isActive());
-    EXPECT_FALSE(w->iqFeedTimer->running);
-    EXPECT_FALSE(w->iqFeedTimer->stopRequested);
+    EXPECT_FALSE(w->iqFeedTimer->isRunning());
+    EXPECT_FALSE(w->iqFeedTimer->stopPending());
 
     QAbstractItemModel *model = w->summaryList->model();
     ASSERT_EQ(model->columnCount(), 15);
@@ -227,7 +227,7 @@ TEST_F(MainWindowTest, RecordingFromTheMenuIsFedSecondBySecondThenStoppedAndSave
     probe->clearLog();
 
     w->queue().tick();
-    EXPECT_TRUE(w->iqFeedTimer->running);
+    EXPECT_TRUE(w->iqFeedTimer->isRunning());
     EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("SDRSharp"))) << w->windowTitle().toStdString();
     EXPECT_TRUE(w->progressBar->isVisible());
     EXPECT_FALSE(w->checkingForNewFilesLabel->isVisible());
@@ -251,7 +251,7 @@ TEST_F(MainWindowTest, RecordingFromTheMenuIsFedSecondBySecondThenStoppedAndSave
         "tryToAutoSave()",
     };
     EXPECT_EQ(work, expected);
-    EXPECT_FALSE(w->iqFeedTimer->running);
+    EXPECT_FALSE(w->iqFeedTimer->isRunning());
     EXPECT_FALSE(w->queue().recording());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Merivane DGPS"));
     EXPECT_FALSE(w->progressBar->isVisible());
@@ -333,17 +333,17 @@ TEST_F(MainWindowTest, StopCommandsFromTheMenu)
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Merivane DGPS"));
     EXPECT_FALSE(w->progressBar->isVisible());
     w->iqFeedTimer->onTimeout();
-    EXPECT_FALSE(w->iqFeedTimer->running);
+    EXPECT_FALSE(w->iqFeedTimer->isRunning());
     EXPECT_EQ(probe->calls("feed_new_data_16_bits").size(), 2u);
     EXPECT_EQ(w->queue().queuedFiles(), (QStringList{pc, pb}));
 
     w->queue().tick();
-    EXPECT_TRUE(w->iqFeedTimer->running);
+    EXPECT_TRUE(w->iqFeedTimer->isRunning());
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditStopProcesingAllFiles")));
     EXPECT_TRUE(w->queue().queuedFiles().isEmpty());
     w->iqFeedTimer->onTimeout();
     w->queue().tick();
-    EXPECT_FALSE(w->iqFeedTimer->running);
+    EXPECT_FALSE(w->iqFeedTimer->isRunning());
     EXPECT_EQ(probe->calls("setDemodObjects").size(), 2u);
 }
 
@@ -374,7 +374,7 @@ TEST_F(MainWindowTest, TheTitleNamesTheRecordingBeingDecoded)
     prompts.openAnswers.push_back({pa});
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileOpenIQFile")));
     w->queue().tick();
-    ASSERT_TRUE(w->iqFeedTimer->running);
+    ASSERT_TRUE(w->iqFeedTimer->isRunning());
     EXPECT_EQ(w->windowTitle(), titleOf(pa));
 
     // Two more chosen while it is decoded: both are opened to sort them.
@@ -385,7 +385,7 @@ TEST_F(MainWindowTest, TheTitleNamesTheRecordingBeingDecoded)
 
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditStopProcessingFile")));
     w->iqFeedTimer->onTimeout();
-    ASSERT_FALSE(w->iqFeedTimer->running);
+    ASSERT_FALSE(w->iqFeedTimer->isRunning());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Merivane DGPS"));
     w->queue().tick();
     EXPECT_EQ(w->windowTitle(), titleOf(pb));
@@ -448,7 +448,7 @@ TEST_F(MainWindowTest, NoQueuedRecordingStartsUnderTheAudioOpenDialog)
     Prompts::install(&prompts);
 
     EXPECT_TRUE(w->audioFeedTimer->running);
-    EXPECT_FALSE(w->iqFeedTimer->running) << "two feeds at once";
+    EXPECT_FALSE(w->iqFeedTimer->isRunning()) << "two feeds at once";
     EXPECT_EQ(w->queue().queuedFiles(), QStringList{iq}) << "the recording waits for the audio file";
     EXPECT_TRUE(probe->calls("setDemodObjects").empty());
 }
