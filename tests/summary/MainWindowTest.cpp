@@ -279,7 +279,7 @@ TEST_F(MainWindowTest, TheSummaryRefreshesItselfWithoutTheQueue)
     w->stations()->setCount(1, 4);
 
     w->summaryRefreshTimer->start(0);
-    EXPECT_TRUE(testsupport::waitFor([w] { return w->summaryList->model()->rowCount() > 0; }, 10000));
+    EXPECT_TRUE(testsupport::waitFor([w] { return w->summaryList->model()->rowCount() > 0; }));
     w->summaryRefreshTimer->stop();
     EXPECT_EQ(w->summaryList->model()->rowCount(), 1);
     EXPECT_EQ(w->summaryList->summary().stationOfRow(0), 1);
