@@ -23,11 +23,17 @@ int IqFeed::frameBytes(int64_t bitsPerSample)
     }
 }
 
+void IqFeed::startFeed()
+{
+    m_stopRequested = false;
+    m_running = true;
+}
+
 void IqFeed::tick()
 {
     if (!m_block)
         m_block.reset(new unsigned char[kBlockBytes]);
-    if (!running)
+    if (!m_running)
         return;
     if (m_core.ready_for_more_data() != 1)
         return;
@@ -38,7 +44,7 @@ void IqFeed::tick()
     feedOneSecond(*recording);
     m_host.setSecondsIntoFile(m_host.secondsIntoFile() + 1);
 
-    if (recording->atEndOfFile() || stopRequested)
+    if (recording->atEndOfFile() || m_stopRequested)
         endRecording(*recording);
 }
 
@@ -71,7 +77,7 @@ void IqFeed::feedOneSecond(RecordingFile &recording)
 
 void IqFeed::endRecording(RecordingFile &recording)
 {
-    stopRequested = false;
+    m_stopRequested = false;
     if (recording.sampleStream)
         recording.sampleStream->close();
     recording.sampleStream.reset();
@@ -79,7 +85,7 @@ void IqFeed::endRecording(RecordingFile &recording)
     recording.endUtc = QDateTime();
     recording.lastBlock = QByteArray();
     m_host.releaseRecording();
-    running = false;
+    m_running = false;
     m_host.iqFeedEnded();
     // The library has finished this recording's decodes: they are complete
     // when the auto-save writes them.

@@ -8,6 +8,10 @@
 // resets the host's display, stops the library's demodulation and asks for
 // the auto-save of the decodes (AutoSave, as every feed does).
 //
+// Its host starts it on a recording (startFeed) and may ask it to stop
+// (requestStop); whether it runs and whether a stop waits are read through
+// isRunning and stopPending: the flags themselves change only here.
+//
 // Plain class: the main window's iqFeedTimer (an IqFeedTimer) drives it every
 // 10 ms; tests call tick() directly.  The host owns the recording and the
 // seconds counter; the feed talks to the library binding and the auto-save
@@ -47,8 +51,17 @@ public:
     IqFeed(const IqFeed &) = delete;
     IqFeed &operator=(const IqFeed &) = delete;
 
-    bool running = false;       // a recording is being fed
-    bool stopRequested = false; // stop request, honoured at the next ready tick
+    // Feeds the host's current recording from the next tick on.  A stop asked
+    // for while nothing was fed is dropped: it was not meant for this file.
+    void startFeed();
+    // Ends the recording being fed at the next tick on which the library is
+    // ready, after one more second.  Asked while nothing is fed, it waits for
+    // the next startFeed, which drops it.
+    void requestStop() { m_stopRequested = true; }
+    // A recording is being fed.
+    bool isRunning() const { return m_running; }
+    // A stop was asked for and has not been honoured yet.
+    bool stopPending() const { return m_stopRequested; }
 
     // One tick of the feed (see the class comment).  Library errors
     // (FunctionNotFoundException) leave the tick where they happen.
@@ -68,4 +81,6 @@ private:
     BeaconCore &m_core;
     AutoSave &m_autoSave;
     std::unique_ptr<unsigned char[]> m_block;
+    bool m_running = false;
+    bool m_stopRequested = false;
 };

@@ -40,7 +40,7 @@ RecordingQueue::RecordingQueue(RecordingQueueView &view, const AppContext &conte
 
 RecordingQueue::~RecordingQueue() = default;
 
-bool RecordingQueue::feedRunning() const { return (m_feed && m_feed->running) || m_audioFeedRunning; }
+bool RecordingQueue::feedRunning() const { return (m_feed && m_feed->isRunning()) || m_audioFeedRunning; }
 
 void RecordingQueue::audioFeedStarted(int64_t startTimestamp, int64_t lengthSeconds)
 {
@@ -67,16 +67,54 @@ QString RecordingQueue::waitingText() const
            + QStringLiteral(" when that run stops.");
 }
 
-bool RecordingQueue::mayQuit()
+QString RecordingQueue::decodingFile() const
 {
-    if (!waitingForDecoder())
+    // A recording the user asked to stop is given up already.
+    if (m_feed && m_feed->isRunning() && !m_feed->stopPending() && m_recording)
+        return m_recording->theFile;
+    return QString();
+}
+
+namespace {
+// The file names of paths, comma-separated: at most `shown` of them, then
+// "and N more" ("a.wav, b.wav and 3 more").
+QString fileNames(const QStringList &paths, qsizetype shown)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < paths.size() && i < shown; ++i) {
+        const QString name = QFileInfo(paths[i]).fileName();
+        names << (name.isEmpty() ? paths[i] : name);
+    }
+    QString text = names.join(QStringLiteral(", "));
+    if (paths.size() > shown)
+        text += QStringLiteral(" and ") + QString::number(paths.size() - shown) + QStringLiteral(" more");
+    return text;
+}
+} // namespace
+
+bool RecordingQueue::mayQuit(const QStringList &watchedFolderFiles)
+{
+    const QString decoding = decodingFile();
+    const qsizetype n = (decoding.isEmpty() ? 0 : 1) + m_queued.size() + watchedFolderFiles.size();
+    if (n == 0)
         return true;
-    const qsizetype n = m_queued.size();
-    const QString question =
-        n == 1 ? QStringLiteral("1 recording waits for the I/Q decoder and has not been decoded. Quit anyway?")
-               : QString::number(n)
-                     + QStringLiteral(" recordings wait for the I/Q decoder and have not been decoded. Quit anyway?");
-    return m_prompts.ask(question, QString(), QStringLiteral("Quit"), QStringLiteral("Cancel"), QString())
+    const IqDecoderHolder &decoder = m_session.iqDecoder();
+    const bool liveSourceHolds = !decoder.isFree() && !decoder.isHeldBy(m_decoderHold);
+    QString question = n == 1 ? QStringLiteral("1 recording") : QString::number(n) + QStringLiteral(" recordings");
+    if (liveSourceHolds)
+        question +=
+            (n == 1 ? QStringLiteral(" waits") : QStringLiteral(" wait")) + QStringLiteral(" for the I/Q decoder and");
+    question +=
+        (n == 1 ? QStringLiteral(" has") : QStringLiteral(" have")) + QStringLiteral(" not been decoded. Quit anyway?");
+    QStringList lines;
+    if (!decoding.isEmpty())
+        lines << QStringLiteral("Being decoded: ") + fileNames({decoding}, 1);
+    if (!m_queued.isEmpty())
+        lines << QStringLiteral("Queued: ") + fileNames(m_queued, kNamedFiles);
+    if (!watchedFolderFiles.isEmpty())
+        lines << QStringLiteral("New in the watched folder: ") + fileNames(watchedFolderFiles, kNamedFiles);
+    return m_prompts.ask(question, lines.join(QLatin1Char('\n')), QStringLiteral("Quit"), QStringLiteral("Cancel"),
+                         QString())
            == Prompts::Action;
 }
 
@@ -147,7 +185,7 @@ void RecordingQueue::startNextFileIfFree()
 void RecordingQueue::endDecoderHoldIfIqFeedStopped()
 {
     // The feed lets go at its end; this covers a feed that ended any other way.
-    if (!(m_feed && m_feed->running))
+    if (!(m_feed && m_feed->isRunning()))
         m_decoderHold.reset();
 }
 
@@ -220,11 +258,8 @@ void RecordingQueue::loadIqFile(const QString &f)
                            static_cast<double>(rec.framesPerSecond));
     m_secondsIntoFile = 0;
     qCDebug(lcQueue).noquote() << "iqFeedTimer.running=true";
-    if (m_feed) {
-        // A stop asked for while nothing was fed is not meant for this file.
-        m_feed->stopRequested = false;
-        m_feed->running = true;
-    }
+    if (m_feed)
+        m_feed->startFeed();
     // The title of the file now decoded, not of one opened since to sort a
     // batch of chosen files.
     m_view.setTitle(rec.title);
@@ -235,7 +270,7 @@ void RecordingQueue::loadIqFile(const QString &f)
 void RecordingQueue::stopCurrent()
 {
     if (m_feed)
-        m_feed->stopRequested = true;
+        m_feed->requestStop();
     m_audioFeedRunning = false;
     m_view.setTitle(kMainTitle);
     m_view.setProgressVisible(false);

@@ -12,7 +12,8 @@
 // read what they need through accessors.  It holds the session's I/Q decoder (IqDecoderHolder) from the
 // preparation of a file to the end of its feed; while a live source holds it,
 // queued files wait, the status line says for what, and the first tick after
-// the live run ends starts them.
+// the live run ends starts them.  The user's quit asks first whenever it would
+// leave recordings undecoded (mayQuit).
 //
 // Owned by MainWindow, which shows what it asks through RecordingQueueView and
 // hands it the program's context (settings, session, library binding,
@@ -101,10 +102,20 @@ public:
     bool waitingForDecoder() const;
     // What the status line says of them ("2 recordings wait: ..."); empty when none waits.
     QString waitingText() const;
-    // The user's quit: true at once when no recording waits for the decoder;
-    // otherwise asks "N recordings wait for the I/Q decoder and have not been
-    // decoded. Quit anyway?" (Quit / Cancel) and is true for Quit.
-    bool mayQuit();
+    // The recording being decoded, unless a stop was asked for it; empty when none.
+    QString decodingFile() const;
+    // The user's quit, which would leave undecoded the recording being decoded
+    // (its decode cut short), the queued ones, and `watchedFolderFiles` (those
+    // the watched folder has found or will find but not queued yet: at the
+    // next start they count as there before and are never queued).  True at
+    // once when there is none; otherwise asks, naming them by file name, and
+    // is true for Quit; Cancel changes nothing.  The question: "N recordings
+    // wait for the I/Q decoder and have not been decoded. Quit anyway?" while
+    // a live source holds the decoder, else "N recordings have not been
+    // decoded. Quit anyway?"; its explanation names them a line a kind.
+    bool mayQuit(const QStringList &watchedFolderFiles = {});
+    // At most this many files are named on a line, then "and N more".
+    static constexpr qsizetype kNamedFiles = 5;
 
     // While a hold exists no queued file starts (the audio-file settings
     // dialog holds one while it is open, so that the feed of a queued file

@@ -191,8 +191,9 @@ void MainWindow::addMenuHandlers()
     m_exports->bindMenus();
     m_watchFolder->bindMenus();
     bar.setWindowEnableHandler(this, [this] { enableMenuItems(); });
-    // Recordings that wait for a live run are not dropped without a word.
-    bar.setQuitGuard([this] { return m_queue.mayQuit(); });
+    // Recordings not decoded yet, queued or still in the watched folder, are
+    // not dropped without a word.
+    bar.setQuitGuard([this] { return m_queue.mayQuit(m_watchFolder->watcher().waitingFiles()); });
 }
 
 bool MainWindow::onFileCountDecodesInDirectory()

@@ -135,6 +135,27 @@ void WatchedFolder::onCheckForNewFileTimer()
         scanForNewFile(folder);
 }
 
+QStringList WatchedFolder::waitingFiles() const
+{
+    QStringList waiting;
+    if (!checkingForNewFiles)
+        return waiting;
+    if (!currentNewFile.isEmpty()) {
+        const QFileInfo file(currentNewFile);
+        if (file.exists() || file.isSymLink())
+            waiting << currentNewFile;
+    }
+    const QString setting = m_settings.iqMonitorDirectory;
+    if (checkFolder(setting) != Folder::Usable)
+        return waiting;
+    const QString folder = nativePath(setting);
+    const QDir dir(folder);
+    for (const QString &name : listing(folder))
+        if (!m_known.contains(name))
+            waiting << dir.filePath(name);
+    return waiting;
+}
+
 void WatchedFolder::watchWatchedFile()
 {
     const QFileInfo file(currentNewFile);

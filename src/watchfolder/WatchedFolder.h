@@ -60,6 +60,12 @@ public:
     // One timer period.
     void onCheckForNewFileTimer();
 
+    // What monitoring has not queued yet, in the order it would queue it: the
+    // watched file, then the folder's items whose names are not known.  At
+    // the next start they are there before monitoring begins and are never
+    // queued, so the quit names them.  Empty while monitoring is off.
+    QStringList waitingFiles() const;
+
     // State (read by tests and the window).
     bool checkingForNewFiles = false;
     QStringList existingCheckFiles; // known names, in the order found

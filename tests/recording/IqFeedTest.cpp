@@ -83,14 +83,14 @@ protected:
         rec->startTimestamp = start;
         host->recording = std::move(rec);
         host->seconds = 0;
-        feed->running = true;
+        feed->startFeed();
     }
 
     // Ticks until the feed stops (at most limit ticks); returns the ticks run.
     int runToEnd(int limit = 20)
     {
         int n = 0;
-        while (feed->running && n < limit) {
+        while (feed->isRunning() && n < limit) {
             feed->tick();
             ++n;
         }
@@ -151,7 +151,7 @@ TEST_F(IqFeedTest, FeedsWholeSecondsThenRemainderThenEndsInOrder)
         };
         EXPECT_EQ(work(), expected);
         EXPECT_EQ(host->seconds, 3);
-        EXPECT_FALSE(feed->running);
+        EXPECT_FALSE(feed->isRunning());
         EXPECT_FALSE(host->recording);
     }
 }
@@ -161,9 +161,9 @@ TEST_F(IqFeedTest, WholeNumberOfSecondsEndsInTheTickOfTheLastSecond)
     const QByteArray bytes = testrec::pattern(2 * 1000 * 4);
     openRaw(bytes, 1000, 16, 5000);
     feed->tick();
-    EXPECT_TRUE(feed->running);
+    EXPECT_TRUE(feed->isRunning());
     feed->tick();
-    EXPECT_FALSE(feed->running);
+    EXPECT_FALSE(feed->isRunning());
     EXPECT_EQ(probe->calls("feed_new_data_16_bits").size(), 2u);
     EXPECT_EQ(probe->calls("stop_demod_tasks").size(), 1u);
 }
@@ -175,13 +175,13 @@ TEST_F(IqFeedTest, FeedsOnlyWhenTheLibraryAnswersExactlyOne)
     probe->setScript({{"ready_for_more_data", {0, 2, -1, 1}}});
     const QByteArray bytes = testrec::pattern(5 * 1000 * 4);
     openRaw(bytes, 1000, 16, 100);
-    feed->stopRequested = true;
+    feed->requestStop();
     for (int i = 0; i < 3; ++i)
         feed->tick();
     EXPECT_EQ(work(), std::vector<std::string>{});
     EXPECT_EQ(host->seconds, 0);
-    EXPECT_TRUE(feed->stopRequested);
-    EXPECT_TRUE(feed->running);
+    EXPECT_TRUE(feed->stopPending());
+    EXPECT_TRUE(feed->isRunning());
 
     feed->tick();
     const std::vector<std::string> expected = {
@@ -192,8 +192,8 @@ TEST_F(IqFeedTest, FeedsOnlyWhenTheLibraryAnswersExactlyOne)
         "tryToAutoSave()",
     };
     EXPECT_EQ(work(), expected);
-    EXPECT_FALSE(feed->stopRequested);
-    EXPECT_FALSE(feed->running);
+    EXPECT_FALSE(feed->stopPending());
+    EXPECT_FALSE(feed->isRunning());
 }
 
 TEST_F(IqFeedTest, StopMidFileFeedsExactlyOneMoreSecondThenEndsAsAtEndOfFile)
@@ -201,7 +201,7 @@ TEST_F(IqFeedTest, StopMidFileFeedsExactlyOneMoreSecondThenEndsAsAtEndOfFile)
     const QByteArray bytes = testrec::pattern(5 * 1000 * 4);
     openRaw(bytes, 1000, 16, 100);
     feed->tick();
-    feed->stopRequested = true;
+    feed->requestStop();
     EXPECT_EQ(runToEnd(), 1);
     const std::vector<std::string> expected = {
         fed("feed_new_data_16_bits", 1000, 100, bytes.mid(0, 4000)),
@@ -213,7 +213,7 @@ TEST_F(IqFeedTest, StopMidFileFeedsExactlyOneMoreSecondThenEndsAsAtEndOfFile)
     };
     EXPECT_EQ(work(), expected);
     EXPECT_EQ(host->seconds, 2);
-    EXPECT_FALSE(feed->stopRequested);
+    EXPECT_FALSE(feed->stopPending());
 }
 
 // A rate from the file whose second exceeds the block: the first 24,000,000
@@ -235,11 +235,11 @@ TEST_F(IqFeedTest, OtherSampleWidthFeedsNothingAndEndsOnlyOnStop)
     openRaw(testrec::pattern(4000), 1000, 8, 100);
     for (int i = 0; i < 5; ++i)
         feed->tick();
-    EXPECT_TRUE(feed->running);
+    EXPECT_TRUE(feed->isRunning());
     EXPECT_EQ(host->seconds, 5);
-    feed->stopRequested = true;
+    feed->requestStop();
     feed->tick();
-    EXPECT_FALSE(feed->running);
+    EXPECT_FALSE(feed->isRunning());
     const std::vector<std::string> expected = {"releaseRecording()", "iqFeedEnded()", "stop_demod_tasks()",
                                                "tryToAutoSave()"};
     EXPECT_EQ(work(), expected);
@@ -264,7 +264,7 @@ TEST_F(IqFeedTest, IdleOrWithoutRecordingOnlyAllocatesAndAsks)
     EXPECT_NE(block, nullptr);
     EXPECT_TRUE(probe->lines().empty());
 
-    feed->running = true; // no recording
+    feed->startFeed(); // no recording
     feed->tick();
     EXPECT_EQ(probe->lines(), std::vector<std::string>{"ready_for_more_data()"});
     EXPECT_EQ(host->seconds, 0);

@@ -9,7 +9,9 @@
 #include "app/AppObject.h"
 #include "engine/BeaconCore.h"
 #include "model/AutoSave.h"
+#include "model/IqDecoderHolder.h"
 #include "model/Prompts.h"
+#include "model/Session.h"
 #include "recording/IqFeed.h"
 #include "recording/RecordingFile.h"
 #include "recording/RecordingQueue.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -55,7 +58,8 @@ public:
     int64_t maximum = -1, value = -1;
 };
 
-// A message box during which the one-second timer fires, as Qt timers do in a modal loop.
+// A message box during which the one-second timer fires, as Qt timers do in a
+// modal loop; questions keep their explanations too.
 class TickingPrompts : public ScriptedPrompts {
 public:
     void message(const QString &text) override
@@ -64,8 +68,17 @@ public:
         if (queue)
             queue->tick();
     }
+    Answer ask(const QString &message, const QString &explanation, const QString &actionCaption,
+               const QString &cancelCaption, const QString &alternateCaption) override
+    {
+        explanations << explanation;
+        return ScriptedPrompts::ask(message, explanation, actionCaption, cancelCaption, alternateCaption);
+    }
     RecordingQueue *queue = nullptr;
+    QStringList explanations; // of every ask(), in order
 };
+
+QString nameOf(const QString &path) { return QFileInfo(path).fileName(); }
 
 class RecordingQueueTest : public ::testing::Test {
 protected:
@@ -104,7 +117,7 @@ protected:
 
     void feedToEnd()
     {
-        for (int i = 0; i < 50 && feed->running; ++i)
+        for (int i = 0; i < 50 && feed->isRunning(); ++i)
             feed->tick();
     }
 
@@ -153,7 +166,7 @@ TEST_F(RecordingQueueTest, StartingARecordingPreparesTheLibraryAndTheDisplay)
     queue->tick();
 
     EXPECT_EQ(probe->calls("setDemodObjects"), std::vector<std::string>{"setDemodObjects(1,304250,48000)"});
-    EXPECT_TRUE(feed->running);
+    EXPECT_TRUE(feed->isRunning());
     EXPECT_TRUE(queue->queuedFiles().isEmpty());
     EXPECT_EQ(queue->fileLengthSeconds(), 2);
     EXPECT_EQ(queue->startTimestamp(), 1700000000);
@@ -236,7 +249,7 @@ TEST_F(RecordingQueueTest, AFifoAmongChosenFilesIsNeverOpened)
     queue->enqueue(fifo);
     queue->tick();
     EXPECT_TRUE(queue->queuedFiles().isEmpty());
-    EXPECT_FALSE(feed->running);
+    EXPECT_FALSE(feed->isRunning());
 }
 
 // A refused recording shows one box: the reader's own reason when it gave
@@ -282,13 +295,13 @@ TEST_F(RecordingQueueTest, RefusedRecordingsShowOneMessageAndTheNextFileStartsNe
 
         queue->tick();
         EXPECT_EQ(prompts.messages, c.messages);
-        EXPECT_FALSE(feed->running);
+        EXPECT_FALSE(feed->isRunning());
         EXPECT_FALSE(view.progressVisible);
         EXPECT_TRUE(probe->calls("setDemodObjects").empty());
         EXPECT_EQ(queue->queuedFiles(), QStringList{good});
 
         queue->tick();
-        EXPECT_TRUE(feed->running);
+        EXPECT_TRUE(feed->isRunning());
         EXPECT_EQ(probe->calls("setDemodObjects").size(), 1u);
         feedToEnd();
     }
@@ -306,12 +319,12 @@ TEST_F(RecordingQueueTest, TickInsideAMessageBoxStartsNothing)
 
     queue->tick();
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("numberSeconds is zero")});
-    EXPECT_FALSE(feed->running);
+    EXPECT_FALSE(feed->isRunning());
     EXPECT_EQ(queue->queuedFiles(), QStringList{good});
     EXPECT_TRUE(probe->calls("setDemodObjects").empty());
 
     queue->tick();
-    EXPECT_TRUE(feed->running);
+    EXPECT_TRUE(feed->isRunning());
 }
 
 TEST_F(RecordingQueueTest, NothingStartsWhileAFeedRunsOrStartsAreHeld)
@@ -329,7 +342,7 @@ TEST_F(RecordingQueueTest, NothingStartsWhileAFeedRunsOrStartsAreHeld)
         RecordingQueue::StartHold hold = queue->holdStarts();
         queue->tick();
         EXPECT_EQ(queue->queuedCount(), 2);
-        EXPECT_FALSE(feed->running);
+        EXPECT_FALSE(feed->isRunning());
     }
 
     queue->tick(); // one file per tick
@@ -339,17 +352,17 @@ TEST_F(RecordingQueueTest, NothingStartsWhileAFeedRunsOrStartsAreHeld)
     feedToEnd();
     queue->tick();
     EXPECT_TRUE(queue->queuedFiles().isEmpty());
-    EXPECT_TRUE(feed->running);
+    EXPECT_TRUE(feed->isRunning());
 }
 
 // A stop chosen while nothing is fed is not carried into the next file.
 TEST_F(RecordingQueueTest, StopWhileIdleDoesNotCutTheNextRecording)
 {
     queue->onEditStopProcessingFile();
-    EXPECT_TRUE(feed->stopRequested);
+    EXPECT_TRUE(feed->stopPending());
     queue->enqueue(recording(1700000000, 3));
     queue->tick();
-    EXPECT_FALSE(feed->stopRequested);
+    EXPECT_FALSE(feed->stopPending());
     feedToEnd();
     EXPECT_EQ(feeds().size(), 3u);
 }
@@ -368,15 +381,121 @@ TEST_F(RecordingQueueTest, StopAllEndsTheFileAfterOneMoreSecondAndEmptiesTheQueu
     EXPECT_FALSE(view.progressVisible);
 
     feed->tick();
-    EXPECT_FALSE(feed->running);
+    EXPECT_FALSE(feed->isRunning());
     EXPECT_EQ(feeds().size(), 2u);
     EXPECT_EQ(probe->calls("stop_demod_tasks").size(), 1u);
     EXPECT_EQ(autoSaves, 1);
     EXPECT_FALSE(queue->recording());
 
     queue->tick();
-    EXPECT_FALSE(feed->running);
+    EXPECT_FALSE(feed->isRunning());
     EXPECT_EQ(probe->calls("setDemodObjects").size(), 1u);
+}
+
+// Quit would leave undecoded the recording being decoded, those queued behind
+// it and those the watched folder has not queued yet: it asks, naming them by
+// file name, and Cancel leaves the decode and the queue as they were.
+TEST_F(RecordingQueueTest, QuitAsksWhileRecordingsAreLeftAndCancelKeepsThemGoing)
+{
+    EXPECT_TRUE(queue->mayQuit());
+    EXPECT_TRUE(prompts.questions.isEmpty()) << "nothing to lose: no question";
+
+    // Three chosen together: the first decodes, two wait behind it.
+    const QString a = recording(1700000100, 3), b = recording(1700000200, 2), c = recording(1700000300, 2);
+    prompts.openAnswers.push_back({c, a, b});
+    queue->onFileOpenIqFile();
+    queue->tick();
+    feed->tick();
+    ASSERT_TRUE(feed->isRunning());
+    ASSERT_EQ(queue->decodingFile(), a);
+
+    prompts.answers.push_back(Prompts::Cancel);
+    EXPECT_FALSE(queue->mayQuit({QStringLiteral("/watched/dawn.wav")}));
+    ASSERT_EQ(prompts.questions.size(), 1);
+    EXPECT_EQ(prompts.questions[0], QStringLiteral("4 recordings have not been decoded. Quit anyway?"));
+    EXPECT_EQ(prompts.explanations[0], QStringLiteral("Being decoded: ") + nameOf(a) + QStringLiteral("\nQueued: ")
+                                           + nameOf(b) + QStringLiteral(", ") + nameOf(c)
+                                           + QStringLiteral("\nNew in the watched folder: dawn.wav"));
+
+    // Cancelled: the decode goes on to its end and the queue goes on behind it.
+    EXPECT_EQ(queue->queuedFiles(), (QStringList{b, c}));
+    feedToEnd();
+    EXPECT_EQ(feeds().size(), 3u);
+    queue->tick();
+    ASSERT_TRUE(feed->isRunning());
+    EXPECT_EQ(queue->decodingFile(), b);
+
+    prompts.answers.push_back(Prompts::Action);
+    EXPECT_TRUE(queue->mayQuit());
+    EXPECT_EQ(prompts.questions.last(), QStringLiteral("2 recordings have not been decoded. Quit anyway?"));
+
+    // A recording the user stopped is given up already; with nothing queued
+    // there is nothing to ask.
+    queue->onEditStopProcessingAllFiles();
+    ASSERT_TRUE(feed->isRunning());
+    EXPECT_TRUE(queue->mayQuit());
+    EXPECT_EQ(prompts.questions.size(), 2);
+}
+
+// The question for recordings that wait behind a live source, one file or
+// many: a few names a line, then how many more.
+TEST_F(RecordingQueueTest, QuitQuestionNamesAFewFilesALineBehindALiveSourceOrNot)
+{
+    const QStringList queued = {QStringLiteral("/r/one.wav"),   QStringLiteral("/r/two.wav"),
+                                QStringLiteral("/r/three.wav"), QStringLiteral("/r/four.wav"),
+                                QStringLiteral("/r/five.wav"),  QStringLiteral("/r/six.wav")};
+    const QStringList watched = {QStringLiteral("/w/a"), QStringLiteral("/w/b"), QStringLiteral("/w/c"),
+                                 QStringLiteral("/w/d"), QStringLiteral("/w/e"), QStringLiteral("/w/f"),
+                                 QStringLiteral("/w/g"), QStringLiteral("/w/h")};
+    struct Case {
+        const char *name;
+        bool live;
+        qsizetype queued;
+        QStringList watched;
+        QString question;
+        QString explanation;
+    };
+    const Case cases[] = {
+        {"one behind a live source", true, 1, {},
+         QStringLiteral("1 recording waits for the I/Q decoder and has not been decoded. Quit anyway?"),
+         QStringLiteral("Queued: one.wav")},
+        {"many behind a live source", true, 6, watched,
+         QStringLiteral("14 recordings wait for the I/Q decoder and have not been decoded. Quit anyway?"),
+         QStringLiteral("Queued: one.wav, two.wav, three.wav, four.wav, five.wav and 1 more\n"
+                        "New in the watched folder: a, b, c, d, e and 3 more")},
+        {"one in the watched folder", false, 0, {QStringLiteral("/w/only.wav")},
+         QStringLiteral("1 recording has not been decoded. Quit anyway?"),
+         QStringLiteral("New in the watched folder: only.wav")},
+        {"five queued", false, 5, {},
+         QStringLiteral("5 recordings have not been decoded. Quit anyway?"),
+         QStringLiteral("Queued: one.wav, two.wav, three.wav, four.wav, five.wav")},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        IqDecoderHolder::Hold live;
+        if (k.live) {
+            live = appObject().session().iqDecoder().acquire(IqDecoderHolder::Source::SdrPlay);
+            ASSERT_TRUE(live);
+        }
+        queue->onEditStopProcessingAllFiles();
+        for (qsizetype i = 0; i < k.queued; ++i)
+            queue->enqueue(queued[i]);
+        prompts.questions.clear();
+        prompts.explanations.clear();
+
+        EXPECT_FALSE(queue->mayQuit(k.watched));
+        EXPECT_EQ(prompts.questions, QStringList{k.question});
+        EXPECT_EQ(prompts.explanations, QStringList{k.explanation});
+        EXPECT_EQ(queue->queuedCount(), k.queued) << "the queue is kept";
+    }
+
+    // A live run alone leaves no recording undecoded.
+    IqDecoderHolder::Hold live = appObject().session().iqDecoder().acquire(IqDecoderHolder::Source::SdrNetwork);
+    ASSERT_TRUE(live);
+    queue->onEditStopProcessingAllFiles();
+    prompts.questions.clear();
+    EXPECT_TRUE(queue->mayQuit());
+    EXPECT_TRUE(prompts.questions.isEmpty());
 }
 
 } // namespace

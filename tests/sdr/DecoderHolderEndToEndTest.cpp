@@ -182,7 +182,7 @@ protected:
     // Waits until the queue has decoded everything queued.
     bool queueDone()
     {
-        return waitFor([&] { return main->queue().queuedFiles().isEmpty() && !main->queue().iqFeed()->running; },
+        return waitFor([&] { return main->queue().queuedFiles().isEmpty() && !main->queue().iqFeed()->isRunning(); },
                        120000);
     }
 
@@ -237,12 +237,12 @@ TEST_F(DecoderHolderEndToEnd, RecordingsQueuedDuringALiveRunWaitAndDecodeAfterSt
         EXPECT_TRUE(keepsCounting(k.sdrPlay ? "Testbeacon Three" : "Partridge Island"))
             << "the live run goes on decoding";
         EXPECT_EQ(main->queue().queuedCount(), 2);
-        EXPECT_FALSE(main->queue().iqFeed()->running) << "no recording started";
+        EXPECT_FALSE(main->queue().iqFeed()->isRunning()) << "no recording started";
         EXPECT_EQ(summaryCount("Testbeacon Ten"), recordedBefore);
 
         w->stopPushButton->click();
-        ASSERT_TRUE(waitFor([&] { return main->queue().queuedFiles().isEmpty() && !main->queue().iqFeed()->running; },
-                            120000));
+        ASSERT_TRUE(waitFor(
+            [&] { return main->queue().queuedFiles().isEmpty() && !main->queue().iqFeed()->isRunning(); }, 120000));
         EXPECT_GT(summaryCount("Testbeacon Ten"), recordedBefore) << "the recordings were decoded";
         EXPECT_TRUE(waitFor([&] { return main->queueWaitLabel->text().isEmpty(); }, 5000));
         w->disconnectPushButton->click();
@@ -482,7 +482,7 @@ TEST_F(DecoderHolderEndToEnd, AConnectedWindowThatDoesNotRunFeedsNothingIntoARec
     // network input can cut seconds at its rate from now on.
     int complete = 0;
     ASSERT_NO_FATAL_FAILURE(openFromMenu(writeRecording(QStringLiteral("staging"), 1720000000, &complete)));
-    ASSERT_TRUE(waitFor([&] { return main->queue().iqFeed()->running; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return main->queue().iqFeed()->isRunning(); }, 10000));
     ASSERT_TRUE(queueDone());
     ASSERT_EQ(summaryCount("Testbeacon Ten"), complete);
     // A second receiver streams the live band to the window's port without being asked by it.
@@ -501,7 +501,7 @@ TEST_F(DecoderHolderEndToEnd, AConnectedWindowThatDoesNotRunFeedsNothingIntoARec
 
     int second = 0;
     ASSERT_NO_FATAL_FAILURE(openFromMenu(writeRecording(QStringLiteral("staging"), 1720003600, &second)));
-    ASSERT_TRUE(waitFor([&] { return main->queue().iqFeed()->running; }, 10000));
+    ASSERT_TRUE(waitFor([&] { return main->queue().iqFeed()->isRunning(); }, 10000));
     ASSERT_TRUE(queueDone());
     const int64_t after = core.get_udp_ignored_seconds();
     ASSERT_TRUE(waitFor([&] { return core.get_udp_ignored_seconds() > after; }, 10000)) << "and goes on arriving";

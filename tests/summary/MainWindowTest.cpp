@@ -19,6 +19,7 @@
 #include "recording/RecordingFile.h"
 #include "stations/UnidLoggingsWindow.h"
 #include "summary/MainWindow.h"
+#include "summary/WatchFolderBinding.h"
 #include "ui/MainMenuBar.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
@@ -55,7 +57,8 @@ void appendTo(const std::string &path, const std::string &line)
     }
 }
 
-// Scripted prompts whose messages land in the probe's log, in call order.
+// Scripted prompts whose messages land in the probe's log, in call order;
+// questions keep their explanations.
 class LoggedPrompts : public ScriptedPrompts {
 public:
     void message(const QString &text) override
@@ -63,7 +66,14 @@ public:
         ScriptedPrompts::message(text);
         appendTo(log, "message(" + text.toStdString() + ")");
     }
+    Answer ask(const QString &message, const QString &explanation, const QString &actionCaption,
+               const QString &cancelCaption, const QString &alternateCaption) override
+    {
+        explanations << explanation;
+        return ScriptedPrompts::ask(message, explanation, actionCaption, cancelCaption, alternateCaption);
+    }
     std::string log;
+    QStringList explanations; // of every ask(), in order
 };
 
 // The shipped listing of every test in this program (the listing text is
@@ -158,8 +168,8 @@ TEST_F(MainWindowTest, OpeningLoadsTheShippedListingAndSetsUpTheWindow)
     EXPECT_EQ(w->iqFeedTimer->interval(), 10);
     EXPECT_TRUE(w->newFileCheckTimer->isActive());
     EXPECT_FALSE(w->rowTooltipTimer->isActive());
-    EXPECT_FALSE(w->iqFeedTimer->running);
-    EXPECT_FALSE(w->iqFeedTimer->stopRequested);
+    EXPECT_FALSE(w->iqFeedTimer->isRunning());
+    EXPECT_FALSE(w->iqFeedTimer->stopPending());
 
     QAbstractItemModel *model = w->summaryList->model();
     ASSERT_EQ(model->columnCount(), 15);
@@ -227,7 +237,7 @@ TEST_F(MainWindowTest, RecordingFromTheMenuIsFedSecondBySecondThenStoppedAndSave
     probe->clearLog();
 
     w->queue().tick();
-    EXPECT_TRUE(w->iqFeedTimer->running);
+    EXPECT_TRUE(w->iqFeedTimer->isRunning());
     EXPECT_TRUE(w->windowTitle().startsWith(QStringLiteral("SDRSharp"))) << w->windowTitle().toStdString();
     EXPECT_TRUE(w->progressBar->isVisible());
     EXPECT_FALSE(w->checkingForNewFilesLabel->isVisible());
@@ -251,7 +261,7 @@ TEST_F(MainWindowTest, RecordingFromTheMenuIsFedSecondBySecondThenStoppedAndSave
         "tryToAutoSave()",
     };
     EXPECT_EQ(work, expected);
-    EXPECT_FALSE(w->iqFeedTimer->running);
+    EXPECT_FALSE(w->iqFeedTimer->isRunning());
     EXPECT_FALSE(w->queue().recording());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Merivane DGPS"));
     EXPECT_FALSE(w->progressBar->isVisible());
@@ -269,7 +279,7 @@ TEST_F(MainWindowTest, TheSummaryRefreshesItselfWithoutTheQueue)
     w->stations()->setCount(1, 4);
 
     w->summaryRefreshTimer->start(0);
-    EXPECT_TRUE(testsupport::waitFor([w] { return w->summaryList->model()->rowCount() > 0; }, 10000));
+    EXPECT_TRUE(testsupport::waitFor([w] { return w->summaryList->model()->rowCount() > 0; }));
     w->summaryRefreshTimer->stop();
     EXPECT_EQ(w->summaryList->model()->rowCount(), 1);
     EXPECT_EQ(w->summaryList->summary().stationOfRow(0), 1);
@@ -333,17 +343,17 @@ TEST_F(MainWindowTest, StopCommandsFromTheMenu)
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Merivane DGPS"));
     EXPECT_FALSE(w->progressBar->isVisible());
     w->iqFeedTimer->onTimeout();
-    EXPECT_FALSE(w->iqFeedTimer->running);
+    EXPECT_FALSE(w->iqFeedTimer->isRunning());
     EXPECT_EQ(probe->calls("feed_new_data_16_bits").size(), 2u);
     EXPECT_EQ(w->queue().queuedFiles(), (QStringList{pc, pb}));
 
     w->queue().tick();
-    EXPECT_TRUE(w->iqFeedTimer->running);
+    EXPECT_TRUE(w->iqFeedTimer->isRunning());
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditStopProcesingAllFiles")));
     EXPECT_TRUE(w->queue().queuedFiles().isEmpty());
     w->iqFeedTimer->onTimeout();
     w->queue().tick();
-    EXPECT_FALSE(w->iqFeedTimer->running);
+    EXPECT_FALSE(w->iqFeedTimer->isRunning());
     EXPECT_EQ(probe->calls("setDemodObjects").size(), 2u);
 }
 
@@ -374,7 +384,7 @@ TEST_F(MainWindowTest, TheTitleNamesTheRecordingBeingDecoded)
     prompts.openAnswers.push_back({pa});
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileOpenIQFile")));
     w->queue().tick();
-    ASSERT_TRUE(w->iqFeedTimer->running);
+    ASSERT_TRUE(w->iqFeedTimer->isRunning());
     EXPECT_EQ(w->windowTitle(), titleOf(pa));
 
     // Two more chosen while it is decoded: both are opened to sort them.
@@ -385,10 +395,68 @@ TEST_F(MainWindowTest, TheTitleNamesTheRecordingBeingDecoded)
 
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditStopProcessingFile")));
     w->iqFeedTimer->onTimeout();
-    ASSERT_FALSE(w->iqFeedTimer->running);
+    ASSERT_FALSE(w->iqFeedTimer->isRunning());
     EXPECT_EQ(w->windowTitle(), QStringLiteral("Merivane DGPS"));
     w->queue().tick();
     EXPECT_EQ(w->windowTitle(), titleOf(pb));
+}
+
+// File -> Quit while a recording decodes, two chosen with it wait behind it
+// and the watched folder holds two new files (one watched, one not found
+// yet): the question names them all; Cancel closes nothing and the decode,
+// the queue and the watching go on; Quit then closes the windows.
+TEST_F(MainWindowTest, QuitNamesTheRecordingsItWouldLeaveAndCancelKeepsThem)
+{
+    MainWindow *w = start();
+    ASSERT_TRUE(w);
+    w->newFileCheckTimer->stop(); // the test looks into the folder itself
+
+    const QString watched = QDir(tmp.path()).filePath(QStringLiteral("watched"));
+    ASSERT_TRUE(QDir().mkpath(watched));
+    appObject().iqMonitorDirectory = watched;
+    ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileMonitorIQFileDirectory")));
+    ASSERT_TRUE(w->watchFolder().watcher().checkingForNewFiles);
+    put(watched + QStringLiteral("/dawn.wav"), QByteArray(100, 'x'));
+    put(watched + QStringLiteral("/dusk.wav"), QByteArray(100, 'x'));
+    w->checkForNewFiles();
+    ASSERT_EQ(QFileInfo(w->watchFolder().watcher().currentNewFile).fileName(), QStringLiteral("dawn.wav"));
+
+    testrec::SdrSharpSpec a;
+    a.rate = 1000;
+    testrec::SdrSharpSpec b = a;
+    b.startUnix += 3600;
+    testrec::SdrSharpSpec c = a;
+    c.startUnix += 7200;
+    const QString pa = testrec::writeSdrSharp(tmp.path(), a, testrec::pattern(5 * 4000));
+    const QString pb = testrec::writeSdrSharp(tmp.path(), b, testrec::pattern(5 * 4000));
+    const QString pc = testrec::writeSdrSharp(tmp.path(), c, testrec::pattern(5 * 4000));
+    prompts.openAnswers.push_back({pc, pb, pa});
+    ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileOpenIQFile")));
+    w->queue().tick();
+    w->iqFeedTimer->onTimeout();
+    ASSERT_TRUE(w->iqFeedTimer->isRunning());
+
+    prompts.answers.push_back(Prompts::Cancel);
+    ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileQuit")));
+    ASSERT_EQ(prompts.questions, QStringList{QStringLiteral("5 recordings have not been decoded. Quit anyway?")});
+    const auto name = [](const QString &p) { return QFileInfo(p).fileName(); };
+    EXPECT_EQ(prompts.explanations[0], QStringLiteral("Being decoded: ") + name(pa) + QStringLiteral("\nQueued: ")
+                                           + name(pb) + QStringLiteral(", ") + name(pc)
+                                           + QStringLiteral("\nNew in the watched folder: dawn.wav, dusk.wav"));
+    QApplication::processEvents();
+    EXPECT_EQ(MainWindow::existing(), w);
+    EXPECT_TRUE(w->isVisible()) << "nothing closed";
+    EXPECT_EQ(w->queue().queuedFiles(), (QStringList{pb, pc}));
+    EXPECT_EQ(QFileInfo(w->watchFolder().watcher().currentNewFile).fileName(), QStringLiteral("dawn.wav"));
+    w->iqFeedTimer->onTimeout();
+    EXPECT_TRUE(w->iqFeedTimer->isRunning());
+    EXPECT_EQ(probe->calls("feed_new_data_16_bits").size(), 2u) << "the decode goes on";
+
+    prompts.answers.push_back(Prompts::Action);
+    const QPointer<MainWindow> main(w);
+    ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileQuit")));
+    EXPECT_EQ(prompts.questions.size(), 2);
+    EXPECT_TRUE(!main || !main->isVisible()) << "Quit closed the main window";
 }
 
 TEST_F(MainWindowTest, UnidWindowFromTheMenuOpensOnce)
@@ -448,7 +516,7 @@ TEST_F(MainWindowTest, NoQueuedRecordingStartsUnderTheAudioOpenDialog)
     Prompts::install(&prompts);
 
     EXPECT_TRUE(w->audioFeedTimer->running);
-    EXPECT_FALSE(w->iqFeedTimer->running) << "two feeds at once";
+    EXPECT_FALSE(w->iqFeedTimer->isRunning()) << "two feeds at once";
     EXPECT_EQ(w->queue().queuedFiles(), QStringList{iq}) << "the recording waits for the audio file";
     EXPECT_TRUE(probe->calls("setDemodObjects").empty());
 }

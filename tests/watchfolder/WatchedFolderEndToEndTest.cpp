@@ -29,6 +29,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QTableView>
@@ -155,12 +156,19 @@ TEST(WatchedFolderEndToEnd, DroppedRecordingIsDecodedIntoTheChosenDecodesFile)
     ASSERT_TRUE(item);
     EXPECT_TRUE(item->isCheckable() && item->isChecked());
     EXPECT_TRUE(w->watchFolder().watcher().checkingForNewFiles);
+    EXPECT_TRUE(w->watchFolder().watcher().existingCheckFiles.contains(QFileInfo(old).fileName()));
     const bool decodeFilesWired = QFile::exists(decodes); // saved at once when the decode files are bound
 
     ASSERT_TRUE(QFile::rename(staged, root.filePath(QStringLiteral("watched/") + name)));
     ASSERT_TRUE(waitFor([&] { return recordingsEnded > 0; }, 180000)) << "the dropped recording was not decoded";
-    // The label is back once the recording's progress is hidden.
-    waitFor([&] { return w->checkingForNewFilesLabel->text().startsWith(QStringLiteral("Checking")); }, 5000);
+    // The label is back once the recording's progress is hidden, and a scan
+    // has passed over the whole folder without finding anything new: the
+    // recording that was there before would have been found by now.
+    EXPECT_TRUE(waitFor([&] {
+        const QLabel *label = w->checkingForNewFilesLabel;
+        return label->isVisible() && label->text().startsWith(QStringLiteral("Checking"))
+               && w->watchFolder().watcher().currentNewFile.isEmpty();
+    })) << w->checkingForNewFilesLabel->text().toStdString();
     EXPECT_EQ(recordingsEnded, 1);
     EXPECT_TRUE(w->queue().queuedFiles().isEmpty());
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('|')).toStdString();

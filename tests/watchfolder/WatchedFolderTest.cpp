@@ -336,4 +336,40 @@ TEST_F(WatchedFolderTest, SetIQFileDirectory)
     EXPECT_EQ(prompts.startFolders.value(2), QString());
 }
 
+// What a quit would leave behind: the watched file, then the items the scans
+// have yet to find, in the order they would be queued; never what was there
+// at the start, what was queued or what has gone, and nothing while
+// monitoring is off (starting it again makes them existing files).
+TEST_F(WatchedFolderTest, WaitingFilesAreTheWatchedOneThenTheUnfoundInScanOrder)
+{
+    setSize(QStringLiteral("old.wav"), 10);
+    EXPECT_TRUE(watcher.waitingFiles().isEmpty()) << "monitoring is off";
+    start();
+    EXPECT_TRUE(watcher.waitingFiles().isEmpty());
+
+    setSize(QStringLiteral("c.wav"), 10);
+    setSize(QStringLiteral("b.wav"), 10);
+    setSize(QStringLiteral("a.wav"), 10);
+    const QStringList all = {path(QStringLiteral("a.wav")), path(QStringLiteral("b.wav")),
+                             path(QStringLiteral("c.wav"))};
+    EXPECT_EQ(watcher.waitingFiles(), all) << "not found by a scan yet";
+    tick(); // a.wav is watched
+    ASSERT_EQ(watcher.currentNewFile, all[0]);
+    EXPECT_EQ(watcher.waitingFiles(), all);
+    tick(2); // a.wav queued, b.wav watched
+    ASSERT_EQ(host.queued, QStringList{all[0]});
+    EXPECT_EQ(watcher.waitingFiles(), all.mid(1));
+
+    // An unusable folder setting leaves the watched file alone to name.
+    settings.iqMonitorDirectory.clear();
+    EXPECT_EQ(watcher.waitingFiles(), QStringList{all[1]});
+    settings.iqMonitorDirectory = dir.path();
+    // A watched file that has gone is not named.
+    ASSERT_TRUE(QFile::remove(all[1]));
+    EXPECT_EQ(watcher.waitingFiles(), QStringList{all[2]});
+
+    EXPECT_TRUE(watcher.onFileMonitorIqFileDirectory()); // off
+    EXPECT_TRUE(watcher.waitingFiles().isEmpty());
+}
+
 } // namespace
