@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -80,6 +81,13 @@ MainMenuBar *g_instance = nullptr;
 // The menus take the keyboard focus while the user goes through them (and a
 // window's bar keeps it after Escape closes a menu).
 bool isMenu(const QWidget *w) { return qobject_cast<const QMenu *>(w) || qobject_cast<const QMenuBar *>(w); }
+
+// The widgets the standard edit items act on.
+bool isTextField(const QObject *o)
+{
+    return qobject_cast<const QLineEdit *>(o) || qobject_cast<const QTextEdit *>(o)
+        || qobject_cast<const QPlainTextEdit *>(o);
+}
 
 } // namespace
 
@@ -177,6 +185,18 @@ void MainMenuBar::build()
 
 bool MainMenuBar::eventFilter(QObject *watched, QEvent *event)
 {
+    // A menu bar that takes the keys (Alt, or Escape out of one of its menus)
+    // takes the focus with its own reason, and Qt's text fields drop their
+    // selection on any focus-out but a popup's.  The user has only gone to
+    // the menus, as with a click on a title: the field keeps its selection,
+    // so that Cut, Copy and Delete still have something to act on.  The
+    // field gets the same focus-out with the popup's reason instead.
+    if (event->type() == QEvent::FocusOut && isTextField(watched)
+        && static_cast<QFocusEvent *>(event)->reason() == Qt::MenuBarFocusReason) {
+        QFocusEvent asPopup(QEvent::FocusOut, Qt::PopupFocusReason);
+        QCoreApplication::sendEvent(watched, &asPopup);
+        return true;
+    }
     if (event->type() == QEvent::Show && watched->isWidgetType()) {
         auto w = static_cast<QWidget *>(watched);
         if (w->isWindow() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog)) {
@@ -316,9 +336,7 @@ QWidget *MainMenuBar::focusedTextWidget() const
     // of the front window that had it before them.
     if (isMenu(w) && m_focusBeforeMenus && m_focusBeforeMenus->window() == frontWindow())
         w = m_focusBeforeMenus;
-    if (qobject_cast<QLineEdit *>(w) || qobject_cast<QTextEdit *>(w) || qobject_cast<QPlainTextEdit *>(w))
-        return w;
-    return nullptr;
+    return isTextField(w) ? w : nullptr;
 }
 
 bool MainMenuBar::runStandardEdit(const QString &name)

@@ -6,6 +6,8 @@
 // marks saved as a PNG.
 #include "ProbeApp.h"
 #include "ScopedPrompts.h"
+#include "Settle.h"
+#include "WaitFor.h"
 
 #include "app/AppObject.h"
 #include "charts/StationMapWindow.h"
@@ -191,6 +193,7 @@ TEST_F(StationMapWindowTest, DefaultModeDrainsReceivedStationsAndShowAllKeepsThe
 {
     start(prefsWith(0, 0, 0, 0, 0));
     StationMapWindow *w = StationMapWindow::instance(*ctx); // not shown: only the test paints
+    w->refreshTimer->stop();                                // and ticks
     for (int64_t i = 0; i < 6; ++i)
         main->stations()->setCount(i, 3);
 
@@ -258,12 +261,16 @@ TEST_F(StationMapWindowTest, ChangedMapSettingsRepaintWithoutAZoomOrDrag)
 {
     start(prefsWith(0, 0, 0, 0, 0));
     StationMapWindow *w = StationMapWindow::showWindow(*ctx);
+    w->refreshTimer->stop(); // the test ticks by hand
+    PaintCounter counter;
+    w->mapCanvas->installEventFilter(&counter);
     for (int64_t i = 0; i < 6; ++i)
         main->stations()->setCount(i, 3);
     appObject().session().summary().stationDisplayArray = {2, 0};
-    QApplication::processEvents();
-    PaintCounter counter;
-    w->mapCanvas->installEventFilter(&counter);
+    // The first paint of the shown window comes before the ticks are counted.
+    ASSERT_TRUE(testsupport::waitFor([&] { return counter.paints > 0; }));
+    testsupport::settle();
+    counter.paints = 0;
 
     // Nothing changed, nothing newly heard: the tick paints nothing.
     w->onRefreshTimer();

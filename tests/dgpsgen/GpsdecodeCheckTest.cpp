@@ -38,10 +38,10 @@ std::vector<Decoded> runGpsdecode(const std::vector<uint8_t> &bytes)
 {
     QProcess p;
     p.start(QString::fromLatin1(kGpsdecode), QStringList());
-    EXPECT_TRUE(p.waitForStarted(5000));
+    EXPECT_TRUE(p.waitForStarted(60000));
     p.write(reinterpret_cast<const char *>(bytes.data()), static_cast<qint64>(bytes.size()));
     p.closeWriteChannel();
-    EXPECT_TRUE(p.waitForFinished(20000));
+    EXPECT_TRUE(p.waitForFinished(60000));
     std::vector<Decoded> out;
     for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
         if (!line.contains(QStringLiteral("\"class\":\"RTCM2\"")))

@@ -183,7 +183,7 @@ TEST(FakeAscpReceiver, ANetSdrSessionIsAnsweredLoggedAndStreamedAtTheSetRate)
     // About 244 datagrams a second (62500 / 256), numbered in order.
     QElapsedTimer clock;
     clock.start();
-    ASSERT_TRUE(waitFor([&] { return sink.datagrams.size() >= 600; }, 6000));
+    ASSERT_TRUE(waitFor([&] { return sink.datagrams.size() >= 600; }));
     const double seconds = double(clock.elapsed()) / 1000.0;
     EXPECT_GT(double(sink.datagrams.size()) / seconds, 62500.0 / 256 * 0.6);
     EXPECT_LT(double(sink.datagrams.size()) / (seconds + 0.6), 62500.0 / 256 * 1.1);

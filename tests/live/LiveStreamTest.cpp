@@ -148,7 +148,7 @@ TEST_F(LiveStream, BothStationsAreCountedAtTheClocksTime)
     const int64_t wallStart = nowUnix();
     ASSERT_TRUE(listenOnFreePort());
     play(port, band, 0, band.size() / 2, 2.0);
-    waitFor([&] { return stations.getCount(0) > 0 && stations.getCount(1) > 0; }, 10s);
+    waitFor([&] { return stations.getCount(0) > 0 && stations.getCount(1) > 0; });
     const int64_t wallEnd = nowUnix();
     EXPECT_GT(stations.getCount(0), 0) << "295 kHz, 100 baud";
     EXPECT_GT(stations.getCount(1), 0) << "310 kHz, 200 baud";
@@ -171,7 +171,7 @@ TEST_F(LiveStream, TheStreamReachesTheDecoderOnlyWhileItsDecodingIsOn)
     const int64_t ignoredBefore = lib.get_udp_ignored_seconds();
     const size_t half = band.size() / 4; // frames: half of the 8 s
     play(port, band, 0, half, 4.0);
-    waitFor([&] { return lib.get_udp_ignored_seconds() - ignoredBefore >= 3; }, 10s);
+    waitFor([&] { return lib.get_udp_ignored_seconds() - ignoredBefore >= 3; });
     EXPECT_GE(lib.get_udp_ignored_seconds() - ignoredBefore, 3) << "the input read the stream";
     lib.stop_demod_tasks(); // anything fed would now be counted
     lib.setDemodObjects(0, kCentreHz, kRate);
@@ -182,7 +182,7 @@ TEST_F(LiveStream, TheStreamReachesTheDecoderOnlyWhileItsDecodingIsOn)
     lib.set_udp_decoding(1);
     const int64_t ignoredWhileOff = lib.get_udp_ignored_seconds();
     play(port, band, 0, band.size() / 2, 2.0);
-    waitFor([&] { return stations.getCount(0) > 0 && stations.getCount(1) > 0; }, 10s);
+    waitFor([&] { return stations.getCount(0) > 0 && stations.getCount(1) > 0; });
     EXPECT_GT(stations.getCount(0), 0);
     EXPECT_GT(stations.getCount(1), 0);
     EXPECT_EQ(lib.get_udp_ignored_seconds(), ignoredWhileOff);
@@ -191,7 +191,7 @@ TEST_F(LiveStream, TheStreamReachesTheDecoderOnlyWhileItsDecodingIsOn)
     ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
     const int64_t ignoredAfterRestart = lib.get_udp_ignored_seconds();
     play(port, band, 0, size_t(3 * kRate), 4.0);
-    waitFor([&] { return lib.get_udp_ignored_seconds() > ignoredAfterRestart; }, 10s);
+    waitFor([&] { return lib.get_udp_ignored_seconds() > ignoredAfterRestart; });
     EXPECT_GT(lib.get_udp_ignored_seconds(), ignoredAfterRestart);
 }
 
@@ -209,7 +209,7 @@ TEST_F(LiveStream, SpectrumAndPeakStandStillWithoutDataAndMoveWithIt)
     std::thread sender([&] { play(port, band, 0, threeSeconds, 1.0); });
     const auto changed = [&](const std::vector<uint32_t> &from) {
         std::vector<uint32_t> now = spectrum();
-        waitFor([&] { return (now = spectrum()) != from; }, 10s);
+        waitFor([&] { return (now = spectrum()) != from; });
         return now;
     };
     const std::vector<uint32_t> first = changed(idle);
@@ -240,7 +240,7 @@ TEST_F(LiveStream, SpectrumAndPeakStandStillWithoutDataAndMoveWithIt)
     ASSERT_GE(ours, 0) << "stopped: the port is free";
     play(port, band, threeSeconds, band.size() / 2, 4.0);
     pollfd ready{ours, POLLIN, 0};
-    EXPECT_EQ(::poll(&ready, 1, 10000), 1) << "the stream came to the test's socket";
+    EXPECT_EQ(::poll(&ready, 1, 60000), 1) << "the stream came to the test's socket";
     ::close(ours);
     EXPECT_EQ(spectrum(), still) << "stopped: the stream is not received";
     lib.get_dgps_spectrum(nullptr);
@@ -269,7 +269,7 @@ TEST_F(LiveStream, AStrangersStreamIsNotDecodedOnlyTheReceiversIs)
     ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
     lib.set_udp_decoding(1);
     play(port, band, 0, band.size() / 2, 2.0, "127.0.0.1");
-    waitFor([&] { return stations.getCount(0) + stations.getCount(1) > 0; }, 10s);
+    waitFor([&] { return stations.getCount(0) + stations.getCount(1) > 0; });
     EXPECT_GT(stations.getCount(0) + stations.getCount(1), 0)
         << "the receiver's own stream is decoded (seconds dropped: " << lib.get_dropped_seconds() << ")";
 }
@@ -292,7 +292,7 @@ TEST_F(LiveStream, StopThenStartAgainReceivesAndABusyPortFails)
     lib.set_udp_decoding(1);
     const std::vector<int16_t> band = makeBand(1.2);
     play(port, band, 0, band.size() / 2, 4.0);
-    waitFor([&] { return lib.readMaxVal() > 0; }, 10s);
+    waitFor([&] { return lib.readMaxVal() > 0; });
     EXPECT_GT(lib.readMaxVal(), 0) << "the restarted listener receives";
 }
 
@@ -315,7 +315,7 @@ TEST_F(LiveStream, ClosingTheSoundInputLeavesTheNetworkInputReceivingAndCounting
     ASSERT_TRUE(listenOnFreePort());
     const size_t half = 5 * size_t(kRate);
     play(port, band, 0, half, 2.0);
-    waitFor([&] { return stations.getCount(0) + stations.getCount(1) > 0; }, 10s);
+    waitFor([&] { return stations.getCount(0) + stations.getCount(1) > 0; });
     ASSERT_GT(stations.getCount(0) + stations.getCount(1), 0);
 
     // What the Audio Input Configuration window does at opening and closing.
@@ -329,7 +329,7 @@ TEST_F(LiveStream, ClosingTheSoundInputLeavesTheNetworkInputReceivingAndCounting
     const uint32_t before = stations.getCount(0) + stations.getCount(1);
     const std::vector<uint32_t> shown = spectrum();
     play(port, band, half, band.size() / 2, 2.0);
-    waitFor([&] { return stations.getCount(0) + stations.getCount(1) > before; }, 10s);
+    waitFor([&] { return stations.getCount(0) + stations.getCount(1) > before; });
     EXPECT_GT(stations.getCount(0) + stations.getCount(1), before) << "counts still rise";
     EXPECT_NE(spectrum(), shown) << "the spectrum still follows the stream";
 }

@@ -58,7 +58,7 @@ protected:
         return port != 0;
     }
 
-    bool waitFeeds(std::size_t n, std::chrono::milliseconds limit = 10000ms)
+    bool waitFeeds(std::size_t n, std::chrono::milliseconds limit = std::chrono::minutes(1))
     {
         std::unique_lock<std::mutex> lock(mutex);
         return cv.wait_for(lock, limit, [&] { return feeds.size() >= n; });
@@ -71,7 +71,7 @@ protected:
     // Waits until the listener has finished with `n` datagrams in all, so
     // that whatever they were to do (fill slots, reach the sink, be dropped)
     // is done and can be checked, however slow the machine.
-    bool waitHandled(uint64_t n, std::chrono::milliseconds limit = 10000ms)
+    bool waitHandled(uint64_t n, std::chrono::milliseconds limit = std::chrono::minutes(1))
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (listener.datagramsHandled() < n && std::chrono::steady_clock::now() < deadline)
@@ -288,7 +288,7 @@ TEST_F(Listener, StopReturnsPromptlyWhileEightSendersFloodThePort)
         });
     // The flood is on once the listener has taken a good many datagrams.
     const uint64_t before = listener.datagramsHandled();
-    EXPECT_TRUE(waitHandled(before + 20000, 20000ms));
+    EXPECT_TRUE(waitHandled(before + 20000));
 
     const auto t0 = std::chrono::steady_clock::now();
     listener.stop();

@@ -56,7 +56,7 @@ struct Journal {
     void waitInProcess()
     {
         std::unique_lock<std::mutex> l(m);
-        cv.wait_for(l, 5s, [&] { return inProcess; });
+        cv.wait_for(l, std::chrono::minutes(1), [&] { return inProcess; }); // only a hang reaches the limit
     }
     void add(std::string e)
     {
@@ -358,7 +358,7 @@ TEST_F(IqPipelineTest, StopReturnsWhileTheRelayKeepsFeedingFasterThanTheDecoder)
         std::lock_guard<std::mutex> l(journal.m);
         return int(std::count(journal.events.begin(), journal.events.end(), "process"));
     };
-    const auto busyBy = std::chrono::steady_clock::now() + 10s;
+    const auto busyBy = std::chrono::steady_clock::now() + std::chrono::minutes(1); // only a hang reaches it
     while (!(processed() > 0 && fed > processed() + 5) && std::chrono::steady_clock::now() < busyBy)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_GT(processed(), 0) << "the decoder never started";

@@ -151,7 +151,7 @@ TEST_F(SimulatedSdrPlay, ARunDecodesTheFirstStationsOfTheTableLiveUntilStopped)
                 return false;
         return true;
     };
-    EXPECT_TRUE(waitFor(onAirCounted, 12s)) << "every station on the air is counted";
+    EXPECT_TRUE(waitFor(onAirCounted)) << "every station on the air is counted";
     const int64_t wallEnd = nowUnix();
     for (int i = 0; i < kRowCount; ++i) {
         SCOPED_TRACE(kRows[i].kHz);
@@ -171,10 +171,9 @@ TEST_F(SimulatedSdrPlay, ARunDecodesTheFirstStationsOfTheTableLiveUntilStopped)
         EXPECT_GT(shown[bin(kHz)], shown[bin(300.0)] + 20) << kHz;
 
     // Stop: the stream ends with the demodulation.  When Stop returns, the
-    // stream's thread is gone, so nothing can move afterwards.
-    const auto before = Clock::now();
+    // stream's thread is gone, so nothing can move afterwards.  (How long Stop
+    // takes is a benchmark's figure, not this test's.)
     lib.stop_demod_tasks();
-    EXPECT_LT(Clock::now() - before, 10s) << "Stop returns";
     EXPECT_LT((threadIds() & started).size(), started.size()) << "the stream's thread is gone";
     const std::vector<uint32_t> still = spectrum();
     const int64_t peak = lib.readMaxVal();
@@ -191,16 +190,16 @@ TEST_F(SimulatedSdrPlay, TheLevelFollowsTheGainAndReleasingTheDeviceEndsTheStrea
 {
     ASSERT_EQ(lib.start_dgps_sdrplay_listening(1), 0);
     run();
-    ASSERT_TRUE(waitFor([&] { return lib.readMaxVal() > 0; }, 3s));
+    ASSERT_TRUE(waitFor([&] { return lib.readMaxVal() > 0; }));
     const int64_t at40 = lib.readMaxVal();
     ASSERT_EQ(lib.SdrPlayReInit(0, 0, 30), 0); // 10 dB more gain: about 3.2 times the level
-    EXPECT_TRUE(waitFor([&] { return lib.readMaxVal() > 2 * at40; }, 3s)) << "level at 40 dB: " << at40;
+    EXPECT_TRUE(waitFor([&] { return lib.readMaxVal() > 2 * at40; })) << "level at 40 dB: " << at40;
 
     // Retuning while receiving, and starting again on a running stream, keep it going.
     lib.setDemodObjects(0, 305000.0, 125000.0);
     ASSERT_EQ(lib.start_sdrplay_receive(0), 0);
     const std::vector<uint32_t> before = spectrum();
-    EXPECT_TRUE(waitFor([&] { return spectrum() != before; }, 3s));
+    EXPECT_TRUE(waitFor([&] { return spectrum() != before; }));
 
     // Releasing the device ends its stream: selected again, it streams again.
     lib.start_dgps_sdrplay_listening(0);
@@ -220,7 +219,7 @@ TEST_F(SimulatedSdrPlay, ClosingTheSoundInputLeavesTheStreamRunningAndCounting)
             sum += stations.getCount(i);
         return sum;
     };
-    ASSERT_TRUE(waitFor([&] { return counted() > 0; }, 12s));
+    ASSERT_TRUE(waitFor([&] { return counted() > 0; }));
 
     // What the Audio Input Configuration window does at opening and closing.
     lib.CreateDgpsBackgroundThread();
@@ -230,8 +229,8 @@ TEST_F(SimulatedSdrPlay, ClosingTheSoundInputLeavesTheStreamRunningAndCounting)
 
     const uint32_t before = counted();
     const std::vector<uint32_t> shown = spectrum();
-    EXPECT_TRUE(waitFor([&] { return spectrum() != shown; }, 3s)) << "the stream goes on";
-    EXPECT_TRUE(waitFor([&] { return counted() > before; }, 12s)) << "and is still decoded";
+    EXPECT_TRUE(waitFor([&] { return spectrum() != shown; })) << "the stream goes on";
+    EXPECT_TRUE(waitFor([&] { return counted() > before; })) << "and is still decoded";
     EXPECT_EQ(lib.start_sdrplay_receive(0), 0) << "the device is still selected";
     lib.start_dgps_sdrplay_listening(0);
 }

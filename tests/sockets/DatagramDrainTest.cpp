@@ -4,6 +4,8 @@
 // until the socket is dry.  Loopback only.
 #include "sockets/DatagramDrain.h"
 
+#include "WaitFor.h"
+
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -13,6 +15,8 @@
 #include <QThread>
 #include <QUdpSocket>
 #include <QVariant>
+
+#include <chrono>
 
 namespace {
 
@@ -27,12 +31,14 @@ protected:
         socket.setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, big);
         ASSERT_TRUE(sender.bind(kLoopback, 0));
     }
-    // Sends n datagrams and waits until the socket reports them waiting.
+    // Sends n datagrams and waits until the socket reports them waiting
+    // (without running events: no pass may take them meanwhile).  The limit
+    // is only for a hang, as waitFor's.
     void send(int n)
     {
         for (int k = 0; k < n; ++k)
             sender.writeDatagram(QByteArray(64, char(k)), kLoopback, socket.localPort());
-        QDeadlineTimer deadline(2000);
+        QDeadlineTimer deadline(std::chrono::minutes(1));
         while (!socket.hasPendingDatagrams() && !deadline.hasExpired())
             QThread::msleep(1);
     }
@@ -73,9 +79,7 @@ TEST_F(DatagramDrainTest, WhatAPassLeavesComesBackFromTheEventLoop)
         seen += DatagramDrain::pass(socket, [](const QNetworkDatagram &) {});
     });
     send(1000);
-    QDeadlineTimer deadline(10000);
-    while (seen < 1000 && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_TRUE(testsupport::waitFor([&] { return seen >= 1000; }));
     EXPECT_EQ(seen, 1000);
     EXPECT_GE(passes, 1000 / DatagramDrain::kPassDatagrams);
     EXPECT_FALSE(socket.hasPendingDatagrams());

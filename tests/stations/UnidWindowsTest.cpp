@@ -79,10 +79,16 @@ protected:
         probe->setScript({{"get_unid_stations", counts}}, {{"get_unid_stations[0]", blocks}});
     }
 
+    // Opens the window with its own one-second timer stopped before any
+    // event runs: the tests drive the refresh themselves, and on a busy
+    // machine the real timer could fire between two of their ticks.
     UnidLoggingsWindow *open()
     {
         AppContext ctx = app->context();
         UnidLoggingsWindow *w = UnidLoggingsWindow::showWindow(ctx);
+        EXPECT_EQ(w->refreshTimer->interval(), 1000);
+        EXPECT_TRUE(w->refreshTimer->isActive()) << "the window refreshes itself";
+        w->refreshTimer->stop();
         settle();
         return w;
     }
@@ -101,8 +107,6 @@ TEST_F(UnidWindow, OneInstanceWithItsListAndNoTimerWorkBeforeTheFirstTick)
     EXPECT_EQ(UnidLoggingsWindow::showWindow(ctx), w);
     EXPECT_EQ(w->windowTitle(), QStringLiteral("UNID Stations"));
     EXPECT_EQ(w->size(), QSize(600, 400));
-    EXPECT_EQ(w->refreshTimer->interval(), 1000);
-    EXPECT_TRUE(w->refreshTimer->isActive());
     QTreeWidgetItem *h = w->unidList->headerItem();
     EXPECT_EQ((QStringList{h->text(0), h->text(1), h->text(2), h->text(3)}),
               (QStringList{"Count", "ID", "kHz", "Baud"}));

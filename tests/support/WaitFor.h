@@ -1,6 +1,9 @@
 // waitFor(): the one way a test waits for something that happens later.  It
 // polls `done` until it holds or `limit` has passed and returns whether it
-// held at the end.  Between polls it runs the calling thread's pending events
+// held at the end.  The default limit is a minute: a healthy run passes as
+// soon as `done` holds, however busy the machine, so only a hang waits that
+// long; a test gives no shorter limit for something that must happen.
+// Between polls it runs the calling thread's pending events
 // where the process has a Qt application (the test's own sockets and timers
 // go on meanwhile) and otherwise sleeps a few milliseconds, so it serves Qt
 // tests and tests of the library's threads alike.  A test that checks that
@@ -18,7 +21,7 @@
 
 namespace testsupport {
 
-inline bool waitFor(const std::function<bool()> &done, std::chrono::milliseconds limit = std::chrono::seconds(5))
+inline bool waitFor(const std::function<bool()> &done, std::chrono::milliseconds limit = std::chrono::minutes(1))
 {
     const QDeadlineTimer deadline(limit);
     while (!done()) {

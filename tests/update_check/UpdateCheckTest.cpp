@@ -1,6 +1,7 @@
 // The update check against a fake update server on 127.0.0.1: the query it
 // sends, which replies offer a new version, and what each answer does.
 #include "ProbeApp.h"
+#include "WaitFor.h"
 #include "app/AppObject.h"
 #include "app/VersionCheck.h"
 #include "engine/BeaconCore.h"
@@ -9,11 +10,8 @@
 #include "model/Prompts.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimer>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -28,7 +26,6 @@ public:
         EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *s = m_server.nextPendingConnection()) {
-                ++connections;
                 QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
                     m_pending[s] += s->readAll();
                     if (!m_pending[s].contains("\r\n\r\n"))
@@ -49,7 +46,6 @@ public:
     int status = 200;
     QByteArray body = "LATEST";
     QStringList paths;
-    int connections = 0;
 
 private:
     QTcpServer m_server;
@@ -75,16 +71,11 @@ struct Fixture : ::testing::Test {
         auto *check = new VersionCheck(1, 4, 0, {[this] { return skipped; }, [this](int64_t v) { skipped = v; }});
         check->setServer(address);
         check->setOsVersion({10, 15});
-        QEventLoop loop;
         bool ended = false;
-        QObject::connect(check, &VersionCheck::finished, &loop, [&] {
-            ended = true;
-            loop.quit();
-        });
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        QObject waiting; // drops the connection if the wait gives up
+        QObject::connect(check, &VersionCheck::finished, &waiting, [&ended] { ended = true; });
         check->checkForLatestVersion(27, QStringLiteral("https://www.example.com/dl/"));
-        loop.exec();
-        return ended;
+        return testsupport::waitFor([&] { return ended; });
     }
 
     ScriptedPrompts prompts;
@@ -259,13 +250,16 @@ protected:
         r.noUpdateCheck = noUpdateCheck;
         tmp.writePreferences(r);
     }
-    // Runs the event loop for a while so that a request, if any, reaches the server.
-    static void idle(int ms)
+    // The requests the start-up sent, counted once a check of the test's own,
+    // started after it, has had its answer: whatever the start-up sent has
+    // reached the server by then.
+    int startUpRequests()
     {
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < ms)
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_TRUE(runCheck(server.address())) << "the test's own check";
+        EXPECT_FALSE(server.paths.isEmpty());
+        EXPECT_TRUE(!server.paths.isEmpty() && server.paths.last().endsWith(QStringLiteral("0027140M101500000")))
+            << "the test's own check is the last request";
+        return int(server.paths.size()) - 1;
     }
 
     testsupport::TempAppFolders tmp;
@@ -280,8 +274,7 @@ TEST_F(AppCheck, NoUpdateCheckSendsNoRequest)
     writePrefs(true);
     app = std::make_unique<AppObject>();
     app->start();
-    idle(400);
-    EXPECT_EQ(server.connections, 0);
+    EXPECT_EQ(startUpRequests(), 0);
 }
 
 TEST_F(AppCheck, StartUpSendsOneRequestWhenTheCheckIsOn)
@@ -289,8 +282,8 @@ TEST_F(AppCheck, StartUpSendsOneRequestWhenTheCheckIsOn)
     writePrefs(false);
     app = std::make_unique<AppObject>();
     app->start();
-    idle(400);
-    EXPECT_EQ(server.connections, 1);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !server.paths.isEmpty(); })) << "the start-up's request";
+    EXPECT_EQ(startUpRequests(), 1);
 }
 
 TEST_F(AppCheck, TheApplicationsCheckReadsAndStoresTheSkippedVersion)
@@ -300,10 +293,10 @@ TEST_F(AppCheck, TheApplicationsCheckReadsAndStoresTheSkippedVersion)
     server.body = "1.5.0";
     prompts.answers.push_back(Prompts::Alternate);
     VersionCheck *check = VersionCheck::checkForApplication();
-    QEventLoop loop;
-    QObject::connect(check, &VersionCheck::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    loop.exec();
+    bool ended = false;
+    QObject waiting; // drops the connection if the wait gives up
+    QObject::connect(check, &VersionCheck::finished, &waiting, [&ended] { ended = true; });
+    ASSERT_TRUE(testsupport::waitFor([&] { return ended; }));
     ASSERT_EQ(server.paths.size(), 1);
     EXPECT_TRUE(server.paths[0].startsWith(QStringLiteral("/version/versionb.html?p=0027141M")))
         << server.paths[0].toStdString();

@@ -3,8 +3,12 @@
 program, from the public DGNSS station almanac (dgnss_station_almanac.xml).
 
 README: python3 tools/almanac/convert_almanac.py [--almanac FILE] [--output FILE]
-        (defaults: ../shared/data/dgnss_station_almanac.xml beside the
-        repository, and Resources/DGPSSTATIONLISTING.TXT); standard library only.
+        (defaults: dgnss_station_almanac.xml beside this script, and
+        Resources/DGPSSTATIONLISTING.TXT); standard library only.
+
+The almanac is public data and lives in the repository beside this script, so
+that every clone can make the listing again; ctest (almanac.ListingIsMadeFromTheAlmanac)
+checks that the committed listing is exactly what this script makes of it.
 
 One line per almanac station that has a frequency from 283 to 325 kHz and a
 bit rate, whatever its status (listeners log stations the almanac lists as
@@ -31,8 +35,9 @@ import xml.etree.ElementTree as ET
 from decimal import Decimal, InvalidOperation
 from pathlib import Path
 
-REPO = Path(__file__).resolve().parents[2]
-DEFAULT_ALMANAC = REPO.parent / "shared" / "data" / "dgnss_station_almanac.xml"
+HERE = Path(__file__).resolve().parent
+REPO = HERE.parents[1]
+DEFAULT_ALMANAC = HERE / "dgnss_station_almanac.xml"
 DEFAULT_OUTPUT = REPO / "Resources" / "DGPSSTATIONLISTING.TXT"
 
 LOW_KHZ = Decimal("283")
