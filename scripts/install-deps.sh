@@ -9,7 +9,7 @@ PACKAGES=(
   libgl-dev libxkbcommon-dev
   libfftw3-dev portaudio19-dev libasound2-dev
   libgtest-dev libgmock-dev
-  gpsd-clients xvfb xauth
+  gpsd-clients xvfb xauth xdotool dbus-daemon
   clang libclang-rt-dev
   locales python3
 )

@@ -27,7 +27,7 @@ Buttons buttonsFor(const State &s, bool rateChosen)
     Buttons b;
     b.connect = s.link == Link::Down;
     b.disconnect = s.link != Link::Down;
-    b.run = s.phase != Phase::Running && canRun(s, rateChosen);
+    b.run = !s.streamOn && canRun(s, rateChosen); // a stream on is stopped first, by Stop or a restart
     // Whatever exists of a run can be ended: a stream, a run that waits for
     // the watchdog, a restart under way.
     b.stop = s.phase != Phase::Idle;

@@ -351,7 +351,7 @@ TEST_F(AppRun, StandardEditCommandsKeepTheFieldAfterEscapeClosesAMenu)
     QTest::keyClick(editMenu, Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !editMenu->isVisible(); }));
     ASSERT_NE(QApplication::focusWidget(), edit) << "the menus hold the focus, as after a user's Escape";
-    edit->setSelection(0, 4); // as the user left it (this platform's line edit drops it when the bar takes the keys)
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("Cape")) << "the field keeps its selection while the bar has the keys";
 
     bar.refresh();
     for (const char *item : {"EditCut", "EditCopy", "EditPaste", "EditClear"})

@@ -1,0 +1,397 @@
+// The SDR input's one transition function, pure: (state, event) -> (next state, what the
+// Hold on the I/Q decoder does, the buttons, the effects that matter), with rows for the
+// sequences that went wrong when a run's life was spread over several fields (a closed
+// window giving up, Watchdog unticked after a loss, a restart switched to SDRplay, Stop grey
+// while a stream runs) and for every way a run ends; then the invariants over seeded random
+// sequences of events.
+#include "sdr/SdrRun.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace SdrRun;
+
+enum class HoldDoes { Nothing, Takes, Keeps, GivesBack };
+
+HoldDoes holdChange(const State &before, const State &after)
+{
+    if (before.hold == Source::None)
+        return after.hold == Source::None ? HoldDoes::Nothing : HoldDoes::Takes;
+    if (after.hold == Source::None)
+        return HoldDoes::GivesBack;
+    return after.hold == before.hold ? HoldDoes::Keeps : HoldDoes::Takes;
+}
+
+// States by name, built as the events would leave them.
+State idle(Link link = Link::Down)
+{
+    State s;
+    s.link = link;
+    return s;
+}
+State running(Source source, bool watchdog = false)
+{
+    State s;
+    s.phase = Phase::Running;
+    s.source = source;
+    s.hold = source;
+    s.streamOn = true;
+    s.sdrPlayChosen = source == Source::SdrPlay;
+    s.link = source == Source::Network ? Link::Up : Link::Down;
+    s.watchdog = watchdog;
+    return s;
+}
+State linkLost()
+{
+    State s = running(Source::Network, true);
+    s.phase = Phase::LinkLost;
+    s.link = Link::Down;
+    return s;
+}
+State restarting(Source source, Step step, bool held, bool streamOn, Link link)
+{
+    State s;
+    s.phase = Phase::Restarting;
+    s.source = source;
+    s.hold = held ? source : Source::None;
+    s.streamOn = streamOn;
+    s.step = step;
+    s.link = link;
+    s.sdrPlayChosen = source == Source::SdrPlay;
+    s.watchdog = true;
+    return s;
+}
+State withWatchdog(State s, bool on)
+{
+    s.watchdog = on;
+    return s;
+}
+State withEnd(State s, Ending why)
+{
+    s.lastEnd = why;
+    return s;
+}
+
+Event ev(EventKind kind, bool decoderFree = true, bool rateChosen = true)
+{
+    Event e;
+    e.kind = kind;
+    e.decoderFree = decoderFree;
+    e.rateChosen = rateChosen;
+    return e;
+}
+Event box(bool on)
+{
+    Event e = ev(EventKind::WatchdogBox);
+    e.on = on;
+    return e;
+}
+Event startFailed(bool unattended)
+{
+    Event e = ev(EventKind::StartFailed);
+    e.result = 1;
+    e.unattended = unattended;
+    return e;
+}
+
+bool has(const std::vector<Effect> &fx, EffectKind kind)
+{
+    return std::any_of(fx.begin(), fx.end(), [kind](const Effect &e) { return e.kind == kind; });
+}
+const Effect *find(const std::vector<Effect> &fx, EffectKind kind)
+{
+    auto it = std::find_if(fx.begin(), fx.end(), [kind](const Effect &e) { return e.kind == kind; });
+    return it == fx.end() ? nullptr : &*it;
+}
+
+// What must hold of every state the function can reach.
+::testing::AssertionResult invariantsHold(const State &s)
+{
+    if (s.hold != Source::None && s.phase == Phase::Idle)
+        return ::testing::AssertionFailure() << "a Hold without a run";
+    if (s.hold != Source::None && s.hold != s.source)
+        return ::testing::AssertionFailure() << "a Hold of another source than the run's";
+    if (s.phase == Phase::Running && s.hold != s.source)
+        return ::testing::AssertionFailure() << "a running source without its Hold";
+    if (s.phase == Phase::LinkLost && (!s.watchdog || s.hold == Source::None))
+        return ::testing::AssertionFailure() << "a lost run kept without an armed watchdog";
+    if (s.streamOn && s.phase == Phase::Idle)
+        return ::testing::AssertionFailure() << "a stream on with no run";
+    if (s.quit && (s.phase != Phase::Idle || s.link != Link::Down))
+        return ::testing::AssertionFailure() << "something left after Quit";
+    const Buttons b = buttonsFor(s, true);
+    if (s.streamOn && !b.stop)
+        return ::testing::AssertionFailure() << "Stop grey while a stream runs";
+    return ::testing::AssertionSuccess();
+}
+
+struct Row {
+    const char *name;
+    State before;
+    Event event;
+    Phase phase;
+    HoldDoes hold;
+    Buttons buttons; // with a rate row selected
+    std::vector<EffectKind> mustDo;
+    std::vector<EffectKind> mustNotDo;
+};
+
+TEST(SdrRun, EachEventInEachStateTable)
+{
+    const Buttons none{false, false, false, false};
+    const Buttons connectOnly{true, false, false, false};
+    const Buttons connected{false, true, true, false};
+    const Buttons connecting{false, true, false, false};
+    const Buttons runningNet{false, true, false, true};
+    const Buttons runningPlay{true, false, false, true};
+    const Buttons lostRun{true, false, false, true};
+    const Buttons sdrPlayIdle{true, false, true, false};
+    (void)none;
+    const std::vector<Row> rows = {
+        // The connection.
+        {"Connect", idle(), ev(EventKind::Connect), Phase::Idle, HoldDoes::Nothing, connecting, {EffectKind::OpenLink}, {}},
+        {"connected", [] { State s; s.link = Link::Connecting; return s; }(), ev(EventKind::LinkUp), Phase::Idle,
+         HoldDoes::Nothing, connected, {}, {}},
+        {"listening refused: Connect again", [] { State s; s.link = Link::Connecting; return s; }(),
+         ev(EventKind::LinkFailed), Phase::Idle, HoldDoes::Nothing, connectOnly, {}, {}},
+        {"Disconnect with nothing running", idle(Link::Up), ev(EventKind::Disconnect), Phase::Idle, HoldDoes::Nothing,
+         connectOnly, {EffectKind::CloseLink}, {EffectKind::StopStream}},
+
+        // Run, and what ends it.
+        {"Run", idle(Link::Up), ev(EventKind::Run), Phase::Running, HoldDoes::Takes, runningNet,
+         {EffectKind::StartStream}, {}},
+        {"Run refused: another source decodes", idle(Link::Up), ev(EventKind::Run, false), Phase::Idle,
+         HoldDoes::Nothing, connected, {EffectKind::Refused}, {EffectKind::StartStream}},
+        {"Run with no rate row: nothing", idle(Link::Up), ev(EventKind::Run, true, false), Phase::Idle,
+         HoldDoes::Nothing, connected, {}, {EffectKind::StartStream, EffectKind::Refused}},
+        {"Stop", running(Source::Network), ev(EventKind::Stop), Phase::Idle, HoldDoes::GivesBack, connected,
+         {EffectKind::StopStream}, {EffectKind::EndLabel}},
+        {"Disconnect during a run", running(Source::Network), ev(EventKind::Disconnect), Phase::Idle,
+         HoldDoes::GivesBack, connectOnly, {EffectKind::StopStream, EffectKind::CloseLink}, {}},
+        {"link lost, watchdog off: the run ends", running(Source::Network), ev(EventKind::LinkLost), Phase::Idle,
+         HoldDoes::GivesBack, connectOnly, {EffectKind::StopStream, EffectKind::EndLabel}, {}},
+        {"link lost, watchdog on: kept for its restart", running(Source::Network, true), ev(EventKind::LinkLost),
+         Phase::LinkLost, HoldDoes::Keeps, lostRun, {}, {EffectKind::StopStream}},
+        {"Connect after a loss ends the kept run", linkLost(), ev(EventKind::Connect), Phase::Idle,
+         HoldDoes::GivesBack, connecting, {EffectKind::StopStream, EffectKind::OpenLink}, {}},
+        {"Stop after a loss ends the kept run", linkLost(), ev(EventKind::Stop), Phase::Idle, HoldDoes::GivesBack,
+         connectOnly, {EffectKind::StopStream}, {}},
+        {"SDRplay did not start", running(Source::SdrPlay), startFailed(false), Phase::Idle, HoldDoes::GivesBack,
+         sdrPlayIdle, {EffectKind::EndLabel, EffectKind::SdrPlayMessage}, {EffectKind::StopStream}},
+        {"SDRplay did not start in a restart: no message box", running(Source::SdrPlay), startFailed(true),
+         Phase::Idle, HoldDoes::GivesBack, sdrPlayIdle, {EffectKind::EndLabel}, {EffectKind::SdrPlayMessage}},
+        {"Connect SDRPlay during a network run", running(Source::Network), ev(EventKind::ConnectSdrPlay), Phase::Idle,
+         HoldDoes::GivesBack, sdrPlayIdle, {EffectKind::StopStream, EffectKind::CloseLink, EffectKind::SelectSdrPlay},
+         {}},
+
+        // 2: Watchdog unticked after the receiver is lost.
+        {"Watchdog unticked after a loss ends the run", linkLost(), box(false), Phase::Idle, HoldDoes::GivesBack,
+         connectOnly, {EffectKind::StopStream, EffectKind::EndLabel}, {}},
+        {"Watchdog unticked during a run changes nothing else", running(Source::Network, true), box(false),
+         Phase::Running, HoldDoes::Keeps, runningNet, {}, {EffectKind::StopStream}},
+
+        // 1: a restart that cannot run, then the watchdog's next one when the receiver is back
+        // (the same rows whether a window shows the input or not).
+        {"watchdog trips while the link is lost", linkLost(), ev(EventKind::WatchdogTrip), Phase::Restarting,
+         HoldDoes::Keeps, lostRun, {EffectKind::TrippedLabel, EffectKind::RestartTimer}, {}},
+        {"restart's Stop step", restarting(Source::Network, Step::Stop, true, true, Link::Down),
+         ev(EventKind::RestartTick), Phase::Restarting, HoldDoes::Keeps, lostRun, {EffectKind::StopStream}, {}},
+        {"restart's Run step with no link gives up", restarting(Source::Network, Step::Run, true, false, Link::Down),
+         ev(EventKind::RestartTick), Phase::Idle, HoldDoes::GivesBack, connectOnly, {EffectKind::EndLabel},
+         {EffectKind::StartStream}},
+        {"the next trip restarts from nothing, holding nothing",
+         withEnd(withWatchdog(idle(), true), Ending::RestartFailed), ev(EventKind::WatchdogTrip), Phase::Restarting,
+         HoldDoes::Nothing, lostRun, {EffectKind::RestartTimer}, {}},
+        {"its Connect step opens the link", restarting(Source::Network, Step::Connect, false, false, Link::Down),
+         ev(EventKind::RestartTick), Phase::Restarting, HoldDoes::Nothing, [] {
+             Buttons b = {false, true, false, true};
+             return b;
+         }(),
+         {EffectKind::OpenLink}, {}},
+        {"its Run step with the receiver back runs again",
+         restarting(Source::Network, Step::Run, false, false, Link::Up), ev(EventKind::RestartTick), Phase::Running,
+         HoldDoes::Takes, runningNet, {EffectKind::StartStream}, {}},
+        {"its Run step while a recording decodes is refused, unattended",
+         restarting(Source::Network, Step::Run, false, false, Link::Up), ev(EventKind::RestartTick, false),
+         Phase::Idle, HoldDoes::Nothing, connected, {EffectKind::Refused}, {EffectKind::StartStream}},
+        {"a window closing during a run changes nothing", running(Source::Network, true), ev(EventKind::WindowClosed),
+         Phase::Running, HoldDoes::Keeps, runningNet, {}, {EffectKind::CloseLink, EffectKind::ForgetReceiver}},
+        {"a window closing with no run drops the link and the watchdog", withWatchdog(idle(Link::Up), true),
+         ev(EventKind::WindowClosed), Phase::Idle, HoldDoes::Nothing, connectOnly,
+         {EffectKind::CloseLink, EffectKind::ForgetReceiver}, {}},
+
+        // 3: Restart, then Connect SDRPlay before the sequence ends.
+        {"Restart during a network run keeps the Hold", running(Source::Network), ev(EventKind::Restart),
+         Phase::Restarting, HoldDoes::Keeps, runningNet, {EffectKind::RestartTimer}, {}},
+        {"Connect SDRPlay mid-restart ends the network run",
+         restarting(Source::Network, Step::Connect, true, false, Link::Down), ev(EventKind::ConnectSdrPlay),
+         Phase::Idle, HoldDoes::GivesBack, sdrPlayIdle, {EffectKind::SelectSdrPlay}, {}},
+        {"and Run then holds for SDRplay", [] {
+             State s = idle();
+             s.sdrPlayChosen = true;
+             return s;
+         }(),
+         ev(EventKind::Run), Phase::Running, HoldDoes::Takes, runningPlay, {EffectKind::StartStream}, {}},
+
+        // 4: Run pressed between the Stop and Disconnect steps of an SDRplay restart.
+        {"Run mid-restart takes the run over, Hold kept",
+         restarting(Source::SdrPlay, Step::Disconnect, true, false, Link::Down), ev(EventKind::Run), Phase::Running,
+         HoldDoes::Keeps, runningPlay, {EffectKind::StartStream}, {}},
+        {"the sequence's tick after that does nothing", running(Source::SdrPlay), ev(EventKind::RestartTick),
+         Phase::Running, HoldDoes::Keeps, runningPlay, {}, {EffectKind::StopStream, EffectKind::CloseLink}},
+        {"Stop mid-restart ends it", restarting(Source::Network, Step::SelectFirstRate, true, false, Link::Connecting),
+         ev(EventKind::Stop), Phase::Idle, HoldDoes::GivesBack, connecting, {}, {EffectKind::OpenLink}},
+
+        // Quit, in every phase.
+        {"Quit during a network run", running(Source::Network, true), ev(EventKind::Quit), Phase::Idle,
+         HoldDoes::GivesBack, connectOnly, {EffectKind::StopStream, EffectKind::CloseLink, EffectKind::StopListening},
+         {}},
+        {"Quit during an SDRplay run", running(Source::SdrPlay), ev(EventKind::Quit), Phase::Idle, HoldDoes::GivesBack,
+         sdrPlayIdle, {EffectKind::StopStream, EffectKind::StopListening}, {}},
+        {"Quit while a lost run waits", linkLost(), ev(EventKind::Quit), Phase::Idle, HoldDoes::GivesBack, connectOnly,
+         {EffectKind::StopStream}, {}},
+        {"Quit mid-restart", restarting(Source::Network, Step::Disconnect, true, false, Link::Up), ev(EventKind::Quit),
+         Phase::Idle, HoldDoes::GivesBack, connectOnly, {EffectKind::CloseLink}, {EffectKind::OpenLink}},
+        {"Quit idle", idle(Link::Up), ev(EventKind::Quit), Phase::Idle, HoldDoes::Nothing, connectOnly,
+         {EffectKind::CloseLink, EffectKind::StopListening}, {}},
+        {"nothing starts after Quit", [] {
+             State s = idle();
+             s.quit = true;
+             s.watchdog = true;
+             return s;
+         }(),
+         ev(EventKind::WatchdogTrip), Phase::Idle, HoldDoes::Nothing, connectOnly, {}, {EffectKind::RestartTimer}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(invariantsHold(row.before)) << "the row's own state";
+        const Transition t = next(row.before, row.event);
+        EXPECT_EQ(t.state.phase, row.phase);
+        EXPECT_EQ(holdChange(row.before, t.state), row.hold);
+        const Buttons b = buttonsFor(t.state, true);
+        EXPECT_EQ(b.connect, row.buttons.connect);
+        EXPECT_EQ(b.disconnect, row.buttons.disconnect);
+        EXPECT_EQ(b.run, row.buttons.run);
+        EXPECT_EQ(b.stop, row.buttons.stop);
+        for (EffectKind k : row.mustDo)
+            EXPECT_TRUE(has(t.effects, k)) << "effect " << int(k);
+        for (EffectKind k : row.mustNotDo)
+            EXPECT_FALSE(has(t.effects, k)) << "effect " << int(k);
+        EXPECT_TRUE(invariantsHold(t.state));
+    }
+}
+
+// Why a run ended stays until a new run starts; the stop item goes only over a live link,
+// so nothing is written to a socket that reports its error.
+TEST(SdrRun, WhyARunEndedAndWhereTheStopItemGoes)
+{
+    Transition t = next(running(Source::Network), ev(EventKind::LinkLost));
+    EXPECT_EQ(t.state.lastEnd, Ending::LinkLost);
+    ASSERT_NE(find(t.effects, EffectKind::StopStream), nullptr);
+    EXPECT_FALSE(find(t.effects, EffectKind::StopStream)->sendStopItem);
+
+    t = next(running(Source::Network), ev(EventKind::Stop));
+    EXPECT_TRUE(find(t.effects, EffectKind::StopStream)->sendStopItem);
+    EXPECT_EQ(t.state.lastEnd, Ending::None) << "the user ended it";
+
+    State ended = withEnd(idle(Link::Up), Ending::RestartFailed);
+    t = next(ended, ev(EventKind::Connect));
+    EXPECT_EQ(t.state.lastEnd, Ending::RestartFailed) << "a connection is no run";
+    t = next(ended, ev(EventKind::Run));
+    EXPECT_EQ(t.state.lastEnd, Ending::None);
+
+    t = next(running(Source::SdrPlay), startFailed(false));
+    EXPECT_EQ(t.state.lastEnd, Ending::SdrPlayFailed);
+    EXPECT_EQ(t.state.endResult, 1);
+
+    // A restart kept the Hold and could not run: its end is the restart's.
+    t = next(restarting(Source::Network, Step::Run, true, false, Link::Down), ev(EventKind::RestartTick));
+    EXPECT_EQ(t.state.lastEnd, Ending::RestartFailed);
+}
+
+// The restart's five steps, with the receiver there all along: what each does and that the
+// Hold is kept from Stop to Run.
+TEST(SdrRun, TheRestartSequenceStepByStep)
+{
+    State s = running(Source::Network);
+    s = next(s, ev(EventKind::Restart)).state;
+    const std::vector<std::pair<Step, EffectKind>> steps = {{Step::Stop, EffectKind::StopStream},
+                                                            {Step::Disconnect, EffectKind::CloseLink},
+                                                            {Step::Connect, EffectKind::OpenLink},
+                                                            {Step::SelectFirstRate, EffectKind::SelectFirstRate},
+                                                            {Step::Run, EffectKind::StartStream}};
+    for (const auto &[step, effect] : steps) {
+        SCOPED_TRACE(int(step));
+        ASSERT_EQ(s.step, step);
+        const Transition t = next(s, ev(EventKind::RestartTick));
+        const Effect *label = find(t.effects, EffectKind::StepLabel);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->step, step);
+        EXPECT_TRUE(has(t.effects, effect));
+        EXPECT_EQ(t.state.hold, Source::Network);
+        s = t.state;
+        if (step == Step::Connect)
+            s = next(s, ev(EventKind::LinkUp)).state;
+    }
+    EXPECT_EQ(s.phase, Phase::Running);
+    EXPECT_EQ(s.link, Link::Up);
+
+    // An SDRplay run comes back as SDRplay, without a network link.
+    s = next(running(Source::SdrPlay), ev(EventKind::Restart)).state;
+    for (int k = 0; k < 5; ++k) {
+        const Transition t = next(s, ev(EventKind::RestartTick));
+        EXPECT_FALSE(has(t.effects, EffectKind::OpenLink));
+        s = t.state;
+    }
+    EXPECT_EQ(s.phase, Phase::Running);
+    EXPECT_EQ(s.source, Source::SdrPlay);
+    EXPECT_EQ(s.hold, Source::SdrPlay);
+}
+
+// Seeded random sequences of every event: the invariants hold after each step, and the
+// Hold changes only as the phase says.
+TEST(SdrRun, InvariantsHoldOverRandomSequences)
+{
+    const EventKind kinds[] = {EventKind::Connect,     EventKind::LinkFailed,   EventKind::LinkUp,
+                               EventKind::Named,       EventKind::LinkLost,     EventKind::Disconnect,
+                               EventKind::Run,         EventKind::Stop,         EventKind::ConnectSdrPlay,
+                               EventKind::StartFailed, EventKind::Restart,      EventKind::RestartTick,
+                               EventKind::WatchdogBox, EventKind::WatchdogTrip, EventKind::WindowClosed};
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        State s;
+        for (int step = 0; step < 400; ++step) {
+            Event e;
+            e.kind = kinds[rng() % std::size(kinds)];
+            e.decoderFree = rng() % 4 != 0;
+            e.rateChosen = rng() % 8 != 0;
+            e.on = rng() % 2 == 0;
+            e.unattended = rng() % 2 == 0;
+            e.result = 1;
+            // Socket events come only where a link is.
+            if ((e.kind == EventKind::LinkUp || e.kind == EventKind::LinkFailed) && s.link != Link::Connecting)
+                continue;
+            if ((e.kind == EventKind::Named || e.kind == EventKind::LinkLost) && s.link == Link::Down)
+                continue;
+            const Transition t = next(s, e);
+            ASSERT_TRUE(invariantsHold(t.state)) << "step " << step << ", event " << int(e.kind);
+            if (t.state.phase == Phase::Idle) {
+                ASSERT_EQ(t.state.hold, Source::None);
+            }
+            s = t.state;
+        }
+        const Transition end = next(s, ev(EventKind::Quit));
+        ASSERT_TRUE(invariantsHold(end.state));
+        EXPECT_EQ(end.state.hold, Source::None);
+        EXPECT_FALSE(end.state.streamOn);
+    }
+}
+
+} // namespace
