@@ -498,8 +498,9 @@ TEST_F(NetworkWindowTest, HoweverARunEndsItsHoldsGoAndStartIsBack)
         Peers peers;
         ASSERT_TRUE(peers.sdrDx.start());
         ASSERT_TRUE(peers.receiver.start());
-        if (row.beforeStart)
+        if (row.beforeStart) {
             ASSERT_TRUE(row.beforeStart(peers));
+        }
         NetworkWindow *w = openWindow();
         w->receiverAddressField->setText(QStringLiteral("127.0.0.1"));
         w->receiverPortField->setText(QString::number(peers.receiver.port));
