@@ -53,7 +53,6 @@ Transition next(const State &state, const Event &e)
     case EventKind::Stop:
         if (s.phase == Phase::Asking) {
             s.phase = Phase::Idle;
-            fx.push_back({EffectKind::StopAsking});
             fx.push_back({EffectKind::EndRun});
         }
         endRun(s, Ending::None, fx);
@@ -66,7 +65,6 @@ Transition next(const State &state, const Event &e)
             // Taken since Start was pressed (SdrDx answers later).
             s.phase = Phase::Idle;
             fx.push_back({EffectKind::RefuseDecoder});
-            fx.push_back({EffectKind::StopAsking});
             break;
         }
         s.phase = Phase::Relaying;

@@ -7,7 +7,8 @@
 // through it and come out as the next state and the effects its owner carries
 // out in order.  The buttons are a function of the state (buttonsFor): Stop
 // ends a start that still waits for SdrDx as well as a run, and a reply that
-// comes after it starts nothing.
+// comes after it starts nothing (the IPC connection itself stays open, as
+// SdrDx expects).
 //
 // Pure: no sockets, no clocks.  Any thread; its owner (SdrDxRelay) uses it on
 // the UI thread.
@@ -53,7 +54,6 @@ enum class EffectKind {
     RefusePorts,    // a message: why the ports cannot work
     RefuseDecoder,  // a message naming the decoder's holder
     AskSdrDx,       // (re)connect to SdrDx's IPC port and ask for the centre
-    StopAsking,     // close the IPC connection
     StartStep,      // set the band, listen for SdrDx, bind the I/Q port, connect the receiver
     EndRun,         // the receiver side and the listening close; the lines say the relay is idle
     ShowEnding,     // the line of why the run ended says so, and when

@@ -203,10 +203,6 @@ void SdrDxRelay::perform(RelayRun::EffectKind effect)
         m_replies.clear();
         m_ipc->connectToHost(sdrDxAddress(), portOf(m_fields.sdrDxPortIpc));
         break;
-    case RelayRun::EffectKind::StopAsking:
-        m_ipc->abort();
-        m_replies.clear();
-        break;
     case RelayRun::EffectKind::StartStep: startStep(); break;
     case RelayRun::EffectKind::EndRun: endRunEffect(); break;
     case RelayRun::EffectKind::ShowEnding: showEnding(); break;
@@ -244,7 +240,9 @@ void SdrDxRelay::ipcReply(const SdrDxIpc::Reply &reply)
     case SdrDxIpc::ReplyKind::Centre:
         m_centre = reply.value;
         show(Line::CentreFreq, Texts::centreFreq(m_centre));
-        m_ipc->write(SdrDxIpc::rateRequest());
+        // The rate is asked for a start or a run; an idle relay only shows what SdrDx says.
+        if (m_run.phase != State::Idle)
+            m_ipc->write(SdrDxIpc::rateRequest());
         break;
     case SdrDxIpc::ReplyKind::Rate:
         m_rate = reply.value;

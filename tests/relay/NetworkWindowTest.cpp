@@ -659,3 +659,83 @@ TEST_F(NetworkWindowTest, AWindowWithoutARunNeverGivesBackAnothersHolds)
 }
 
 } // namespace
+
+namespace {
+
+// Stop is there while the relay waits for SdrDx's answer and ends that start;
+// the rate SdrDx sends afterwards is shown and starts nothing: no decoder, no
+// receiver, no listening for SdrDx.
+TEST_F(NetworkWindowTest, StopEndsAStartThatWaitsForSdrDxAndALateReplyStartsNothing)
+{
+    Session &session = appObject().session();
+    fakepeers::FakeSdrDx sdrDx;
+    sdrDx.rateReply.clear(); // the test answers
+    fakepeers::FakeReceiver receiver;
+    ASSERT_TRUE(sdrDx.start());
+    ASSERT_TRUE(receiver.start());
+    NetworkWindow *w = openWindow();
+    w->receiverAddressField->setText(QStringLiteral("127.0.0.1"));
+    w->receiverPortField->setText(QString::number(receiver.port));
+    w->sdrDxControlPortField->setText(QString::number(sdrDx.sdrPort));
+    w->sdrDxIpcPortField->setText(QString::number(sdrDx.ipcPort));
+    w->startButton->click();
+    ASSERT_TRUE(waitFor([&] { return sdrDx.requests.contains("getsrate:0"); }));
+    EXPECT_EQ(w->relay().state(), SdrDxRelay::State::Asking);
+    ASSERT_TRUE(w->stopButton->isEnabled()) << "a start that waits can be ended";
+    EXPECT_TRUE(w->startButton->isEnabled());
+
+    w->stopButton->click();
+    EXPECT_EQ(w->relay().state(), SdrDxRelay::State::Idle);
+    EXPECT_TRUE(w->startButton->isEnabled());
+    EXPECT_FALSE(w->stopButton->isEnabled());
+
+    sdrDx.reply("srate:62500");
+    ASSERT_TRUE(waitFor([&] { return w->sampleRateLabel->fullText() == "Sample Rate: 62500"; }))
+        << "the late reply arrived";
+    EXPECT_EQ(w->relay().state(), SdrDxRelay::State::Idle);
+    EXPECT_TRUE(session.iqDecoder().isFree());
+    EXPECT_EQ(session.signalTimeSource(), Session::SignalTimeSource::None);
+    EXPECT_TRUE(probe->calls("setDemodObjects").empty());
+    EXPECT_FALSE(receiver.controlServer.hasPendingConnections());
+    EXPECT_EQ(w->udpSocketLabel->fullText(), "UDP Not Bound");
+    QTcpSocket late;
+    late.connectToHost(fakepeers::kLoopback, sdrDx.sdrPort);
+    EXPECT_FALSE(late.waitForConnected(5000)) << "nothing listens for SdrDx";
+}
+
+// After its run, the relay neither shows SdrDx as connected nor listens for
+// it, and what SdrDx still sends on the connection kept from the run goes
+// nowhere: no write into the closed receiver socket, no warning.
+TEST_F(NetworkWindowTest, AnIdleRelayShowsNoSdrDxAndPassesNothingOn)
+{
+    static int socketWarnings = 0;
+    socketWarnings = 0;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &m) {
+        if (type == QtWarningMsg && (m.contains("QIODevice") || m.contains("QSocketNotifier")))
+            ++socketWarnings;
+    });
+    NetworkWindow *w = startRelay(QByteArray("centf:305000\0", 13), QByteArray("srate:62500\0", 12));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(waitFor([&] { return w->sdrDxLabel->fullText() == "SdrDx Connected 127.0.0.1"; }));
+    QTcpSocket *sdrDxSide = w->relay().sdrDxConnection();
+    ASSERT_NE(sdrDxSide, nullptr);
+
+    receiver->close();
+    ASSERT_TRUE(waitFor([&] { return w->relay().state() == SdrDxRelay::State::Idle; }));
+    EXPECT_EQ(w->sdrDxLabel->fullText(), "SdrDx Not Connected");
+    EXPECT_FALSE(isBold(w->sdrDxLabel));
+    ASSERT_EQ(w->relay().sdrDxConnection(), sdrDxSide) << "SdrDx's connection stays open";
+
+    int arrived = 0;
+    QObject::connect(sdrDxSide, &QTcpSocket::readyRead, w, [&arrived] { ++arrived; });
+    sdrDxTcp.write("commands for a receiver that is gone");
+    ASSERT_TRUE(waitFor([&] { return arrived > 0 && sdrDxSide->bytesAvailable() == 0; })) << "read by the relay";
+    settle();
+    EXPECT_EQ(socketWarnings, 0);
+    QTcpSocket second;
+    second.connectToHost(kLocal, sdrDxPort);
+    EXPECT_FALSE(second.waitForConnected(5000)) << "an idle relay does not listen for SdrDx";
+    qInstallMessageHandler(previous);
+}
+
+} // namespace
