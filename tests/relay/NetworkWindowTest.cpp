@@ -8,6 +8,7 @@
 // its window.
 #include "FakePeers.h"
 #include "WaitFor.h"
+#include "Press.h"
 #include "FreePort.h"
 #include "ProbeApp.h"
 #include "Settle.h"
@@ -111,8 +112,7 @@ protected:
         w->sdrDxIpcPortField->setText(QString::number(ipcPort));
         probe->clearLog();
 
-        w->startButton->click();
-        if (!waitFor([&] { return ipcServer.hasPendingConnections(); }))
+        if (!testsupport::press(w->startButton) || !waitFor([&] { return ipcServer.hasPendingConnections(); }))
             return nullptr;
         ipc.reset(ipcServer.nextPendingConnection());
         if (!waitFor([&] { return ipc->bytesAvailable() >= 9; }))
@@ -277,7 +277,7 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
     EXPECT_GT(appObject().session().signalTime(), 2082844800.0);
 
     // Stop: the receiver connection and the UDP socket go, SdrDx's connection stays.
-    w->stopButton->click();
+    ASSERT_TRUE(testsupport::press(w->stopButton));
     EXPECT_EQ(w->udpSocketLabel->fullText(), "UDP Not Bound");
     EXPECT_EQ(w->receiverLabel->fullText(), "Not Connected to SDR ");
     EXPECT_FALSE(isBold(w->receiverLabel));
@@ -321,7 +321,7 @@ TEST_F(NetworkWindowTest, NoSdrDxShowsNothingAndARefusingReceiverShowsItsErrorCo
     const quint16 nobody = freePortCandidate();
     ASSERT_NE(nobody, 0);
     w->sdrDxIpcPortField->setText(QString::number(nobody));
-    w->startButton->click();
+    ASSERT_TRUE(testsupport::press(w->startButton));
     ASSERT_TRUE(waitFor([&] { return w->relay().ipcSocket()->state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_EQ(w->centreFreqLabel->fullText(), "Center Freq:");
     EXPECT_EQ(w->sampleRateLabel->fullText(), "Sample Rate:");
@@ -334,7 +334,7 @@ TEST_F(NetworkWindowTest, NoSdrDxShowsNothingAndARefusingReceiverShowsItsErrorCo
     w->receiverAddressField->setText(QStringLiteral("127.0.0.1"));
     w->receiverPortField->setText(QString::number(nobody));
     w->sdrDxControlPortField->setText(QString::number(freePortCandidate()));
-    w->startButton->click();
+    ASSERT_TRUE(testsupport::press(w->startButton));
     ASSERT_TRUE(waitFor([&] { return ipcServer.hasPendingConnections(); }));
     ipc.reset(ipcServer.nextPendingConnection());
     ipc->write(QByteArray("centf:300000\0", 13));
@@ -367,7 +367,7 @@ TEST_F(NetworkWindowTest, AFailedUdpBindStopsTheStartAndStaysShown)
     w->receiverAddressField->setText(QStringLiteral("127.0.0.1"));
     w->receiverPortField->setText(QString::number(receiverPort));
     w->sdrDxControlPortField->setText(QString::number(sdrDxPort));
-    w->startButton->click();
+    ASSERT_TRUE(testsupport::press(w->startButton));
     ASSERT_TRUE(waitFor([&] { return ipcServer.hasPendingConnections(); }));
     ipc.reset(ipcServer.nextPendingConnection());
     ipc->write(QByteArray("centf:300000\0", 13));
@@ -389,11 +389,12 @@ TEST_F(NetworkWindowTest, AFailedUdpBindStopsTheStartAndStaysShown)
     EXPECT_FALSE(receiverServer.hasPendingConnections());
     QTcpSocket sdrDx;
     sdrDx.connectToHost(kLocal, sdrDxPort);
-    EXPECT_FALSE(sdrDx.waitForConnected(1000)) << "nothing listens for SdrDx";
+    EXPECT_FALSE(sdrDx.waitForConnected(60000)) << "nothing listens for SdrDx";
+    EXPECT_EQ(sdrDx.error(), QAbstractSocket::ConnectionRefusedError);
 
     // Freed, the next Start runs.
     blocker.close();
-    w->startButton->click();
+    ASSERT_TRUE(testsupport::press(w->startButton));
     ASSERT_TRUE(waitFor([&] { return ipcServer.hasPendingConnections(); }));
     ipc.reset(ipcServer.nextPendingConnection());
     ipc->write(QByteArray("centf:300000\0srate:62500\0", 26));
@@ -423,7 +424,7 @@ TEST_F(NetworkWindowTest, StartRefusesPortsThatCannotWork)
         w->receiverPortField->setText(c.port);
         w->sdrDxControlPortField->setText(c.sdrDx);
         w->sdrDxIpcPortField->setText(QString::number(ipcPort));
-        w->startButton->click();
+        ASSERT_TRUE(testsupport::press(w->startButton));
         EXPECT_EQ(prompts.messages, QStringList{c.message});
         EXPECT_TRUE(w->startButton->isEnabled());
         EXPECT_FALSE(w->stopButton->isEnabled());
@@ -509,7 +510,7 @@ TEST_F(NetworkWindowTest, HoweverARunEndsItsHoldsGoAndStartIsBack)
         int ended = 0;
         QObject::connect(&w->relay(), &SdrDxRelay::runEnded, w, [&ended] { ++ended; });
         w->relay().statusTimer()->stop(); // the test ticks it
-        w->startButton->click();
+        ASSERT_TRUE(testsupport::press(w->startButton));
         if (row.end) {
             ASSERT_TRUE(waitFor([&] { return w->relay().state() == SdrDxRelay::State::Relaying; }));
             ASSERT_TRUE(peers.receiver.accept());
@@ -590,7 +591,7 @@ TEST_F(NetworkWindowTest, ARunOutlivesItsWindowAndTheNextWindowShowsAndStopsIt)
     EXPECT_EQ(again->sdrDxControlPortField->text(), QString::number(sdrDxPort));
     EXPECT_EQ(again->sdrDxIpcPortField->text(), QString::number(ipcPort));
 
-    again->stopButton->click();
+    ASSERT_TRUE(testsupport::press(again->stopButton));
     EXPECT_TRUE(session.iqDecoder().isFree());
     EXPECT_EQ(session.signalTimeSource(), Session::SignalTimeSource::None);
     EXPECT_TRUE(again->startButton->isEnabled());
@@ -647,7 +648,7 @@ TEST_F(NetworkWindowTest, AWindowWithoutARunNeverGivesBackAnothersHolds)
     for (int k = 0; k < 2; ++k) {
         prompts.messages.clear();
         NetworkWindow *w = openWindow();
-        w->startButton->click();
+        ASSERT_TRUE(testsupport::press(w->startButton));
         EXPECT_EQ(prompts.messages, QStringList{session.iqDecoder().refusal()});
         EXPECT_FALSE(w->stopButton->isEnabled()) << "nothing to stop";
         w->close();
@@ -678,13 +679,13 @@ TEST_F(NetworkWindowTest, StopEndsAStartThatWaitsForSdrDxAndALateReplyStartsNoth
     w->receiverPortField->setText(QString::number(receiver.port));
     w->sdrDxControlPortField->setText(QString::number(sdrDx.sdrPort));
     w->sdrDxIpcPortField->setText(QString::number(sdrDx.ipcPort));
-    w->startButton->click();
+    ASSERT_TRUE(testsupport::press(w->startButton));
     ASSERT_TRUE(waitFor([&] { return sdrDx.requests.contains("getsrate:0"); }));
     EXPECT_EQ(w->relay().state(), SdrDxRelay::State::Asking);
     ASSERT_TRUE(w->stopButton->isEnabled()) << "a start that waits can be ended";
     EXPECT_TRUE(w->startButton->isEnabled());
 
-    w->stopButton->click();
+    ASSERT_TRUE(testsupport::press(w->stopButton));
     EXPECT_EQ(w->relay().state(), SdrDxRelay::State::Idle);
     EXPECT_TRUE(w->startButton->isEnabled());
     EXPECT_FALSE(w->stopButton->isEnabled());
@@ -700,7 +701,8 @@ TEST_F(NetworkWindowTest, StopEndsAStartThatWaitsForSdrDxAndALateReplyStartsNoth
     EXPECT_EQ(w->udpSocketLabel->fullText(), "UDP Not Bound");
     QTcpSocket late;
     late.connectToHost(fakepeers::kLoopback, sdrDx.sdrPort);
-    EXPECT_FALSE(late.waitForConnected(5000)) << "nothing listens for SdrDx";
+    EXPECT_FALSE(late.waitForConnected(60000)) << "nothing listens for SdrDx";
+    EXPECT_EQ(late.error(), QAbstractSocket::ConnectionRefusedError);
 }
 
 // After its run, the relay neither shows SdrDx as connected nor listens for
@@ -734,7 +736,8 @@ TEST_F(NetworkWindowTest, AnIdleRelayShowsNoSdrDxAndPassesNothingOn)
     EXPECT_EQ(socketWarnings, 0);
     QTcpSocket second;
     second.connectToHost(kLocal, sdrDxPort);
-    EXPECT_FALSE(second.waitForConnected(5000)) << "an idle relay does not listen for SdrDx";
+    EXPECT_FALSE(second.waitForConnected(60000)) << "an idle relay does not listen for SdrDx";
+    EXPECT_EQ(second.error(), QAbstractSocket::ConnectionRefusedError);
     qInstallMessageHandler(previous);
 }
 

@@ -15,12 +15,14 @@
 #include "SyntheticRecording.h"
 #include "TempAppFolders.h"
 #include "WaitFor.h"
+#include "Press.h"
 #include "LiveWindows.h"
 
 #include "../relay/FakePeers.h"
 #include "FakeAscpReceiver.h"
 #include "app/AppObject.h"
 #include "engine/BeaconCore.h"
+#include "decodes/DecodeFile.h"
 #include "decodes/DecodesController.h"
 #include "model/IqDecoderHolder.h"
 #include "model/Prompts.h"
@@ -126,12 +128,12 @@ protected:
     void runLive(SdrWindow *w, bool sdrPlay)
     {
         if (sdrPlay) {
-            w->connectSdrPlayPushButton->click();
+            ASSERT_TRUE(testsupport::press(w->connectSdrPlayPushButton));
         } else {
-            w->connectPushButton->click();
-            ASSERT_TRUE(waitFor([&] { return w->sampleRateComboBox->count() > 0; }, 10000));
+            ASSERT_TRUE(testsupport::press(w->connectPushButton));
+            ASSERT_TRUE(waitFor([&] { return w->sampleRateComboBox->count() > 0; }));
         }
-        w->runPushButton->click();
+        ASSERT_TRUE(testsupport::press(w->runPushButton));
         ASSERT_TRUE(keepsCounting("Blavandshulk", 1));
     }
 
@@ -230,7 +232,7 @@ TEST_F(DecoderHolderEndToEnd, RecordingsQueuedDuringALiveRunWaitAndDecodeAfterSt
         ASSERT_TRUE(QFile::rename(copy, tmp.filePath(QStringLiteral("watched/") + name)));
 
         const QString waiting = QStringLiteral("2 recordings wait for the I/Q decoder: ") + k.holder;
-        ASSERT_TRUE(waitFor([&] { return main->queueWaitLabel->text().startsWith(waiting); }, 30000))
+        ASSERT_TRUE(waitFor([&] { return main->queueWaitLabel->text().startsWith(waiting); }))
             << main->queueWaitLabel->text().toStdString();
         if (const QByteArray shot = qgetenv("MDGPS_HOLDER_SCREENSHOT"); !shot.isEmpty())
             main->grab().save(QString::fromLocal8Bit(shot).arg(round));
@@ -240,12 +242,14 @@ TEST_F(DecoderHolderEndToEnd, RecordingsQueuedDuringALiveRunWaitAndDecodeAfterSt
         EXPECT_FALSE(main->queue().iqFeed()->isRunning()) << "no recording started";
         EXPECT_EQ(summaryCount("Testbeacon Ten"), recordedBefore);
 
-        w->stopPushButton->click();
+        ASSERT_TRUE(testsupport::press(w->stopPushButton));
         ASSERT_TRUE(waitFor(
             [&] { return main->queue().queuedFiles().isEmpty() && !main->queue().iqFeed()->isRunning(); }, 120000));
         EXPECT_GT(summaryCount("Testbeacon Ten"), recordedBefore) << "the recordings were decoded";
-        EXPECT_TRUE(waitFor([&] { return main->queueWaitLabel->text().isEmpty(); }, 5000));
-        w->disconnectPushButton->click();
+        EXPECT_TRUE(waitFor([&] { return main->queueWaitLabel->text().isEmpty(); }));
+        if (!k.sdrPlay) {
+            ASSERT_TRUE(testsupport::press(w->disconnectPushButton));
+        }
         w->close();
         testsupport::settle();
     }
@@ -266,7 +270,7 @@ TEST_F(DecoderHolderEndToEnd, ASecondLiveSourceIsRefusedWhileTheFirstGoesOnCount
     // The SDR Interface runs: Start in the Network Interface is refused.
     SdrWindow *w = openSdr();
     ASSERT_NO_FATAL_FAILURE(runLive(w, false));
-    net->startButton->click();
+    ASSERT_TRUE(testsupport::press(net->startButton));
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_TRUE(prompts.messages.last().contains("the SDR Interface (network receiver) is decoding"))
         << prompts.messages.last().toStdString();
@@ -276,17 +280,17 @@ TEST_F(DecoderHolderEndToEnd, ASecondLiveSourceIsRefusedWhileTheFirstGoesOnCount
     EXPECT_TRUE(keepsCounting("Partridge Island"));
 
     // The other way round: the relay decodes, Run in the SDR Interface is refused.
-    w->stopPushButton->click();
-    net->startButton->click();
-    ASSERT_TRUE(waitFor([&] { return net->relay().state() == SdrDxRelay::State::Relaying; }, 10000));
+    ASSERT_TRUE(testsupport::press(w->stopPushButton));
+    ASSERT_TRUE(testsupport::press(net->startButton));
+    ASSERT_TRUE(waitFor([&] { return net->relay().state() == SdrDxRelay::State::Relaying; }));
     ASSERT_TRUE(sdrDx.connectControl());
-    ASSERT_TRUE(waitFor([&] { return relayed.hasClient(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return relayed.hasClient(); }));
     sdrDx.control.write(ascp::startRunMode());
-    ASSERT_TRUE(waitFor([&] { return relayed.isRunning(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return relayed.isRunning(); }));
     ASSERT_TRUE(waitFor([] { return summaryCount("Relay Beacon") > 0; }, 60000));
 
     fake.clearLog();
-    w->runPushButton->click();
+    ASSERT_TRUE(testsupport::press(w->runPushButton));
     ASSERT_EQ(prompts.messages.size(), 2);
     EXPECT_TRUE(prompts.messages.last().contains("the Network Interface (relay) is decoding"))
         << prompts.messages.last().toStdString();
@@ -295,7 +299,7 @@ TEST_F(DecoderHolderEndToEnd, ASecondLiveSourceIsRefusedWhileTheFirstGoesOnCount
     EXPECT_TRUE(keepsCounting("Relay Beacon")) << "the relay goes on decoding";
     EXPECT_FALSE(fake.isRunning()) << "the refused Run sent the receiver nothing";
 
-    net->stopButton->click();
+    ASSERT_TRUE(testsupport::press(net->stopButton));
     net->close();
     w->close();
     testsupport::settle();
@@ -306,7 +310,15 @@ TEST_F(DecoderHolderEndToEnd, ASecondLiveSourceIsRefusedWhileTheFirstGoesOnCount
 // a run that is over.
 TEST_F(DecoderHolderEndToEnd, HoweverALiveRunEndsARecordingWaitingForItDecodesExactly)
 {
-    enum class End { Stop, Disconnect, ReceiverLost, ReceiverLostWatchdogRestartFails, WindowClosedReopenedStop };
+    enum class End {
+        Stop,
+        Disconnect,
+        ReceiverLost,
+        ReceiverLostWatchdogRestartFails,
+        ReceiverLostWatchdogUnticked,
+        WindowClosedReopenedStop,
+        WindowClosedReceiverLost,
+    };
     struct Case {
         const char *name;
         End end;
@@ -318,7 +330,11 @@ TEST_F(DecoderHolderEndToEnd, HoweverALiveRunEndsARecordingWaitingForItDecodesEx
         {"receiver lost, watchdog off", End::ReceiverLost, "Run ended: the receiver's link was lost"},
         {"receiver lost, watchdog restart fails", End::ReceiverLostWatchdogRestartFails,
          "Run ended: the restart could not run again"},
+        {"receiver lost, then Watchdog unticked", End::ReceiverLostWatchdogUnticked,
+         "Run ended: the receiver's link was lost"},
         {"window closed, reopened, Stop", End::WindowClosedReopenedStop, ""},
+        {"window closed, receiver lost: the reopened window says why", End::WindowClosedReceiverLost,
+         "Run ended: the receiver's link was lost"},
     };
     const QString holder = QStringLiteral("the SDR Interface (network receiver)");
     IqDecoderHolder &decoder = appObject().session().iqDecoder();
@@ -334,11 +350,12 @@ TEST_F(DecoderHolderEndToEnd, HoweverALiveRunEndsARecordingWaitingForItDecodesEx
             writeRecording(QStringLiteral("staging"), 1710000000 + 3600 * ++round, &complete);
         ASSERT_GT(complete, 2);
         SdrWindow *w = openSdr();
-        w->watchdogCheckBox->setChecked(k.end == End::ReceiverLostWatchdogRestartFails);
+        w->watchdogCheckBox->setChecked(k.end == End::ReceiverLostWatchdogRestartFails
+                                        || k.end == End::ReceiverLostWatchdogUnticked);
         ASSERT_NO_FATAL_FAILURE(runLive(w, false));
         const int recordedBefore = summaryCount("Testbeacon Ten");
         ASSERT_NO_FATAL_FAILURE(openFromMenu(recording));
-        ASSERT_TRUE(waitFor([&] { return main->queueWaitLabel->text().contains(holder); }, 30000));
+        ASSERT_TRUE(waitFor([&] { return main->queueWaitLabel->text().contains(holder); }));
         EXPECT_EQ(decoder.holder(), IqDecoderHolder::Source::SdrNetwork);
 
         switch (k.end) {
@@ -347,7 +364,7 @@ TEST_F(DecoderHolderEndToEnd, HoweverALiveRunEndsARecordingWaitingForItDecodesEx
         case End::ReceiverLost: fake.close(); break;
         case End::ReceiverLostWatchdogRestartFails: {
             fake.close();
-            ASSERT_TRUE(waitFor([&] { return w->statusLabel->fullText().startsWith(QStringLiteral("Error: ")); }, 10000));
+            ASSERT_TRUE(waitFor([&] { return w->statusLabel->fullText().startsWith(QStringLiteral("Error: ")); }));
             EXPECT_EQ(decoder.holder(), IqDecoderHolder::Source::SdrNetwork) << "kept for the watchdog's restart";
             // The stream stands still: two checks of the watchdog see one spectrum and trip it.
             SdrController &c = w->controller();
@@ -362,6 +379,25 @@ TEST_F(DecoderHolderEndToEnd, HoweverALiveRunEndsARecordingWaitingForItDecodesEx
             }
             break;
         }
+        case End::ReceiverLostWatchdogUnticked:
+            fake.close();
+            ASSERT_TRUE(waitFor([&] { return w->statusLabel->fullText().startsWith(QStringLiteral("Error: ")); }));
+            EXPECT_EQ(decoder.holder(), IqDecoderHolder::Source::SdrNetwork) << "kept for the watchdog's restart";
+            EXPECT_TRUE(w->stopPushButton->isEnabled()) << "a kept run can be ended";
+            w->watchdogCheckBox->click(); // nobody will restart it now
+            EXPECT_FALSE(w->watchdogCheckBox->isChecked());
+            break;
+        case End::WindowClosedReceiverLost: {
+            w->close();
+            testsupport::settle();
+            fake.close();
+            ASSERT_TRUE(waitFor([&] { return decoder.holder() != IqDecoderHolder::Source::SdrNetwork; }))
+                << "the run ends with no window as with one";
+            w = openSdr();
+            EXPECT_TRUE(w->statusLabel->fullText().startsWith(QStringLiteral("Error: ")))
+                << w->statusLabel->fullText().toStdString();
+            break;
+        }
         case End::WindowClosedReopenedStop: {
             w->close();
             testsupport::settle();
@@ -372,11 +408,11 @@ TEST_F(DecoderHolderEndToEnd, HoweverALiveRunEndsARecordingWaitingForItDecodesEx
             EXPECT_TRUE(w->stopPushButton->isEnabled()) << "the reopened window shows the run";
             EXPECT_FALSE(w->runPushButton->isEnabled());
             EXPECT_EQ(w->statusLabel->fullText(), QStringLiteral("Connected"));
-            w->stopPushButton->click();
+            ASSERT_TRUE(testsupport::press(w->stopPushButton));
             break;
         }
         }
-        ASSERT_TRUE(waitFor([&] { return decoder.holder() != IqDecoderHolder::Source::SdrNetwork; }, 30000))
+        ASSERT_TRUE(waitFor([&] { return decoder.holder() != IqDecoderHolder::Source::SdrNetwork; }))
             << "the run's end gave the decoder back";
         if (*k.why) {
             EXPECT_TRUE(w->watchdogLabel->fullText().startsWith(QString::fromLatin1(k.why) + " ("))
@@ -393,7 +429,7 @@ TEST_F(DecoderHolderEndToEnd, HoweverALiveRunEndsARecordingWaitingForItDecodesEx
         EXPECT_EQ(summaryCount("Testbeacon Ten") - recordedBefore, complete) << "every frame of the recording, once";
         EXPECT_TRUE(decoder.isFree());
         if (w->disconnectPushButton->isEnabled())
-            w->disconnectPushButton->click();
+            ASSERT_TRUE(testsupport::press(w->disconnectPushButton));
         w->close();
         testsupport::settle();
     }
@@ -436,7 +472,7 @@ TEST_F(DecoderHolderEndToEnd, ALiveRunOutlivesItsWindowAndTheReopenedWindowShows
         // Unseen, it decodes and auto-saves.
         QFile::remove(decodes);
         EXPECT_TRUE(keepsCounting(k.city));
-        EXPECT_TRUE(waitFor([&] { return QFile::exists(decodes); }, 10000)) << "auto-save ran with no window";
+        EXPECT_TRUE(waitFor([&] { return QFile::exists(decodes); })) << "auto-save ran with no window";
 
         // Another window opened and closed frees nothing; neither does a Network Interface
         // that never ran.
@@ -450,12 +486,12 @@ TEST_F(DecoderHolderEndToEnd, ALiveRunOutlivesItsWindowAndTheReopenedWindowShows
         EXPECT_TRUE(w->stopPushButton->isEnabled());
         EXPECT_FALSE(w->runPushButton->isEnabled());
         EXPECT_GT(w->sampleRateComboBox->count(), 0);
-        EXPECT_TRUE(waitFor([&] { return w->maxValueLabel->fullText() != QStringLiteral("Maximum I/Q Value: 0"); }, 5000))
+        EXPECT_TRUE(waitFor([&] { return w->maxValueLabel->fullText() != QStringLiteral("Maximum I/Q Value: 0"); }))
             << "its readouts";
         EXPECT_EQ(decoder.holder(), k.source);
         if (const QByteArray shot = qgetenv("MDGPS_RUN_END_SCREENSHOT"); !shot.isEmpty())
             w->grab().save(QString::fromLocal8Bit(shot).arg(QStringLiteral("reopened-") + QLatin1String(k.name)));
-        w->stopPushButton->click();
+        ASSERT_TRUE(testsupport::press(w->stopPushButton));
         EXPECT_TRUE(decoder.isFree());
         w->close();
         testsupport::settle();
@@ -476,13 +512,13 @@ TEST_F(DecoderHolderEndToEnd, ALiveRunOutlivesItsWindowAndTheReopenedWindowShows
 TEST_F(DecoderHolderEndToEnd, AConnectedWindowThatDoesNotRunFeedsNothingIntoARecording)
 {
     SdrWindow *w = openSdr();
-    w->connectPushButton->click();
-    ASSERT_TRUE(waitFor([&] { return w->sampleRateComboBox->count() > 0; }, 10000));
+    ASSERT_TRUE(testsupport::press(w->connectPushButton));
+    ASSERT_TRUE(waitFor([&] { return w->sampleRateComboBox->count() > 0; }));
     // A first recording leaves its band plan in the decoder, as any earlier decode does: the
     // network input can cut seconds at its rate from now on.
     int complete = 0;
     ASSERT_NO_FATAL_FAILURE(openFromMenu(writeRecording(QStringLiteral("staging"), 1720000000, &complete)));
-    ASSERT_TRUE(waitFor([&] { return main->queue().iqFeed()->isRunning(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return main->queue().iqFeed()->isRunning(); }));
     ASSERT_TRUE(queueDone());
     ASSERT_EQ(summaryCount("Testbeacon Ten"), complete);
     // A second receiver streams the live band to the window's port without being asked by it.
@@ -491,26 +527,26 @@ TEST_F(DecoderHolderEndToEnd, AConnectedWindowThatDoesNotRunFeedsNothingIntoARec
     ASSERT_TRUE(stray.listen());
     QTcpSocket control;
     control.connectToHost(QHostAddress::LocalHost, stray.port());
-    ASSERT_TRUE(control.waitForConnected(5000));
+    ASSERT_TRUE(control.waitForConnected(60000));
     control.write(ascp::startRunMode());
-    ASSERT_TRUE(waitFor([&] { return stray.isRunning(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return stray.isRunning(); }));
     BeaconCore &core = appObject().context().core;
     const int64_t ignored = core.get_udp_ignored_seconds();
-    ASSERT_TRUE(waitFor([&] { return core.get_udp_ignored_seconds() >= ignored + 3; }, 15000))
+    ASSERT_TRUE(waitFor([&] { return core.get_udp_ignored_seconds() >= ignored + 3; }))
         << "the stream arrives, whole seconds of it";
 
     int second = 0;
     ASSERT_NO_FATAL_FAILURE(openFromMenu(writeRecording(QStringLiteral("staging"), 1720003600, &second)));
-    ASSERT_TRUE(waitFor([&] { return main->queue().iqFeed()->isRunning(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return main->queue().iqFeed()->isRunning(); }));
     ASSERT_TRUE(queueDone());
     const int64_t after = core.get_udp_ignored_seconds();
-    ASSERT_TRUE(waitFor([&] { return core.get_udp_ignored_seconds() > after; }, 10000)) << "and goes on arriving";
+    ASSERT_TRUE(waitFor([&] { return core.get_udp_ignored_seconds() > after; })) << "and goes on arriving";
     EXPECT_EQ(summaryCount("Testbeacon Ten"), complete + second) << "each recording's frames, once";
     EXPECT_EQ(summaryCount("Blavandshulk"), 0);
     EXPECT_EQ(summaryCount("Partridge Island"), 0);
     control.write(ascp::stopRunMode());
     control.close();
-    w->disconnectPushButton->click();
+    ASSERT_TRUE(testsupport::press(w->disconnectPushButton));
     w->close();
     testsupport::settle();
 }
@@ -522,7 +558,7 @@ TEST_F(DecoderHolderEndToEnd, QuitWithRecordingsWaitingAsksAndCancelKeepsThem)
     ASSERT_NO_FATAL_FAILURE(runLive(w, false));
     ASSERT_NO_FATAL_FAILURE(openFromMenu(writeRecording(QStringLiteral("staging"), 1730000000)));
     ASSERT_NO_FATAL_FAILURE(openFromMenu(writeRecording(QStringLiteral("staging"), 1730003600)));
-    ASSERT_TRUE(waitFor([&] { return main->queue().waitingForDecoder(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return main->queue().waitingForDecoder(); }));
 
     prompts.answers.push_back(Prompts::Cancel);
     bool quitSignalled = false;
@@ -539,9 +575,9 @@ TEST_F(DecoderHolderEndToEnd, QuitWithRecordingsWaitingAsksAndCancelKeepsThem)
     EXPECT_FALSE(quitSignalled);
 
     // With nothing waiting, the quit asks nothing.
-    w->stopPushButton->click();
+    ASSERT_TRUE(testsupport::press(w->stopPushButton));
     ASSERT_TRUE(queueDone());
-    w->disconnectPushButton->click();
+    ASSERT_TRUE(testsupport::press(w->disconnectPushButton));
     EXPECT_TRUE(main->queue().mayQuit());
     EXPECT_EQ(prompts.questions.size(), 1);
 }
@@ -580,30 +616,37 @@ TEST_F(DecoderHolderEndToEnd, HoweverARelayRunEndsARecordingWaitingForItDecodesE
             writeRecording(QStringLiteral("staging"), 1740000000 + 3600 * ++round, &complete);
         const int recordedBefore = summaryCount("Testbeacon Ten");
 
-        net->startButton->click();
+        if (k.end == End::ReceiverRefused)
+            main->queueTimer->stop(); // started again once the recording is queued
+        ASSERT_TRUE(testsupport::press(net->startButton));
         if (k.end != End::ReceiverRefused) {
-            ASSERT_TRUE(waitFor([&] { return net->relay().state() == SdrDxRelay::State::Relaying; }, 10000));
+            ASSERT_TRUE(waitFor([&] { return net->relay().state() == SdrDxRelay::State::Relaying; }));
             ASSERT_TRUE(sdrDx.connectControl());
-            ASSERT_TRUE(waitFor([&] { return relayed.hasClient(); }, 10000));
+            ASSERT_TRUE(waitFor([&] { return relayed.hasClient(); }));
             sdrDx.control.write(ascp::startRunMode());
-            ASSERT_TRUE(waitFor([&] { return relayed.isRunning(); }, 10000));
+            ASSERT_TRUE(waitFor([&] { return relayed.isRunning(); }));
             ASSERT_TRUE(keepsCounting("Relay Beacon", 1));
             ASSERT_NO_FATAL_FAILURE(openFromMenu(recording));
-            ASSERT_TRUE(waitFor([&] { return main->queueWaitLabel->text().contains(holder); }, 30000));
+            ASSERT_TRUE(waitFor([&] { return main->queueWaitLabel->text().contains(holder); }));
             EXPECT_EQ(decoder.holder(), IqDecoderHolder::Source::Relay);
             if (k.end == End::ReceiverLost)
                 relayed.close();
             else
                 sdrDx.control.abort();
         } else {
+            // The relay takes the decoder when SdrDx answers and gives it back when the receiver
+            // refuses, within one turn of events or two: the recording is queued meanwhile and
+            // the queue's next tick comes only once that run has ended, whatever the machine's load.
+            ASSERT_TRUE(waitFor([&] { return net->relay().runState().hold || net->relay().endedAt().isValid(); }));
             ASSERT_NO_FATAL_FAILURE(openFromMenu(recording));
+            main->queueTimer->start();
         }
-        ASSERT_TRUE(waitFor([&] { return net->relay().state() == SdrDxRelay::State::Idle; }, 10000));
+        ASSERT_TRUE(waitFor([&] { return net->relay().state() == SdrDxRelay::State::Idle; }));
         EXPECT_NE(decoder.holder(), IqDecoderHolder::Source::Relay);
         EXPECT_TRUE(net->startButton->isEnabled());
         EXPECT_FALSE(net->stopButton->isEnabled());
         const QLabel *why = k.end == End::SdrDxGone ? net->sdrDxLabel : net->receiverLabel;
-        EXPECT_TRUE(waitFor([&] { return why->text().startsWith(QLatin1String(k.line)); }, 5000))
+        EXPECT_TRUE(waitFor([&] { return why->text().startsWith(QLatin1String(k.line)); }))
             << why->text().toStdString();
         if (const QByteArray shot = qgetenv("MDGPS_RUN_END_SCREENSHOT"); !shot.isEmpty())
             net->grab().save(QString::fromLocal8Bit(shot).arg(QStringLiteral("relay%1").arg(round)));
@@ -615,6 +658,156 @@ TEST_F(DecoderHolderEndToEnd, HoweverARelayRunEndsARecordingWaitingForItDecodesE
         testsupport::settle();
     }
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('|')).toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The watchdog heals a run whether a window shows it or not: the receiver goes away for
+// longer than a restart sequence, the restart cannot run and the run ends (the decoder is
+// free for recordings meanwhile), the receiver comes back, and the watchdog's next trip runs
+// it again, with the window closed exactly as with it open.
+TEST_F(DecoderHolderEndToEnd, TheWatchdogHealsARunWhetherItsWindowIsOpenOrClosed)
+{
+    IqDecoderHolder &decoder = appObject().session().iqDecoder();
+    SdrController &input = testsupport::programsSdr();
+    const quint16 receiverPort = fake.port();
+    // The program's proportions (a 10 s sequence, a check every 30 s), ten times faster.
+    SdrController::Periods periods;
+    periods.watchdogMs = 3000;
+    periods.restartStepMs = 200;
+    for (const bool windowOpen : {true, false}) {
+        SCOPED_TRACE(windowOpen ? "window open" : "window closed");
+        if (fake.port() != receiverPort) {
+            ASSERT_TRUE(fake.listen(receiverPort));
+        }
+        SdrWindow *w = testsupport::openSdrWindow(periods);
+        w->addressTextField->setText(QStringLiteral("127.0.0.1"));
+        w->portTextField->setText(QString::number(receiverPort));
+        if (!w->watchdogCheckBox->isChecked())
+            w->watchdogCheckBox->click();
+        ASSERT_NO_FATAL_FAILURE(runLive(w, false));
+        if (!windowOpen) {
+            w->close();
+            testsupport::settle();
+            ASSERT_EQ(SdrWindow::existing(), nullptr);
+        }
+
+        fake.close();
+        ASSERT_TRUE(waitFor([&] { return input.state().lastEnd == SdrRun::Ending::RestartFailed; }))
+            << "a restart found no receiver";
+        EXPECT_TRUE(decoder.isFree()) << "between restarts the decoder is free";
+        EXPECT_TRUE(input.watchdogRunning()) << "and the watchdog goes on";
+
+        ASSERT_TRUE(fake.listen(receiverPort)) << "the receiver back";
+        ASSERT_TRUE(waitFor([&] {
+            return decoder.holder() == IqDecoderHolder::Source::SdrNetwork && input.state().phase == SdrRun::Phase::Running;
+        })) << "the watchdog ran it again";
+        EXPECT_TRUE(keepsCounting("Partridge Island")) << "and it decodes";
+        EXPECT_EQ(input.state().lastEnd, SdrRun::Ending::None);
+
+        if (!windowOpen)
+            w = testsupport::openSdrWindow(periods);
+        EXPECT_TRUE(w->watchdogCheckBox->isChecked());
+        EXPECT_TRUE(w->stopPushButton->isEnabled());
+        w->watchdogCheckBox->click();
+        ASSERT_TRUE(testsupport::press(w->stopPushButton));
+        EXPECT_TRUE(decoder.isFree());
+        ASSERT_TRUE(testsupport::press(w->disconnectPushButton));
+        w->close();
+        testsupport::settle();
+    }
+}
+
+// Restart pressed during a network run, then Connect SDRPlay before the sequence has ended:
+// the user has taken over, the sequence is over, the network run has ended, and the run
+// that Run then starts holds the decoder as SDRplay, which is what a recording's wait names.
+TEST_F(DecoderHolderEndToEnd, ARestartTakenOverBySdrPlayHoldsForSdrPlay)
+{
+    IqDecoderHolder &decoder = appObject().session().iqDecoder();
+    SdrWindow *w = openSdr();
+    ASSERT_NO_FATAL_FAILURE(runLive(w, false));
+    ASSERT_TRUE(testsupport::press(w->restartPushButton));
+    ASSERT_EQ(w->controller().restartState(), 1) << "the sequence waits for its first step";
+    ASSERT_TRUE(testsupport::press(w->connectSdrPlayPushButton));
+    EXPECT_EQ(w->controller().restartState(), 0) << "the sequence is over";
+    EXPECT_TRUE(decoder.isFree()) << "the network run ended";
+    ASSERT_TRUE(testsupport::press(w->runPushButton));
+    EXPECT_EQ(decoder.holder(), IqDecoderHolder::Source::SdrPlay);
+    EXPECT_TRUE(keepsCounting("Testbeacon Three", 1));
+    ASSERT_NO_FATAL_FAILURE(openFromMenu(writeRecording(QStringLiteral("staging"), 1750000000)));
+    EXPECT_TRUE(waitFor([&] { return main->queueWaitLabel->text().contains("the SDR Interface (SDRplay)"); }))
+        << main->queueWaitLabel->text().toStdString();
+    ASSERT_TRUE(testsupport::press(w->stopPushButton));
+    ASSERT_TRUE(queueDone());
+    w->close();
+    testsupport::settle();
+}
+
+// Quit during a network run, with the window open or closed, ends it as Stop would: the
+// receiver gets its stop item before the link goes, and one last auto-save holds every
+// decode of the run up to the end (no periodic auto-save ran during it).
+TEST_F(DecoderHolderEndToEnd, QuitDuringANetworkRunStopsTheReceiverAndSavesItsLastDecodes)
+{
+    for (const bool windowOpen : {true, false}) {
+        SCOPED_TRACE(windowOpen ? "window open" : "window closed");
+        if (!app) {
+            app = testsupport::startApp();
+            testsupport::settle();
+            main = MainWindow::existing();
+            ASSERT_NE(main, nullptr);
+        }
+        const QString decodes = tmp.filePath(windowOpen ? QStringLiteral("open.dec") : QStringLiteral("closed.dec"));
+        appObject().autoSave = true;
+        main->decodeCommands().decodes().setSaveFolderItem(decodes);
+        SdrController::Periods periods;
+        periods.autoSaveMs = 3600 * 1000;
+        SdrWindow *w = testsupport::openSdrWindow(periods);
+        w->addressTextField->setText(QStringLiteral("127.0.0.1"));
+        w->portTextField->setText(QString::number(fake.port()));
+        ASSERT_NO_FATAL_FAILURE(runLive(w, false));
+        ASSERT_TRUE(keepsCounting("Partridge Island", 3));
+        if (!windowOpen) {
+            w->close();
+            testsupport::settle();
+        }
+        ASSERT_FALSE(QFile::exists(decodes)) << "no auto-save before the quit";
+        fake.clearLog();
+
+        ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileQuit")));
+        testsupport::settle();
+        // The stop item reaches the receiver, then the link closes.
+        ASSERT_TRUE(waitFor([&] {
+            const auto log = fake.log();
+            const auto stop = std::find_if(log.begin(), log.end(), [](const FakeAscpReceiver::LogEntry &e) {
+                return e.bytes == ascp::stopRunMode();
+            });
+            return stop != log.end() && std::any_of(stop, log.end(), [](const FakeAscpReceiver::LogEntry &e) {
+                       return e.kind == FakeAscpReceiver::LogEntry::Disconnected;
+                   });
+        }));
+        EXPECT_TRUE(appObject().session().iqDecoder().isFree());
+
+        const StationTable &table = *appObject().session().stations();
+        int64_t counted = -1;
+        for (int64_t i = 0; i < table.numStations(); ++i)
+            if (table.getID(i) == 939)
+                counted = table.getCount(i);
+        ASSERT_GT(counted, 3);
+        QFile file(decodes);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the last auto-save wrote the decodes";
+        const DecodeFile::ReadResult read = DecodeFile::decode(file);
+        ASSERT_TRUE(read.complete);
+        const auto entry = std::find_if(read.records.begin(), read.records.end(),
+                                        [](const DecodesRecord &r) { return r.id == 939; });
+        ASSERT_NE(entry, read.records.end());
+        EXPECT_EQ(int64_t(entry->timestamps.size()), counted) << "every decode of the run, to its end";
+
+        testsupport::stopApp(app);
+        testsupport::settle();
+        main = nullptr;
+    }
 }
 
 } // namespace

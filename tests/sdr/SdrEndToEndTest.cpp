@@ -12,6 +12,7 @@
 // MDGPS_SDR_REAL_PERIODS=1 runs the watchdog test's restart with the window's own step period.
 #include "FreePort.h"
 #include "WaitFor.h"
+#include "Press.h"
 #include "LiveWindows.h"
 #include "AppStart.h"
 #include "Settle.h"
@@ -65,10 +66,6 @@ const QByteArray kListing = "283.5;100;481;741;741;Dziwnow;Republic of Poland;54
                             "310;100;460;760;760;Testbeacon Ten;Testland;51.0;11.0\r\n";
 
 using testsupport::waitFor;
-
-// How long a test waits for something that must happen: long enough for a machine busy with other
-// work; a healthy run sees it in a fraction of that.
-constexpr int kPatience = 30000;
 
 using testsupport::settle;
 
@@ -163,9 +160,11 @@ protected:
 
     bool connectAndName(SdrWindow *w, int rows)
     {
-        w->connectPushButton->click();
-        return waitFor([&] { return w->statusLabel->fullText() == "Connected" && w->sampleRateComboBox->count() == rows; },
-                       10000);
+        // Named, with its rows, and Run offered.
+        return testsupport::press(w->connectPushButton) && waitFor([&] {
+                   return w->statusLabel->fullText() == "Connected" && w->sampleRateComboBox->count() == rows
+                          && w->runPushButton->isEnabled();
+               });
     }
 
     // The summary's count of the station in `city`, -1 while it has no row.
@@ -222,8 +221,8 @@ TEST_F(SdrEndToEnd, NetSdrRunsDecodesKeepsAliveAutoSavesAndStops)
 
     appObject().halfKHzChannels = 1; // the half-kHz channel of 283.5 kHz
     fake.clearLog();
-    w->runPushButton->click();
-    ASSERT_TRUE(waitFor([&] { return fake.isRunning(); }, 5000));
+    ASSERT_TRUE(testsupport::press(w->runPushButton));
+    ASSERT_TRUE(waitFor([&] { return fake.isRunning(); }));
     EXPECT_EQ(itemsSent(fake.log()), QStringList({"set 0044", "set 0038", "set 0020", "set 00b8", "set 0018"}));
     EXPECT_EQ(fake.centreFrequencyHz(), 305000);
     EXPECT_EQ(fake.sampleRateHz(), 62500.0);
@@ -231,13 +230,13 @@ TEST_F(SdrEndToEnd, NetSdrRunsDecodesKeepsAliveAutoSavesAndStops)
     // Decodes reach the main window's summary.
     QElapsedTimer sinceRun;
     sinceRun.start();
-    EXPECT_TRUE(waitFor([] { return summaryCount(QStringLiteral("Blavandshulk")) > 0; }, 30000));
+    EXPECT_TRUE(waitFor([] { return summaryCount(QStringLiteral("Blavandshulk")) > 0; }));
     const qint64 firstCountMs = sinceRun.elapsed();
-    EXPECT_TRUE(waitFor([] { return summaryCount(QStringLiteral("Dziwnow")) > 0; }, 30000));
+    EXPECT_TRUE(waitFor([] { return summaryCount(QStringLiteral("Dziwnow")) > 0; }));
     EXPECT_GT(maxValueShown(w), 0);
 
     if (const QByteArray shot = qgetenv("MDGPS_SDR_SCREENSHOT"); !shot.isEmpty()) {
-        waitFor([] { return false; }, 1500); // a few more spectra
+        waitFor([] { return false; }); // a few more spectra
         w->grab().save(QString::fromLocal8Bit(shot));
     }
 
@@ -245,15 +244,15 @@ TEST_F(SdrEndToEnd, NetSdrRunsDecodesKeepsAliveAutoSavesAndStops)
     // (removed as soon as it appears, it comes back).
     fake.clearLog();
     for (int write = 0; write < 3; ++write) {
-        ASSERT_TRUE(waitFor([&] { return QFile::exists(decodes); }, 10000)) << "auto-save " << write;
+        ASSERT_TRUE(waitFor([&] { return QFile::exists(decodes); })) << "auto-save " << write;
         QFile::remove(decodes);
     }
-    EXPECT_TRUE(waitFor([&] { return keepAlives(fake.log()) >= 3; }, 10000)) << keepAlives(fake.log());
+    EXPECT_TRUE(waitFor([&] { return keepAlives(fake.log()) >= 3; })) << keepAlives(fake.log());
     std::printf("first count %lld ms after Run\n", qint64(firstCountMs));
 
     fake.clearLog();
-    w->stopPushButton->click();
-    ASSERT_TRUE(waitFor([&] { return !fake.isRunning(); }, 5000));
+    ASSERT_TRUE(testsupport::press(w->stopPushButton));
+    ASSERT_TRUE(waitFor([&] { return !fake.isRunning(); }));
     EXPECT_EQ(itemsSent(fake.log()), QStringList{"set 0018"});
     EXPECT_TRUE(w->runPushButton->isEnabled());
     EXPECT_FALSE(w->stopPushButton->isEnabled());
@@ -283,8 +282,8 @@ TEST_F(SdrEndToEnd, EachModelGetsItsOwnRunItems)
         SdrWindow *w = open();
         ASSERT_TRUE(connectAndName(w, k.rows));
         EXPECT_EQ(w->interfaceLabel->fullText(), k.interfaceText);
-        w->runPushButton->click();
-        ASSERT_TRUE(waitFor([&] { return fake.isRunning(); }, 5000));
+        ASSERT_TRUE(testsupport::press(w->runPushButton));
+        ASSERT_TRUE(waitFor([&] { return fake.isRunning(); }));
         QStringList sent = itemsSent(fake.log());
         ASSERT_FALSE(sent.isEmpty());
         EXPECT_EQ(sent.takeFirst(), "req 0001");
@@ -293,8 +292,8 @@ TEST_F(SdrEndToEnd, EachModelGetsItsOwnRunItems)
             ++writes, sent.removeFirst();
         EXPECT_EQ(writes, k.ad6620Writes);
         EXPECT_EQ(sent, k.afterName);
-        w->stopPushButton->click();
-        w->disconnectPushButton->click();
+        ASSERT_TRUE(testsupport::press(w->stopPushButton));
+        ASSERT_TRUE(testsupport::press(w->disconnectPushButton));
         w->close();
         settle();
     }
@@ -313,15 +312,15 @@ TEST_F(SdrEndToEnd, WatchdogRestartsAFrozenStreamButNotAHiddenHealthyOne)
     w->watchdogCheckBox->setChecked(true);
     EXPECT_TRUE(c.watchdogRunning());
     ASSERT_TRUE(connectAndName(w, 6));
-    w->runPushButton->click();
-    ASSERT_TRUE(waitFor([&] { return fake.isRunning() && maxValueShown(w) > 0; }, 10000));
+    ASSERT_TRUE(testsupport::press(w->runPushButton));
+    ASSERT_TRUE(waitFor([&] { return fake.isRunning() && maxValueShown(w) > 0; }));
 
     // Hidden, healthy: three checks, each after the spectrum has moved on, pass without a
     // trip (a hidden window still reads the spectrum).
     w->hide();
     for (int check = 0; check < 3; ++check) {
         const SdrWatchdog::Spectrum seen = c.spectrum();
-        ASSERT_TRUE(waitFor([&] { return c.spectrum() != seen; }, 10000)) << "check " << check;
+        ASSERT_TRUE(waitFor([&] { return c.spectrum() != seen; })) << "check " << check;
         c.watchdogTick();
         EXPECT_NE(w->watchdogLabel->fullText(), "Watchdog tripped") << "check " << check;
         EXPECT_EQ(c.restartState(), 0);
@@ -350,7 +349,7 @@ TEST_F(SdrEndToEnd, WatchdogRestartsAFrozenStreamButNotAHiddenHealthyOne)
                                                         "set 0038", "set 0020", "set 00b8", "set 0018"}));
     EXPECT_EQ(w->sampleRateComboBox->currentIndex(), 0);
     const int before = summaryCount(QStringLiteral("Blavandshulk"));
-    EXPECT_TRUE(waitFor([&] { return summaryCount(QStringLiteral("Blavandshulk")) > before; }, 30000))
+    EXPECT_TRUE(waitFor([&] { return summaryCount(QStringLiteral("Blavandshulk")) > before; }))
         << "decoding resumes";
 }
 
@@ -360,7 +359,7 @@ TEST_F(SdrEndToEnd, FailuresTheUserMeets)
 
     // A port that does not exist.
     w->portTextField->setText(QStringLiteral("70000"));
-    w->connectPushButton->click();
+    ASSERT_TRUE(testsupport::press(w->connectPushButton));
     EXPECT_EQ(w->statusLabel->fullText(), "\"70000\" is not a port. Enter a number from 1 to 65535.");
     EXPECT_TRUE(w->connectPushButton->isEnabled());
     EXPECT_EQ(fake.connectionsAccepted(), 0);
@@ -368,20 +367,20 @@ TEST_F(SdrEndToEnd, FailuresTheUserMeets)
     // A receiver that refuses the connection, then Connect again: no "bind failed".
     fake.setRefuseConnections(true);
     w->portTextField->setText(QString::number(fake.port()));
-    w->connectPushButton->click();
-    ASSERT_TRUE(waitFor([&] { return w->statusLabel->fullText().startsWith("Error: "); }, kPatience));
+    ASSERT_TRUE(testsupport::press(w->connectPushButton));
+    ASSERT_TRUE(waitFor([&] { return w->statusLabel->fullText().startsWith("Error: "); }));
     EXPECT_TRUE(w->connectPushButton->isEnabled());
     fake.setRefuseConnections(false);
-    w->connectPushButton->click();
+    ASSERT_TRUE(testsupport::press(w->connectPushButton));
     EXPECT_NE(w->statusLabel->fullText(), "bind failed");
-    ASSERT_TRUE(waitFor([&] { return w->statusLabel->fullText() == "Connected"; }, kPatience));
+    ASSERT_TRUE(waitFor([&] { return w->statusLabel->fullText() == "Connected"; }));
 
     // I/Q from another host on the port is not decoded: only the receiver's address counts.
     // The intruder sends while the receiver's stream is held; then the stream goes on, and
     // once two more of its seconds have shown, the intruder's datagrams, sent before them,
     // were all dealt with.  No maximum shown meanwhile is the intruder's.
-    w->runPushButton->click();
-    ASSERT_TRUE(waitFor([&] { return fake.isRunning() && maxValueShown(w) > 0; }, kPatience));
+    ASSERT_TRUE(testsupport::press(w->runPushButton));
+    ASSERT_TRUE(waitFor([&] { return fake.isRunning() && maxValueShown(w) > 0; }));
     fake.setFrozen(true);
     QList<qint64> shown;
     QObject::connect(&w->controller(), &SdrController::textsChanged, w, [&] {
@@ -401,17 +400,17 @@ TEST_F(SdrEndToEnd, FailuresTheUserMeets)
     fake.setFrozen(false);
     for (int second = 0; second < 2; ++second) {
         const SdrWatchdog::Spectrum seen = w->controller().spectrum();
-        ASSERT_TRUE(waitFor([&] { return w->controller().spectrum() != seen; }, kPatience)) << "second " << second;
+        ASSERT_TRUE(waitFor([&] { return w->controller().spectrum() != seen; })) << "second " << second;
     }
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_LT(*std::max_element(shown.begin(), shown.end()), 30000) << "the intruder's samples are all 30000";
-    w->stopPushButton->click();
-    w->disconnectPushButton->click();
+    ASSERT_TRUE(testsupport::press(w->stopPushButton));
+    ASSERT_TRUE(testsupport::press(w->disconnectPushButton));
 
     // The UDP port held by another socket.
     QUdpSocket holder;
     ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, fake.port()));
-    w->connectPushButton->click();
+    ASSERT_TRUE(testsupport::press(w->connectPushButton));
     EXPECT_EQ(w->statusLabel->fullText(), "bind failed");
     EXPECT_TRUE(w->connectPushButton->isEnabled()) << "nothing connects: Connect is there for another try";
     EXPECT_FALSE(w->disconnectPushButton->isEnabled());
@@ -424,17 +423,17 @@ TEST_F(SdrEndToEnd, ANetworkReceiverRunAfterSdrPlayReplacesTheSdrPlayStream)
 {
     fake.setStations({{310.0, 100, 760, 20.0}});
     SdrWindow *w = open();
-    w->connectSdrPlayPushButton->click();
-    w->runPushButton->click();
-    ASSERT_TRUE(waitFor([] { return summaryCount(QStringLiteral("Blavandshulk")) > 0; }, 30000));
+    ASSERT_TRUE(testsupport::press(w->connectSdrPlayPushButton));
+    ASSERT_TRUE(testsupport::press(w->runPushButton));
+    ASSERT_TRUE(waitFor([] { return summaryCount(QStringLiteral("Blavandshulk")) > 0; }));
 
     ASSERT_TRUE(connectAndName(w, 6));
-    w->runPushButton->click();
-    ASSERT_TRUE(waitFor([&] { return fake.isRunning(); }, 5000));
+    ASSERT_TRUE(testsupport::press(w->runPushButton));
+    ASSERT_TRUE(waitFor([&] { return fake.isRunning(); }));
     EXPECT_FALSE(w->runPushButton->isEnabled());
     EXPECT_TRUE(w->stopPushButton->isEnabled());
     const QString own = QStringLiteral("Testbeacon Ten");
-    ASSERT_TRUE(waitFor([&] { return summaryCount(own) > 0; }, 30000)) << "the receiver's station is decoded";
+    ASSERT_TRUE(waitFor([&] { return summaryCount(own) > 0; })) << "the receiver's station is decoded";
     const auto simulated = [] {
         int n = 0;
         for (const char *city : {"Blavandshulk", "Partridge Island", "Testbeacon Three"})
@@ -443,7 +442,7 @@ TEST_F(SdrEndToEnd, ANetworkReceiverRunAfterSdrPlayReplacesTheSdrPlayStream)
     };
     const int simulatedBefore = simulated();
     const int ownBefore = summaryCount(own);
-    ASSERT_TRUE(waitFor([&] { return summaryCount(own) >= ownBefore + 3; }, 30000))
+    ASSERT_TRUE(waitFor([&] { return summaryCount(own) >= ownBefore + 3; }))
         << "the receiver's station counts at its own rate";
     EXPECT_EQ(simulated(), simulatedBefore) << "the SDRplay stream stopped";
     std::printf("after the switch: own station %d -> %d, simulated stations stayed at %d\n", ownBefore,
@@ -456,7 +455,7 @@ TEST_F(SdrEndToEnd, SdrPlayDecodesThenANetworkReceiverRunsItsOwnMode)
     // during the SDRplay run.
     SdrWindow *w = open(shortPeriods());
     ASSERT_TRUE(connectAndName(w, 6));
-    w->connectSdrPlayPushButton->click();
+    ASSERT_TRUE(testsupport::press(w->connectSdrPlayPushButton));
     EXPECT_EQ(w->interfaceLabel->fullText(), "Interface: SDRplay (simulated)");
     ASSERT_EQ(w->sampleRateComboBox->count(), 1);
     EXPECT_EQ(w->sampleRateComboBox->itemText(0), "62500");
@@ -464,7 +463,7 @@ TEST_F(SdrEndToEnd, SdrPlayDecodesThenANetworkReceiverRunsItsOwnMode)
     w->sdrPlayGrModeTextField->setText(QStringLiteral("1"));
     w->sdrPlayLnaTextField->setText(QStringLiteral("3"));
     w->sdrPlayGrTextField->setText(QStringLiteral("45"));
-    w->sdrPlayReInitPushButton->click();
+    ASSERT_TRUE(testsupport::press(w->sdrPlayReInitPushButton));
     EXPECT_EQ(w->sdrPlayReInitErrorLabel->fullText(), "Done");
     // Connecting SDRplay closed the network link.  Once the fake has seen it close, whatever
     // was sent on it before (keep-alives of the connected wait) is logged, and only then is
@@ -473,11 +472,10 @@ TEST_F(SdrEndToEnd, SdrPlayDecodesThenANetworkReceiverRunsItsOwnMode)
         [&] {
             const QStringList events = itemsSent(fake.log(), true);
             return events.lastIndexOf("disconnected") > events.lastIndexOf("connected");
-        },
-        kPatience));
+        }));
     fake.clearLog();
-    w->runPushButton->click();
-    EXPECT_TRUE(waitFor([&] { return w->sdrPlayStatusLabel->fullText().startsWith("SDRPlay gRdB: 45   lnaGRdB: "); }, 5000))
+    ASSERT_TRUE(testsupport::press(w->runPushButton));
+    EXPECT_TRUE(waitFor([&] { return w->sdrPlayStatusLabel->fullText().startsWith("SDRPlay gRdB: 45   lnaGRdB: "); }))
         << w->sdrPlayStatusLabel->fullText().toStdString();
     EXPECT_TRUE(waitFor(
         [] {
@@ -492,8 +490,8 @@ TEST_F(SdrEndToEnd, SdrPlayDecodesThenANetworkReceiverRunsItsOwnMode)
     for (int tick = 0; tick < 3; ++tick)
         w->controller().keepAliveTick();
     EXPECT_FALSE(fake.isRunning()) << "the receiver was not put in run mode";
-    w->stopPushButton->click();
-    w->disconnectPushButton->click();
+    ASSERT_TRUE(testsupport::press(w->stopPushButton));
+    ASSERT_TRUE(testsupport::press(w->disconnectPushButton));
 
     // The receiver names itself again: Run starts its own run mode.
     ASSERT_TRUE(connectAndName(w, 6));
@@ -504,8 +502,8 @@ TEST_F(SdrEndToEnd, SdrPlayDecodesThenANetworkReceiverRunsItsOwnMode)
                       << " ms during the SDRplay run";
     }
     fake.clearLog();
-    w->runPushButton->click();
-    EXPECT_TRUE(waitFor([&] { return fake.isRunning(); }, 5000)) << "the receiver's own run mode";
+    ASSERT_TRUE(testsupport::press(w->runPushButton));
+    EXPECT_TRUE(waitFor([&] { return fake.isRunning(); })) << "the receiver's own run mode";
     EXPECT_EQ(itemsSent(fake.log()).last(), "set 0018");
 }
 

@@ -241,7 +241,7 @@ TEST_F(SdrHostilePeerTest, APeerThatNeverReadsIsDroppedWithAMessage)
     QObject::connect(&watch, &QTimer::timeout,
                      [&] { mostQueued = std::max(mostQueued, c->socket().bytesToWrite()); });
     watch.start(5);
-    EXPECT_TRUE(waitFor([&] { return c->statusText() == "Disconnected: receiver not reading"; }, 20000))
+    EXPECT_TRUE(waitFor([&] { return c->statusText() == "Disconnected: receiver not reading"; }))
         << c->statusText().toStdString();
     EXPECT_TRUE(waitFor([&] { return peer.clientGone(); }));
     peer.stop();

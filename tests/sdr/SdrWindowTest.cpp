@@ -2,6 +2,7 @@
 // when the program quits with it open or hidden), one window at a time and a fresh one after
 // close, and what the spectrum view draws.
 #include "WaitFor.h"
+#include "Press.h"
 #include "../app/AppFixture.h"
 #include "Settle.h"
 
@@ -149,13 +150,13 @@ TEST_F(SdrWindowTest, ConnectSdrPlayShowsTheDeviceAndItsRow)
                      {{"GetSdrPlayDevice[1]", {probe::hex(name.constData(), name.size() + 1)}}});
     start();
     SdrWindow *w = openFromMenu();
-    w->connectSdrPlayPushButton->click();
+    ASSERT_TRUE(testsupport::press(w->connectSdrPlayPushButton));
     EXPECT_EQ(w->interfaceLabel->fullText(), "Interface: SDRplay (simulated)");
     ASSERT_EQ(w->sampleRateComboBox->count(), 1);
     EXPECT_EQ(w->sampleRateComboBox->currentText(), "62500");
     EXPECT_TRUE(w->runPushButton->isEnabled());
     EXPECT_TRUE(waitFor([&] { return w->sdrPlayStatusLabel->fullText() == "SDRPlay gRdB: 40   lnaGRdB: 24"; }));
-    w->sdrPlaySetAgcPushButton->click();
+    ASSERT_TRUE(testsupport::press(w->sdrPlaySetAgcPushButton));
     EXPECT_EQ(probe->calls("SdrPlaySetAgc"), std::vector<std::string>{"SdrPlaySetAgc(1,-30,0)"});
     EXPECT_EQ(w->sdrPlayAgcErrorLabel->fullText(), "Done");
 }
