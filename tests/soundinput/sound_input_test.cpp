@@ -596,6 +596,7 @@ TEST(AlsaCard, EveryNameOfACardGivesTheSameKey)
 pcm.t_plug5 { type plug; slave.pcm "hw:5,0" }
 pcm.t_asym5 { type asym; playback.pcm "null"; capture.pcm { type dsnoop; ipc_key 4711; slave { pcm { type hw; card 5 } } } }
 pcm.t_named { type plug; slave "t_plug5" }
+pcm.t_like_a_card_default { type asym; playback.pcm "null"; capture.pcm { type plug; slave.pcm { type softvol; slave.pcm { type dsnoop; ipc_key 4712; slave { pcm "hw:5,0" } } control { name "Capture Volume"; card 5 } } } }
 pcm.t_file_a { type file; slave.pcm "null"; file "/dev/null"; infile "/tmp/a" }
 pcm.t_file_a_plug { type plug; slave.pcm "t_file_a" }
 pcm.t_file_b { type file; slave.pcm "null"; file "/dev/null"; infile "/tmp/b" }
@@ -617,6 +618,7 @@ pcm.t_loop { type plug; slave.pcm "t_loop" }
         {"t_plug5", "hw:5,0"},
         {"t_asym5", "hw:5,0"},
         {"t_named", "hw:5,0"},
+        {"t_like_a_card_default", "hw:5,0"}, // a card's "default" as ALSA's card files make it
         {"hw:5,1", "hw:5,1"},
         {"Test Card: USB Audio #2 (hw:6,0)", "hw:6,0"},
         {"t_file_a", "pcm:t_file_a"},

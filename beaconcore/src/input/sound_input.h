@@ -161,11 +161,6 @@ public:
     // What PortAudio's finished callback does when the open stream ends by
     // itself (a device unplugged): for tests, which have no device to pull.
     void streamFinished();
-    // The capture that lost(), volume() and backlogSeconds() report on: the
-    // open stream's, or the last one's until the next stop() or start();
-    // null when there is none.
-    std::shared_ptr<SoundCapture> currentCapture() const;
-
 private:
     void loop();
     // The background thread's check of the running capture.
@@ -186,6 +181,10 @@ private:
     bool closeStream(std::chrono::milliseconds wait);
     // Ends a start that waits for its card with this result (m_mutex held).
     void endWaiting(int64_t status);
+    // The capture that lost(), volume() and backlogSeconds() report on and
+    // the background thread reads: the open stream's, or the last one's
+    // until the next stop() or start(); null when there is none.
+    std::shared_ptr<SoundCapture> currentCapture() const;
     void setCurrent(std::shared_ptr<SoundCapture> capture);
     void terminatePortAudio();
 
