@@ -232,12 +232,29 @@ BEACONCORE_API int64_t CreateDgpsBackgroundThread(void);
 #define BEACONCORE_SOUND_STILL_CLOSING 3  /* Start: the device has not yet let go of its
                                              last stream (it stalled, or stopped answering
                                              since); other devices start as usual      */
+#define BEACONCORE_SOUND_STARTING 4       /* sound_input_start_nowait: the device is still
+                                             closing its last stream; capture begins
+                                             when it has let go (sound_input_start_status) */
 /* Captures the inputPosition-th device that has inputs (0-based), mono, at
  * 44100 samples/s (or the device's rate, resampled).  BEACONCORE_SOUND_OK,
  * BEACONCORE_SOUND_NO_SUCH_INPUT, BEACONCORE_SOUND_STILL_CLOSING or a negative
  * PortAudio error code.  Only a close of the same device still running holds
  * the start back. */
 BEACONCORE_API int64_t StartSoundInput(int64_t inputPosition);
+/* As StartSoundInput, but never waits for the device: when a close of its
+ * last stream (on the same card, under any of its names) still runs, returns
+ * BEACONCORE_SOUND_STARTING at once, and the library's background thread
+ * starts the capture as soon as that close has ended, or gives up closeWaitMs
+ * after this call (BEACONCORE_SOUND_STILL_CLOSING; at once when closeWaitMs
+ * is 0 or less).  StopSoundInput, another start or QuitDgpsStuff ends the
+ * wait.  Otherwise the results of StartSoundInput. */
+BEACONCORE_API int64_t sound_input_start_nowait(int64_t inputPosition, int64_t closeWaitMs);
+/* BEACONCORE_SOUND_STARTING while a start waits for its device to let go;
+ * otherwise the result of the last start: BEACONCORE_SOUND_OK once capture
+ * began, BEACONCORE_SOUND_STILL_CLOSING when the wait was given up, or a
+ * negative PortAudio error code when the device would not open (its words
+ * from sound_input_status_text).  BEACONCORE_SOUND_OK after StopSoundInput. */
+BEACONCORE_API int64_t sound_input_start_status(void);
 /* BEACONCORE_SOUND_OK, BEACONCORE_SOUND_DEVICE_LOST (only when the capture had
  * ended by itself before the stop) or a negative PortAudio error code.  A
  * device slow to let go is not lost: its close finishes in the background. */

@@ -7,7 +7,16 @@
 //   other   - Start on the second card while the stalled one still holds its close;
 //   restart - Start on the same card after a loss by PortAudio's finished
 //             callback (the background thread's close of the lost stream may
-//             still run), until it returns.
+//             still run), until it returns;
+//   same-waiting - the card stops answering and Stop comes before that is
+//             noticed (its close is held by the stalled read): the window's
+//             Start on the same card as it was made before, StopSoundInput
+//             and StartSoundInput, which waits for the close (and then
+//             refuses: still closing), until it returns;
+//   same-nowait - the same Start as the window makes it now, StopSoundInput
+//             and sound_input_start_nowait, until it returns (still closing:
+//             the capture begins when the card lets go);
+//   same-begins - from the card answering again until that capture began.
 // Prints each round's figures and the smallest, median and largest, in ms.
 #include "alsa_test_device.h"
 #include "sound_device_row.h"
@@ -97,7 +106,7 @@ int main(int argc, char **argv)
     std::map<std::string, std::vector<double>> figures;
     const auto note = [&](const char *what, double ms) {
         figures[what].push_back(ms);
-        std::printf(" %s %.1f", what, ms);
+        std::printf(" %s %.2f", what, ms);
     };
     for (int r = 0; r < rounds; ++r) {
         std::printf("round %d:", r + 1);
@@ -133,11 +142,39 @@ int main(int argc, char **argv)
         if (status != 0 || !capturing())
             return 1;
         StopSoundInput();
+
+        // The card stops answering just before Stop: never noticed as a stall here.
+        bc::SoundInput::Limits quiet;
+        quiet.silentAfterDelivery = 3600;
+        sound.setLimits(quiet);
+        if (StartSoundInput(row) != 0 || !capturing())
+            return 1;
+        card.pause();
+        msUntil([&] { return card.readerBlocked(); });
+        StopSoundInput();
+        note("same-waiting", msOf([&] {
+                 StopSoundInput();
+                 status = StartSoundInput(row);
+             }));
+        if (status != BEACONCORE_SOUND_STILL_CLOSING)
+            return 1;
+        note("same-nowait", msOf([&] {
+                 StopSoundInput();
+                 status = sound_input_start_nowait(row, 3000);
+             }));
+        if (status != BEACONCORE_SOUND_STARTING)
+            return 1;
+        card.resume();
+        note("same-begins", msUntil([] { return sound_input_start_status() != BEACONCORE_SOUND_STARTING; }));
+        if (sound_input_start_status() != 0 || !capturing())
+            return 1;
+        StopSoundInput();
+        sound.setLimits({});
         std::printf("\n");
     }
     for (auto &[what, ms] : figures) {
         std::sort(ms.begin(), ms.end());
-        std::printf("%-8s min %7.1f  median %7.1f  max %7.1f ms\n", what.c_str(), ms.front(), ms[ms.size() / 2],
+        std::printf("%-12s min %8.2f  median %8.2f  max %8.2f ms\n", what.c_str(), ms.front(), ms[ms.size() / 2],
                     ms.back());
     }
     QuitDgpsStuff();

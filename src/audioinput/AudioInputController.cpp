@@ -152,29 +152,49 @@ void AudioInputController::start()
     layOutChannels(m_prefs.audioFileSettings.tunedFreq, m_prefs.audioFileSettings.bandwidth, step);
     m_core.StopSoundInput();
     m_lostShown = false;
+    m_startPending = false;
     if (m_selectedRow >= 0) {
-        const qint64 status = m_core.StartSoundInput(m_selectedRow);
-        if (status != BEACONCORE_SOUND_OK) {
-            // Nothing captures: say why and leave Start enabled.
-            const QString words = statusWords(status);
-            appendRow(QStringLiteral("start stream ") + numberAndWords(status, words));
-            emit runningChanged(false);
-            m_isRunning = false;
-            const QString input = m_popupRows.value(m_selectedRow);
-            m_prompts.message(
-                words.isEmpty()
-                    ? QStringLiteral("The sound input \"%1\" could not be started (status %2).").arg(input).arg(status)
-                    : QStringLiteral("The sound input \"%1\" could not be started: %2 (status %3).")
-                          .arg(input, words)
-                          .arg(status));
+        const qint64 status = startCapture(m_selectedRow);
+        if (status == BEACONCORE_SOUND_STARTING) {
+            // The card still closes its last stream: the poll tells when capture begins.
+            m_startPending = true;
+            appendRow(QStringLiteral("start stream ") + numberAndWords(status, statusWords(status)));
+        } else if (status != BEACONCORE_SOUND_OK) {
+            refused(status);
             return;
         }
     }
     m_isRunning = true;
 }
 
+qint64 AudioInputController::startCapture(int row)
+{
+    try {
+        return m_core.sound_input_start_nowait(row, m_closeWaitMs);
+    } catch (const FunctionNotFoundException &) {
+        return m_core.StartSoundInput(row); // a library from before: it may wait for the card
+    }
+}
+
+void AudioInputController::refused(qint64 status)
+{
+    // Nothing captures: say why and leave Start enabled.
+    const QString words = statusWords(status);
+    appendRow(QStringLiteral("start stream ") + numberAndWords(status, words));
+    emit runningChanged(false);
+    m_isRunning = false;
+    const QString input = m_popupRows.value(m_selectedRow);
+    m_prompts.message(
+        words.isEmpty()
+            ? QStringLiteral("The sound input \"%1\" could not be started (status %2).").arg(input).arg(status)
+            : QStringLiteral("The sound input \"%1\" could not be started: %2 (status %3).")
+                  .arg(input, words)
+                  .arg(status));
+}
+
 void AudioInputController::stop()
 {
+    m_startPending = false;
     const qint64 status = m_core.StopSoundInput();
     emit runningChanged(false);
     appendRow(QStringLiteral("stop stream ")
@@ -202,6 +222,17 @@ void AudioInputController::poll()
             m_overrun = overrun;
             emit overrunChanged(overrun);
         }
+        // A Start that waits for its card: capture began, or it was given up.
+        if (m_startPending) {
+            const qint64 status = m_core.sound_input_start_status();
+            if (status != BEACONCORE_SOUND_STARTING) {
+                m_startPending = false;
+                if (status == BEACONCORE_SOUND_OK)
+                    appendRow(QStringLiteral("start stream 0"));
+                else
+                    refused(status);
+            }
+        }
         // A device that went away, stalled or ran dry: said once; Stop
         // then reports the library's status.
         if (m_isRunning && !m_lostShown && m_core.sound_input_lost() > 0) {
@@ -219,6 +250,7 @@ void AudioInputController::poll()
 void AudioInputController::close()
 {
     m_pollTimer->stop();
+    m_startPending = false;
     storeAudioSettings();
     m_prefs.sdrDxPort = TextNumber::leadingInteger(m_portText);
     m_core.StopSoundInput();

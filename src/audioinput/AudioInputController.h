@@ -4,12 +4,15 @@
 // its list rows and its run state; open(), start(), stop(), reset(), poll()
 // and close() make the library calls of the window's handlers in their
 // order; the SdrDx tuning (SdrDxTuning) writes the two fields and restarts a
-// running capture a second after the last value.  A Start the library
-// refuses is reported (row and message, the library's reason in words
-// beside its number) and leaves the window idle; a
-// capture that ends by itself is shown by the poll as a row.  The window shows the
-// state and forwards the user's edits through the setters; every change is
-// announced by a signal.
+// running capture a second after the last value.  Start never waits for the
+// sound system: when the card is still closing its last stream, the library
+// starts the capture by itself once the close has ended, a row says so, and
+// the poll shows the outcome (a row when capture begins; otherwise as a
+// refused Start), while Stop stays at hand.  A Start the library refuses is
+// reported (row and message, the library's reason in words beside its
+// number) and leaves the window idle; a capture that ends by itself is shown
+// by the poll as a row.  The window shows the state and forwards the user's
+// edits through the setters; every change is announced by a signal.
 //
 // Gets the library binding, the settings record, the preferred input's name
 // and the prompts passed in.  A library function that is missing raises
@@ -46,6 +49,9 @@ class AudioInputController : public QObject {
 public:
     static constexpr int kPollMs = 100;
     static constexpr int kBlockBytes = 1024;
+    // How long the library waits for a card still closing before it gives
+    // up a Start of it.
+    static constexpr int kCloseWaitMs = 3000;
 
     AudioInputController(BeaconCore &core, PreferencesRecord &prefs, const QString &defaultInputName, Prompts &prompts,
                          QObject *parent = nullptr);
@@ -66,6 +72,9 @@ public:
     void setBandwidthText(const QString &t) { m_bandwidthText = t; }
     void setHalfKHz(bool on) { m_halfKHz = on; }
     void setPortText(const QString &t) { m_portText = t; }
+    // The wait for a card still closing that Start allows (kCloseWaitMs);
+    // tests that hold a card's close set their own.
+    void setCloseWaitMs(int ms) { m_closeWaitMs = ms; }
 
     // State shown by the window.
     const QStringList &popupRows() const { return m_popupRows; }
@@ -77,6 +86,8 @@ public:
     QString portText() const { return m_portText; }
     const QStringList &rows() const { return m_rows; }
     bool isRunning() const { return m_isRunning; }
+    // Start waits (in the library) for the card to let go of its last stream.
+    bool startPending() const { return m_startPending; }
     int level() const { return m_level; }
     bool overrun() const { return m_overrun; }
 
@@ -103,6 +114,11 @@ private:
     QString statusWords(qint64 status);
     // "-9996 (Invalid device)", or the number alone when there are no words.
     static QString numberAndWords(qint64 status, const QString &words);
+    // The library's start that never waits; StartSoundInput from a library
+    // without it.
+    qint64 startCapture(int row);
+    // A Start that did not capture: row, message, idle again.
+    void refused(qint64 status);
     void restartFromSdrDx();
 
     BeaconCore &m_core;
@@ -124,6 +140,8 @@ private:
     int m_level = 0;
     bool m_overrun = false;
     bool m_lostShown = false; // "sound input lost" shown since the last Start
+    bool m_startPending = false;
+    int m_closeWaitMs = kCloseWaitMs;
 
     SdrDxTuning *m_sdrDx;
     QTimer *m_pollTimer;

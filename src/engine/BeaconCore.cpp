@@ -134,6 +134,11 @@ int64_t BeaconCore::GetSoundDeviceInfo(int64_t i, void *info, char *name)
 }
 BC_CALL0(CreateDgpsBackgroundThread)
 int64_t BeaconCore::StartSoundInput(int64_t p) { return BC_CALL(StartSoundInput, p); }
+int64_t BeaconCore::sound_input_start_nowait(int64_t p, int64_t waitMs)
+{
+    return BC_CALL(sound_input_start_nowait, p, waitMs);
+}
+BC_CALL0(sound_input_start_status)
 BC_CALL0(StopSoundInput)
 BC_CALL0(GetCurrentInputVolume)
 BC_CALL0(check_not_done_processing_audio)

@@ -88,6 +88,8 @@ public:
     int64_t GetSoundDeviceInfo(int64_t index, void *infoBlock, char *nameBlock);
     int64_t CreateDgpsBackgroundThread();
     int64_t StartSoundInput(int64_t inputPosition);
+    int64_t sound_input_start_nowait(int64_t inputPosition, int64_t closeWaitMs);
+    int64_t sound_input_start_status();
     int64_t StopSoundInput();
     int64_t GetCurrentInputVolume();
     int64_t check_not_done_processing_audio();

@@ -5,21 +5,27 @@
 // capture; the station's count rises in the main window's summary and the
 // level bar moves.  With MDGPS_AUDIOINPUT_SHOT set to a file name, the window
 // is also saved there as a PNG during the run.  Closing the window leaves the
-// SDR Interface's network input listening.
+// SDR Interface's network input listening.  A Start on the card while its
+// last stream still closes gives the window back at once, and a retune from
+// SdrDx restarts the capture on the new channels.
+#include "FreePort.h"
 #include "HeadlessMain.h"
 #include "ProbeApp.h"
-#include "FreePort.h"
 #include "ScopedPrompts.h"
+#include "WaitFor.h"
 #include "alsa_test_device.h"
 
 #include "app/MerivaneApplication.h"
+#include "audioinput/AudioInputController.h"
 #include "audioinput/AudioInputWindow.h"
+#include "audioinput/SdrDxTuning.h"
 #include "model/AppPaths.h"
 #include "model/StationTable.h"
 #include "summary/StationSummaryView.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -33,10 +39,64 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <ctime>
 
 namespace {
+
+using testsupport::waitFor;
+
+QStringList listRows(const QListWidget *list)
+{
+    QStringList rows;
+    for (int i = 0; i < list->count(); ++i)
+        rows << list->item(i)->text();
+    return rows;
+}
+
+// A tone for the test card from the next whole second on, as a receiver's audio.
+void playTone(double seconds)
+{
+    std::vector<int16_t> s(std::size_t(seconds * testsupport::AlsaTestDevice::kRate));
+    for (std::size_t k = 0; k < s.size(); ++k)
+        s[k] = int16_t(std::lround(5000 * std::sin(2 * M_PI * 1000 * double(k) / testsupport::AlsaTestDevice::kRate)));
+    testsupport::AlsaTestDevice::instance().play(std::move(s), int64_t(std::time(nullptr)) + 1);
+}
+
+// The program with the real library, the audio window open on the first test card (Start
+// enabled, as the user finds it).
+struct LiveWindow {
+    LiveWindow()
+    {
+        AppPaths::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
+        BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
+        PreferencesRecord prefs = testsupport::quietPreferences();
+        prefs.audioFileSettings.tunedFreq = 283.5;
+        prefs.audioFileSettings.bandwidth = 3;
+        folders.writePreferences(prefs);
+        app = testsupport::startApp();
+        if (MainWindow *main = MainWindow::existing())
+            main->summaryRefreshTimer->stop();
+        appObject().session().defaultSoundInputDevice = QString::fromLatin1(testsupport::AlsaTestDevice::kName);
+        MainMenuBar::instance().choose(QString::fromLatin1(MenuCommand::EditAudioInputDecoding));
+        w = AudioInputWindow::existing();
+    }
+    ~LiveWindow()
+    {
+        testsupport::AlsaTestDevice::instance().resume();
+        testsupport::AlsaTestDevice::instance().silence();
+        if (AudioInputWindow *open = AudioInputWindow::existing())
+            open->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        testsupport::stopApp(app);
+    }
+
+    testsupport::TempAppFolders folders;
+    testsupport::ScopedPrompts<> prompts;
+    std::unique_ptr<AppObject> app;
+    AudioInputWindow *w = nullptr;
+};
 
 TEST(AudioInputLive, AStationInTheSoundInputCountsInTheMainWindow)
 {
@@ -73,15 +133,13 @@ TEST(AudioInputLive, AStationInTheSoundInputCountsInTheMainWindow)
     ASSERT_NE(w, nullptr);
     ASSERT_EQ(w->sourceComboBox->currentText(), QString::fromLatin1(testsupport::AlsaTestDevice::kName));
 
+    ASSERT_TRUE(w->startButton->isEnabled());
     w->startButton->click();
-    QStringList rows;
-    for (int i = 0; i < w->channelList->count(); ++i)
-        rows << w->channelList->item(i)->text();
-    EXPECT_EQ(rows, QStringList({"284", "285", "286"}));
+    EXPECT_EQ(listRows(w->channelList), QStringList({"284", "285", "286"}));
     testsupport::AlsaTestDevice::instance().play(std::move(samples), start);
 
-    QTRY_VERIFY_WITH_TIMEOUT(w->volumeBar->value() > 0, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(main->stations()->getCount(0) > 0, 30000);
+    ASSERT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; }));
+    ASSERT_TRUE(waitFor([main] { return main->stations()->getCount(0) > 0; }));
     main->updateStationSummary();
     const QAbstractItemModel *summary = main->summaryList->model();
     ASSERT_GE(summary->rowCount(), 1);
@@ -94,6 +152,7 @@ TEST(AudioInputLive, AStationInTheSoundInputCountsInTheMainWindow)
         EXPECT_TRUE(w->grab().save(QString::fromLocal8Bit(shot), "PNG"));
     }
 
+    ASSERT_TRUE(w->stopButton->isEnabled());
     w->stopButton->click();
     EXPECT_EQ(w->channelList->item(w->channelList->count() - 1)->text(), "stop stream 0");
     w->close();
@@ -125,6 +184,7 @@ TEST(AudioInputLive, ClosingTheWindowLeavesTheNetworkReceiversPortBound)
     MainMenuBar::instance().choose(QString::fromLatin1(MenuCommand::EditAudioInputDecoding));
     AudioInputWindow *w = AudioInputWindow::existing();
     ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(w->startButton->isEnabled());
     w->startButton->click();
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -158,6 +218,7 @@ TEST(AudioInputLive, AFailedStartShowsTheCauseInTheSoundSystemsWords)
 
     card.removeFifo();
     prompts.prompts.messages.clear();
+    ASSERT_TRUE(w->startButton->isEnabled());
     w->startButton->click();
     // The sound system's words, in the user's language.
     const QString cause = QStringLiteral("Illegal combination of I/O devices: open %1 for reading failed: %2")
@@ -171,6 +232,89 @@ TEST(AudioInputLive, AFailedStartShowsTheCauseInTheSoundSystemsWords)
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     testsupport::stopApp(app);
+}
+
+// The card stops answering and the user presses Stop at once (before the library could call
+// it a stall, or just after): the card's close goes on in the background.  Start gives the
+// window back at once: a row says the card is still closing, Stop is at hand; when the card
+// answers again, the capture begins by itself and a row says so.
+TEST(AudioInputLive, AStartOnACardStillClosingGivesTheWindowBackAndCapturesWhenTheCardLetsGo)
+{
+    LiveWindow live;
+    AudioInputWindow *w = live.w;
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->sourceComboBox->currentText(), QString::fromLatin1(testsupport::AlsaTestDevice::kName));
+    w->controller().setCloseWaitMs(3600 * 1000); // the test says when the card lets go
+    testsupport::AlsaTestDevice &card = testsupport::AlsaTestDevice::instance();
+    playTone(120);
+    ASSERT_TRUE(w->startButton->isEnabled());
+    w->startButton->click();
+    ASSERT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; }));
+
+    card.pause();
+    ASSERT_TRUE(waitFor([&] { return card.readerBlocked(); }));
+    ASSERT_TRUE(w->stopButton->isEnabled());
+    w->stopButton->click();
+    EXPECT_TRUE(listRows(w->channelList).last().startsWith("stop stream "))
+        << listRows(w->channelList).join('|').toStdString();
+
+    ASSERT_TRUE(w->startButton->isEnabled());
+    w->startButton->click();
+    EXPECT_TRUE(w->controller().startPending()) << "the card still closes: Start did not wait for it";
+    const QStringList rows = listRows(w->channelList);
+    EXPECT_EQ(rows.mid(0, 3), QStringList({"284", "285", "286"}));
+    EXPECT_TRUE(rows.last().startsWith("start stream 4 (The sound device is still closing"))
+        << rows.last().toStdString();
+    EXPECT_TRUE(w->stopButton->isEnabled()) << "Stop is at hand while the card closes";
+    EXPECT_FALSE(w->startButton->isEnabled());
+
+    card.resume();
+    ASSERT_TRUE(waitFor([w] { return !w->controller().startPending(); }));
+    EXPECT_EQ(listRows(w->channelList).last(), "start stream 0") << "the capture began";
+    EXPECT_TRUE(w->controller().isRunning());
+    EXPECT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; }));
+    EXPECT_TRUE(live.prompts.prompts.messages.isEmpty());
+    ASSERT_TRUE(w->stopButton->isEnabled());
+    w->stopButton->click();
+    EXPECT_EQ(listRows(w->channelList).last(), "stop stream 0");
+}
+
+// SdrDx reports a new tuning while the capture runs: a second later the window stops and
+// starts again on the channels of the new passband, and the capture goes on.
+TEST(AudioInputLive, ARetuneFromSdrDxRestartsTheCaptureOnTheNewChannels)
+{
+    LiveWindow live;
+    AudioInputWindow *w = live.w;
+    ASSERT_NE(w, nullptr);
+    // The user types a free port and checks "Use SrdDx".
+    const quint16 port = testsupport::takeFreePort([w](quint16 p) {
+        w->sdrDxPortField->setText(QString::number(p));
+        w->useSdrDxCheckBox->click();
+        if (w->controller().sdrDx().isBound())
+            return true;
+        w->useSdrDxCheckBox->click(); // off again, for the next port
+        return false;
+    });
+    ASSERT_NE(port, 0);
+    playTone(120);
+    ASSERT_TRUE(w->startButton->isEnabled());
+    w->startButton->click();
+    ASSERT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; }));
+    ASSERT_EQ(listRows(w->channelList), QStringList({"284", "285", "286"}));
+
+    QUdpSocket sdrDx;
+    sdrDx.writeDatagram(QByteArray("freq:284500|highd:3000"), QHostAddress(QHostAddress::LocalHost), port);
+    ASSERT_TRUE(waitFor([w] { return w->tunedFreqField->text() == "284.5"; }));
+    ASSERT_TRUE(waitFor([w] { return listRows(w->channelList).value(0) == "285"; })) << "restarted";
+    ASSERT_TRUE(waitFor([w] { return !w->controller().startPending(); }));
+    const QStringList rows = listRows(w->channelList);
+    EXPECT_EQ(rows.mid(0, 3), QStringList({"285", "286", "287"}));
+    EXPECT_FALSE(rows.contains("sound input lost"));
+    EXPECT_TRUE(w->controller().isRunning());
+    EXPECT_TRUE(w->stopButton->isEnabled());
+    EXPECT_EQ(appObject().context().prefs.audioFileSettings.tunedFreq, 284.5);
+    EXPECT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; })) << "the capture goes on";
+    EXPECT_TRUE(live.prompts.prompts.messages.isEmpty());
 }
 
 } // namespace

@@ -192,11 +192,12 @@ TEST_F(AudioInputControllerTest, StartLaysOutTheChannelsAndCapturesStopReportsCl
     ctl->start();
     EXPECT_TRUE(ctl->isRunning());
     EXPECT_EQ(ctl->rows(), QStringList({"284", "285", "286"}));
-    EXPECT_EQ(session->lines(), (std::vector<std::string>{
-                                    "clear_audio_demods()", "set_up_audio_demod(100,283.5,284)",
-                                    "set_up_audio_demod(200,283.5,284)", "set_up_audio_demod(100,283.5,285)",
-                                    "set_up_audio_demod(200,283.5,285)", "set_up_audio_demod(100,283.5,286)",
-                                    "set_up_audio_demod(200,283.5,286)", "StopSoundInput()", "StartSoundInput(1)"}));
+    EXPECT_EQ(session->lines(),
+              (std::vector<std::string>{"clear_audio_demods()", "set_up_audio_demod(100,283.5,284)",
+                                        "set_up_audio_demod(200,283.5,284)", "set_up_audio_demod(100,283.5,285)",
+                                        "set_up_audio_demod(200,283.5,285)", "set_up_audio_demod(100,283.5,286)",
+                                        "set_up_audio_demod(200,283.5,286)", "StopSoundInput()",
+                                        "sound_input_start_nowait(1,3000)"}));
     EXPECT_EQ(prefs.audioFileSettings.deviceNumber, 1);
 
     session->clearLog();
@@ -271,7 +272,7 @@ TEST_F(AudioInputControllerTest, ResetAppendsTheStoredPlanAgain)
     const auto names = session->names();
     EXPECT_EQ(names.front(), "clear_audio_demods");
     EXPECT_EQ(session->calls("set_up_audio_demod").size(), 10u);
-    EXPECT_TRUE(session->calls("StartSoundInput").empty()) << "the capture is not touched";
+    EXPECT_TRUE(session->calls("sound_input_start_nowait").empty()) << "the capture is not touched";
     EXPECT_TRUE(ctl->isRunning());
 }
 
@@ -308,7 +309,7 @@ TEST_F(AudioInputControllerTest, LevelAndOverrunFollowEveryPoll)
 TEST_F(AudioInputControllerTest, AStartTheLibraryRefusesSaysWhyInWordsAndLeavesStartEnabled)
 {
     // The device went away between the listing and Start.
-    scriptDevices({{"StartSoundInput", {-9993, 0}}}, {"Illegal combination of I/O devices"});
+    scriptDevices({{"sound_input_start_nowait", {-9993, 0}}}, {"Illegal combination of I/O devices"});
     auto ctl = open();
     ctl->setSelectedRow(1);
     std::vector<bool> shown;
@@ -329,6 +330,60 @@ TEST_F(AudioInputControllerTest, AStartTheLibraryRefusesSaysWhyInWordsAndLeavesS
     EXPECT_TRUE(ctl->isRunning());
     EXPECT_TRUE(shown.back());
     EXPECT_EQ(prompts.messages.size(), 1);
+}
+
+// Start on a card still closing its last stream: the library answers at once that the capture
+// begins once the card lets go, the row says so and Stop stays at hand; the poll then shows
+// the outcome: a row when the capture began, or, when the wait was given up, what a refused
+// Start shows.  A Stop during the wait ends it, and the poll asks no more.
+TEST_F(AudioInputControllerTest, AStartOnACardStillClosingReturnsAtOnceAndThePollShowsTheOutcome)
+{
+    const std::string closing = "The sound device is still closing its last stream; capture begins once it has let go";
+    const std::string stuck = "The sound device is still closing its last stream (it stopped answering)";
+    scriptDevices({{"sound_input_start_nowait", {4}}, {"sound_input_start_status", {4, 0, 4, 3}}},
+                  {closing, closing, stuck, closing});
+    auto ctl = open();
+    ctl->setSelectedRow(1);
+    std::vector<bool> shown;
+    QObject::connect(ctl.get(), &AudioInputController::runningChanged, [&](bool running) { shown.push_back(running); });
+    prompts.messages.clear();
+    const QString waitingRow = QStringLiteral("start stream 4 (%1)").arg(QString::fromStdString(closing));
+
+    ctl->start();
+    EXPECT_TRUE(ctl->isRunning());
+    EXPECT_TRUE(ctl->startPending());
+    EXPECT_TRUE(shown.back()) << "Stop enabled during the wait";
+    EXPECT_EQ(ctl->rows(), QStringList({"284", "285", "286", waitingRow}));
+    ctl->poll();
+    EXPECT_TRUE(ctl->startPending()) << "still closing";
+    EXPECT_EQ(ctl->rows().last(), waitingRow);
+    ctl->poll();
+    EXPECT_FALSE(ctl->startPending());
+    EXPECT_EQ(ctl->rows().last(), "start stream 0") << "the capture began";
+    EXPECT_TRUE(ctl->isRunning());
+    EXPECT_TRUE(prompts.messages.isEmpty());
+
+    ctl->stop();
+    ctl->start();
+    ctl->poll();
+    ctl->poll();
+    EXPECT_FALSE(ctl->startPending());
+    EXPECT_FALSE(ctl->isRunning()) << "given up: idle again";
+    EXPECT_FALSE(shown.back()) << "Start enabled";
+    EXPECT_EQ(ctl->rows().last(), QStringLiteral("start stream 3 (%1)").arg(QString::fromStdString(stuck)));
+    ASSERT_EQ(prompts.messages.size(), 1);
+    EXPECT_EQ(prompts.messages[0], QStringLiteral("The sound input \"mdgps_test\" could not be started: %1 (status 3).")
+                                       .arg(QString::fromStdString(stuck)));
+
+    ctl->start();
+    EXPECT_TRUE(ctl->startPending());
+    ctl->stop();
+    EXPECT_FALSE(ctl->startPending());
+    EXPECT_EQ(ctl->rows().last(), "stop stream 0");
+    ctl->poll();
+    EXPECT_EQ(session->calls("sound_input_start_status").size(), 4u) << "no wait left to ask about";
+    EXPECT_EQ(session->calls("sound_input_start_nowait"),
+              std::vector<std::string>(3, "sound_input_start_nowait(1,3000)"));
 }
 
 TEST_F(AudioInputControllerTest, ACaptureThatEndsByItselfIsShownOnceAndStopReportsIt)
@@ -420,7 +475,7 @@ TEST_F(SdrDxFollowing, ValuesFillTheFieldsAndWaitForTheNextStartWhenIdle)
     EXPECT_EQ(ctl->tunedText(), "285");
     EXPECT_TRUE(ctl->sdrDx().restartPending());
     session->clearLog();
-    ASSERT_TRUE(waitFor([&] { return !ctl->sdrDx().restartPending(); }, 10000));
+    ASSERT_TRUE(waitFor([&] { return !ctl->sdrDx().restartPending(); }));
     EXPECT_TRUE(session->lines().empty()) << "not running: no restart";
 
     // Other keys change nothing: when a later datagram's value arrives, no
@@ -454,12 +509,12 @@ TEST_F(SdrDxFollowing, ABurstWhileRunningGivesOneRestartASecondAfterTheLast)
         ASSERT_TRUE(waitFor([&] { return ctl->tunedText() == tuned; })) << k;
         EXPECT_TRUE(countdown->isActive()) << "value " << k << " starts the countdown again";
     }
-    EXPECT_TRUE(session->calls("StartSoundInput").empty()) << "no restart during the burst";
+    EXPECT_TRUE(session->calls("sound_input_start_nowait").empty()) << "no restart during the burst";
 
     countdown->setInterval(0); // the second after the last value has passed
-    ASSERT_TRUE(waitFor([&] { return !session->calls("StartSoundInput").empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !session->calls("sound_input_start_nowait").empty(); }));
     EXPECT_FALSE(countdown->isActive()) << "nothing left to restart again";
-    EXPECT_EQ(session->calls("StartSoundInput").size(), 1u);
+    EXPECT_EQ(session->calls("sound_input_start_nowait").size(), 1u);
     EXPECT_EQ(session->calls("StopSoundInput").size(), 2u) << "Stop, then Start's own stop";
     EXPECT_EQ(ctl->tunedText(), "285.4");
     EXPECT_EQ(prefs.audioFileSettings.tunedFreq, 285.4);

@@ -4,6 +4,7 @@
 // overrun poll and closing, and a new opening after a close.
 #include "ProbeApp.h"
 #include "ScopedPrompts.h"
+#include "WaitFor.h"
 
 #include "audioinput/AudioInputController.h"
 #include "audioinput/AudioInputWindow.h"
@@ -112,19 +113,21 @@ TEST_F(AudioInputWindowTest, StartListsTheChannelsStopReportsClosingHandsBackThe
     EXPECT_TRUE(probe->calls("set_decodeSteps").empty()) << "the I/Q decoders keep the user's plan";
 
     probe->clearLog();
+    ASSERT_TRUE(w->startButton->isEnabled());
     w->startButton->click();
     EXPECT_EQ(listRows(w->channelList), QStringList({"284", "285", "286"}));
     EXPECT_EQ(probe->names(),
               (std::vector<std::string>{"clear_audio_demods", "set_up_audio_demod", "set_up_audio_demod",
                                         "set_up_audio_demod", "set_up_audio_demod", "set_up_audio_demod",
-                                        "set_up_audio_demod", "StopSoundInput", "StartSoundInput"}));
-    EXPECT_EQ(probe->calls("StartSoundInput"), std::vector<std::string>{"StartSoundInput(0)"});
+                                        "set_up_audio_demod", "StopSoundInput", "sound_input_start_nowait"}));
+    EXPECT_EQ(probe->calls("sound_input_start_nowait"), std::vector<std::string>{"sound_input_start_nowait(0,3000)"});
     EXPECT_FALSE(w->startButton->isEnabled());
     EXPECT_TRUE(w->stopButton->isEnabled());
     EXPECT_FALSE(w->tunedFreqField->isEnabled());
     EXPECT_FALSE(w->sourceComboBox->isEnabled());
     EXPECT_TRUE(w->resetButton->isEnabled());
 
+    ASSERT_TRUE(w->stopButton->isEnabled());
     w->stopButton->click();
     EXPECT_EQ(listRows(w->channelList).last(), "stop stream 0");
     EXPECT_TRUE(w->startButton->isEnabled());
@@ -152,12 +155,12 @@ TEST_F(AudioInputWindowTest, TheLevelBarAndOverrunLabelFollowTheLibrary)
     AudioInputWindow *w = openFromMenu();
     ASSERT_NE(w, nullptr);
     w->show();
-    QTRY_VERIFY_WITH_TIMEOUT(w->overrunLabel->isVisible(), 2000);
+    ASSERT_TRUE(testsupport::waitFor([w] { return w->overrunLabel->isVisible(); }));
     EXPECT_EQ(w->volumeBar->value(), 12000);
     EXPECT_EQ(w->overrunLabel->palette().color(QPalette::WindowText), QColor(255, 8, 15));
 
     scriptOneInput({{"GetCurrentInputVolume", {0}}, {"check_not_done_processing_audio", {0}}});
-    QTRY_VERIFY_WITH_TIMEOUT(!w->overrunLabel->isVisible(), 2000);
+    ASSERT_TRUE(testsupport::waitFor([w] { return !w->overrunLabel->isVisible(); }));
     EXPECT_EQ(w->volumeBar->value(), 0);
 }
 
@@ -173,7 +176,7 @@ TEST_F(AudioInputWindowTest, AMissingLibraryFunctionAtOpeningLeavesAnEmptyWindow
     // The first failing poll reports and ends the polling; then a quiet window.
     const QTimer *poll = w->controller().findChild<QTimer *>(QStringLiteral("pollTimer"));
     ASSERT_NE(poll, nullptr);
-    QTRY_VERIFY_WITH_TIMEOUT(!poll->isActive(), 10000);
+    ASSERT_TRUE(testsupport::waitFor([poll] { return !poll->isActive(); }));
     // With the timer stopped no later poll can run: what is pending is all.
     const qsizetype reported = prompts.prompts.messages.size();
     QCoreApplication::processEvents();

@@ -286,6 +286,11 @@ PROBE_API int64_t GetSoundDeviceInfo(int64_t index, void *info, char *name)
 }
 PROBE_API int64_t CreateDgpsBackgroundThread(void) { return call(__func__, ""); }
 PROBE_API int64_t StartSoundInput(int64_t pos) { return call(__func__, i(pos)); }
+PROBE_API int64_t sound_input_start_nowait(int64_t pos, int64_t waitMs)
+{
+    return call(__func__, i(pos) + "," + i(waitMs));
+}
+PROBE_API int64_t sound_input_start_status(void) { return call(__func__, ""); }
 PROBE_API int64_t StopSoundInput(void) { return call(__func__, ""); }
 PROBE_API int64_t GetCurrentInputVolume(void) { return call(__func__, ""); }
 PROBE_API int64_t check_not_done_processing_audio(void) { return call(__func__, ""); }

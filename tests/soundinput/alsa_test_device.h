@@ -3,7 +3,10 @@
 // in a temporary HOME's .asoundrc for this test process only, and a writer
 // thread that plays 16-bit mono samples into the FIFO at 44100 samples/s of
 // wall-clock time.  A second such card, "mdgps_test_b" (second()), with its
-// own FIFO and writer, serves tests that want one card beside another.  While nobody captures, the writer drops what does not fit
+// own FIFO and writer, serves tests that want one card beside another; the
+// first card is also listed under a second name, "mdgps_test_alias" (a plug
+// over it), as a real card is under its hardware name and "sysdefault".
+// While nobody captures, the writer drops what does not fit
 // (a sound card's audio is lost when nobody listens), so the samples a
 // capture reads are those of the moment it reads them.
 //
@@ -37,6 +40,7 @@ class AlsaTestDevice {
 public:
     static constexpr const char *kName = "mdgps_test";
     static constexpr const char *kSecondName = "mdgps_test_b";
+    static constexpr const char *kAliasName = "mdgps_test_alias"; // the first card's second name
     static constexpr int kRate = 44100;
 
     static AlsaTestDevice &instance()
@@ -57,7 +61,8 @@ public:
         AlsaTestDevice &other = second();
         if (!m_dir.isValid() || !prepare() || !other.prepare())
             return false;
-        const QByteArray rc = pcmDefinition() + other.pcmDefinition();
+        const QByteArray rc = pcmDefinition() + other.pcmDefinition() + QByteArray("pcm.") + kAliasName
+                              + " {\n    type plug\n    slave.pcm \"" + m_name + "\"\n}\n";
         QFile f(m_dir.filePath(QStringLiteral(".asoundrc")));
         if (!f.open(QIODevice::WriteOnly) || f.write(rc) != rc.size())
             return false;

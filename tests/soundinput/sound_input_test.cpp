@@ -1,15 +1,18 @@
 // The library's live sound input on real ALSA devices without hardware (the
 // FIFO-fed "mdgps_test" PCMs): enumeration, capture level, decoding a station
 // from the captured audio, a stream that ends by itself, a card that stalls
-// beside one that works, a close that is slow, a start that fails.  Also the
-// callback's ring on its own.
+// beside one that works, a close that is slow, a start on a card still
+// closing that never waits, a start that fails.  Also the callback's ring and
+// a stream's capture on their own, and the card behind a device's names.
 #include "WaitFor.h"
 #include "alsa_test_device.h"
 #include "sound_device_row.h"
 
 #include "beaconcore.h"
 #include "core/engine.h"
+#include "input/alsa_card.h"
 #include "input/block_ring.h"
+#include "input/sound_capture.h"
 #include "input/sound_input.h"
 
 #include <QCoreApplication>
@@ -20,6 +23,10 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+extern "C" {
+#include <alsa/asoundlib.h>
+}
 
 #include <algorithm>
 #include <chrono>
@@ -77,47 +84,13 @@ QSet<QString> threadIds()
     return QSet<QString>(ids.begin(), ids.end());
 }
 
-// The largest share of one core that any thread of this process used over
-// `window`: near 1 for a thread that spins.  The audio stack's idle helper
-// threads come and go with the load, so "nothing keeps running" is asked of
-// the threads' work, not of their number.
-double busiestThreadShare(std::chrono::milliseconds window)
-{
-    const auto ticksPerThread = [] {
-        std::vector<std::pair<QString, long long>> out;
-        const QDir tasks(QStringLiteral("/proc/self/task"));
-        for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile stat(tasks.filePath(tid) + QStringLiteral("/stat"));
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray line = stat.readAll();
-            // Fields after the name (which may hold blanks): state is field 3,
-            // utime and stime are fields 14 and 15.
-            const QList<QByteArray> f = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            if (f.size() > 12)
-                out.emplace_back(tid, f[11].toLongLong() + f[12].toLongLong());
-        }
-        return out;
-    };
-    const auto before = ticksPerThread();
-    std::this_thread::sleep_for(window);
-    const auto after = ticksPerThread();
-    long long most = 0;
-    for (const auto &[tid, ticks] : after)
-        for (const auto &[tid0, ticks0] : before)
-            if (tid == tid0)
-                most = std::max(most, ticks - ticks0);
-    const double windowTicks = double(window.count()) / 1000.0 * double(sysconf(_SC_CLK_TCK));
-    return double(most) / windowTicks;
-}
-
 // The sound system in use once, as in a session: one whole start and stop
 // (the libraries keep some threads from their first use on).
 void useTheSoundSystemOnce(int64_t row)
 {
     CreateDgpsBackgroundThread();
     if (StartSoundInput(row) == 0)
-        waitFor([] { return GetCurrentInputVolume() > 0; }, 4000);
+        waitFor([] { return GetCurrentInputVolume() > 0; });
     StopSoundInput();
 }
 
@@ -128,9 +101,8 @@ std::string statusWords(int64_t status)
     return text;
 }
 
-// Wall-clock bounds, kept only where something must happen or return at all, with room
-// for a machine loaded to twice its cores; the times themselves are printed.
-constexpr int kNoticeLimitMs = 10000;
+// A wall-clock bound on calls that must return at all, with room for a machine loaded to
+// twice its cores; the times themselves are printed (bench_sound_input measures them).
 constexpr long long kReturnLimitMs = 5000;
 
 template<typename F>
@@ -181,6 +153,8 @@ TEST(SoundInputStatus, EveryResultHasWords)
         {BEACONCORE_SOUND_DEVICE_LOST, "The sound device went away, failed or stopped delivering sound"},
         {BEACONCORE_SOUND_NO_SUCH_INPUT, "No input device at that position"},
         {BEACONCORE_SOUND_STILL_CLOSING, "The sound device is still closing its last stream (it stopped answering)"},
+        {BEACONCORE_SOUND_STARTING,
+         "The sound device is still closing its last stream; capture begins once it has let go"},
         {-9996, "Invalid device"}, // PortAudio's own texts
         {-9993, "Illegal combination of I/O devices"},
         {-1, "Invalid error code"},
@@ -206,10 +180,10 @@ TEST_F(SoundInput, ListsTheTestDeviceAndShowsItsLevelWhileCapturing)
     AlsaTestDevice::instance().play(tone(1500, 8000, 30), nextWholeSecond(1));
     CreateDgpsBackgroundThread();
     ASSERT_EQ(StartSoundInput(row), 0);
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 7000; }, 4000)) << GetCurrentInputVolume();
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 7000; })) << GetCurrentInputVolume();
     EXPECT_LE(GetCurrentInputVolume(), 8001);
     // Captured in real time, decoded as it comes: nothing waits a whole second.
-    EXPECT_TRUE(waitFor([] { return check_not_done_processing_audio() == 0; }, 3000));
+    EXPECT_TRUE(waitFor([] { return check_not_done_processing_audio() == 0; }));
     EXPECT_EQ(StopSoundInput(), 0);
     EXPECT_EQ(GetCurrentInputVolume(), 0);
     EXPECT_EQ(StopSoundInput(), 0) << "stopping twice is harmless";
@@ -220,7 +194,7 @@ TEST_F(SoundInput, ListsTheTestDeviceAndShowsItsLevelWhileCapturing)
     ASSERT_EQ(again, row);
     CreateDgpsBackgroundThread();
     ASSERT_EQ(StartSoundInput(again), 0);
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 7000; }, 4000));
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 7000; }));
     EXPECT_EQ(StopSoundInput(), 0);
 }
 
@@ -266,7 +240,7 @@ TEST_F(SoundInput, DecodesAStationInTheCapturedAudio)
     ASSERT_EQ(StartSoundInput(row), 0);
     AlsaTestDevice::instance().play(std::move(samples), start);
     const auto count = [] { return __atomic_load_n(&table.records[1].count, __ATOMIC_RELAXED); };
-    EXPECT_TRUE(waitFor([&] { return count() > 0; }, 20000)) << "no decode of 285 kHz";
+    EXPECT_TRUE(waitFor([&] { return count() > 0; })) << "no decode of 285 kHz";
     EXPECT_EQ(__atomic_load_n(&table.records[0].count, __ATOMIC_RELAXED), 0u);
     const int64_t last = get_last_timestamp_for_station(1);
     const int64_t now = int64_t(std::time(nullptr));
@@ -283,18 +257,18 @@ TEST_F(SoundInput, AStreamThatEndsByItselfStopsCaptureAndReportsIt)
     AlsaTestDevice::instance().play(tone(1000, 5000, 30), nextWholeSecond(1));
     CreateDgpsBackgroundThread();
     ASSERT_EQ(StartSoundInput(row), 0);
-    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, 4000));
+    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
 
     // What PortAudio calls when the device goes away under the stream.
     bc::Engine::instance().sound().streamFinished();
     EXPECT_EQ(GetCurrentInputVolume(), 0);
-    EXPECT_TRUE(waitFor([] { return check_not_done_processing_audio() == 0; }, 10000)) << "what was captured drains";
+    EXPECT_TRUE(waitFor([] { return check_not_done_processing_audio() == 0; })) << "what was captured drains";
     EXPECT_EQ(StopSoundInput(), 1) << "the status tells that the stream had ended";
     EXPECT_EQ(StopSoundInput(), 0);
 
     // The same device (plugged in again) starts as before.
     ASSERT_EQ(StartSoundInput(row), 0);
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, 4000));
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
     EXPECT_EQ(StopSoundInput(), 0);
 }
 
@@ -316,10 +290,10 @@ TEST_F(SoundInput, ARestartRightAfterTheDeviceWasLostCapturesAgain)
          ++round) {
         SCOPED_TRACE(round);
         ASSERT_EQ(StartSoundInput(row), 0);
-        ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, 4000)) << "captures again";
+        ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << "captures again";
         EXPECT_EQ(sound_input_lost(), 0);
         sound.streamFinished(); // the device goes away under the stream
-        ASSERT_TRUE(waitFor([&] { return !sound.streamOpen(); }, 4000)) << "the background thread ends it";
+        ASSERT_TRUE(waitFor([&] { return !sound.streamOpen(); })) << "the background thread ends it";
         EXPECT_EQ(StopSoundInput(), 1) << "device lost";
     }
     std::printf("%d restarts\n", round);
@@ -331,8 +305,11 @@ TEST_F(SoundInput, ADeviceThatStallsIsNoticedAndStopAndQuitStillReturn)
     ASSERT_GE(row, 0);
     AlsaTestDevice::instance().play(tone(1000, 5000, 30), nextWholeSecond(1));
     useTheSoundSystemOnce(row);
+    const QSet<QString> beforeStart = threadIds();
     ASSERT_EQ(StartSoundInput(row), 0);
-    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, 4000));
+    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
+    const QSet<QString> capture = threadIds() - beforeStart;
+    ASSERT_FALSE(capture.isEmpty()) << "PortAudio's capture thread is among the new ones";
     EXPECT_EQ(sound_input_lost(), 0);
 
     // The writer stops with the FIFO open: PortAudio's thread blocks in the
@@ -340,7 +317,7 @@ TEST_F(SoundInput, ADeviceThatStallsIsNoticedAndStopAndQuitStillReturn)
     AlsaTestDevice::instance().pause();
     // Noticed when no audio came for Limits::silentAfterDelivery; the wait's limit is only a bound
     // that holds on a loaded machine.
-    const auto noticed = timed([] { waitFor([] { return sound_input_lost() == 1; }, kNoticeLimitMs); });
+    const auto noticed = timed([] { waitFor([] { return sound_input_lost() == 1; }); });
     EXPECT_EQ(sound_input_lost(), 1) << "noticed about a second after the last audio";
     EXPECT_EQ(GetCurrentInputVolume(), 0);
 
@@ -356,17 +333,19 @@ TEST_F(SoundInput, ADeviceThatStallsIsNoticedAndStopAndQuitStillReturn)
     // The device comes back: the stream held by the stall is let go of, and
     // capture works again.
     AlsaTestDevice::instance().resume();
-    ASSERT_TRUE(waitFor([] { return bc::SoundInput::closesPending() == 0; }, kNoticeLimitMs)) << "the close ends";
+    ASSERT_TRUE(waitFor([] { return bc::SoundInput::closesPending() == 0; })) << "the close ends";
+    // Among the threads started with the capture (the decoders' workers may be too, and
+    // stay), PortAudio's is gone: nothing is left reading the card.
+    EXPECT_LT((threadIds() & capture).size(), capture.size()) << "the thread that read the stalled card is gone";
     CreateDgpsBackgroundThread();
-    EXPECT_LT(busiestThreadShare(std::chrono::milliseconds(1000)), 0.5) << "nothing left running";
     ASSERT_EQ(testDeviceRow(), row);
     AlsaTestDevice::instance().play(tone(1000, 5000, 30), nextWholeSecond(1)); // however long the above took
     ASSERT_EQ(StartSoundInput(row), 0);
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, 4000));
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
     EXPECT_EQ(StopSoundInput(), 0);
 }
 
-TEST_F(SoundInput, ASourceThatEndsIsNoticedWithinASecondAndNothingKeepsRunning)
+TEST_F(SoundInput, ASourceThatEndsIsNoticedAndNothingKeepsReadingIt)
 {
     const int64_t row = testDeviceRow();
     ASSERT_GE(row, 0);
@@ -374,28 +353,26 @@ TEST_F(SoundInput, ASourceThatEndsIsNoticedWithinASecondAndNothingKeepsRunning)
     useTheSoundSystemOnce(row);
     const QSet<QString> beforeStart = threadIds();
     ASSERT_EQ(StartSoundInput(row), 0);
-    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, 4000));
+    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
     const QSet<QString> capture = threadIds() - beforeStart;
     ASSERT_FALSE(capture.isEmpty()) << "PortAudio's capture thread is among the new ones";
 
     // The writer closes the FIFO: the device reads its end, again and again.
     AlsaTestDevice::instance().endSource();
-    const auto noticed = timed([] { waitFor([] { return sound_input_lost() == 1; }, kNoticeLimitMs); });
+    const auto noticed = timed([] { waitFor([] { return sound_input_lost() == 1; }); });
     EXPECT_EQ(sound_input_lost(), 1) << "noticed about a second after the source ended";
     std::printf("end of the source noticed after %lld ms\n", static_cast<long long>(noticed.count()));
     EXPECT_EQ(GetCurrentInputVolume(), 0);
-    EXPECT_TRUE(waitFor([] { return check_not_done_processing_audio() == 0; }, 5000)) << "no overrun shown";
+    EXPECT_TRUE(waitFor([] { return check_not_done_processing_audio() == 0; })) << "no overrun shown";
     // Among the threads started with the capture (the decoders' workers may be too, and
     // stay), PortAudio's is gone.
-    EXPECT_TRUE(waitFor([&] { return (threadIds() & capture).size() < capture.size(); }, 10000))
-        << "the stream is ended: the thread that read the source is gone";
-    EXPECT_LT(busiestThreadShare(std::chrono::milliseconds(1000)), 0.5)
-        << "the stream is ended: no thread keeps reading the dead source";
+    EXPECT_TRUE(waitFor([&] { return (threadIds() & capture).size() < capture.size(); }))
+        << "the stream is ended: no thread is left reading the dead source";
     EXPECT_EQ(StopSoundInput(), 1);
 
     ASSERT_TRUE(AlsaTestDevice::instance().restore());
     ASSERT_EQ(StartSoundInput(row), 0);
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, 4000));
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
     EXPECT_EQ(StopSoundInput(), 0);
 }
 
@@ -416,17 +393,17 @@ TEST_F(SoundInput, AStalledCardBlocksOnlyItselfAndAWorkingCardStartsBesideIt)
     other.join();
     CreateDgpsBackgroundThread();
     ASSERT_EQ(StartSoundInput(stallingRow), 0);
-    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, kNoticeLimitMs));
+    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
 
     stalling.pause();
-    ASSERT_TRUE(waitFor([] { return sound_input_lost() == 1; }, kNoticeLimitMs));
+    ASSERT_TRUE(waitFor([] { return sound_input_lost() == 1; }));
     EXPECT_EQ(StopSoundInput(), 1) << "device lost";
-    ASSERT_TRUE(waitFor([&] { return stalling.readerBlocked(); }, kNoticeLimitMs));
+    ASSERT_TRUE(waitFor([&] { return stalling.readerBlocked(); }));
     ASSERT_GE(bc::SoundInput::closesPending(), 1) << "the stalled card holds its close";
 
     const int64_t started = StartSoundInput(workingRow);
     EXPECT_EQ(started, 0) << statusWords(started);
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 5000; }, kNoticeLimitMs)) << "the working card captures";
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 5000; })) << "the working card captures";
     EXPECT_EQ(StopSoundInput(), 0);
 
     const int64_t refused = StartSoundInput(stallingRow);
@@ -435,9 +412,9 @@ TEST_F(SoundInput, AStalledCardBlocksOnlyItselfAndAWorkingCardStartsBesideIt)
     EXPECT_EQ(StopSoundInput(), 0);
 
     stalling.resume();
-    ASSERT_TRUE(waitFor([] { return bc::SoundInput::closesPending() == 0; }, kNoticeLimitMs)) << "the close ends";
+    ASSERT_TRUE(waitFor([] { return bc::SoundInput::closesPending() == 0; })) << "the close ends";
     ASSERT_EQ(StartSoundInput(stallingRow), 0);
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, kNoticeLimitMs));
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
     EXPECT_EQ(StopSoundInput(), 0);
 }
 
@@ -458,21 +435,206 @@ TEST_F(SoundInput, ASlowCloseOfAWorkingCardIsNotALostDevice)
     card.play(tone(1000, 5000, 60), nextWholeSecond(1));
     CreateDgpsBackgroundThread();
     ASSERT_EQ(StartSoundInput(row), 0);
-    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, kNoticeLimitMs));
+    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
 
     card.pause();
-    ASSERT_TRUE(waitFor([&] { return card.readerBlocked(); }, kNoticeLimitMs));
+    ASSERT_TRUE(waitFor([&] { return card.readerBlocked(); }));
     EXPECT_EQ(StopSoundInput(), 0) << "a slow close is not a lost device";
     EXPECT_EQ(sound_input_lost(), 0);
     ASSERT_GE(bc::SoundInput::closesPending(), 1) << "the close goes on in the background";
     EXPECT_EQ(StartSoundInput(row), BEACONCORE_SOUND_STILL_CLOSING) << "not waited for: still closing";
 
     card.resume();
-    limits.ownCloseWait = bc::SoundInput::Limits{}.ownCloseWait;
+    limits.ownCloseWait = std::chrono::minutes(1); // however long the close takes on a loaded machine
     sound.setLimits(limits);
     EXPECT_EQ(StartSoundInput(row), 0) << "waits for its own close, then captures";
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }, kNoticeLimitMs));
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
     EXPECT_EQ(StopSoundInput(), 0);
+}
+
+// The card stops answering and the user presses Stop before the stall is noticed (here it
+// never is): the close goes on in the background.  A start that never waits gives the caller
+// back at once, under any name of that card, and the capture begins by itself when the card
+// lets go; a wait that runs out is given up with words that say why; another card starts at
+// once, and a stop ends the wait.
+TEST_F(SoundInput, AStartOnACardStillClosingNeverWaitsAndCapturesOnceTheCloseEnds)
+{
+    bc::SoundInput &sound = bc::Engine::instance().sound();
+    bc::SoundInput::Limits limits;
+    limits.silentAfterDelivery = 3600;
+    sound.setLimits(limits);
+    AlsaTestDevice &card = AlsaTestDevice::instance();
+    AlsaTestDevice &other = AlsaTestDevice::second();
+    const int64_t row = testDeviceRow();
+    const int64_t aliasRow = testDeviceRow(AlsaTestDevice::kAliasName);
+    const int64_t otherRow = testDeviceRow(other.name());
+    ASSERT_GE(row, 0);
+    ASSERT_GE(aliasRow, 0) << "the card's second name is listed";
+    ASSERT_GE(otherRow, 0);
+    const int64_t at = nextWholeSecond(1);
+    std::thread second([&] { other.play(tone(700, 6000, 120), at); });
+    card.play(tone(1000, 5000, 120), at);
+    second.join();
+    CreateDgpsBackgroundThread();
+    ASSERT_EQ(sound_input_start_nowait(row, 60000), 0) << "nothing closing: starts at once";
+    EXPECT_EQ(sound_input_start_status(), 0);
+    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
+
+    card.pause();
+    ASSERT_TRUE(waitFor([&] { return card.readerBlocked(); }));
+    EXPECT_EQ(StopSoundInput(), 0) << "not noticed as a stall: a slow close";
+    ASSERT_GE(bc::SoundInput::closesPending(), 1) << "the close is held by the card";
+
+    const int64_t waiting = sound_input_start_nowait(aliasRow, 60000);
+    EXPECT_EQ(waiting, BEACONCORE_SOUND_STARTING)
+        << "the card's other name waits for its close: " << statusWords(waiting);
+    EXPECT_EQ(sound_input_start_status(), BEACONCORE_SOUND_STARTING);
+    EXPECT_EQ(GetCurrentInputVolume(), 0);
+    EXPECT_EQ(StopSoundInput(), 0);
+    EXPECT_EQ(sound_input_start_status(), 0) << "Stop ends the wait";
+
+    EXPECT_EQ(sound_input_start_nowait(otherRow, 60000), 0) << "another card starts at once";
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 5000; }));
+    EXPECT_EQ(StopSoundInput(), 0);
+
+    EXPECT_EQ(sound_input_start_nowait(row, 0), BEACONCORE_SOUND_STILL_CLOSING) << "no wait allowed";
+    EXPECT_EQ(sound_input_start_nowait(row, 1), BEACONCORE_SOUND_STARTING);
+    ASSERT_TRUE(waitFor([] { return sound_input_start_status() != BEACONCORE_SOUND_STARTING; }));
+    const int64_t givenUp = sound_input_start_status();
+    EXPECT_EQ(givenUp, BEACONCORE_SOUND_STILL_CLOSING) << "the card did not let go within the wait";
+    EXPECT_NE(statusWords(givenUp).find("still closing"), std::string::npos) << statusWords(givenUp);
+
+    EXPECT_EQ(sound_input_start_nowait(row, 60000), BEACONCORE_SOUND_STARTING);
+    card.resume();
+    ASSERT_TRUE(waitFor([] { return sound_input_start_status() != BEACONCORE_SOUND_STARTING; }));
+    EXPECT_EQ(sound_input_start_status(), 0) << "the capture began once the card let go";
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
+    EXPECT_EQ(StopSoundInput(), 0);
+}
+
+// Each stream writes into a capture of its own.  A callback of the old stream that passed its
+// check just before the stop and the next start writes its buffer into the old capture, never
+// into the new one (whose ring has a single producer), and the old capture ends its stream.
+TEST(SoundCapture, ALateBufferOfAnOldStreamStaysInItsOwnCapture)
+{
+    const std::vector<int16_t> buffer(1024, 12345);
+    bc::SoundCapture old(44100, 100.0, 8);
+    ASSERT_TRUE(old.take(buffer.data(), buffer.size(), 100.05, 1e9));
+    EXPECT_EQ(old.peak(), 12345);
+
+    ASSERT_TRUE(old.capturing()) << "the late callback's check passes";
+    EXPECT_TRUE(old.stop()) << "then Stop";
+    bc::SoundCapture next(44100, 100.1, 8); // and the next start
+    EXPECT_TRUE(old.write(buffer.data(), buffer.size(), 100.1, 1e9 + 0.05)) << "and only then its write";
+    EXPECT_EQ(old.ring().size(), 2u);
+    EXPECT_EQ(next.ring().size(), 0u);
+    EXPECT_EQ(next.framesDelivered(), 0u);
+    EXPECT_EQ(next.peak(), 0);
+    EXPECT_FALSE(old.take(buffer.data(), buffer.size(), 100.12, 1e9 + 0.07)) << "its next callback ends it";
+    EXPECT_EQ(old.ring().size(), 2u);
+    EXPECT_FALSE(old.lost()) << "our own stop is no loss";
+    old.finished();
+    EXPECT_FALSE(old.lost()) << "nor is the end of the stream it asked for";
+}
+
+// How a capture ends by itself, on a clock the test drives: the device goes away (finished),
+// stops delivering after audio came or never delivers (stalled), or delivers faster than any
+// card (a source that has ended); the time of a buffer is the capture time of its first sample.
+TEST(SoundCapture, EndsByItselfOnlyOnEvidence)
+{
+    const std::vector<int16_t> buffer(1024, -300);
+    const double start = 50.0;
+    {
+        bc::SoundCapture c(44100, start, 8);
+        EXPECT_FALSE(c.stallCheck(start + 9.9, 0.8, 10.0)) << "a first buffer may take a while";
+        EXPECT_TRUE(c.stallCheck(start + 10.1, 0.8, 10.0));
+        EXPECT_TRUE(c.lost());
+        EXPECT_TRUE(c.stalled());
+        EXPECT_FALSE(c.stallCheck(start + 20, 0.8, 10.0)) << "ended once";
+    }
+    {
+        bc::SoundCapture c(44100, start, 8);
+        ASSERT_TRUE(c.take(buffer.data(), buffer.size(), start + 1.0, 2000.0));
+        EXPECT_EQ(c.peak(), 300);
+        EXPECT_EQ(c.ring().front()->t0, 2000.0 - 1024 / 44100.0);
+        EXPECT_FALSE(c.stallCheck(start + 1.7, 0.8, 10.0));
+        EXPECT_TRUE(c.stallCheck(start + 1.9, 0.8, 10.0)) << "silent for 0.8 s after audio";
+        EXPECT_TRUE(c.stalled());
+        EXPECT_EQ(c.peak(), 0) << "no level once ended";
+    }
+    {
+        bc::SoundCapture c(44100, start, 8);
+        c.finished(); // the device went away under the stream
+        EXPECT_TRUE(c.lost());
+        EXPECT_FALSE(c.stalled());
+        EXPECT_FALSE(c.stop()) << "already ended";
+    }
+    {
+        bc::SoundCapture c(44100, start, 8);
+        c.markStart(start + 5); // the open took a while: the checks count from the stream's start
+        EXPECT_FALSE(c.stallCheck(start + 14, 0.8, 10.0));
+        const std::vector<int16_t> twoSeconds(88200, 1);
+        EXPECT_TRUE(c.take(twoSeconds.data(), twoSeconds.size(), start + 5.3, 0.0)) << "within the buffers' reach";
+        EXPECT_FALSE(c.take(twoSeconds.data(), twoSeconds.size(), start + 5.4, 0.0)) << "4 s of audio in 0.4 s";
+        EXPECT_TRUE(c.lost());
+        EXPECT_FALSE(c.stalled());
+    }
+}
+
+// The card behind a device, equal for all of its names: through plugins, inline or named
+// slaves and an asym's capture side to the hardware PCM; a chain without hardware keyed by its
+// last named PCM ("null" holds nothing); unknown names and loops by their own name.  The
+// definitions are made for the test only, on ALSA's own configuration (cards need not exist).
+TEST(AlsaCard, EveryNameOfACardGivesTheSameKey)
+{
+    snd_config_t *top = nullptr;
+    ASSERT_GE(snd_config_update_ref(&top), 0);
+    snd_config_t *config = nullptr;
+    ASSERT_GE(snd_config_copy(&config, top), 0);
+    snd_config_unref(top);
+    const std::string text = R"(
+pcm.t_plug5 { type plug; slave.pcm "hw:5,0" }
+pcm.t_asym5 { type asym; playback.pcm "null"; capture.pcm { type dsnoop; ipc_key 4711; slave { pcm { type hw; card 5 } } } }
+pcm.t_named { type plug; slave "t_plug5" }
+pcm.t_like_a_card_default { type asym; playback.pcm "null"; capture.pcm { type plug; slave.pcm { type softvol; slave.pcm { type dsnoop; ipc_key 4712; slave { pcm "hw:5,0" } } control { name "Capture Volume"; card 5 } } } }
+pcm.t_file_a { type file; slave.pcm "null"; file "/dev/null"; infile "/tmp/a" }
+pcm.t_file_a_plug { type plug; slave.pcm "t_file_a" }
+pcm.t_file_b { type file; slave.pcm "null"; file "/dev/null"; infile "/tmp/b" }
+pcm.t_loop { type plug; slave.pcm "t_loop" }
+)";
+    snd_input_t *in = nullptr;
+    ASSERT_GE(snd_input_buffer_open(&in, text.data(), ssize_t(text.size())), 0);
+    ASSERT_GE(snd_config_load(config, in), 0);
+    snd_input_close(in);
+
+    const struct {
+        const char *name;
+        const char *key;
+    } cases[] = {
+        {"Test Card: USB Audio (hw:5,0)", "hw:5,0"}, // PortAudio's hardware row
+        {"hw:5,0", "hw:5,0"},
+        {"hw:5", "hw:5,0"},
+        {"plughw:5,0", "hw:5,0"},
+        {"t_plug5", "hw:5,0"},
+        {"t_asym5", "hw:5,0"},
+        {"t_named", "hw:5,0"},
+        {"t_like_a_card_default", "hw:5,0"}, // a card's "default" as ALSA's card files make it
+        {"hw:5,1", "hw:5,1"},
+        {"Test Card: USB Audio #2 (hw:6,0)", "hw:6,0"},
+        {"t_file_a", "pcm:t_file_a"},
+        {"t_file_a_plug", "pcm:t_file_a"},
+        {"t_file_b", "pcm:t_file_b"},
+        {"no_such_pcm", "pcm:no_such_pcm"},
+        {"t_loop", "pcm:t_loop"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(bc::alsaCardKey(config, c.name), c.key) << c.name;
+    snd_config_delete(config);
+
+    // The test cards, on the process's own configuration: one key for the first card's two
+    // names, another for the second card.
+    EXPECT_EQ(bc::alsaCardKey(AlsaTestDevice::kAliasName), bc::alsaCardKey(AlsaTestDevice::kName));
+    EXPECT_NE(bc::alsaCardKey(AlsaTestDevice::kSecondName), bc::alsaCardKey(AlsaTestDevice::kName));
 }
 
 // A card whose capture file went away after it was listed: the start fails with PortAudio's

@@ -6,6 +6,7 @@
 #include "core/engine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -318,6 +319,20 @@ int64_t CreateDgpsBackgroundThread(void)
 int64_t StartSoundInput(int64_t inputPosition)
 {
     return guarded([&] { return Engine::instance().sound().start(inputPosition); });
+}
+
+int64_t sound_input_start_nowait(int64_t inputPosition, int64_t closeWaitMs)
+{
+    return guarded([&] {
+        const int64_t day = 24 * 3600 * 1000;
+        return Engine::instance().sound().startWhenClosed(
+            inputPosition, std::chrono::milliseconds(std::clamp<int64_t>(closeWaitMs, 0, day)));
+    });
+}
+
+int64_t sound_input_start_status(void)
+{
+    return guarded([] { return Engine::instance().sound().startStatus(); });
 }
 
 int64_t StopSoundInput(void)

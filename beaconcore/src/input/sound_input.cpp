@@ -1,6 +1,7 @@
 #include "input/sound_input.h"
 
 #include "dsp/fractional_resampler.h"
+#include "input/alsa_card.h"
 
 #include <portaudio.h>
 
@@ -49,9 +50,9 @@ std::mutex &portAudioCalls()
     return *m;
 }
 
-// Every close still running on a helper in this process, by device: PortAudio
-// stays initialised while any runs, and a start of the same device waits for
-// it or is refused.  Never destroyed, like the mutex above.
+// Every close still running on a helper in this process, by card: PortAudio
+// stays initialised while any runs, and a start of the same card waits for it
+// or is refused.  Never destroyed, like the mutex above.
 class PendingCloses {
 public:
     static PendingCloses &instance()
@@ -60,10 +61,10 @@ public:
         return *c;
     }
 
-    uint64_t begin(int device, bool stalled)
+    uint64_t begin(const std::string &card, bool stalled)
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_entries.push_back({++m_lastId, device, stalled});
+        m_entries.push_back({++m_lastId, card, stalled});
         return m_lastId;
     }
 
@@ -86,29 +87,38 @@ public:
 
     enum class Outcome { Closed, Stalled, StillClosing };
 
-    // Until the device has no close running: Closed; at once Stalled when one
+    // Until the card has no close running: Closed; at once Stalled when one
     // is of a stream lost to a stall (its abort waits on the stalled read);
     // StillClosing when a close is still running after `wait`.
-    Outcome waitForDevice(int device, std::chrono::milliseconds wait)
+    Outcome waitForCard(const std::string &card, std::chrono::milliseconds wait)
     {
         std::unique_lock<std::mutex> lock(m_mutex);
-        const auto state = [&] {
-            Outcome o = Outcome::Closed;
-            for (const Entry &e : m_entries)
-                if (e.device == device)
-                    o = e.stalled ? Outcome::Stalled : (o == Outcome::Closed ? Outcome::StillClosing : o);
-            return o;
-        };
-        m_done.wait_for(lock, wait, [&] { return state() != Outcome::StillClosing; });
-        return state();
+        m_done.wait_for(lock, wait, [&] { return state(card) != Outcome::StillClosing; });
+        return state(card);
+    }
+
+    bool closing(const std::string &card)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return state(card) != Outcome::Closed;
     }
 
 private:
     struct Entry {
         uint64_t id;
-        int device;
+        std::string card;
         bool stalled;
     };
+
+    Outcome state(const std::string &card) const // m_mutex held
+    {
+        Outcome o = Outcome::Closed;
+        for (const Entry &e : m_entries)
+            if (e.card == card)
+                o = e.stalled ? Outcome::Stalled : (o == Outcome::Closed ? Outcome::StillClosing : o);
+        return o;
+    }
+
     std::mutex m_mutex;
     std::condition_variable m_done;
     std::vector<Entry> m_entries;
@@ -153,47 +163,33 @@ private:
 };
 thread_local AlsaMessages *AlsaMessages::t_current = nullptr;
 
-} // namespace
-
-// PortAudio's callbacks reach the object through the stream's context, and
-// only while the stream is the open one: a stream whose close finishes late
-// (a stalled device let go) must not end or feed the capture that followed.
+// PortAudio's callbacks reach their own stream's capture and nothing else: a
+// stream whose close finishes late (a stalled device let go) writes at most
+// into its own ring, which nobody reads any more, and ends itself.
 struct SoundInputCallbacks {
     static int capture(const void *input, void *, unsigned long frames, const PaStreamCallbackTimeInfo *,
                        PaStreamCallbackFlags, void *user)
     {
-        const auto *context = static_cast<const SoundInput::StreamContext *>(user);
-        SoundInput &sound = *context->owner;
-        if (context->generation != sound.generation())
-            return paAbort;
-        if (!sound.delivered(frames, monotonicNow()))
-            return paAbort; // no card delivers faster than its clock: the source has ended
-        if (input)
-            sound.captured(static_cast<const int16_t *>(input), frames, utcNow());
-        return paContinue;
+        auto *capture = static_cast<SoundCapture *>(user);
+        return capture->take(static_cast<const int16_t *>(input), frames, monotonicNow(), utcNow()) ? paContinue
+                                                                                                    : paAbort;
     }
 
-    static void finished(void *user)
-    {
-        const auto *context = static_cast<const SoundInput::StreamContext *>(user);
-        if (context->generation == context->owner->generation())
-            context->owner->streamFinished();
-    }
+    static void finished(void *user) { static_cast<SoundCapture *>(user)->finished(); }
 };
 
-SoundInput::SoundInput(Sink sink, Backlog downstream) : m_sink(std::move(sink)), m_downstream(std::move(downstream))
-{
-    for (auto &p : m_peaks)
-        p.store(0, std::memory_order_relaxed);
-}
+} // namespace
+
+SoundInput::SoundInput(Sink sink, Backlog downstream) : m_sink(std::move(sink)), m_downstream(std::move(downstream)) {}
 
 SoundInput::~SoundInput() { quit(); }
 
 int64_t SoundInput::buildDeviceList()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    // PortAudio cannot list anew while a stream is open, or still closing.
-    if (m_stream || closesPending() > 0)
+    // PortAudio cannot list anew while a stream is open, still closing or
+    // about to be opened.
+    if (m_stream || m_waiting || closesPending() > 0)
         return int64_t(m_devices.size());
     terminatePortAudio();
     std::lock_guard<std::mutex> calls(portAudioCalls());
@@ -202,6 +198,9 @@ int64_t SoundInput::buildDeviceList()
         return 0;
     }
     m_paReady = true;
+    snd_config_t *alsaConfig = nullptr;
+    if (snd_config_update_ref(&alsaConfig) < 0)
+        alsaConfig = nullptr;
     const int n = Pa_GetDeviceCount();
     for (int i = 0; i < n; ++i) {
         const PaDeviceInfo *info = Pa_GetDeviceInfo(i);
@@ -213,8 +212,13 @@ int64_t SoundInput::buildDeviceList()
         d.outputChannels = uint32_t(std::max(0, info->maxOutputChannels));
         d.defaultRate = info->defaultSampleRate;
         d.name = info->name ? info->name : "";
+        const PaHostApiInfo *api = Pa_GetHostApiInfo(info->hostApi);
+        d.card = api && api->type == paALSA ? alsaCardKey(alsaConfig, d.name)
+                                            : "api" + std::to_string(info->hostApi) + ":" + d.name;
         m_devices.push_back(std::move(d));
     }
+    if (alsaConfig)
+        snd_config_unref(alsaConfig);
     return int64_t(m_devices.size());
 }
 
@@ -248,8 +252,6 @@ void SoundInput::createThread()
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_thread.joinable())
         return;
-    if (!m_ring)
-        m_ring = std::make_unique<BlockRing>(kRingSlots);
     m_quit.store(false);
     m_thread = std::thread([this] { loop(); });
 }
@@ -265,6 +267,8 @@ std::string SoundInput::statusText(int64_t status) const
         return "No input device at that position";
     case kStatusStillClosing:
         return "The sound device is still closing its last stream (it stopped answering)";
+    case kStatusStarting:
+        return "The sound device is still closing its last stream; capture begins once it has let go";
     default:
         break;
     }
@@ -288,35 +292,108 @@ void SoundInput::setLimits(const Limits &limits)
 
 int SoundInput::closesPending() { return PendingCloses::instance().count(); }
 
-int64_t SoundInput::start(int64_t inputPosition)
+bool SoundInput::cardClosing(const std::string &card) { return PendingCloses::instance().closing(card); }
+
+std::shared_ptr<SoundCapture> SoundInput::currentCapture() const
 {
-    createThread();
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_currentMutex);
+    return m_current;
+}
+
+void SoundInput::setCurrent(std::shared_ptr<SoundCapture> capture)
+{
+    std::lock_guard<std::mutex> lock(m_currentMutex);
+    m_current = std::move(capture);
+}
+
+void SoundInput::endWaiting(int64_t status)
+{
+    m_waiting.reset();
+    m_startWaits.store(false, std::memory_order_release);
+    m_startStatus.store(status, std::memory_order_release);
+}
+
+const SoundInput::Device *SoundInput::beginStart(int64_t inputPosition)
+{
+    endWaiting(kStatusOk);
     if (m_stream)
         closeStream(m_limits.stopWait);
-    m_lost.store(false);
-    m_stalled.store(false);
+    setCurrent(nullptr);
     m_failedStart = kStatusOk;
     m_failedStartWords.clear();
-    const Device *device = nullptr;
+    if (!m_paReady)
+        return nullptr;
     int64_t row = 0;
     for (const Device &d : m_devices) {
         if (d.inputChannels == 0)
             continue;
-        if (row++ == inputPosition) {
-            device = &d;
-            break;
-        }
+        if (row++ == inputPosition)
+            return &d;
     }
-    if (!device || !m_paReady)
-        return kStatusNoSuchInput;
-    // A stream of this device ended a moment ago may still be closing on its helper: opening
-    // the device meanwhile races that close, and the new capture gets nothing.  Other
-    // devices do not wait.
-    if (PendingCloses::instance().waitForDevice(device->paIndex, m_limits.ownCloseWait)
-        != PendingCloses::Outcome::Closed)
-        return kStatusStillClosing;
+    return nullptr;
+}
 
+int64_t SoundInput::start(int64_t inputPosition)
+{
+    createThread();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Device *device = beginStart(inputPosition);
+    int64_t status = kStatusNoSuchInput;
+    // A stream of this card ended a moment ago may still be closing on its helper: opening the
+    // card meanwhile races that close, and the new capture gets nothing.  Other cards do not
+    // wait.
+    if (device)
+        status =
+            PendingCloses::instance().waitForCard(device->card, m_limits.ownCloseWait) == PendingCloses::Outcome::Closed
+                ? open(*device)
+                : kStatusStillClosing;
+    m_startStatus.store(status, std::memory_order_release);
+    return status;
+}
+
+int64_t SoundInput::startWhenClosed(int64_t inputPosition, std::chrono::milliseconds closeWait)
+{
+    createThread();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const Device *device = beginStart(inputPosition);
+    int64_t status = kStatusNoSuchInput;
+    if (!device) {
+    } else if (!PendingCloses::instance().closing(device->card)) {
+        status = open(*device);
+    } else if (closeWait.count() <= 0) {
+        status = kStatusStillClosing;
+    } else {
+        // The background thread opens the card when its close has ended.
+        constexpr std::chrono::milliseconds kLongest = std::chrono::hours(24);
+        m_waiting = WaitingStart{*device, std::chrono::steady_clock::now() + std::min(closeWait, kLongest)};
+        m_startWaits.store(true, std::memory_order_release);
+        status = kStatusStarting;
+    }
+    m_startStatus.store(status, std::memory_order_release);
+    return status;
+}
+
+void SoundInput::openWhenClosed()
+{
+    if (!m_startWaits.load(std::memory_order_acquire))
+        return;
+    // The application's call holding the lock may be the stop that ends this start.
+    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock() || !m_waiting)
+        return;
+    if (PendingCloses::instance().closing(m_waiting->device.card)) {
+        if (std::chrono::steady_clock::now() >= m_waiting->giveUpAt)
+            endWaiting(kStatusStillClosing);
+        return;
+    }
+    const Device device = m_waiting->device;
+    m_waiting.reset();
+    m_startWaits.store(false, std::memory_order_release);
+    endWaiting(open(device));
+}
+
+int64_t SoundInput::open(const Device &device)
+{
     const auto failed = [&](PaError err, const AlsaMessages &alsa) {
         m_failedStart = int64_t(err);
         const PaHostErrorInfo *host = Pa_GetLastHostErrorInfo();
@@ -327,43 +404,34 @@ int64_t SoundInput::start(int64_t inputPosition)
     };
     AlsaMessages alsa;
     std::unique_lock<std::mutex> calls(portAudioCalls());
-    const PaDeviceInfo *info = Pa_GetDeviceInfo(device->paIndex);
+    const PaDeviceInfo *info = Pa_GetDeviceInfo(device.paIndex);
     PaStreamParameters in{};
-    in.device = device->paIndex;
+    in.device = device.paIndex;
     in.channelCount = 1;
     in.sampleFormat = paInt16;
     in.suggestedLatency = info ? info->defaultHighInputLatency : 0.1;
     double rate = kRateHz;
-    if (Pa_IsFormatSupported(&in, nullptr, kRateHz) != paFormatIsSupported && device->defaultRate >= 1000.0)
-        rate = device->defaultRate;
-    const uint64_t generation = m_generation.load(std::memory_order_relaxed) + 1;
-    auto context = std::make_shared<StreamContext>(StreamContext{this, generation});
+    if (Pa_IsFormatSupported(&in, nullptr, kRateHz) != paFormatIsSupported && device.defaultRate >= 1000.0)
+        rate = device.defaultRate;
+    auto capture = std::make_shared<SoundCapture>(rate, monotonicNow(), kRingSlots);
     PaStream *stream = nullptr;
     PaError err = Pa_OpenStream(&stream, &in, nullptr, rate, kBufferFrames, paClipOff, SoundInputCallbacks::capture,
-                                context.get());
+                                capture.get());
     if (err != paNoError)
         return failed(err, alsa);
-    m_generation.store(generation, std::memory_order_release);
     m_stream = stream;
-    m_streamDevice = device->paIndex;
-    m_context = std::move(context);
-    m_rate = rate;
-    for (auto &p : m_peaks)
-        p.store(0, std::memory_order_relaxed);
-    m_liveRing.store(m_ring.get(), std::memory_order_release);
-    m_streamRate.store(rate, std::memory_order_release);
-    const double now = monotonicNow();
-    m_startedAt.store(now, std::memory_order_release);
-    m_lastDelivery.store(now, std::memory_order_release);
-    m_framesDelivered.store(0, std::memory_order_release);
+    m_streamCard = device.card;
+    m_streamCapture = capture;
     Pa_SetStreamFinishedCallback(stream, SoundInputCallbacks::finished);
     m_streamOpen.store(true, std::memory_order_release);
-    m_capturing.store(true, std::memory_order_release);
+    capture->markStart(monotonicNow()); // the open may have taken a while
+    setCurrent(capture);
     err = Pa_StartStream(stream);
     calls.unlock();
     if (err != paNoError) {
         failed(err, alsa);
         closeStream(m_limits.stopWait);
+        setCurrent(nullptr);
         return int64_t(err);
     }
     return kStatusOk;
@@ -372,35 +440,36 @@ int64_t SoundInput::start(int64_t inputPosition)
 int64_t SoundInput::stop()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    endWaiting(kStatusOk);
     int64_t status = kStatusOk;
     // A close that does not finish within the wait goes on in the background: a slow device
     // is not a lost one.  Only what happened before the stop says that.
     if (m_stream && closeStream(m_limits.stopWait) && m_closeResult != paNoError)
         status = int64_t(m_closeResult);
-    if (m_lost.exchange(false))
+    const std::shared_ptr<SoundCapture> last = currentCapture();
+    if (last && last->lost())
         status = kStatusDeviceLost;
-    for (auto &p : m_peaks)
-        p.store(0, std::memory_order_relaxed);
+    setCurrent(nullptr);
     return status;
 }
 
 bool SoundInput::closeStream(std::chrono::milliseconds wait)
 {
-    m_capturing.store(false, std::memory_order_release);
-    m_liveRing.store(nullptr, std::memory_order_release);
+    const std::shared_ptr<SoundCapture> capture = std::move(m_streamCapture);
+    m_streamCapture.reset();
+    if (capture)
+        capture->stop();
     m_closeResult = paNoError;
     if (!m_stream)
         return true;
     PaStream *stream = static_cast<PaStream *>(m_stream);
     m_stream = nullptr;
     m_streamOpen.store(false, std::memory_order_release);
-    std::shared_ptr<StreamContext> context = std::move(m_context);
     // Abort, not stop: stopping would wait for buffers that may never come.
     // Even an abort waits for a callback stuck in the device's read, so it
     // runs on a helper thread and the caller waits a bounded time.  The
-    // helper touches only the stream, its context and its own state; a
-    // callback that comes after finds another generation and touches nothing
-    // (the object lives as long as the library).
+    // helper touches only the stream, its capture and its own state; a
+    // callback that comes after finds its capture stopped and ends itself.
     struct State {
         std::mutex mutex;
         std::condition_variable done;
@@ -408,8 +477,8 @@ bool SoundInput::closeStream(std::chrono::milliseconds wait)
         PaError result = paNoError;
     };
     auto state = std::make_shared<State>();
-    const uint64_t id = PendingCloses::instance().begin(m_streamDevice, m_stalled.load(std::memory_order_acquire));
-    std::thread([stream, state, context, id] {
+    const uint64_t id = PendingCloses::instance().begin(m_streamCard, capture && capture->stalled());
+    std::thread([stream, state, capture, id] {
         PaError e = Pa_IsStreamStopped(stream) == 1 ? paNoError : Pa_AbortStream(stream);
         PaError c;
         if (Pa_IsStreamStopped(stream) == 1) {
@@ -433,100 +502,63 @@ bool SoundInput::closeStream(std::chrono::milliseconds wait)
     return true;
 }
 
-bool SoundInput::delivered(unsigned long frames, double monotonicSeconds)
-{
-    m_lastDelivery.store(monotonicSeconds, std::memory_order_relaxed);
-    const uint64_t total = m_framesDelivered.fetch_add(frames, std::memory_order_relaxed) + frames;
-    const double elapsed = monotonicSeconds - m_startedAt.load(std::memory_order_relaxed);
-    const double rate = m_streamRate.load(std::memory_order_relaxed);
-    return double(total) <= rate * (elapsed + kAheadOfRealTimeSeconds);
-}
-
 void SoundInput::watch()
 {
-    // A capture that delivered and then went silent has lost its device (the stream may stay
-    // open on a source that stalled); one that never delivered is given far longer, as a
-    // device may take a while to deliver its first buffer.
-    if (capturing()) {
-        const bool anyAudio = m_framesDelivered.load(std::memory_order_relaxed) > 0;
-        const double since = anyAudio ? m_lastDelivery.load(std::memory_order_relaxed)
-                                      : m_startedAt.load(std::memory_order_relaxed);
-        const double limit = anyAudio ? m_silentAfterDelivery.load(std::memory_order_relaxed)
-                                      : m_firstDelivery.load(std::memory_order_relaxed);
-        if (monotonicNow() - since > limit && m_capturing.exchange(false, std::memory_order_acq_rel)) {
-            m_stalled.store(true, std::memory_order_release);
-            m_lost.store(true, std::memory_order_release);
-        }
-    }
+    const std::shared_ptr<SoundCapture> capture = currentCapture();
+    if (!capture)
+        return;
+    capture->stallCheck(monotonicNow(), m_silentAfterDelivery.load(std::memory_order_relaxed),
+                        m_firstDelivery.load(std::memory_order_relaxed));
     // A lost stream is ended at once, so that PortAudio's thread does not
     // keep running on it; never waiting on the application's calls.
-    if (m_lost.load(std::memory_order_acquire) && m_streamOpen.load(std::memory_order_acquire)) {
+    if (capture->lost() && m_streamOpen.load(std::memory_order_acquire)) {
         std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
-        if (lock.owns_lock() && m_stream)
+        if (lock.owns_lock() && m_stream && m_streamCapture == capture)
             closeStream(std::chrono::milliseconds(0));
     }
 }
 
 void SoundInput::streamFinished()
 {
-    // Our own stop clears m_capturing first; otherwise the device went away.
-    if (m_capturing.exchange(false, std::memory_order_acq_rel))
-        m_lost.store(true, std::memory_order_release);
-    for (auto &p : m_peaks)
-        p.store(0, std::memory_order_relaxed);
+    if (const std::shared_ptr<SoundCapture> capture = currentCapture())
+        capture->finished();
 }
 
-void SoundInput::captured(const int16_t *samples, unsigned long n, double nowUtc)
+bool SoundInput::lost() const
 {
-    BlockRing *ring = m_liveRing.load(std::memory_order_acquire);
-    if (!ring || !samples)
-        return;
-    const double rate = m_streamRate.load(std::memory_order_acquire);
-    int32_t peak = 0;
-    for (unsigned long i = 0; i < n; ++i) {
-        const int32_t v = samples[i] < 0 ? -int32_t(samples[i]) : int32_t(samples[i]);
-        peak = v > peak ? v : peak;
-    }
-    const uint32_t k = m_peakIndex.fetch_add(1, std::memory_order_relaxed) % kPeakSlots;
-    m_peaks[k].store(peak, std::memory_order_relaxed);
-    // The buffer's first sample was taken n samples before now.
-    double t0 = nowUtc - double(n) / rate;
-    while (n > 0) {
-        const std::size_t part = std::min<std::size_t>(n, BlockRing::kSlotFrames);
-        ring->push(samples, part, t0, rate);
-        samples += part;
-        n -= part;
-        t0 += double(part) / rate;
-    }
+    const std::shared_ptr<SoundCapture> capture = currentCapture();
+    return capture && capture->lost();
+}
+
+bool SoundInput::capturing() const
+{
+    const std::shared_ptr<SoundCapture> capture = currentCapture();
+    return capture && capture->capturing();
 }
 
 int64_t SoundInput::volume() const
 {
-    if (!capturing())
-        return 0;
-    int32_t peak = 0;
-    for (const auto &p : m_peaks)
-        peak = std::max(peak, p.load(std::memory_order_relaxed));
-    return peak;
+    const std::shared_ptr<SoundCapture> capture = currentCapture();
+    return capture ? capture->peak() : 0;
 }
 
 int64_t SoundInput::backlogSeconds() const
 {
     double seconds = m_downstream ? m_downstream() : 0.0;
-    if (BlockRing *ring = m_liveRing.load(std::memory_order_acquire))
-        seconds += double(ring->size()) * double(kBufferFrames) / m_streamRate.load(std::memory_order_acquire);
+    if (const std::shared_ptr<SoundCapture> capture = currentCapture())
+        seconds += double(capture->ring().size()) * double(kBufferFrames) / capture->rateHz();
     return int64_t(std::floor(seconds));
 }
 
 uint64_t SoundInput::droppedBlocks() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_ring ? m_ring->dropped() : 0;
+    const std::shared_ptr<SoundCapture> capture = currentCapture();
+    return capture ? capture->ring().dropped() : 0;
 }
 
 void SoundInput::loop()
 {
-    BlockRing &ring = *m_ring;
+    std::shared_ptr<SoundCapture> draining; // the capture whose ring is read
     std::vector<int16_t> pending;
     pending.reserve(kFeedSamples + BlockRing::kSlotFrames * 2);
     double pendingT0 = 0.0;
@@ -543,8 +575,20 @@ void SoundInput::loop()
 
     while (!m_quit.load(std::memory_order_acquire)) {
         watch();
-        const BlockRing::Slot *s = ring.front();
+        openWhenClosed();
+        const BlockRing::Slot *s = draining ? draining->ring().front() : nullptr;
         if (!s) {
+            // The next capture follows once the last one's ring is read: its
+            // audio starts a hand-over of its own, with the time of its own
+            // first sample, and a resampler of its own.
+            std::shared_ptr<SoundCapture> latest = currentCapture();
+            if (latest != draining) {
+                handOver();
+                resampler.reset();
+                resamplerRate = 0.0;
+                draining = std::move(latest);
+                continue;
+            }
             // A short pause in the stream (or its end) hands over what waits.
             if (++idleTicks >= 10)
                 handOver();
@@ -571,7 +615,7 @@ void SoundInput::loop()
             for (const auto &c : cout)
                 pending.push_back(int16_t(std::clamp(std::lround(c.real()), -32768L, 32767L)));
         }
-        ring.pop();
+        draining->ring().pop();
         if (pending.size() >= kFeedSamples)
             handOver();
     }
@@ -596,8 +640,6 @@ void SoundInput::quit()
     m_quit.store(true, std::memory_order_release);
     if (m_thread.joinable())
         m_thread.join();
-    // The ring stays: a stream whose close did not finish may still run its
-    // callback, which must find valid memory.
     std::lock_guard<std::mutex> lock(m_mutex);
     terminatePortAudio();
 }

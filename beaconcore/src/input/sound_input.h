@@ -2,14 +2,17 @@
 // API on Linux) for the audio demodulators.
 //
 // buildDeviceList() (re)initialises PortAudio and caches every device it
-// lists; start(position) opens the position-th device that has inputs, mono,
-// 16-bit, at 44100 samples/s when the device takes it, else at its own
-// default rate (resampled to 44100 on the background thread).  PortAudio's
-// callback copies each buffer with its UTC capture time into a BlockRing: it
-// never blocks, locks or allocates.  The background thread (createThread())
-// drains the ring in order, resamples when needed and hands about 0.1 s at a
-// time to the sink, which posts it to the audio pipeline (the demodulators
-// set up with set_up_audio_demod).
+// lists, with the card behind it (alsaCardKey: one card listed under several
+// names is one card); start(position) opens the position-th device that has
+// inputs, mono, 16-bit, at 44100 samples/s when the device takes it, else at
+// its own default rate (resampled to 44100 on the background thread).  Every
+// stream gets a SoundCapture of its own: PortAudio's callback copies each
+// buffer with its UTC capture time into that capture's ring and never
+// blocks, locks or allocates, and a late callback of an old stream can reach
+// only its own capture.  The background thread (createThread()) drains the
+// rings in order, resamples when needed and hands about 0.1 s at a time to
+// the sink, which posts it to the audio pipeline (the demodulators set up
+// with set_up_audio_demod).
 //
 // A capture is lost only on evidence that it ended: PortAudio's finished
 // callback (a device unplugged or failing), no audio for
@@ -24,18 +27,25 @@
 // for a callback stuck in the device's read, so it runs on a helper thread.
 // stop() waits Limits::stopWait for the close's own result and otherwise lets
 // it finish in the background: a slow close is not a lost device.  A close
-// still running holds back only a start of its own device: one whose stream
-// was lost to a stall is refused at once with kStatusStillClosing, any other
-// is waited for (at most Limits::ownCloseWait, then refused the same way);
-// every other device starts at once.
+// still running holds back only a start of its own card; every other card
+// starts at once.  startWhenClosed() never waits for it: the start waits on
+// the background thread, which opens the card as soon as the close has ended
+// (startStatus() says kStatusStarting meanwhile) or gives up after the wait
+// its caller allows (kStatusStillClosing); a stop, a start or quit() ends the
+// wait.  start() keeps the older way: it waits for such a close at most
+// Limits::ownCloseWait on the caller's thread, and refuses at once when the
+// close is of a stream lost to a stall (its abort waits on the stalled read).
 //
 // Owned by the Engine.  The public calls come from the application's thread
-// (one at a time, serialised by a mutex); the callback runs on PortAudio's
-// thread, the closes on their helpers and the sink on the background thread.
+// (one at a time, serialised by a mutex, which the background thread also
+// takes, without waiting for it, to open a card whose start waited); the
+// callbacks run on PortAudio's thread, the closes on their helpers and the
+// sink on the background thread.
 #pragma once
 
 #include "beaconcore.h"
 #include "input/block_ring.h"
+#include "input/sound_capture.h"
 
 #include <atomic>
 #include <chrono>
@@ -43,13 +53,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace bc {
-
-struct SoundInputCallbacks;
 
 class SoundInput {
 public:
@@ -64,6 +73,7 @@ public:
     static constexpr int64_t kStatusDeviceLost = BEACONCORE_SOUND_DEVICE_LOST; // the stream ended by itself
     static constexpr int64_t kStatusNoSuchInput = BEACONCORE_SOUND_NO_SUCH_INPUT;
     static constexpr int64_t kStatusStillClosing = BEACONCORE_SOUND_STILL_CLOSING; // the device holds its last stream
+    static constexpr int64_t kStatusStarting = BEACONCORE_SOUND_STARTING;          // a start waits for that close
 
     // What the capture waits for before it decides.  The defaults are far
     // from a loaded machine's scheduling delays (a close takes about 35 ms,
@@ -77,8 +87,8 @@ public:
         // How long stop() waits for the close's result before leaving it to
         // finish in the background.
         std::chrono::milliseconds stopWait{200};
-        // How long start() waits for a close of the same device (not lost to
-        // a stall) before it calls the device still closing.
+        // How long start() waits for a close of the same card (not lost to
+        // a stall) before it calls the card still closing.
         std::chrono::milliseconds ownCloseWait{3000};
     };
 
@@ -88,6 +98,7 @@ public:
         uint32_t outputChannels = 0;
         double defaultRate = 0.0;
         std::string name;
+        std::string card; // alsaCardKey() of an ALSA device; "api<n>:<name>" on another host API
     };
 
     // samples: n mono 16-bit samples at kRateHz; t0: Unix time of samples[0].
@@ -106,7 +117,19 @@ public:
     // name; an index out of range writes zeros and an empty name.
     void deviceInfo(int64_t index, void *info, char *name) const;
     void createThread();
+    // Starts capture on the inputPosition-th device with inputs; waits for a
+    // close of its card still running (see above).
     int64_t start(int64_t inputPosition);
+    // The same, never waiting: kStatusStarting when a close of the card still
+    // runs (the background thread opens the card once it has ended, or gives
+    // up closeWait after this call); kStatusStillClosing at once when
+    // closeWait is not positive.
+    int64_t startWhenClosed(int64_t inputPosition, std::chrono::milliseconds closeWait);
+    // kStatusStarting while a start waits for its card; otherwise the result
+    // of the last start (kStatusOk once capture began, kStatusStillClosing
+    // when the wait was given up, a PortAudio code when the card would not
+    // open), kStatusOk after a stop.
+    int64_t startStatus() const { return m_startStatus.load(std::memory_order_acquire); }
     // A status of start() or stop() in words: PortAudio's text for its codes,
     // and for the status of the last failed start, the host's own words of
     // its cause (what ALSA said while opening) after a colon.
@@ -117,12 +140,14 @@ public:
     void setLimits(const Limits &limits);
     // Streams of this process whose close still runs on a helper.
     static int closesPending();
+    // A close of this card (a Device::card) still runs on a helper.
+    static bool cardClosing(const std::string &card);
     // True once the capture has ended by itself since the last start (the
     // device went away, stalled or its source ended); stop() clears it.
-    bool lost() const { return m_lost.load(std::memory_order_acquire); }
+    bool lost() const;
     // Peak |sample| of the last ~0.2 s captured, 0..32768; 0 when not capturing.
     int64_t volume() const;
-    bool capturing() const { return m_capturing.load(std::memory_order_acquire); }
+    bool capturing() const;
     // A stream is open: started and not yet ended by stop() or, once lost, by the background
     // thread (whose close may still be running on its helper).
     bool streamOpen() const { return m_streamOpen.load(std::memory_order_acquire); }
@@ -133,40 +158,41 @@ public:
     // Stops capture, ends the background thread and releases PortAudio.
     void quit();
 
-    // PortAudio's finished callback (any thread): the open stream has ended.
+    // What PortAudio's finished callback does when the open stream ends by
+    // itself (a device unplugged): for tests, which have no device to pull.
     void streamFinished();
-    // Per stream: the open stream's number; a stream closed meanwhile (a
-    // helper's close that finished late) finds another and touches nothing.
-    uint64_t generation() const { return m_generation.load(std::memory_order_acquire); }
-    // The callback's work, public for the real-time path's tests.
-    void captured(const int16_t *samples, unsigned long n, double nowUtc);
-    // Counts n frames delivered at a monotonic time; false when the source
-    // delivers faster than any clock would (a source that has ended and
-    // reads as endless data), which ends the stream.
-    bool delivered(unsigned long frames, double monotonicSeconds);
-
 private:
     void loop();
     // The background thread's check of the running capture.
     void watch();
+    // The background thread's part of startWhenClosed(): opens the card once
+    // its close has ended, or gives up.
+    void openWhenClosed();
+    // The first steps of every start (m_mutex held): ends a start that waits
+    // and the open stream, forgets the last capture and failure; the device
+    // at the position, or null.
+    const Device *beginStart(int64_t inputPosition);
+    // Opens and starts a stream on the device (m_mutex held; its card has no
+    // close running); kStatusOk or PortAudio's code.
+    int64_t open(const Device &device);
     // Ends the open stream (m_mutex held); waits for it at most `wait`.
     // False when the device did not let go in time; the stream is the
     // helper's then.  The result of a close that finished: m_closeResult.
     bool closeStream(std::chrono::milliseconds wait);
+    // Ends a start that waits for its card with this result (m_mutex held).
+    void endWaiting(int64_t status);
+    // The capture that lost(), volume() and backlogSeconds() report on and
+    // the background thread reads: the open stream's, or the last one's
+    // until the next stop() or start(); null when there is none.
+    std::shared_ptr<SoundCapture> currentCapture() const;
+    void setCurrent(std::shared_ptr<SoundCapture> capture);
     void terminatePortAudio();
 
-    // Audio beyond real time, in seconds, that no card delivers (its buffers
-    // hold less): a source that has ended and reads as endless data.
-    static constexpr double kAheadOfRealTimeSeconds = 1.8;
-
-    // What a stream's callbacks are handed: the owner and the stream's
-    // generation.  Shared with the stream's close helper, so that it outlives
-    // the last callback.
-    struct StreamContext {
-        SoundInput *owner;
-        uint64_t generation;
+    // A start that waits for a close of its card.
+    struct WaitingStart {
+        Device device;
+        std::chrono::steady_clock::time_point giveUpAt;
     };
-    friend struct SoundInputCallbacks;
 
     Sink m_sink;
     Backlog m_downstream;
@@ -174,32 +200,24 @@ private:
     mutable std::mutex m_mutex; // the application's calls
     bool m_paReady = false;
     std::vector<Device> m_devices;
-    void *m_stream = nullptr; // PaStream
-    int m_streamDevice = -1;  // PortAudio's index of its device
-    std::shared_ptr<StreamContext> m_context; // its callbacks' context
-    int m_closeResult = 0;    // PaError of the last close that finished
-    Limits m_limits;          // the waits; the silences are copied into atomics below
+    void *m_stream = nullptr;                      // PaStream
+    std::string m_streamCard;                      // the card of its device
+    std::shared_ptr<SoundCapture> m_streamCapture; // what its callbacks write
+    int m_closeResult = 0;                         // PaError of the last close that finished
+    Limits m_limits;                               // the waits; the silences are copied into atomics below
     int64_t m_failedStart = kStatusOk; // status of the last start, when it failed
     std::string m_failedStartWords;    // and the host's words of its cause
-    double m_rate = kRateHz;  // of the open stream
-    std::unique_ptr<BlockRing> m_ring;
+    std::optional<WaitingStart> m_waiting;
 
-    std::atomic<bool> m_capturing{false};
-    std::atomic<bool> m_lost{false};
-    std::atomic<bool> m_stalled{false}; // lost because the device stopped delivering
-    std::atomic<uint64_t> m_generation{0};
+    mutable std::mutex m_currentMutex; // m_current alone, held for a copy of it
+    std::shared_ptr<SoundCapture> m_current;
+
+    std::atomic<int64_t> m_startStatus{kStatusOk};
+    std::atomic<bool> m_startWaits{false}; // m_waiting is set (the background thread looks without the lock)
     std::atomic<double> m_silentAfterDelivery{Limits{}.silentAfterDelivery};
     std::atomic<double> m_firstDelivery{Limits{}.firstDelivery};
     std::atomic<bool> m_quit{false};
     std::atomic<bool> m_streamOpen{false}; // m_stream is set (for the background thread)
-    std::atomic<double> m_startedAt{0.0};   // monotonic seconds of the last start
-    std::atomic<double> m_lastDelivery{0.0};
-    std::atomic<uint64_t> m_framesDelivered{0};
-    std::atomic<double> m_streamRate{kRateHz};
-    std::atomic<BlockRing *> m_liveRing{nullptr};
-    static constexpr int kPeakSlots = 8;
-    std::atomic<int32_t> m_peaks[kPeakSlots];
-    std::atomic<uint32_t> m_peakIndex{0};
     std::thread m_thread;
 };
 

@@ -1,0 +1,91 @@
+#include "input/sound_capture.h"
+
+#include <algorithm>
+
+namespace bc {
+
+SoundCapture::SoundCapture(double rateHz, double startedAt, std::size_t ringSlots)
+    : m_rate(rateHz > 0.0 ? rateHz : 1.0), m_startedAt(startedAt), m_ring(ringSlots), m_lastDelivery(startedAt)
+{
+    for (auto &p : m_peaks)
+        p.store(0, std::memory_order_relaxed);
+}
+
+void SoundCapture::markStart(double monotonicNow)
+{
+    m_startedAt.store(monotonicNow, std::memory_order_relaxed);
+    m_lastDelivery.store(monotonicNow, std::memory_order_relaxed);
+}
+
+bool SoundCapture::write(const int16_t *samples, unsigned long n, double monotonicNow, double utcNow)
+{
+    m_lastDelivery.store(monotonicNow, std::memory_order_relaxed);
+    const uint64_t total = m_frames.fetch_add(n, std::memory_order_relaxed) + n;
+    if (double(total)
+        > m_rate * (monotonicNow - m_startedAt.load(std::memory_order_relaxed) + kAheadOfRealTimeSeconds)) {
+        lose(false);
+        return false;
+    }
+    if (!samples)
+        return true;
+    int32_t peak = 0;
+    for (unsigned long i = 0; i < n; ++i) {
+        const int32_t v = samples[i] < 0 ? -int32_t(samples[i]) : int32_t(samples[i]);
+        peak = v > peak ? v : peak;
+    }
+    const uint32_t k = m_peakIndex.fetch_add(1, std::memory_order_relaxed) % kPeakSlots;
+    m_peaks[k].store(peak, std::memory_order_relaxed);
+    // The buffer's first sample was taken n samples before now.
+    double t0 = utcNow - double(n) / m_rate;
+    while (n > 0) {
+        const std::size_t part = std::min<std::size_t>(n, BlockRing::kSlotFrames);
+        m_ring.push(samples, part, t0, m_rate);
+        samples += part;
+        n -= part;
+        t0 += double(part) / m_rate;
+    }
+    return true;
+}
+
+bool SoundCapture::lose(bool stalled)
+{
+    // Only a capture that still ran is lost: our own stop came first otherwise.
+    if (!m_capturing.exchange(false, std::memory_order_acq_rel))
+        return false;
+    if (stalled)
+        m_stalled.store(true, std::memory_order_release);
+    m_lost.store(true, std::memory_order_release);
+    return true;
+}
+
+void SoundCapture::finished() { lose(false); }
+
+bool SoundCapture::stop() { return m_capturing.exchange(false, std::memory_order_acq_rel); }
+
+bool SoundCapture::stallCheck(double monotonicNow, double afterDelivery, double first)
+{
+    // A capture that delivered and then went silent has lost its device (the
+    // stream may stay open on a source that stalled); one that never
+    // delivered is given far longer, as a device may take a while to deliver
+    // its first buffer.
+    if (!capturing())
+        return false;
+    const bool anyAudio = m_frames.load(std::memory_order_relaxed) > 0;
+    const double since =
+        anyAudio ? m_lastDelivery.load(std::memory_order_relaxed) : m_startedAt.load(std::memory_order_relaxed);
+    if (monotonicNow - since <= (anyAudio ? afterDelivery : first))
+        return false;
+    return lose(true);
+}
+
+int32_t SoundCapture::peak() const
+{
+    if (!capturing())
+        return 0;
+    int32_t peak = 0;
+    for (const auto &p : m_peaks)
+        peak = std::max(peak, p.load(std::memory_order_relaxed));
+    return peak;
+}
+
+} // namespace bc
