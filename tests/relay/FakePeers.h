@@ -13,6 +13,7 @@
 
 #include <QHostAddress>
 #include <QNetworkDatagram>
+#include <QNetworkProxy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QUdpSocket>
@@ -50,6 +51,9 @@ struct FakeSdrDx {
 
     bool start()
     {
+        // SdrDx is a program of its own: a proxy set in this process is not its.
+        ipcServer.setProxy(QNetworkProxy::NoProxy);
+        datagrams.setProxy(QNetworkProxy::NoProxy);
         // The relay listens for SdrDx over TCP on the port these datagrams go to.
         ipcPort = testsupport::listenOnFreePort(ipcServer, kLoopback);
         sdrPort = testsupport::takeFreePort([this](quint16 port) {
@@ -81,6 +85,8 @@ struct FakeSdrDx {
     bool connectControl(const QHostAddress &from = kLoopback)
     {
         control.abort();
+        // SdrDx is a program of its own: a proxy set in this process is not its.
+        control.setProxy(QNetworkProxy::NoProxy);
         if (!control.bind(from, 0))
             return false;
         control.connectToHost(kLoopback, sdrPort);
@@ -103,17 +109,21 @@ struct FakeReceiver {
     QUdpSocket sender;
     quint16 port = 0; // its TCP port and the relay's local datagram port
 
-    bool start()
+    // On `address` (127.0.0.1, or another address of this machine).
+    bool start(const QHostAddress &address = kLoopback)
     {
+        controlServer.setProxy(QNetworkProxy::NoProxy); // a program of its own
+        sender.setProxy(QNetworkProxy::NoProxy);
         // The relay binds its datagram socket to the same number.
-        port = testsupport::listenOnFreePort(controlServer, kLoopback);
-        return port && sender.bind(kLoopback, 0);
+        port = testsupport::listenOnFreePort(controlServer, address);
+        return port && sender.bind(address, 0);
     }
 
     // Sends I/Q from another address from now on.
     bool sendFrom(const QHostAddress &from)
     {
         sender.close();
+        sender.setProxy(QNetworkProxy::NoProxy);
         return sender.bind(from, 0);
     }
 

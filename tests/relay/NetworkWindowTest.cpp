@@ -12,6 +12,7 @@
 #include "FreePort.h"
 #include "ProbeApp.h"
 #include "Settle.h"
+#include "LabelFit.h"
 
 #include "app/AppObject.h"
 #include "model/DateTimeText.h"
@@ -46,6 +47,8 @@
 #include <memory>
 
 namespace {
+
+namespace Texts = NetworkRelayTexts;
 
 const QHostAddress kLocal(QStringLiteral("127.0.0.1"));
 
@@ -739,6 +742,43 @@ TEST_F(NetworkWindowTest, AnIdleRelayShowsNoSdrDxAndPassesNothingOn)
     EXPECT_FALSE(second.waitForConnected(60000)) << "an idle relay does not listen for SdrDx";
     EXPECT_EQ(second.error(), QAbstractSocket::ConnectionRefusedError);
     qInstallMessageHandler(previous);
+}
+
+} // namespace
+
+namespace {
+
+// Every status label of the window, with the longest message the relay puts there (the
+// reason a run ended comes with its date and time): shown whole, or shortened with the whole
+// message in its tooltip.
+TEST_F(NetworkWindowTest, EveryStatusLabelShowsItsLongestMessageWholeOrInItsTooltip)
+{
+    NetworkWindow *w = openWindow();
+    const QString ended =
+        "; run ended " + DateTimeText::longDateAndTime(QDateTime(QDate(2026, 9, 30), QTime(23, 59, 59)));
+    const QString reset = QStringLiteral("Error 104 (") + systemWords(ECONNRESET) + ")";
+    const std::vector<std::pair<FittedLabel *, QStringList>> labels = {
+        {w->udpSocketLabel,
+         {Texts::boundToPort(65535, QStringLiteral("255.255.255.255")),
+          "UDP Error 98 (" + systemWords(EADDRINUSE) + ")" + ended}},
+        {w->receiverLabel,
+         {"SDR TCP " + reset + ended, "SDR TCP Error 111 (" + systemWords(ECONNREFUSED) + ")" + ended,
+          Texts::connectedToSdr(QStringLiteral("fe80::1234:5678:9abc:def0"))}},
+        {w->sdrDxLabel,
+         {"SdrDx TCP " + reset + ended, "SdrDx TCP Error 98 (" + systemWords(EADDRINUSE) + ")" + ended,
+          Texts::sdrDxConnected(QStringLiteral("127.0.0.1"))}},
+        {w->centreFreqLabel, {Texts::centreFreq(9223372036854775807LL)}},
+        {w->sampleRateLabel, {Texts::sampleRate(9223372036854775807LL)}},
+        {w->gatheredLabel, {QStringLiteral("9223372036854775807")}},
+        {w->droppedLabel, {Texts::dropped(9223372036854775807LL, 9223372036854775807LL)}},
+        {w->tcpTrafficLabel, {QStringLiteral("TCP Traffic")}},
+        {w->udpTrafficLabel, {Texts::UdpTraffic}},
+    };
+    w->relay().statusTimer()->stop(); // its tick would show the relay's own lines meanwhile
+    for (const auto &[label, texts] : labels)
+        for (const QString &text : texts)
+            EXPECT_TRUE(testsupport::shownWholeOrInTooltip(label, text));
+    w->relay().statusTimer()->start();
 }
 
 } // namespace

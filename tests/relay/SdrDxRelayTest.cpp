@@ -4,6 +4,7 @@
 // flood of datagrams that never holds the event loop, and the real decoder
 // falling behind a heavy search plan shown as dropped seconds.
 #include "FakePeers.h"
+#include "ProxyInTheWay.h"
 #include "ProbeLog.h"
 
 #include "engine/BeaconCore.h"
@@ -377,3 +378,30 @@ TEST_F(SdrDxRelayTest, ARealDecoderFallingBehindShowsTheDroppedSeconds)
 }
 
 } // namespace
+
+// A proxy named by the environment is for the web: the link to a receiver on the user's
+// network goes straight to it, and so does the stream relayed from it.
+TEST_F(SdrDxRelayTest, TheReceiversLinkNeverGoesThroughAProxy)
+{
+    const QHostAddress lan = testsupport::ownNonLoopbackAddress();
+    if (lan.isNull())
+        GTEST_SKIP() << "this machine has no address but loopback, which Qt never proxies";
+    testsupport::ProxyInTheWay proxy;
+    ASSERT_TRUE(sdrDx.start());
+    ASSERT_TRUE(receiver.start(lan));
+    NetworkRelayTexts::Fields f = fields();
+    f.ip = lan.toString();
+    ASSERT_TRUE(relay->start(f));
+    ASSERT_TRUE(waitFor([&] { return relay->state() == State::Relaying; }));
+    ASSERT_TRUE(receiver.accept()) << line(Line::Receiver).toStdString();
+    ASSERT_TRUE(sdrDx.connectControl());
+    ASSERT_TRUE(waitFor([&] { return relay->sdrDxConnection() != nullptr; }));
+    receiver.send(iqDatagram(1));
+    ASSERT_TRUE(waitFor([&] { return sdrDx.takeDatagrams() >= 1; }));
+    sdrDx.control.write("to the receiver");
+    QByteArray got;
+    ASSERT_TRUE(waitFor([&] {
+        got += receiver.control->readAll();
+        return got == "to the receiver";
+    }));
+}

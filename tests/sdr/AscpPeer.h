@@ -1,5 +1,5 @@
 // AscpPeer: a minimal network receiver for the SDR controller tests. A TCP server on
-// 127.0.0.1 that cuts what the client sends into ASCP messages (one list per connection),
+// 127.0.0.1 (or another address of this machine) that cuts what the client sends into ASCP messages (one list per connection),
 // answers the interface-name request with a configurable name and the AFEDRI clock request
 // with a configurable clock, and can send any bytes it is told to. Test thread only.
 #pragma once
@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
+#include <QNetworkProxy>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -15,9 +16,12 @@
 
 class AscpPeer : public QObject {
 public:
-    explicit AscpPeer(QString name = QStringLiteral("NetSDR")) : m_name(std::move(name))
+    explicit AscpPeer(QString name = QStringLiteral("NetSDR"),
+                      const QHostAddress &address = QHostAddress(QStringLiteral("127.0.0.1")))
+        : m_name(std::move(name))
     {
-        m_server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+        m_server.setProxy(QNetworkProxy::NoProxy); // a program of its own: this process's proxy is not its
+        m_server.listen(address, 0);
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] { accept(); });
     }
 

@@ -3,6 +3,7 @@
 // and the exact library calls, for every receiver model, the failures a user meets, the
 // keep-alive, the readouts, the watchdog with its restart sequence, auto-save and SDRplay.
 #include "WaitFor.h"
+#include "ProxyInTheWay.h"
 #include "AscpPeer.h"
 #include "AscpTestUtil.h"
 #include "CommaLocale.h"
@@ -809,6 +810,26 @@ TEST_F(SdrControllerTest, AFailedSdrPlayStartIsShownHoldsNothingAndLeavesRunEnab
     EXPECT_TRUE(c->watchdogText().isEmpty()) << c->watchdogText().toStdString();
     c->stopPressed();
     EXPECT_TRUE(decoder.isFree());
+}
+
+} // namespace
+
+namespace {
+
+// A proxy named by the environment (http_proxy, all_proxy) is for the web: the receiver's
+// control link goes straight to the receiver whatever it says.
+TEST_F(SdrControllerTest, TheReceiversLinkNeverGoesThroughAProxy)
+{
+    const QHostAddress lan = testsupport::ownNonLoopbackAddress();
+    if (lan.isNull())
+        GTEST_SKIP() << "this machine has no address but loopback, which Qt never proxies";
+    testsupport::ProxyInTheWay proxy;
+    AscpPeer peer(QStringLiteral("NetSDR"), lan);
+    c->setAddressText(lan.toString());
+    c->setPortText(QString::number(peer.port()));
+    ASSERT_TRUE(connectAndAwaitName(peer, [this] { c->connectPressed(); })) << c->statusText().toStdString();
+    EXPECT_EQ(c->statusText(), "Connected");
+    EXPECT_EQ(c->interfaceText(), "Interface: NetSDR");
 }
 
 } // namespace

@@ -481,8 +481,7 @@ TEST_F(SdrEndToEnd, SdrPlayDecodesThenANetworkReceiverRunsItsOwnMode)
         [] {
             return summaryCount(QStringLiteral("Blavandshulk")) > 0
                    || summaryCount(QStringLiteral("Partridge Island")) > 0;
-        },
-        30000));
+        }));
     // Keep-alive ticks during the SDRplay run (the timer's own, every 0.3 s through the
     // decoding above, and a few driven here) send nothing: the receiver hears nothing at
     // all until it is connected again below.  Nothing can reach it without a connection,
@@ -491,7 +490,7 @@ TEST_F(SdrEndToEnd, SdrPlayDecodesThenANetworkReceiverRunsItsOwnMode)
         w->controller().keepAliveTick();
     EXPECT_FALSE(fake.isRunning()) << "the receiver was not put in run mode";
     ASSERT_TRUE(testsupport::press(w->stopPushButton));
-    ASSERT_TRUE(testsupport::press(w->disconnectPushButton));
+    EXPECT_FALSE(w->disconnectPushButton->isEnabled()) << "SDRplay runs without the receiver's link";
 
     // The receiver names itself again: Run starts its own run mode.
     ASSERT_TRUE(connectAndName(w, 6));

@@ -5,7 +5,9 @@
 #include "Press.h"
 #include "../app/AppFixture.h"
 #include "Settle.h"
+#include "LabelFit.h"
 
+#include "model/DateTimeText.h"
 #include "model/DefaultPorts.h"
 #include "model/PreferencesCodec.h"
 #include "sdr/SdrController.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QLabel>
@@ -229,6 +232,41 @@ TEST(SpectrumPainter, LabelsSitOnTheirLinesNearTheBottom)
     EXPECT_GT(textPixels(105, 120), 0);
     EXPECT_GT(textPixels(905, 920), 0);
     EXPECT_EQ(textPixels(140, 180), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Every status label of the window, with the longest message the input puts there: shown
+// whole, or shortened with the whole message in its tooltip.
+TEST_F(SdrWindowTest, EveryStatusLabelShowsItsLongestMessageWholeOrInItsTooltip)
+{
+    start();
+    SdrWindow *w = openFromMenu();
+    ASSERT_NE(w, nullptr);
+    const QString when = DateTimeText::longDateAndTime(QDateTime(QDate(2026, 9, 30), QTime(23, 59, 59)));
+    const std::vector<std::pair<FittedLabel *, QStringList>> labels = {
+        {w->statusLabel,
+         {QStringLiteral("Error: 104 (Connection reset by peer)"), QStringLiteral("Disconnected: receiver not reading"),
+          QStringLiteral("\"70000\" is not a port. Enter a number from 1 to 65535."),
+          QStringLiteral("Connected: bad message skipped"), QStringLiteral("SDRplay: No device")}},
+        {w->interfaceLabel, {QStringLiteral("Interface: AFE822x-SDR-Net-2, sample clock could not be read")}},
+        {w->maxValueLabel, {QStringLiteral("Maximum I/Q Value: 2147483647")}},
+        {w->sdrPlayStatusLabel, {QStringLiteral("SDRPlay gRdB: -2147483648   lnaGRdB: -2147483648")}},
+        {w->watchdogLabel,
+         {"Run ended: the receiver's link was lost (" + when + ")",
+          "Run ended: the restart could not run again (" + when + ")",
+          "Run ended: SDRplay did not start: Out of range (" + when + ")",
+          QStringLiteral("Run refused: the Network Interface (relay) is decoding"), QStringLiteral("Set Sample Rate")}},
+        {w->sdrPlayReInitErrorLabel, {QStringLiteral("Out of range"), QStringLiteral("-2147483648")}},
+        {w->sdrPlayAgcErrorLabel, {QStringLiteral("Out of range"), QStringLiteral("-2147483648")}},
+    };
+    for (const auto &[label, texts] : labels)
+        for (const QString &text : texts)
+            EXPECT_TRUE(testsupport::shownWholeOrInTooltip(label, text));
+    w->close();
+    settle();
 }
 
 } // namespace

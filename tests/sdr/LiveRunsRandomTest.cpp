@@ -1,0 +1,323 @@
+// Seeded random sequences of what a user does with the two live inputs, over the real windows
+// and the real library: the SDR Interface and the Network Interface opened and closed,
+// Connect, Disconnect, Run, Stop, Restart, Connect SDRPlay and the Watchdog box, relay Start
+// and Stop, the network receiver, the relayed receiver and SdrDx lost and back, recordings
+// queued, time passing.  Each action is taken only where the program shows it may (an
+// enabled button), as a user would.  After every step: one holder at most, a Hold only while
+// its source runs, restarts, or waits under an armed watchdog, and every open window showing
+// its input as the input is.  At the end everything is stopped and every queued recording has
+// been decoded with exactly its frames.
+//
+// CI runs a fixed set of seeds; MDGPS_RANDOM_SEEDS=first-last (or one number) runs others,
+// MDGPS_RANDOM_STEPS the steps of each.
+#include "AppStart.h"
+#include "LiveWindows.h"
+#include "Press.h"
+#include "Settle.h"
+#include "SyntheticRecording.h"
+#include "TempAppFolders.h"
+#include "WaitFor.h"
+
+#include "../relay/FakePeers.h"
+#include "FakeAscpReceiver.h"
+#include "engine/BeaconCore.h"
+#include "model/IqDecoderHolder.h"
+#include "model/Prompts.h"
+#include "model/Session.h"
+#include "summary/MainWindow.h"
+#include "summary/StationSummaryView.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::waitFor;
+
+// 290 and 295 kHz from the network fake and the SDRplay stand-in (with 300), 305 kHz from
+// the relayed receiver, 310 kHz only in the recordings.
+const QByteArray kListing = "290;100;452;705;705;Blavandshulk;Kingdom of Denmark;55.55;8.833\r\n"
+                            "295;200;939;326;326;Partridge Island;Canada;45.2333;-66.5\r\n"
+                            "300;100;450;750;750;Testbeacon Three;Testland;50.0;10.0\r\n"
+                            "310;100;460;760;760;Testbeacon Ten;Testland;51.0;11.0\r\n"
+                            "305;100;470;770;770;Relay Beacon;Testland;52.0;12.0\r\n";
+
+int summaryCount(const char *city)
+{
+    MainWindow *main = MainWindow::existing();
+    main->updateStationSummary();
+    QAbstractItemModel *m = main->summaryList->model();
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (m->index(r, 6).data().toString() == QLatin1String(city))
+            return m->index(r, 0).data().toInt();
+    return 0;
+}
+
+std::vector<unsigned> seedsToRun()
+{
+    const QByteArray asked = qgetenv("MDGPS_RANDOM_SEEDS");
+    if (asked.isEmpty())
+        return {11, 23, 37};
+    const QList<QByteArray> range = asked.split('-');
+    const unsigned first = range[0].toUInt();
+    const unsigned last = range.size() > 1 ? range[1].toUInt() : first;
+    std::vector<unsigned> out;
+    for (unsigned s = first; s <= last; ++s)
+        out.push_back(s);
+    return out;
+}
+
+int stepsToRun()
+{
+    const int asked = qEnvironmentVariableIntValue("MDGPS_RANDOM_STEPS");
+    return asked > 0 ? asked : 60;
+}
+
+class LiveRunsRandom : public ::testing::TestWithParam<unsigned> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        ASSERT_TRUE(QDir(tmp.path()).mkpath(QStringLiteral("staging")));
+        BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
+        Prompts::install(&prompts);
+        ASSERT_TRUE(receiver.listen());
+        receiverPort = receiver.port();
+        relayed.setStations({{305.0, 100, 770, 20.0}});
+        ASSERT_TRUE(relayed.listen());
+        relayedPort = relayed.port();
+        ASSERT_TRUE(sdrDx.start());
+        tmp.writeListing(kListing);
+        PreferencesRecord prefs = testsupport::quietPreferences();
+        prefs.sdrSampleRateIndex = 0;
+        prefs.sdrIpAddress = QStringLiteral("127.0.0.1");
+        prefs.sdrPort = receiverPort;
+        tmp.writePreferences(prefs);
+        app = testsupport::startApp();
+        testsupport::settle();
+        main = MainWindow::existing();
+        ASSERT_NE(main, nullptr);
+    }
+    void TearDown() override
+    {
+        testsupport::stopApp(app);
+        testsupport::settle();
+        BeaconCore::instance().stop_dgps_udp_listening();
+        BeaconCore::instance().stop_demod_tasks();
+        Prompts::install(nullptr);
+    }
+
+    // What must hold after every step.
+    ::testing::AssertionResult consistent()
+    {
+        const IqDecoderHolder &decoder = appObject().session().iqDecoder();
+        SdrController &sdr = testsupport::programsSdr();
+        SdrDxRelay &relay = testsupport::programsRelay();
+        const SdrRun::State &s = sdr.state();
+        using H = IqDecoderHolder::Source;
+        const H holder = decoder.holder();
+        const H sdrKind = s.hold == SdrRun::Source::Network   ? H::SdrNetwork
+                          : s.hold == SdrRun::Source::SdrPlay ? H::SdrPlay
+                                                              : H::None;
+        if (sdrKind != H::None && holder != sdrKind)
+            return ::testing::AssertionFailure() << "the SDR input's Hold is not the decoder's holder";
+        if ((holder == H::SdrNetwork || holder == H::SdrPlay) && sdrKind != holder)
+            return ::testing::AssertionFailure() << "the decoder held for an SDR source the input does not hold";
+        if (relay.hasRun() != (holder == H::Relay))
+            return ::testing::AssertionFailure() << "the relay's run and the decoder's holder differ";
+        if (s.hold != SdrRun::Source::None) {
+            const bool running = s.phase == SdrRun::Phase::Running && s.streamOn;
+            const bool restarting = s.phase == SdrRun::Phase::Restarting;
+            const bool waiting = s.phase == SdrRun::Phase::LinkLost && s.watchdog;
+            if (!running && !restarting && !waiting)
+                return ::testing::AssertionFailure() << "a Hold with nothing running, restarting or watched";
+        }
+        if (SdrWindow *w = SdrWindow::existing()) {
+            const std::pair<QPushButton *, SdrButton> buttons[] = {{w->connectPushButton, SdrButton::Connect},
+                                                                   {w->disconnectPushButton, SdrButton::Disconnect},
+                                                                   {w->runPushButton, SdrButton::Run},
+                                                                   {w->stopPushButton, SdrButton::Stop}};
+            for (const auto &[button, which] : buttons)
+                if (button->isEnabled() != sdr.buttonEnabled(which))
+                    return ::testing::AssertionFailure() << "the SDR window's " << button->text().toStdString()
+                                                         << " is not its input's";
+            if (w->statusLabel->fullText() != sdr.statusText())
+                return ::testing::AssertionFailure() << "the SDR window's status is not its input's";
+            if (w->watchdogCheckBox->isChecked() != s.watchdog)
+                return ::testing::AssertionFailure() << "the Watchdog box is not the watchdog";
+        }
+        if (NetworkWindow *w = NetworkWindow::existing()) {
+            const RelayRun::Buttons b = relay.buttons();
+            if (w->startButton->isEnabled() != b.start || w->stopButton->isEnabled() != b.stop)
+                return ::testing::AssertionFailure() << "the Network Interface's buttons are not the relay's";
+            if (w->receiverLabel->fullText() != relay.lineText(SdrDxRelay::Line::Receiver))
+                return ::testing::AssertionFailure() << "the Network Interface's receiver line is not the relay's";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    void queueRecording()
+    {
+        dgpsgen::BandConfig band;
+        band.sampleRate = 62500;
+        band.centreHz = 305000;
+        band.startUnix = 1760000000 + 3600 * int64_t(++recordings);
+        band.seed = 5 + recordings;
+        dgpsgen::StationConfig st;
+        st.channelKHz = 310.0;
+        st.baud = 100;
+        st.stationId = 760;
+        st.ebn0Db = 20.0;
+        band.stations.push_back(st);
+        const dgpsgen::RecordingOptions options = testsupport::sdrSharpOptions(band);
+        const QString path =
+            QDir(tmp.filePath(QStringLiteral("staging"))).filePath(QString::fromStdString(dgpsgen::recordingFileName(options)));
+        std::vector<dgpsgen::TruthMessage> truth;
+        testsupport::writeBandRecording(band, options, path, 10, truth);
+        expectedFrames += int(std::count_if(truth.begin(), truth.end(), [](const auto &m) { return m.complete; }));
+        QApplication::setActiveWindow(main);
+        prompts.openAnswers.push_back({path});
+        MainMenuBar::instance().choose(QStringLiteral("FileOpenIQFile"));
+    }
+
+    struct Action {
+        const char *name;
+        std::function<bool()> possible;
+        std::function<void()> take;
+    };
+
+    std::vector<Action> actions()
+    {
+        auto sdrWin = [] { return SdrWindow::existing(); };
+        auto netWin = [] { return NetworkWindow::existing(); };
+        auto sdrButton = [sdrWin](QPushButton *SdrWindow::*button) {
+            return [sdrWin, button] { return sdrWin() && (sdrWin()->*button)->isEnabled(); };
+        };
+        auto clickSdr = [sdrWin](QPushButton *SdrWindow::*button) {
+            return [sdrWin, button] { (sdrWin()->*button)->click(); };
+        };
+        SdrController::Periods periods;
+        periods.watchdogMs = 3000;
+        periods.restartStepMs = 200;
+        periods.autoSaveMs = 600;
+        return {
+            {"open SDR Interface", [sdrWin] { return !sdrWin(); },
+             [periods] {
+                 SdrWindow *w = testsupport::openSdrWindow(periods);
+                 w->addressTextField->setText(QStringLiteral("127.0.0.1"));
+             }},
+            {"close SDR Interface", [sdrWin] { return sdrWin() != nullptr; }, [sdrWin] { sdrWin()->close(); }},
+            {"Connect", sdrButton(&SdrWindow::connectPushButton), clickSdr(&SdrWindow::connectPushButton)},
+            {"Disconnect", sdrButton(&SdrWindow::disconnectPushButton), clickSdr(&SdrWindow::disconnectPushButton)},
+            {"Run", sdrButton(&SdrWindow::runPushButton), clickSdr(&SdrWindow::runPushButton)},
+            {"Stop", sdrButton(&SdrWindow::stopPushButton), clickSdr(&SdrWindow::stopPushButton)},
+            {"Restart", sdrButton(&SdrWindow::restartPushButton), clickSdr(&SdrWindow::restartPushButton)},
+            {"Connect SDRPlay", sdrButton(&SdrWindow::connectSdrPlayPushButton),
+             clickSdr(&SdrWindow::connectSdrPlayPushButton)},
+            {"Watchdog box", [sdrWin] { return sdrWin() != nullptr; }, [sdrWin] { sdrWin()->watchdogCheckBox->click(); }},
+            {"receiver lost", [this] { return receiver.port() != 0; }, [this] { receiver.close(); }},
+            {"receiver back", [this] { return receiver.port() == 0; },
+             [this] { ASSERT_TRUE(receiver.listen(receiverPort)); }},
+            {"open Network Interface", [netWin] { return !netWin(); },
+             [this] {
+                 NetworkWindow *w = testsupport::openNetworkWindow();
+                 if (w->startButton->isEnabled()) {
+                     w->receiverAddressField->setText(QStringLiteral("127.0.0.1"));
+                     w->receiverPortField->setText(QString::number(relayedPort));
+                     w->sdrDxControlPortField->setText(QString::number(sdrDx.sdrPort));
+                     w->sdrDxIpcPortField->setText(QString::number(sdrDx.ipcPort));
+                 }
+             }},
+            {"close Network Interface", [netWin] { return netWin() != nullptr; }, [netWin] { netWin()->close(); }},
+            {"relay Start", [netWin] { return netWin() && netWin()->startButton->isEnabled(); },
+             [netWin] { netWin()->startButton->click(); }},
+            {"relay Stop", [netWin] { return netWin() && netWin()->stopButton->isEnabled(); },
+             [netWin] { netWin()->stopButton->click(); }},
+            {"SdrDx connects", [] { return testsupport::programsRelay().state() == SdrDxRelay::State::Relaying; },
+             [this] { sdrDx.connectControl(); }},
+            {"SdrDx lost", [this] { return sdrDx.control.state() == QAbstractSocket::ConnectedState; },
+             [this] { sdrDx.control.abort(); }},
+            {"relayed receiver lost", [this] { return relayed.port() != 0; }, [this] { relayed.close(); }},
+            {"relayed receiver back", [this] { return relayed.port() == 0; },
+             [this] { ASSERT_TRUE(relayed.listen(relayedPort)); }},
+            {"queue a recording", [this] { return recordings < 4; }, [this] { queueRecording(); }},
+            {"time passes", [] { return true; }, [this] { fakepeers::runFor(100 + int(rng() % 600)); }},
+        };
+    }
+
+    testsupport::TempAppFolders tmp;
+    ScriptedPrompts prompts;
+    FakeAscpReceiver receiver;
+    quint16 receiverPort = 0;
+    FakeAscpReceiver relayed;
+    quint16 relayedPort = 0;
+    fakepeers::FakeSdrDx sdrDx;
+    std::unique_ptr<AppObject> app;
+    MainWindow *main = nullptr;
+    std::mt19937 rng;
+    int recordings = 0;
+    int expectedFrames = 0;
+};
+
+TEST_P(LiveRunsRandom, EverythingHoldsAfterEveryStepAndEveryRecordingDecodesExactly)
+{
+    rng.seed(GetParam());
+    const std::vector<Action> all = actions();
+    std::vector<std::string> taken;
+    for (int step = 0; step < stepsToRun(); ++step) {
+        std::vector<const Action *> now;
+        for (const Action &a : all)
+            if (a.possible())
+                now.push_back(&a);
+        const Action *a = now[rng() % now.size()];
+        taken.push_back(a->name);
+        a->take();
+        ASSERT_FALSE(HasFatalFailure());
+        const ::testing::AssertionResult right = consistent();
+        testsupport::settle();
+        const ::testing::AssertionResult settled = consistent();
+        ASSERT_TRUE(right && settled) << "after step " << step << " (" << a->name << "): "
+                                      << (right ? settled.message() : right.message());
+    }
+
+    // The user ends everything: the watchdog first, then each run.
+    SdrWindow *sdr = SdrWindow::existing() ? SdrWindow::existing() : testsupport::openSdrWindow();
+    if (sdr->watchdogCheckBox->isChecked())
+        sdr->watchdogCheckBox->click();
+    if (sdr->stopPushButton->isEnabled())
+        sdr->stopPushButton->click();
+    if (sdr->disconnectPushButton->isEnabled())
+        sdr->disconnectPushButton->click();
+    NetworkWindow *net = NetworkWindow::existing() ? NetworkWindow::existing() : testsupport::openNetworkWindow();
+    if (net->stopButton->isEnabled())
+        net->stopButton->click();
+    ASSERT_TRUE(consistent());
+    EXPECT_FALSE(testsupport::programsSdr().hasRun());
+    EXPECT_FALSE(testsupport::programsRelay().hasRun());
+    ASSERT_TRUE(waitFor([&] { return main->queue().queuedFiles().isEmpty() && !main->queue().iqFeed()->isRunning(); }))
+        << "every queued recording decoded";
+    EXPECT_TRUE(appObject().session().iqDecoder().isFree());
+    EXPECT_EQ(summaryCount("Testbeacon Ten"), expectedFrames) << "each recording's frames, once";
+    if (HasFailure()) {
+        std::string steps;
+        for (const std::string &t : taken)
+            steps += t + "; ";
+        ADD_FAILURE() << "steps: " << steps;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LiveRunsRandom, ::testing::ValuesIn(seedsToRun()));
+
+} // namespace
