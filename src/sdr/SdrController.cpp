@@ -145,9 +145,8 @@ void SdrController::process(const SdrRun::Event &event)
     const SdrRun::State before = m_state;
     const SdrRun::Transition t = SdrRun::next(m_state, event);
     m_state = t.state;
-    if (qEnvironmentVariableIsSet("MDGPS_SDR_TRACE"))
-        qInfo("sdr event %d -> phase %d hold %d link %d step %d end %d", int(event.kind), int(m_state.phase),
-              int(m_state.hold), int(m_state.link), int(m_state.step), int(m_state.lastEnd));
+    qCDebug(lcSdr, "event %d: phase %d, hold %d, link %d, step %d, ended %d", int(event.kind), int(m_state.phase),
+            int(m_state.hold), int(m_state.link), int(m_state.step), int(m_state.lastEnd));
     const bool hadRun = before.hold != Source::None || before.streamOn;
     if (hadRun && m_state.phase == SdrRun::Phase::Idle && m_state.lastEnd != SdrRun::Ending::None)
         m_endedAt = QDateTime::currentDateTime();

@@ -30,6 +30,7 @@
 #include "summary/DecodeCommandsBinding.h"
 #include "relay/NetworkWindow.h"
 #include "sdr/AscpCodec.h"
+#include "sdr/SdrSocket.h"
 #include "sdr/SdrWindow.h"
 #include "summary/MainWindow.h"
 #include "summary/StationSummaryView.h"
@@ -807,6 +808,83 @@ TEST_F(DecoderHolderEndToEnd, QuitDuringANetworkRunStopsTheReceiverAndSavesItsLa
         testsupport::stopApp(app);
         testsupport::settle();
         main = nullptr;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Quit in every state of the live inputs, with their windows open or closed: whatever ran
+// ends through its own end before anything is destroyed, the decoder is free, every socket
+// of both inputs is closed, and the program's end comes without a hang (a sanitizer build of
+// this test sees the SDRplay stream's thread joined before the library's data goes).
+TEST_F(DecoderHolderEndToEnd, QuitInEveryStateEndsEverythingFirst)
+{
+    enum class Run { Nothing, Network, SdrPlay, Relay };
+    for (const Run run : {Run::Nothing, Run::Network, Run::SdrPlay, Run::Relay}) {
+        for (const bool windowOpen : {true, false}) {
+            SCOPED_TRACE(std::to_string(int(run)) + (windowOpen ? " window open" : " window closed"));
+            if (!app) {
+                app = testsupport::startApp();
+                testsupport::settle();
+                main = MainWindow::existing();
+                ASSERT_NE(main, nullptr);
+            }
+            FakeAscpReceiver relayed;
+            relayed.setStations({{305.0, 100, 770, 20.0}});
+            ASSERT_TRUE(relayed.listen());
+            fakepeers::FakeSdrDx sdrDx;
+            ASSERT_TRUE(sdrDx.start());
+            QWidget *window = nullptr;
+            switch (run) {
+            case Run::Nothing: window = openSdr(); break;
+            case Run::Network:
+            case Run::SdrPlay: {
+                SdrWindow *w = openSdr();
+                ASSERT_NO_FATAL_FAILURE(runLive(w, run == Run::SdrPlay));
+                window = w;
+                break;
+            }
+            case Run::Relay: {
+                NetworkWindow *net = openRelay(relayed.port(), sdrDx);
+                ASSERT_TRUE(testsupport::press(net->startButton));
+                ASSERT_TRUE(waitFor([&] { return net->relay().state() == SdrDxRelay::State::Relaying; }));
+                ASSERT_TRUE(sdrDx.connectControl());
+                ASSERT_TRUE(waitFor([&] { return relayed.hasClient(); }));
+                window = net;
+                break;
+            }
+            }
+            if (!windowOpen) {
+                window->close();
+                testsupport::settle();
+            }
+            fake.clearLog();
+            SdrController &sdr = testsupport::programsSdr();
+            SdrDxRelay &relay = testsupport::programsRelay();
+
+            ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileQuit")));
+            EXPECT_FALSE(sdr.hasRun());
+            EXPECT_FALSE(relay.hasRun());
+            EXPECT_TRUE(appObject().session().iqDecoder().isFree());
+            EXPECT_EQ(sdr.socket().state(), QAbstractSocket::UnconnectedState);
+            EXPECT_FALSE(sdr.watchdogRunning());
+            EXPECT_EQ(relay.udpSocket()->state(), QAbstractSocket::UnconnectedState);
+            EXPECT_EQ(relay.ipcSocket()->state(), QAbstractSocket::UnconnectedState);
+            EXPECT_EQ(relay.sdrDxConnection(), nullptr);
+            if (run == Run::Network) {
+                EXPECT_TRUE(waitFor([&] {
+                    const auto log = fake.log();
+                    return std::any_of(log.begin(), log.end(), [](const FakeAscpReceiver::LogEntry &e) {
+                        return e.bytes == ascp::stopRunMode();
+                    });
+                })) << "the receiver was told to stop";
+            }
+            testsupport::stopApp(app);
+            testsupport::settle();
+            main = nullptr;
+        }
     }
 }
 

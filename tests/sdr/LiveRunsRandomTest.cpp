@@ -37,6 +37,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <iostream>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -69,7 +71,7 @@ std::vector<unsigned> seedsToRun()
 {
     const QByteArray asked = qgetenv("MDGPS_RANDOM_SEEDS");
     if (asked.isEmpty())
-        return {11, 23, 37};
+        return {1, 4, 5}; // between them: network, SDRplay and relay runs, restarts, a lost link
     const QList<QByteArray> range = asked.split('-');
     const unsigned first = range[0].toUInt();
     const unsigned last = range.size() > 1 ? range[1].toUInt() : first;
@@ -82,7 +84,7 @@ std::vector<unsigned> seedsToRun()
 int stepsToRun()
 {
     const int asked = qEnvironmentVariableIntValue("MDGPS_RANDOM_STEPS");
-    return asked > 0 ? asked : 60;
+    return asked > 0 ? asked : 120;
 }
 
 class LiveRunsRandom : public ::testing::TestWithParam<unsigned> {
@@ -185,8 +187,11 @@ protected:
         const QString path =
             QDir(tmp.filePath(QStringLiteral("staging"))).filePath(QString::fromStdString(dgpsgen::recordingFileName(options)));
         std::vector<dgpsgen::TruthMessage> truth;
-        testsupport::writeBandRecording(band, options, path, 10, truth);
-        expectedFrames += int(std::count_if(truth.begin(), truth.end(), [](const auto &m) { return m.complete; }));
+        testsupport::writeBandRecording(band, options, path, 12, truth);
+        // Counted: the whole frames of the types the program counts by default.
+        expectedFrames += int(std::count_if(truth.begin(), truth.end(), [](const auto &m) {
+            return m.complete && (m.type == 6 || m.type == 9);
+        }));
         QApplication::setActiveWindow(main);
         prompts.openAnswers.push_back({path});
         MainMenuBar::instance().choose(QStringLiteral("FileOpenIQFile"));
@@ -276,6 +281,8 @@ TEST_P(LiveRunsRandom, EverythingHoldsAfterEveryStepAndEveryRecordingDecodesExac
     rng.seed(GetParam());
     const std::vector<Action> all = actions();
     std::vector<std::string> taken;
+    std::map<IqDecoderHolder::Source, int> heldSteps; // how often each source held the decoder
+    int restartingSteps = 0, lostSteps = 0;
     for (int step = 0; step < stepsToRun(); ++step) {
         std::vector<const Action *> now;
         for (const Action &a : all)
@@ -290,7 +297,15 @@ TEST_P(LiveRunsRandom, EverythingHoldsAfterEveryStepAndEveryRecordingDecodesExac
         const ::testing::AssertionResult settled = consistent();
         ASSERT_TRUE(right && settled) << "after step " << step << " (" << a->name << "): "
                                       << (right ? settled.message() : right.message());
+        ++heldSteps[appObject().session().iqDecoder().holder()];
+        restartingSteps += testsupport::programsSdr().state().phase == SdrRun::Phase::Restarting;
+        lostSteps += testsupport::programsSdr().state().phase == SdrRun::Phase::LinkLost;
     }
+    using H = IqDecoderHolder::Source;
+    std::cout << "seed " << GetParam() << ": steps held by recordings " << heldSteps[H::Recordings] << ", network "
+              << heldSteps[H::SdrNetwork] << ", SDRplay " << heldSteps[H::SdrPlay] << ", relay " << heldSteps[H::Relay]
+              << ", free " << heldSteps[H::None] << "; restarting " << restartingSteps << ", link lost " << lostSteps
+              << "; recordings " << recordings << "\n";
 
     // The user ends everything: the watchdog first, then each run.
     SdrWindow *sdr = SdrWindow::existing() ? SdrWindow::existing() : testsupport::openSdrWindow();
