@@ -12,9 +12,12 @@
 #include "ui/WindowFlags.h"
 
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace Texts = NetworkRelayTexts;
 
@@ -79,9 +82,12 @@ void NetworkWindow::createControls()
     centreFreqLabel = make.fittedLabel("centreFreqLabel", QString(), 389, 89, 191, 20);
     startButton = make.button("startButton", QStringLiteral("Start"), 20, 148, 80, 20);
     stopButton = make.button("stopButton", QStringLiteral("Stop"), 132, 148, 80, 20);
-    udpSocketLabel = make.fittedLabel("udpSocketLabel", QString(), 20, 180, 387, 20);
-    receiverLabel = make.fittedLabel("receiverLabel", QString(), 20, 212, 319, 20);
-    sdrDxLabel = make.fittedLabel("sdrDxLabel", QString(), 20, 244, 209, 20);
+    // The three lines that can say why a run ended, and when, reach across the window (and
+    // follow its width): a socket's error in the system's words and the date do not fit the
+    // width of a status.
+    udpSocketLabel = make.fittedLabel("udpSocketLabel", QString(), 20, 180, 560, 20);
+    receiverLabel = make.fittedLabel("receiverLabel", QString(), 20, 212, 560, 20);
+    sdrDxLabel = make.fittedLabel("sdrDxLabel", QString(), 20, 244, 560, 20);
     tcpTrafficLabel = make.fittedLabel("tcpTrafficLabel", QString(), 20, 276, 100, 20);
     udpTrafficLabel = make.fittedLabel("udpTrafficLabel", QString(), 20, 308, 100, 20);
     gatheredLabel = make.fittedLabel("gatheredLabel", QString(), 20, 340, 452, 20);
@@ -152,6 +158,14 @@ void NetworkWindow::showFields(const Texts::Fields &f)
     receiverPortField->setText(f.port);
     receiverAddressField->setText(f.ip);
     sdrDxIpcPortField->setText(f.sdrDxPortIpc);
+}
+
+void NetworkWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    const int width = std::max(209, centralWidget()->width() - 40);
+    for (FittedLabel *line : {udpSocketLabel, receiverLabel, sdrDxLabel})
+        line->resize(width, line->height());
 }
 
 void NetworkWindow::closeEvent(QCloseEvent *event)
