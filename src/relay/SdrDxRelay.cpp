@@ -16,7 +16,6 @@
 #include <QUdpSocket>
 
 #include <algorithm>
-#include <exception>
 
 namespace Texts = NetworkRelayTexts;
 
@@ -125,25 +124,7 @@ bool SdrDxRelay::decoderFree() const
 
 void SdrDxRelay::dispatch(const RelayRun::Event &event)
 {
-    m_events.push_back(event);
-    if (m_dispatching)
-        return; // handled after the event under way, in order
-    m_dispatching = true;
-    std::exception_ptr error;
-    while (!m_events.empty()) {
-        const RelayRun::Event next = m_events.front();
-        m_events.pop_front();
-        try {
-            process(next);
-        } catch (...) {
-            // A missing library or function: reported once the state has settled.
-            if (!error)
-                error = std::current_exception();
-        }
-    }
-    m_dispatching = false;
-    if (error)
-        std::rethrow_exception(error);
+    m_events.run(event, [this](const RelayRun::Event &next) { process(next); });
 }
 
 void SdrDxRelay::process(const RelayRun::Event &event)

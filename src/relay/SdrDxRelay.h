@@ -53,6 +53,7 @@
 // sockets' events, the timers and the library calls).
 #pragma once
 
+#include "model/EventsInOrder.h"
 #include "model/IqDecoderHolder.h"
 #include "model/Session.h"
 #include "relay/IqGatherer.h"
@@ -67,7 +68,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 
@@ -207,8 +207,7 @@ private:
     std::optional<Reason> m_ending; // the line and words of why the last run ended
     QDateTime m_endedAt;
     QString m_refusal; // what a refusal of Start says
-    std::deque<RelayRun::Event> m_events;
-    bool m_dispatching = false;
+    EventsInOrder<RelayRun::Event> m_events;
     std::array<Shown, kLineCount> m_lines;
     NetworkRelayTexts::Fields m_fields; // as accepted by the last start()
     std::function<int32_t()> m_halfKHzChannels;

@@ -15,7 +15,6 @@
 #include <QTimer>
 
 #include <array>
-#include <exception>
 #include <optional>
 
 Q_LOGGING_CATEGORY(lcSdr, "mdgps.sdr")
@@ -117,27 +116,13 @@ void SdrController::setDecoderHolder(IqDecoderHolder *decoder, Prompts *prompts)
 
 void SdrController::dispatch(const SdrRun::Event &event)
 {
-    m_events.push_back(event);
-    if (m_dispatching)
-        return; // handled after the event under way, in order
-    m_dispatching = true;
-    std::exception_ptr error;
-    while (!m_events.empty()) {
-        const SdrRun::Event next = m_events.front();
-        m_events.pop_front();
-        try {
-            process(next);
-        } catch (...) {
-            // A library without the run's functions: the error is reported once the
-            // state has settled.
-            if (!error)
-                error = std::current_exception();
-        }
+    try {
+        m_events.run(event, [this](const SdrRun::Event &next) { process(next); });
+    } catch (...) {
+        emit textsChanged(); // the state has settled; the error goes on to be reported
+        throw;
     }
-    m_dispatching = false;
     emit textsChanged();
-    if (error)
-        std::rethrow_exception(error);
 }
 
 void SdrController::process(const SdrRun::Event &event)

@@ -30,6 +30,7 @@
 // auto-save go on and the next window shows them; one that closes with no run drops the link
 // and disarms the watchdog. Tests make their own controllers. UI thread only.
 
+#include "model/EventsInOrder.h"
 #include "model/IqDecoderHolder.h"
 #include "sdr/SdrLink.h"
 #include "sdr/SdrRun.h"
@@ -41,7 +42,6 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 
 class BeaconCore;
@@ -223,8 +223,7 @@ private:
     SdrRun::State m_state;
     IqDecoderHolder::Hold m_hold; // of the kind m_state.hold names, from Run to the run's end
     QDateTime m_endedAt;
-    std::deque<SdrRun::Event> m_events;
-    bool m_dispatching = false;
+    EventsInOrder<SdrRun::Event> m_events;
     bool m_shown = false;
 
     QTimer *m_keepAliveTimer = nullptr;

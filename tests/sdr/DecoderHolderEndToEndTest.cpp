@@ -20,6 +20,7 @@
 
 #include "../relay/FakePeers.h"
 #include "FakeAscpReceiver.h"
+#include "LiveBand.h"
 #include "app/AppObject.h"
 #include "engine/BeaconCore.h"
 #include "decodes/DecodeFile.h"
@@ -58,27 +59,9 @@
 
 namespace {
 
+using livetest::kListing;
+using livetest::summaryCount;
 using testsupport::waitFor;
-
-// 290 and 295 kHz: the network fake's default band, and with 300 kHz the stations the
-// simulated SDRplay sends; 310 kHz only in the recordings; 305 kHz only at the relay's receiver.
-const QByteArray kListing = "290;100;452;705;705;Blavandshulk;Kingdom of Denmark;55.55;8.833\r\n"
-                            "295;200;939;326;326;Partridge Island;Canada;45.2333;-66.5\r\n"
-                            "300;100;450;750;750;Testbeacon Three;Testland;50.0;10.0\r\n"
-                            "310;100;460;760;760;Testbeacon Ten;Testland;51.0;11.0\r\n"
-                            "305;100;470;770;770;Relay Beacon;Testland;52.0;12.0\r\n";
-
-// The summary's count of the station in `city`, 0 while it has no row.
-int summaryCount(const char *city)
-{
-    MainWindow *main = MainWindow::existing();
-    main->updateStationSummary();
-    QAbstractItemModel *m = main->summaryList->model();
-    for (int r = 0; r < m->rowCount(); ++r)
-        if (m->index(r, 6).data().toString() == QLatin1String(city))
-            return m->index(r, 0).data().toInt();
-    return 0;
-}
 
 // Waits until the station in `city` has counted `more` times beyond what it shows now.
 bool keepsCounting(const char *city, int more = 2)
@@ -103,19 +86,10 @@ protected:
         prefs.sdrSampleRateIndex = 0;
         prefs.iqMonitorDirectory = root.filePath(QStringLiteral("watched"));
         tmp.writePreferences(prefs);
-        app = testsupport::startApp();
-        testsupport::settle();
-        main = MainWindow::existing();
+        main = livetest::startProgram(app);
         ASSERT_NE(main, nullptr);
     }
-    void TearDown() override
-    {
-        testsupport::stopApp(app);
-        testsupport::settle();
-        BeaconCore::instance().stop_dgps_udp_listening();
-        BeaconCore::instance().stop_demod_tasks();
-        Prompts::install(nullptr);
-    }
+    void TearDown() override { livetest::endProgram(app); }
 
     SdrWindow *openSdr()
     {
@@ -429,8 +403,9 @@ TEST_F(DecoderHolderEndToEnd, HoweverALiveRunEndsARecordingWaitingForItDecodesEx
         EXPECT_FALSE(main->queueWaitLabel->text().contains(holder)) << main->queueWaitLabel->text().toStdString();
         EXPECT_EQ(summaryCount("Testbeacon Ten") - recordedBefore, complete) << "every frame of the recording, once";
         EXPECT_TRUE(decoder.isFree());
-        if (w->disconnectPushButton->isEnabled())
+        if (w->disconnectPushButton->isEnabled()) {
             ASSERT_TRUE(testsupport::press(w->disconnectPushButton));
+        }
         w->close();
         testsupport::settle();
     }

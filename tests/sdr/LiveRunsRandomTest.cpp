@@ -20,6 +20,7 @@
 
 #include "../relay/FakePeers.h"
 #include "FakeAscpReceiver.h"
+#include "LiveBand.h"
 #include "engine/BeaconCore.h"
 #include "model/IqDecoderHolder.h"
 #include "model/Prompts.h"
@@ -46,26 +47,9 @@
 
 namespace {
 
+using livetest::kListing;
+using livetest::summaryCount;
 using testsupport::waitFor;
-
-// 290 and 295 kHz from the network fake and the SDRplay stand-in (with 300), 305 kHz from
-// the relayed receiver, 310 kHz only in the recordings.
-const QByteArray kListing = "290;100;452;705;705;Blavandshulk;Kingdom of Denmark;55.55;8.833\r\n"
-                            "295;200;939;326;326;Partridge Island;Canada;45.2333;-66.5\r\n"
-                            "300;100;450;750;750;Testbeacon Three;Testland;50.0;10.0\r\n"
-                            "310;100;460;760;760;Testbeacon Ten;Testland;51.0;11.0\r\n"
-                            "305;100;470;770;770;Relay Beacon;Testland;52.0;12.0\r\n";
-
-int summaryCount(const char *city)
-{
-    MainWindow *main = MainWindow::existing();
-    main->updateStationSummary();
-    QAbstractItemModel *m = main->summaryList->model();
-    for (int r = 0; r < m->rowCount(); ++r)
-        if (m->index(r, 6).data().toString() == QLatin1String(city))
-            return m->index(r, 0).data().toInt();
-    return 0;
-}
 
 std::vector<unsigned> seedsToRun()
 {
@@ -107,19 +91,10 @@ protected:
         prefs.sdrIpAddress = QStringLiteral("127.0.0.1");
         prefs.sdrPort = receiverPort;
         tmp.writePreferences(prefs);
-        app = testsupport::startApp();
-        testsupport::settle();
-        main = MainWindow::existing();
+        main = livetest::startProgram(app);
         ASSERT_NE(main, nullptr);
     }
-    void TearDown() override
-    {
-        testsupport::stopApp(app);
-        testsupport::settle();
-        BeaconCore::instance().stop_dgps_udp_listening();
-        BeaconCore::instance().stop_demod_tasks();
-        Prompts::install(nullptr);
-    }
+    void TearDown() override { livetest::endProgram(app); }
 
     // What must hold after every step.
     ::testing::AssertionResult consistent()
