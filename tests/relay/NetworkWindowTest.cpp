@@ -383,7 +383,8 @@ TEST_F(NetworkWindowTest, AFailedUdpBindStopsTheStartAndStaysShown)
 
     // The status ticks that follow leave it.
     int ticks = 0;
-    QObject::connect(&w->relay(), &SdrDxRelay::ticked, w, [&ticks] { ++ticks; });
+    QObject watching; // the relay outlives the window and this test
+    QObject::connect(&w->relay(), &SdrDxRelay::ticked, &watching, [&ticks] { ++ticks; });
     ASSERT_TRUE(waitFor([&] { return ticks >= 3; }));
     EXPECT_EQ(w->udpSocketLabel->fullText(), shown);
     EXPECT_EQ(w->relay().state(), SdrDxRelay::State::Idle);
@@ -511,7 +512,8 @@ TEST_F(NetworkWindowTest, HoweverARunEndsItsHoldsGoAndStartIsBack)
         w->sdrDxControlPortField->setText(QString::number(peers.sdrDx.sdrPort));
         w->sdrDxIpcPortField->setText(QString::number(peers.sdrDx.ipcPort));
         int ended = 0;
-        QObject::connect(&w->relay(), &SdrDxRelay::runEnded, w, [&ended] { ++ended; });
+        QObject watching; // the relay outlives the window and this round
+        QObject::connect(&w->relay(), &SdrDxRelay::runEnded, &watching, [&ended] { ++ended; });
         w->relay().statusTimer()->stop(); // the test ticks it
         ASSERT_TRUE(testsupport::press(w->startButton));
         if (row.end) {
@@ -732,7 +734,8 @@ TEST_F(NetworkWindowTest, AnIdleRelayShowsNoSdrDxAndPassesNothingOn)
     ASSERT_EQ(w->relay().sdrDxConnection(), sdrDxSide) << "SdrDx's connection stays open";
 
     int arrived = 0;
-    QObject::connect(sdrDxSide, &QTcpSocket::readyRead, w, [&arrived] { ++arrived; });
+    QObject watching; // the relay's socket outlives this test
+    QObject::connect(sdrDxSide, &QTcpSocket::readyRead, &watching, [&arrived] { ++arrived; });
     sdrDxTcp.write("commands for a receiver that is gone");
     ASSERT_TRUE(waitFor([&] { return arrived > 0 && sdrDxSide->bytesAvailable() == 0; })) << "read by the relay";
     settle();

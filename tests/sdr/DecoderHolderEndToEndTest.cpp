@@ -538,7 +538,8 @@ TEST_F(DecoderHolderEndToEnd, QuitWithRecordingsWaitingAsksAndCancelKeepsThem)
 
     prompts.answers.push_back(Prompts::Cancel);
     bool quitSignalled = false;
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { quitSignalled = true; });
+    QObject watching; // the watching ends with the test
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, &watching, [&] { quitSignalled = true; });
     ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileQuit")));
     ASSERT_EQ(prompts.questions.size(), 1);
     EXPECT_EQ(prompts.questions[0],

@@ -383,7 +383,9 @@ TEST_F(SdrEndToEnd, FailuresTheUserMeets)
     ASSERT_TRUE(waitFor([&] { return fake.isRunning() && maxValueShown(w) > 0; }));
     fake.setFrozen(true);
     QList<qint64> shown;
-    QObject::connect(&w->controller(), &SdrController::textsChanged, w, [&] {
+    // The input outlives the window and this test: the watching ends with the test's scope.
+    QObject watching;
+    QObject::connect(&w->controller(), &SdrController::textsChanged, &watching, [&] {
         shown << w->controller().maxValueText().section(QLatin1Char(' '), -1).toLongLong();
     });
     QUdpSocket intruder;
