@@ -833,3 +833,32 @@ TEST_F(SdrControllerTest, TheReceiversLinkNeverGoesThroughAProxy)
 }
 
 } // namespace
+
+namespace {
+
+int g_socketWarnings = 0;
+
+// The receiver lost during a run with the watchdog off: the run ends and says why, and
+// nothing is written to the socket that reports the loss, so Qt has nothing to warn about.
+TEST_F(SdrControllerTest, AReceiverLostDuringARunEndsItWithoutWritingToTheDeadLink)
+{
+    g_socketWarnings = 0;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &m) {
+        if (type == QtWarningMsg && (m.contains("QSocketNotifier") || m.contains("QIODevice")))
+            ++g_socketWarnings;
+    });
+    prefs.sdrSampleRateIndex = 0;
+    auto peer = std::make_unique<AscpPeer>();
+    connectTo(*peer);
+    c->runPressed();
+    waitMessages(*peer, 6);
+    peer.reset(); // the receiver goes away
+    ASSERT_TRUE(waitFor([&] { return !c->hasRun(); }));
+    EXPECT_TRUE(c->watchdogText().startsWith("Run ended: the receiver's link was lost (")) << c->watchdogText().toStdString();
+    EXPECT_EQ(c->running(), SdrController::Source::None);
+    QApplication::processEvents();
+    EXPECT_EQ(g_socketWarnings, 0);
+    qInstallMessageHandler(previous);
+}
+
+} // namespace
