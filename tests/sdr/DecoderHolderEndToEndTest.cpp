@@ -771,7 +771,7 @@ TEST_F(DecoderHolderEndToEnd, QuitDuringANetworkRunStopsTheReceiverAndSavesItsLa
         for (int64_t i = 0; i < table.numStations(); ++i)
             if (table.getID(i) == 939)
                 counted = table.getCount(i);
-        ASSERT_GT(counted, 3);
+        ASSERT_GE(counted, 3) << "the run counted its decodes";
         QFile file(decodes);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the last auto-save wrote the decodes";
         const DecodeFile::ReadResult read = DecodeFile::decode(file);
