@@ -112,26 +112,12 @@ protected:
         ASSERT_TRUE(keepsCounting("Blavandshulk", 1));
     }
 
-    // A short recording at the fake's rate with only the 310 kHz station, starting at `startUnix`;
-    // `complete` (when given) receives the number of its frames that lie whole in the recording.
+    // A recording of the 310 kHz station in `folder` (see LiveBand.h); `complete` (when given)
+    // receives the number of its frames that lie whole in the recording.
     QString writeRecording(const QString &folder, int64_t startUnix, int *complete = nullptr)
     {
-        dgpsgen::BandConfig band;
-        band.sampleRate = 62500;
-        band.centreHz = 305000;
-        band.startUnix = startUnix;
-        band.seed = 5;
-        dgpsgen::StationConfig s;
-        s.channelKHz = 310.0;
-        s.baud = 100;
-        s.stationId = 760;
-        s.ebn0Db = 20.0;
-        band.stations.push_back(s);
-        const dgpsgen::RecordingOptions options = testsupport::sdrSharpOptions(band);
-        const QString path =
-            QDir(tmp.filePath(folder)).filePath(QString::fromStdString(dgpsgen::recordingFileName(options)));
         std::vector<dgpsgen::TruthMessage> truth;
-        testsupport::writeBandRecording(band, options, path, 12, truth);
+        const QString path = livetest::writeRecordingOf310(tmp.filePath(folder), startUnix, 5, truth);
         if (complete)
             *complete = int(std::count_if(truth.begin(), truth.end(), [](const auto &m) { return m.complete; }));
         return path;

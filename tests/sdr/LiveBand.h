@@ -3,11 +3,12 @@
 // are the network fake's default band and, with 300 kHz, what the simulated SDRplay sends;
 // 310 kHz is only in the tests' recordings; 305 kHz only at the relay's receiver.  So a count
 // of the 310 kHz station is exactly the recordings' frames, whatever live source ran beside them.
-// Also how they start and end the program.  Header-only; main thread.
+// Also how they write their recordings and start and end the program.  Header-only; main thread.
 #pragma once
 
 #include "AppStart.h"
 #include "Settle.h"
+#include "SyntheticRecording.h"
 
 #include "engine/BeaconCore.h"
 #include "model/Prompts.h"
@@ -16,8 +17,10 @@
 
 #include <QAbstractItemModel>
 #include <QByteArray>
+#include <QDir>
 
 #include <memory>
+#include <vector>
 
 namespace livetest {
 
@@ -37,6 +40,28 @@ inline int summaryCount(const char *city)
         if (m->index(r, 6).data().toString() == QLatin1String(city))
             return m->index(r, 0).data().toInt();
     return 0;
+}
+
+// Writes into `folder` a short recording at the network fake's rate with only the 310 kHz
+// station, starting at `startUnix`; its path.  `truth` receives what the recording holds.
+inline QString writeRecordingOf310(const QString &folder, int64_t startUnix, uint64_t seed,
+                                   std::vector<dgpsgen::TruthMessage> &truth)
+{
+    dgpsgen::BandConfig band;
+    band.sampleRate = 62500;
+    band.centreHz = 305000;
+    band.startUnix = startUnix;
+    band.seed = seed;
+    dgpsgen::StationConfig s;
+    s.channelKHz = 310.0;
+    s.baud = 100;
+    s.stationId = 760;
+    s.ebn0Db = 20.0;
+    band.stations.push_back(s);
+    const dgpsgen::RecordingOptions options = testsupport::sdrSharpOptions(band);
+    const QString path = QDir(folder).filePath(QString::fromStdString(dgpsgen::recordingFileName(options)));
+    testsupport::writeBandRecording(band, options, path, 12, truth);
+    return path;
 }
 
 // Starts the program (its folders, listing and preferences written before); its main window.

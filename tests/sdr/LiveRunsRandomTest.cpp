@@ -147,22 +147,10 @@ protected:
 
     void queueRecording()
     {
-        dgpsgen::BandConfig band;
-        band.sampleRate = 62500;
-        band.centreHz = 305000;
-        band.startUnix = 1760000000 + 3600 * int64_t(++recordings);
-        band.seed = 5 + recordings;
-        dgpsgen::StationConfig st;
-        st.channelKHz = 310.0;
-        st.baud = 100;
-        st.stationId = 760;
-        st.ebn0Db = 20.0;
-        band.stations.push_back(st);
-        const dgpsgen::RecordingOptions options = testsupport::sdrSharpOptions(band);
-        const QString path =
-            QDir(tmp.filePath(QStringLiteral("staging"))).filePath(QString::fromStdString(dgpsgen::recordingFileName(options)));
+        ++recordings;
         std::vector<dgpsgen::TruthMessage> truth;
-        testsupport::writeBandRecording(band, options, path, 12, truth);
+        const QString path = livetest::writeRecordingOf310(tmp.filePath(QStringLiteral("staging")),
+                                                           1760000000 + 3600 * int64_t(recordings), 5 + recordings, truth);
         // Counted: the whole frames of the types the program counts by default.
         expectedFrames += int(std::count_if(truth.begin(), truth.end(), [](const auto &m) {
             return m.complete && (m.type == 6 || m.type == 9);
