@@ -843,10 +843,13 @@ int g_socketWarnings = 0;
 TEST_F(SdrControllerTest, AReceiverLostDuringARunEndsItWithoutWritingToTheDeadLink)
 {
     g_socketWarnings = 0;
-    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &m) {
-        if (type == QtWarningMsg && (m.contains("QSocketNotifier") || m.contains("QIODevice")))
-            ++g_socketWarnings;
-    });
+    struct CountSocketWarnings {
+        QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &m) {
+            if (type == QtWarningMsg && (m.contains("QSocketNotifier") || m.contains("QIODevice")))
+                ++g_socketWarnings;
+        });
+        ~CountSocketWarnings() { qInstallMessageHandler(previous); } // also when an assertion ends the test
+    } counting;
     prefs.sdrSampleRateIndex = 0;
     auto peer = std::make_unique<AscpPeer>();
     connectTo(*peer);
@@ -858,7 +861,6 @@ TEST_F(SdrControllerTest, AReceiverLostDuringARunEndsItWithoutWritingToTheDeadLi
     EXPECT_EQ(c->running(), SdrController::Source::None);
     QApplication::processEvents();
     EXPECT_EQ(g_socketWarnings, 0);
-    qInstallMessageHandler(previous);
 }
 
 } // namespace
