@@ -14,6 +14,10 @@
 #include "ScopedPrompts.h"
 #include "WaitFor.h"
 #include "alsa_test_device.h"
+#include "FakeAscpReceiver.h"
+#include "LiveBand.h"
+#include "LiveWindows.h"
+#include "Press.h"
 
 #include "app/MerivaneApplication.h"
 #include "audioinput/AudioInputController.h"
@@ -318,6 +322,70 @@ TEST(AudioInputLive, ARetuneFromSdrDxRestartsTheCaptureOnTheNewChannels)
 }
 
 } // namespace
+
+// Two live inputs at once: the SDR Interface runs the network receiver while the Audio Input
+// window captures the sound card, stops and closes.  The run goes on counting and keeps the
+// I/Q decoder through all of it; the window's Stop returns with the run still going; the
+// run's own Stop then frees the decoder.
+TEST(AudioInputLive, ANetworkRunGoesOnWhileTheAudioWindowCapturesStopsAndCloses)
+{
+    testsupport::TempAppFolders folders;
+    testsupport::ScopedPrompts<> prompts;
+    AppPaths::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
+    BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
+    FakeAscpReceiver fake;
+    ASSERT_TRUE(fake.listen());
+    PreferencesRecord prefs = testsupport::quietPreferences();
+    prefs.sdrSampleRateIndex = 0;
+    folders.writeListing(livetest::kListing);
+    folders.writePreferences(prefs);
+    std::unique_ptr<AppObject> app;
+    ASSERT_NE(livetest::startProgram(app), nullptr);
+    const IqDecoderHolder &decoder = appObject().session().iqDecoder();
+    const auto keepsCounting = [] {
+        const int before = livetest::summaryCount("Blavandshulk");
+        return waitFor([&] { return livetest::summaryCount("Blavandshulk") >= before + 2; });
+    };
+
+    SdrWindow *sdr = testsupport::openSdrWindow();
+    ASSERT_NE(sdr, nullptr);
+    sdr->addressTextField->setText(QStringLiteral("127.0.0.1"));
+    sdr->portTextField->setText(QString::number(fake.port()));
+    ASSERT_TRUE(testsupport::press(sdr->connectPushButton));
+    ASSERT_TRUE(waitFor([&] { return sdr->sampleRateComboBox->count() > 0; }));
+    ASSERT_TRUE(testsupport::press(sdr->runPushButton));
+    ASSERT_TRUE(keepsCounting());
+    ASSERT_EQ(decoder.holder(), IqDecoderHolder::Source::SdrNetwork);
+
+    // A tone on the sound card, so that the capture shows a level.
+    std::vector<int16_t> tone(std::size_t(testsupport::AlsaTestDevice::kRate) * 20);
+    for (std::size_t k = 0; k < tone.size(); ++k)
+        tone[k] = int16_t(8000.0 * std::sin(2.0 * M_PI * 1000.0 * double(k) / testsupport::AlsaTestDevice::kRate));
+    appObject().session().defaultSoundInputDevice = QString::fromLatin1(testsupport::AlsaTestDevice::kName);
+    QApplication::setActiveWindow(MainWindow::existing()); // the item is the main window's
+    MainMenuBar::instance().choose(QString::fromLatin1(MenuCommand::EditAudioInputDecoding));
+    AudioInputWindow *w = AudioInputWindow::existing();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(testsupport::press(w->startButton));
+    testsupport::AlsaTestDevice::instance().play(std::move(tone), int64_t(std::time(nullptr)));
+    ASSERT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; }));
+    EXPECT_TRUE(keepsCounting()) << "the network run counts while the sound card is captured";
+    EXPECT_EQ(decoder.holder(), IqDecoderHolder::Source::SdrNetwork);
+
+    ASSERT_TRUE(testsupport::press(w->stopButton));
+    EXPECT_TRUE(waitFor([w] { return w->startButton->isEnabled(); }));
+    testsupport::AlsaTestDevice::instance().silence();
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(AudioInputWindow::existing(), nullptr);
+    EXPECT_TRUE(keepsCounting()) << "the network run counts after the audio window has closed";
+    EXPECT_EQ(decoder.holder(), IqDecoderHolder::Source::SdrNetwork);
+    EXPECT_TRUE(sdr->stopPushButton->isEnabled());
+
+    ASSERT_TRUE(testsupport::press(sdr->stopPushButton));
+    EXPECT_TRUE(waitFor([&] { return decoder.holder() == IqDecoderHolder::Source::None; }));
+    livetest::endProgram(app);
+}
 
 int main(int argc, char **argv)
 {
