@@ -342,8 +342,7 @@ TEST_F(SdrEndToEnd, WatchdogRestartsAFrozenStreamButNotAHiddenHealthyOne)
     ASSERT_EQ(w->watchdogLabel->fullText(), "Watchdog tripped");
     std::printf("watchdog tripped at check %d after the stream froze\n", checks);
     fake.setFrozen(false);
-    ASSERT_TRUE(waitFor([&] { return w->watchdogLabel->fullText() == "Run SDR" && fake.isRunning(); },
-                        6 * periods.restartStepMs + 10000));
+    ASSERT_TRUE(waitFor([&] { return w->watchdogLabel->fullText() == "Run SDR" && fake.isRunning(); }));
     EXPECT_EQ(fake.connectionsAccepted(), 2);
     EXPECT_EQ(itemsSent(fake.log(), true), QStringList({"set 0018", "disconnected", "connected", "req 0001", "set 0044",
                                                         "set 0038", "set 0020", "set 00b8", "set 0018"}));

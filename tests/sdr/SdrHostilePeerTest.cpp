@@ -7,6 +7,7 @@
 // SdrController over the probe library; the hostile peer runs on its own thread.
 #include "AscpPeer.h"
 #include "HostilePeer.h"
+#include "WaitFor.h"
 #include "ProbeLog.h"
 
 #include "engine/BeaconCore.h"
@@ -31,16 +32,7 @@
 
 namespace {
 
-bool waitFor(const std::function<bool()> &done, int ms = 5000)
-{
-    QDeadlineTimer deadline(ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using testsupport::waitFor;
 
 // Resident memory of this process in kB, from /proc (0 where there is none).
 long residentKb()
@@ -154,8 +146,7 @@ protected:
     {
         peer.finish();
         ASSERT_TRUE(waitFor([&] { return peer.writingDone(); }));
-        ASSERT_TRUE(waitFor([&] { return c->statusText().startsWith("Error: ") && c->socket().bytesAvailable() == 0; },
-                            20000))
+        ASSERT_TRUE(waitFor([&] { return c->statusText().startsWith("Error: ") && c->socket().bytesAvailable() == 0; }))
             << c->statusText().toStdString();
         bool marker = false;
         QMetaObject::invokeMethod(c.get(), [&marker] { marker = true; }, Qt::QueuedConnection);
