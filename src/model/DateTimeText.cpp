@@ -15,6 +15,14 @@ QString longDateAndTime(const QDateTime &t)
            + t.time().toString(QStringLiteral("HH:mm:ss"));
 }
 
+QString shortWhen(const QDateTime &t, const QDate &today)
+{
+    const QString clock = t.time().toString(QStringLiteral("HH:mm:ss"));
+    if (t.date() == today)
+        return clock;
+    return QLocale::system().toString(t.date(), QLocale::ShortFormat) + QLatin1Char(' ') + clock;
+}
+
 QString longDateAndTimeSince1970(int64_t seconds)
 {
     return longDateAndTime(QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC));
