@@ -32,13 +32,12 @@ void LiveRuns::endAll()
     if (m_ended)
         return;
     m_ended = true;
-    const bool sdrRan = m_sdr->quit();
+    m_sdr->quit();
     const bool relayRan = m_relay->quit();
-    if (!sdrRan && !relayRan)
-        return;
     // The relay's seconds still in the decoder are decoded before the save (the SDR
     // input's end has done this for its own).
     if (relayRan && m_ctx.session.iqDecoder().isFree())
         m_ctx.core.stop_demod_tasks();
+    // Whatever ran, and whenever it ended: the decodes since the last save are kept.
     m_ctx.autoSave.tryToAutoSave();
 }

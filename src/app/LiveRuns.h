@@ -5,12 +5,14 @@
 // show them while open, so a run, with its keep-alive, watchdog and
 // auto-save, goes on whether or not its window is open.
 //
-// endAll() is what Quit does before any window closes: every run ends
-// through its input's one end (the receiver gets its stop item, the SDRplay
-// stream stops and its thread is joined, the network input stops feeding
-// the decoder, the relay's sockets close), the decoder finishes what it was
-// fed, and one last auto-save keeps the decodes since the last one (written
-// when Auto Save is on and a decode file is chosen).
+// endAll() is what Quit does once every window has agreed to close (and
+// before any is destroyed): every run ends through its input's one end (the
+// receiver gets its stop item, the SDRplay stream stops and its thread is
+// joined, the network input stops feeding the decoder, the relay's sockets
+// close), the decoder finishes what it was fed, and one last auto-save keeps
+// the decodes since the last one, whatever ran and whenever it ended
+// (written when Auto Save is on and a decode file is chosen).  Each input
+// also asks for the auto-save itself when one of its runs ends.
 //
 // Owned by the application object, which makes it at start (after the
 // station table) and destroys it last of what it holds but the session; a

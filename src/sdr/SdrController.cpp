@@ -17,7 +17,9 @@
 #include <array>
 #include <optional>
 
-Q_LOGGING_CATEGORY(lcSdr, "mdgps.sdr")
+// Every event of the input's state machine is traced at debug level: off unless asked for
+// (QT_LOGGING_RULES="mdgps.sdr.debug=true").
+Q_LOGGING_CATEGORY(lcSdr, "mdgps.sdr", QtInfoMsg)
 
 using SdrRun::EffectKind;
 using SdrRun::EventKind;
@@ -132,9 +134,9 @@ void SdrController::process(const SdrRun::Event &event)
     m_state = t.state;
     qCDebug(lcSdr, "event %d: phase %d, hold %d, link %d, step %d, ended %d", int(event.kind), int(m_state.phase),
             int(m_state.hold), int(m_state.link), int(m_state.step), int(m_state.lastEnd));
-    const bool hadRun = before.hold != Source::None || before.streamOn;
-    if (hadRun && m_state.phase == SdrRun::Phase::Idle && m_state.lastEnd != SdrRun::Ending::None)
-        m_endedAt = QDateTime::currentDateTime();
+    // A run's Hold that goes (it ended, waits for the watchdog, or gave way to the other
+    // source's run): its decodes are saved once its stream's end has been decoded.
+    const bool runEnded = before.hold != Source::None && m_state.hold != before.hold;
     takeHoldIfWanted();
     try {
         for (const SdrRun::Effect &effect : t.effects)
@@ -142,10 +144,14 @@ void SdrController::process(const SdrRun::Event &event)
     } catch (...) {
         syncTimers();
         giveBackHoldIfDone();
+        if (runEnded && m_autoSave)
+            m_autoSave();
         throw;
     }
     syncTimers();
     giveBackHoldIfDone();
+    if (runEnded && m_autoSave)
+        m_autoSave();
 }
 
 void SdrController::takeHoldIfWanted()
@@ -164,7 +170,6 @@ void SdrController::giveBackHoldIfDone()
     if (m_state.hold != Source::None || !m_hold)
         return;
     m_hold.reset();
-    emit runEnded();
 }
 
 void SdrController::syncTimers()
@@ -223,7 +228,9 @@ void SdrController::perform(const SdrRun::Effect &effect)
         qCInfo(lcSdr).noquote() << DateTimeText::longDateAndTime(QDateTime::currentDateTime())
                                        + QStringLiteral(" Watchdog tripped");
         break;
+    case EffectKind::EndTime: m_endedAt = QDateTime::currentDateTime(); break;
     case EffectKind::EndLabel: setWatchdogText(endText()); break;
+    case EffectKind::ClearLabel: setWatchdogText(QString()); break;
     case EffectKind::Refused:
         if (!m_decoder)
             break;
@@ -244,19 +251,30 @@ void SdrController::perform(const SdrRun::Effect &effect)
 
 QString SdrController::endText() const
 {
+    return watchdogEndText(m_state, m_endedAt, QDate::currentDate());
+}
+
+QString SdrController::watchdogEndText(const SdrRun::State &state, const QDateTime &at, const QDate &today)
+{
+    // Two short lines in the window's corner: the reason in a few words, the time in its
+    // short form, and whether the watchdog still takes the run up.
+    const QString when = at.isValid() ? QStringLiteral(" (") + DateTimeText::shortWhen(at, today) + QLatin1Char(')')
+                                      : QString();
+    if (state.phase == SdrRun::Phase::LinkLost)
+        return QStringLiteral("Link lost") + when + QStringLiteral("; watchdog restarts");
     QString why;
-    switch (m_state.lastEnd) {
-    case SdrRun::Ending::None: return m_watchdogText;
-    case SdrRun::Ending::LinkLost: why = QStringLiteral("the receiver's link was lost"); break;
-    case SdrRun::Ending::RestartFailed: why = QStringLiteral("the restart could not run again"); break;
-    case SdrRun::Ending::SdrPlayFailed:
-        why = QStringLiteral("SDRplay did not start: ") + sdrPlayResultText(m_state.endResult);
-        break;
+    switch (state.lastEnd) {
+    case SdrRun::Ending::None: return QString();
+    case SdrRun::Ending::LinkLost: why = QStringLiteral("link lost"); break;
+    case SdrRun::Ending::RestartFailed: why = QStringLiteral("restart failed"); break;
+    case SdrRun::Ending::SdrPlayFailed: why = QStringLiteral("SDRplay: ") + sdrPlayResultText(state.endResult); break;
     }
-    QString text = QStringLiteral("Run ended: ") + why;
-    if (m_endedAt.isValid())
-        text += QStringLiteral(" (") + DateTimeText::longDateAndTime(m_endedAt) + QLatin1Char(')');
-    return text;
+    if (state.phase == SdrRun::Phase::Waiting) {
+        if (state.lastEnd == SdrRun::Ending::SdrPlayFailed)
+            return QStringLiteral("Restart failed, ") + why + when;
+        return QStringLiteral("Restart failed") + when + QStringLiteral("; watchdog retries");
+    }
+    return QStringLiteral("Run ended: ") + why + when;
 }
 
 // ---- the effects ----
@@ -266,7 +284,6 @@ void SdrController::startStream(const SdrRun::Effect &effect)
     // Why the last run ended is no longer news once a new one runs.
     if (m_watchdogText.startsWith(QLatin1String("Run ended: ")))
         m_watchdogText.clear();
-    m_noKeepAlive = true;
     try {
         SdrLink &link = m_socket->link();
         const std::int64_t rfGain = numberIn(m_fields.rfGain);
@@ -292,7 +309,6 @@ void SdrController::startStream(const SdrRun::Effect &effect)
             // The SDRplay stream needs no keep-alive; it stays off until Stop.
             const std::int64_t started = m_core.start_sdrplay_receive(0);
             if (started != BEACONCORE_SDRPLAY_DONE) {
-                m_noKeepAlive = false;
                 SdrRun::Event failed;
                 failed.kind = EventKind::StartFailed;
                 failed.result = started;
@@ -304,11 +320,9 @@ void SdrController::startStream(const SdrRun::Effect &effect)
         // The receiver's datagrams reach the decoder only now that this run holds it.
         m_core.set_udp_decoding(1);
         link.startRunMode();
-        m_noKeepAlive = false;
     } catch (...) {
         // A library without the run's functions starts nothing: the run ends as a Stop
         // would, and the error goes on to be reported.
-        m_noKeepAlive = false;
         dispatch(withInputs(EventKind::Stop));
         throw;
     }
@@ -316,10 +330,8 @@ void SdrController::startStream(const SdrRun::Effect &effect)
 
 void SdrController::stopStream(const SdrRun::Effect &effect)
 {
-    m_noKeepAlive = true;
     if (effect.sendStopItem)
         m_socket->link().stopRunMode();
-    m_noKeepAlive = false;
     if (effect.source == Source::Network)
         m_core.set_udp_decoding(0);
     // A recording or the relay decoding meanwhile is not this input's to end; the SDRplay
@@ -384,9 +396,16 @@ void SdrController::selectSdrPlay()
 
 void SdrController::forgetReceiver()
 {
-    // The next window starts as a first one would, but for why the last run ended.
+    // The next window starts as a first one would, but for why the last run ended: no
+    // status, readout, restart step or SDRplay result of this one stays.
     m_interfaceName.clear();
     m_interfaceText = QStringLiteral("Interface: UNKNOWN");
+    m_status = QStringLiteral("Not Connected");
+    m_maxValue = QStringLiteral("Untitled");
+    m_sdrPlayStatus = QStringLiteral("-");
+    m_watchdogText = m_state.lastEnd != SdrRun::Ending::None ? endText() : QStringLiteral("Untitled");
+    m_reInitText = QStringLiteral("Untitled");
+    m_agcText = QStringLiteral("Untitled");
     m_publishQueued = false;
     m_rowsWanted = false;
     m_namedOnThisLink = false;
@@ -397,6 +416,7 @@ void SdrController::forgetReceiver()
     m_spectrum.fill(0);
     m_watchdog = SdrWatchdog();
     emit ratesChanged();
+    emit textsChanged();
 }
 
 // ---- settings ----
@@ -620,7 +640,7 @@ void SdrController::showRows(const QStringList &rows)
 
 void SdrController::keepAliveTick()
 {
-    if (!m_noKeepAlive && m_socket->state() == QAbstractSocket::ConnectedState)
+    if (!keepAliveSuppressed() && m_socket->state() == QAbstractSocket::ConnectedState)
         m_socket->link().sendAck();
 }
 

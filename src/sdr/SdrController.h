@@ -14,8 +14,11 @@
 // on the session's I/Q decoder. A run holds one Hold of its own source's kind; Run is refused
 // with a message naming the holder while a recording or the relay decodes. Only the run's
 // source feeds the decoder: the network input's datagrams reach it from Run to the run's end
-// and are dropped otherwise. When the run ends by itself the watchdog label says why and
-// when, until a new run starts.
+// and are dropped otherwise. Whenever a run's Hold goes (the run ended however it ended, or
+// waits for the watchdog's next trip) the decoder has finished its stream, and the auto-save
+// is asked for, so no decode of it waits for a timer that may never come. While a run waits
+// for the watchdog, or when it ended by itself, the watchdog label says why and when, until a
+// new run starts.
 //
 // A receiver that repeats its name changes nothing, and asks for the AFEDRI clock only while
 // no clock request is waiting for its reply; names that keep changing are shown once per turn
@@ -26,9 +29,11 @@
 // fields into the controller (set*Text, setSelectedRow), shows what it publishes (texts and
 // buttons after textsChanged(), rows after ratesChanged(), the spectrum after
 // spectrumUpdated()) and says when it opens and closes (windowOpened, windowClosed). A window
-// that closes while a run exists changes nothing: the run, its keep-alive, watchdog and
-// auto-save go on and the next window shows them; one that closes with no run drops the link
-// and disarms the watchdog. Tests make their own controllers. UI thread only.
+// that closes while a run exists (running, lost, restarting or waiting for the watchdog)
+// changes nothing: the run, its keep-alive, watchdog and auto-save go on and the next window
+// shows them, its Watchdog box as the input has it; one that closes with no run drops the
+// link and disarms the watchdog, and the next window starts as a first one would. Tests make
+// their own controllers. UI thread only.
 
 #include "model/EventsInOrder.h"
 #include "model/IqDecoderHolder.h"
@@ -152,7 +157,8 @@ public:
     bool isSdrPlay() const { return m_state.sdrPlayChosen; }
     // The source whose stream is on.
     Source running() const { return m_state.streamOn ? m_state.source : Source::None; }
-    bool keepAliveSuppressed() const { return m_noKeepAlive; }
+    // An SDRplay stream needs no keep-alive: none goes to a receiver while one is on.
+    bool keepAliveSuppressed() const { return m_state.streamOn && m_state.source == Source::SdrPlay; }
     // The step the next restart tick takes, as its place in the sequence: 0 idle, 1 Stop .. 5 Run.
     int restartState() const;
     bool watchdogRunning() const;
@@ -160,14 +166,17 @@ public:
     bool hasRun() const { return SdrRun::hasRun(m_state); }
     // Whether the input is busy without a window: a run exists or the watchdog still watches.
     bool isLive() const { return hasRun() || m_state.watchdog; }
-    // When the last run ended by itself (invalid while none did).
+    // When the last run failed: its link was lost, its restart could not run, it ended by
+    // itself (invalid while none did).
     QDateTime endedAt() const { return m_endedAt; }
     SdrSocket &socket() { return *m_socket; }
 
+    // The watchdog label's text for a run that waits for the watchdog (lost link, failed
+    // restart) or ended by itself, with the time it failed in the short form; empty when the
+    // user ended it.
+    static QString watchdogEndText(const SdrRun::State &state, const QDateTime &at, const QDate &today);
+
 signals:
-    // The run ended (Stop, Disconnect, a lost link, a restart that could not run again, a
-    // failed start, Quit) and the decoder is free of it.
-    void runEnded();
     void textsChanged();
     void ratesChanged();
     void spectrumUpdated();
@@ -234,7 +243,6 @@ private:
 
     Fields m_fields;
     QString m_interfaceName;
-    bool m_noKeepAlive = false;
     bool m_namedOnThisLink = false;   // the connected receiver has named itself,
     QString m_linkName;               // as this
     bool m_clockRequested = false;    // an AFEDRI clock request waits for its reply

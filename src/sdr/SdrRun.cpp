@@ -5,7 +5,7 @@ namespace SdrRun {
 bool State::operator==(const State &o) const
 {
     return phase == o.phase && source == o.source && hold == o.hold && streamOn == o.streamOn && step == o.step
-           && link == o.link && sdrPlayChosen == o.sdrPlayChosen && watchdog == o.watchdog && quit == o.quit
+           && resumes == o.resumes && link == o.link && sdrPlayChosen == o.sdrPlayChosen && watchdog == o.watchdog && quit == o.quit
            && lastEnd == o.lastEnd && endResult == o.endResult;
 }
 
@@ -53,19 +53,40 @@ void stopStream(State &s, Effects &fx)
 }
 
 // The one end of a run, however it ends: its stream stops, its Hold goes,
-// and `why` (None: the user ended it) stays with the input.
+// and `why` (None: the user ended it) stays with the input.  A run that
+// waited for the watchdog failed when it began to wait: that stays its time.
 void endRun(State &s, Ending why, Effects &fx)
 {
     if (s.phase == Phase::Idle)
         return;
+    const bool waited = s.phase == Phase::LinkLost || s.phase == Phase::Waiting;
     stopStream(s, fx);
     s.phase = Phase::Idle;
     s.source = Source::None;
     s.hold = Source::None;
     s.step = Step::Stop;
+    s.resumes = false;
     s.lastEnd = why;
-    if (why != Ending::None)
+    if (why != Ending::None) {
+        if (!waited)
+            fx.push_back({EffectKind::EndTime});
         fx.push_back({EffectKind::EndLabel});
+    } else if (waited) {
+        fx.push_back({EffectKind::ClearLabel}); // the user ended what the label told of
+    }
+}
+
+// A watched run whose restart could not run again: it gives its Hold back
+// (recordings decode meanwhile) and waits for the watchdog's next trip.
+void waitForWatchdog(State &s, Ending why, Effects &fx)
+{
+    stopStream(s, fx);
+    s.phase = Phase::Waiting;
+    s.hold = Source::None;
+    s.step = Step::Stop;
+    s.lastEnd = why;
+    fx.push_back({EffectKind::EndTime});
+    fx.push_back({EffectKind::EndLabel});
 }
 
 void closeLink(State &s, Effects &fx)
@@ -77,6 +98,7 @@ void closeLink(State &s, Effects &fx)
 }
 
 // A run starts for the chosen source; a Hold of another kind goes first.
+// A restart's start keeps whether it brings back a run; the user's is new.
 void startRun(State &s, bool unattended, Effects &fx)
 {
     const Source want = chosenSource(s);
@@ -85,6 +107,8 @@ void startRun(State &s, bool unattended, Effects &fx)
     s.source = want;
     s.hold = want;
     s.streamOn = true;
+    if (!unattended)
+        s.resumes = false;
     s.lastEnd = Ending::None;
     s.endResult = 0;
     Effect e{EffectKind::StartStream};
@@ -93,20 +117,24 @@ void startRun(State &s, bool unattended, Effects &fx)
     fx.push_back(e);
 }
 
-// A restart begins (again) at its Stop step; it brings back what runs, or
-// what Run would start when nothing does.  The Hold stays as it is.
+// A restart begins (again) at its Stop step; it brings back what runs or
+// waits, or what Run would start when nothing does.  The Hold stays as it is.
 void beginRestart(State &s, Effects &fx)
 {
-    if (s.phase == Phase::Idle)
+    if (s.phase == Phase::Idle) {
         s.source = chosenSource(s);
+        s.resumes = false;
+    } else if (s.phase != Phase::Restarting) {
+        s.resumes = true;
+    }
     s.phase = Phase::Restarting;
     s.step = Step::Stop;
     fx.push_back({EffectKind::RestartTimer});
 }
 
 // A press by the user ends a restart under way; what exists of its run
-// stays for the press to end or take over.
-void userTakesOver(State &s)
+// stays for the press to end or take over, and the step's name goes.
+void userTakesOver(State &s, Effects &fx)
 {
     if (s.phase != Phase::Restarting)
         return;
@@ -115,10 +143,12 @@ void userTakesOver(State &s)
     } else if (s.hold != Source::None) {
         s.phase = Phase::Running; // between its Stop and Run: the run, stopped
     } else {
-        s.phase = Phase::Idle; // a restart of nothing
+        s.phase = Phase::Idle; // a restart of nothing, or of a run that waited
         s.source = Source::None;
     }
     s.step = Step::Stop;
+    s.resumes = false;
+    fx.push_back({EffectKind::ClearLabel});
 }
 
 void runPressed(State &s, const Event &e, bool unattended, Effects &fx)
@@ -168,16 +198,30 @@ void restartTick(State &s, const Event &e, Effects &fx)
         break;
     case Step::Run:
         if (!canRun(s, e.rateChosen)) {
-            // Nothing to run: the run the restart kept ends here; a restart of
-            // nothing leaves why the last run ended shown.
-            endRun(s, s.hold != Source::None ? Ending::RestartFailed : s.lastEnd, fx);
+            if (s.resumes && s.watchdog) {
+                waitForWatchdog(s, Ending::RestartFailed, fx);
+            } else if (s.resumes) {
+                endRun(s, Ending::RestartFailed, fx);
+            } else {
+                // A restart of nothing found nothing to run: no run ended, and
+                // the label names no step that did nothing.
+                s.phase = Phase::Idle;
+                s.source = Source::None;
+                s.step = Step::Stop;
+                fx.push_back({s.lastEnd != Ending::None ? EffectKind::EndLabel : EffectKind::ClearLabel});
+            }
         } else if (!e.decoderFree && s.hold == Source::None) {
-            s.phase = Phase::Idle;
-            s.source = Source::None;
-            s.step = Step::Stop;
             Effect r{EffectKind::Refused};
             r.unattended = true;
             fx.push_back(r);
+            s.step = Step::Stop;
+            if (s.resumes && s.watchdog) {
+                s.phase = Phase::Waiting; // the next trip tries again, once the decoder is free
+            } else {
+                s.phase = Phase::Idle;
+                s.source = Source::None;
+                s.resumes = false;
+            }
         } else {
             startRun(s, true, fx);
         }
@@ -196,7 +240,7 @@ Transition next(const State &state, const Event &e)
         return t; // the program is going: nothing starts again
     switch (e.kind) {
     case EventKind::Connect:
-        userTakesOver(s);
+        userTakesOver(s, fx);
         // The new link starts with the network input off the decoder: any run ends.
         endRun(s, Ending::None, fx);
         s.link = Link::Connecting;
@@ -218,31 +262,34 @@ Transition next(const State &state, const Event &e)
     case EventKind::LinkLost:
         s.link = Link::Down;
         if (s.phase == Phase::Running && s.source == Source::Network) {
-            if (s.watchdog)
+            if (s.watchdog) {
                 s.phase = Phase::LinkLost; // the watchdog's restart takes it up
-            else
+                fx.push_back({EffectKind::EndTime});
+                fx.push_back({EffectKind::EndLabel});
+            } else {
                 endRun(s, Ending::LinkLost, fx);
+            }
         }
         break;
     case EventKind::Disconnect:
-        userTakesOver(s);
+        userTakesOver(s, fx);
         endRun(s, Ending::None, fx);
         closeLink(s, fx);
         break;
     case EventKind::Run:
         if (!canRun(s, e.rateChosen) || s.phase == Phase::Running)
             break; // Run is disabled then: nothing is sent or retuned
-        userTakesOver(s);
-        if (s.phase == Phase::LinkLost)
+        userTakesOver(s, fx);
+        if (s.phase == Phase::LinkLost || s.phase == Phase::Waiting)
             endRun(s, Ending::None, fx);
         runPressed(s, e, false, fx);
         break;
     case EventKind::Stop:
-        userTakesOver(s);
+        userTakesOver(s, fx);
         endRun(s, Ending::None, fx);
         break;
     case EventKind::ConnectSdrPlay:
-        userTakesOver(s);
+        userTakesOver(s, fx);
         endRun(s, Ending::None, fx); // the device is asked again: whatever runs stops first
         // A network link left open would take the run's items and retune that receiver.
         closeLink(s, fx);
@@ -252,10 +299,14 @@ Transition next(const State &state, const Event &e)
     case EventKind::StartFailed:
         if (s.phase == Phase::Running && s.source == Source::SdrPlay) {
             s.streamOn = false; // nothing streams
-            endRun(s, Ending::SdrPlayFailed, fx);
+            if (e.unattended && s.resumes && s.watchdog) {
+                waitForWatchdog(s, Ending::SdrPlayFailed, fx); // a watched run: the next trip tries again
+            } else {
+                endRun(s, Ending::SdrPlayFailed, fx);
+                if (!e.unattended)
+                    fx.push_back({EffectKind::SdrPlayMessage});
+            }
             s.endResult = e.result;
-            if (!e.unattended)
-                fx.push_back({EffectKind::SdrPlayMessage});
         }
         break;
     case EventKind::Restart:
@@ -266,9 +317,12 @@ Transition next(const State &state, const Event &e)
         break;
     case EventKind::WatchdogBox:
         s.watchdog = e.on;
-        // Nobody will restart a run whose link is gone: it ends now.
+        // Nobody will restart a run that waits for the watchdog: it ends now, for the
+        // reason it waited, at the time it began to wait.
         if (!e.on && s.phase == Phase::LinkLost)
             endRun(s, Ending::LinkLost, fx);
+        else if (!e.on && s.phase == Phase::Waiting)
+            endRun(s, s.lastEnd, fx);
         break;
     case EventKind::WatchdogTrip:
         if (!s.watchdog)
@@ -277,8 +331,11 @@ Transition next(const State &state, const Event &e)
         beginRestart(s, fx);
         break;
     case EventKind::WindowClosed:
+        // A restart of nothing is no run: it ends with the window that showed it.
+        if (s.phase == Phase::Restarting && !s.resumes && s.hold == Source::None && !s.streamOn)
+            userTakesOver(s, fx);
         if (s.phase != Phase::Idle)
-            break; // the run goes on, watched as before
+            break; // a run goes on, watched as before, waiting or not
         closeLink(s, fx);
         s.watchdog = false;
         s.sdrPlayChosen = false;
@@ -286,7 +343,7 @@ Transition next(const State &state, const Event &e)
         break;
     case EventKind::Quit:
         if (s.phase == Phase::Restarting)
-            userTakesOver(s);
+            userTakesOver(s, fx);
         endRun(s, Ending::None, fx);
         closeLink(s, fx);
         fx.push_back({EffectKind::StopListening});

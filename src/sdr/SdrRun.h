@@ -2,7 +2,8 @@
 //
 // State is everything that decides what the input does next: whether a run
 // exists and in which phase (running, its receiver's link lost while the
-// watchdog waits to restart it, restarting), the source of the run, the kind
+// watchdog waits to restart it, restarting, waiting for the watchdog after a
+// restart that could not run), the source of the run, the kind
 // of Hold it keeps on the I/Q decoder, whether a stream is on, the network
 // control link, which source Run starts, whether the watchdog is armed and
 // why the last run ended.  next() is the only function that changes it: every
@@ -20,9 +21,16 @@
 // - the network link lost during a run ends it, unless the watchdog is armed:
 //   then the run waits (LinkLost, Hold kept) for the watchdog's restart, and
 //   unticking the box ends it;
+// - a restart of a run that cannot run again ends it, unless the watchdog is
+//   armed: then the run waits for the watchdog's next trip (Waiting) without
+//   a Hold, so recordings decode meanwhile; Stop, Watchdog unticked and Quit
+//   end it, a window opening or closing does not;
 // - the watchdog trips and restarts whatever the phase, with a window or
-//   without one; a window that closes with no run drops the link and disarms
-//   the watchdog, one that closes during a run changes nothing;
+//   without one; a window that closes with no run (a restart of nothing
+//   included) drops the link and disarms the watchdog, one that closes while
+//   a run exists (running, lost, restarting or waiting) changes nothing;
+// - the time of a failure is the end's time: a run that waited and is then
+//   ended by the Watchdog box keeps the time it was lost or failed;
 // - Quit ends whatever runs through the same end, drops the link and stops
 //   listening; after it every event is ignored (the Watchdog box keeps the
 //   user's choice for the settings, but nothing watches).
@@ -37,20 +45,28 @@
 namespace SdrRun {
 
 enum class Source { None, Network, SdrPlay };
-enum class Phase { Idle, Running, LinkLost, Restarting };
+// Idle: no run.  Running: a stream is on (or a restart's user took it over
+// between its Stop and Run steps).  LinkLost: a network run's link went while
+// the watchdog is armed; the Hold is kept for its restart.  Restarting: the
+// restart sequence runs.  Waiting: a run whose restart could not run again,
+// kept for the watchdog's next trip, without a Hold.
+enum class Phase { Idle, Running, LinkLost, Restarting, Waiting };
 // The network receiver's control link.
 enum class Link { Down, Connecting, Up };
 // The next step of a restart sequence, one per tick of its timer.
 enum class Step { Stop, Disconnect, Connect, SelectFirstRate, Run };
-// Why the last run ended when the user did not end it.
+// Why the last run ended when the user did not end it (Waiting: why it waits).
 enum class Ending { None, LinkLost, RestartFailed, SdrPlayFailed };
 
 struct State {
     Phase phase = Phase::Idle;
-    Source source = Source::None; // the run's source; Restarting: the one it brings back
+    Source source = Source::None; // the run's source; Restarting, Waiting: the one it brings back
     Source hold = Source::None;   // the kind of the run's Hold on the I/Q decoder
     bool streamOn = false;        // a stream was started and not stopped yet
     Step step = Step::Stop;       // Restarting: the step of the next tick
+    // Restarting, and the run a restart started: it brings back a run that
+    // existed (a watched one), not a first start of what Run would start.
+    bool resumes = false;
     Link link = Link::Down;
     bool sdrPlayChosen = false; // Run starts the SDRplay stream, not the receiver's run mode
     bool watchdog = false;      // the Watchdog box is ticked (its timer runs while not quit)
@@ -75,7 +91,7 @@ enum class EventKind {
     RestartTick,    // the restart sequence's timer
     WatchdogBox,    // the Watchdog box ticked or cleared
     WatchdogTrip,   // a watchdog check found the spectrum unchanged
-    WindowClosed,   // the window showing the input closed
+    WindowClosed,   // the window showing the input closed (a window opening changes nothing)
     Quit,           // the program quits
 };
 
@@ -100,7 +116,9 @@ enum class EffectKind {
     RestartTimer,    // the restart timer starts from now
     StepLabel,       // the watchdog label shows the step's text
     TrippedLabel,    // "Watchdog tripped", and a line in the debug log
-    EndLabel,        // the watchdog label shows why the last run ended, and when
+    EndTime,         // a run failed now: the time that its end (or its wait) shows
+    EndLabel,        // the watchdog label shows why the run waits or why it ended, and when
+    ClearLabel,      // the watchdog label has nothing to say: the user ended what it told of
     Refused,         // Run refused: a message (or, unattended, the label) names the holder
     SdrPlayMessage,  // the SDRplay stream could not be started (a message box)
 };
@@ -136,6 +154,7 @@ Buttons buttonsFor(const State &state, bool rateChosen);
 // Whether Run can start something: a rate, and SDRplay or a connected receiver.
 bool canRun(const State &state, bool rateChosen);
 // Whether a run exists (something runs, waits for the watchdog or restarts).
+// A restart of nothing counts: it may become one.
 inline bool hasRun(const State &state) { return state.phase != Phase::Idle; }
 
 } // namespace SdrRun

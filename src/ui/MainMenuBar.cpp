@@ -406,8 +406,10 @@ bool MainMenuBar::quitApplication(bool hiddenToo)
         return true; // the user kept the program: nothing closes
     const bool nested = m_quitting;
     m_quitting = true;
-    if (m_beforeQuit)
-        runGuarded(m_beforeQuit);
+    // The windows are asked first: one that refuses keeps the program, and
+    // then nothing may have been ended behind the user's back.  A closed
+    // window is destroyed only later (deferred), so what runs before the
+    // quit still finds every window object.
     QApplication::closeAllWindows();
     if (hiddenToo)
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -417,8 +419,11 @@ bool MainMenuBar::quitApplication(bool hiddenToo)
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
             refused = true;
-    if (!refused)
+    if (!refused) {
+        if (m_beforeQuit)
+            runGuarded(m_beforeQuit);
         QCoreApplication::quit();
+    }
     m_quitting = nested;
     return true;
 }

@@ -105,9 +105,10 @@ public:
     // What the user's quit asks before anything closes (the main window: may
     // recordings that wait be left undecoded); an empty function: nothing.
     void setQuitGuard(std::function<bool()> guard) { m_quitGuard = std::move(guard); }
-    // What a quit does once nothing cancels it, before any window closes (the
-    // application ends its live runs, while the windows they save through are
-    // still open); an empty function: nothing.
+    // What a quit does once it is certain: nothing cancelled it and every
+    // window agreed to close, before any of them is destroyed (the
+    // application ends its live runs and saves through windows that still
+    // exist); an empty function: nothing.
     void setBeforeQuit(std::function<void()> action) { m_beforeQuit = std::move(action); }
     // True while quitApplication() closes the windows: a window that turns
     // its own close into a quit (the main window) lets this one go ahead.

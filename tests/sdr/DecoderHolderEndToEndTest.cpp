@@ -42,6 +42,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -288,14 +289,14 @@ TEST_F(DecoderHolderEndToEnd, HoweverALiveRunEndsARecordingWaitingForItDecodesEx
     const Case cases[] = {
         {"Stop", End::Stop, ""},
         {"Disconnect", End::Disconnect, ""},
-        {"receiver lost, watchdog off", End::ReceiverLost, "Run ended: the receiver's link was lost"},
-        {"receiver lost, watchdog restart fails", End::ReceiverLostWatchdogRestartFails,
-         "Run ended: the restart could not run again"},
+        {"receiver lost, watchdog off", End::ReceiverLost, "Run ended: link lost"},
+        {"receiver lost, watchdog restart fails: the run waits for the watchdog",
+         End::ReceiverLostWatchdogRestartFails, "Restart failed"},
         {"receiver lost, then Watchdog unticked", End::ReceiverLostWatchdogUnticked,
-         "Run ended: the receiver's link was lost"},
+         "Run ended: link lost"},
         {"window closed, reopened, Stop", End::WindowClosedReopenedStop, ""},
         {"window closed, receiver lost: the reopened window says why", End::WindowClosedReceiverLost,
-         "Run ended: the receiver's link was lost"},
+         "Run ended: link lost"},
     };
     const QString holder = QStringLiteral("the SDR Interface (network receiver)");
     IqDecoderHolder &decoder = appObject().session().iqDecoder();
@@ -382,9 +383,12 @@ TEST_F(DecoderHolderEndToEnd, HoweverALiveRunEndsARecordingWaitingForItDecodesEx
             EXPECT_TRUE(w->connectPushButton->isEnabled());
         }
         EXPECT_EQ(w->maxValueLabel->fullText(), QStringLiteral("Maximum I/Q Value: 0"));
-        EXPECT_FALSE(w->stopPushButton->isEnabled());
+        const bool waits = k.end == End::ReceiverLostWatchdogRestartFails;
+        EXPECT_EQ(w->stopPushButton->isEnabled(), waits) << "only a run that waits for the watchdog can be ended";
         if (const QByteArray shot = qgetenv("MDGPS_RUN_END_SCREENSHOT"); !shot.isEmpty())
             w->grab().save(QString::fromLocal8Bit(shot).arg(round));
+        if (waits)
+            w->watchdogCheckBox->click(); // the user ends the healing
         ASSERT_TRUE(queueDone());
         EXPECT_FALSE(main->queueWaitLabel->text().contains(holder)) << main->queueWaitLabel->text().toStdString();
         EXPECT_EQ(summaryCount("Testbeacon Ten") - recordedBefore, complete) << "every frame of the recording, once";
@@ -848,6 +852,220 @@ TEST_F(DecoderHolderEndToEnd, QuitInEveryStateEndsEverythingFirst)
             main = nullptr;
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// With Auto Save on and a decode file chosen, nothing a live run decoded is lost, however
+// the run ends and however soon the program quits after: its end saves once its stream has
+// been decoded (also unseen, with its window closed), and Quit saves whatever ran.  The
+// periodic save is kept out of the way, so only those saves can pass.
+TEST_F(DecoderHolderEndToEnd, EveryDecodeOfALiveRunReachesTheDecodeFile)
+{
+    enum class Row { NetworkStopThenQuit, SdrPlayStopThenQuit, LostUnseenThenQuit, RelayReceiverLost, RelaySdrDxGone };
+    struct Case {
+        const char *name;
+        Row row;
+        int stationId; // one the run counts
+    };
+    const Case cases[] = {
+        {"network run, Stop, Quit at once", Row::NetworkStopThenQuit, 939},
+        {"SDRplay run, Stop, Quit at once", Row::SdrPlayStopThenQuit, 450},
+        {"the receiver drops while the window is closed, then Quit", Row::LostUnseenThenQuit, 939},
+        {"a relay run ended by its receiver, then Quit", Row::RelayReceiverLost, 470},
+        {"a relay run ended by SdrDx, then Quit", Row::RelaySdrDxGone, 470},
+    };
+    int round = 0;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        if (!app) {
+            app = testsupport::startApp();
+            testsupport::settle();
+            main = MainWindow::existing();
+            ASSERT_NE(main, nullptr);
+        }
+        if (fake.port() == 0) {
+            ASSERT_TRUE(fake.listen());
+        }
+        const QString decodes = tmp.filePath(QStringLiteral("round%1.dec").arg(++round));
+        appObject().autoSave = true;
+        main->decodeCommands().decodes().setSaveFolderItem(decodes);
+        const StationTable &table = *appObject().session().stations();
+        const auto counted = [&table](int id) {
+            for (int64_t i = 0; i < table.numStations(); ++i)
+                if (table.getID(i) == id)
+                    return table.getCount(i);
+            return int64_t(-1);
+        };
+        SdrController &sdr = testsupport::programsSdr();
+        SdrDxRelay &relay = testsupport::programsRelay();
+        SdrController::Periods periods;
+        periods.autoSaveMs = 3600 * 1000;
+
+        FakeAscpReceiver relayed;
+        relayed.setStations({{305.0, 100, 770, 20.0}});
+        ASSERT_TRUE(relayed.listen());
+        fakepeers::FakeSdrDx sdrDx;
+        ASSERT_TRUE(sdrDx.start());
+        switch (k.row) {
+        case Row::NetworkStopThenQuit:
+        case Row::SdrPlayStopThenQuit: {
+            SdrWindow *w = testsupport::openSdrWindow(periods);
+            w->addressTextField->setText(QStringLiteral("127.0.0.1"));
+            w->portTextField->setText(QString::number(fake.port()));
+            ASSERT_NO_FATAL_FAILURE(runLive(w, k.row == Row::SdrPlayStopThenQuit));
+            ASSERT_TRUE(waitFor([&] { return counted(k.stationId) >= 3; }));
+            ASSERT_TRUE(testsupport::press(w->stopPushButton));
+            break;
+        }
+        case Row::LostUnseenThenQuit: {
+            SdrWindow *w = testsupport::openSdrWindow(periods);
+            w->addressTextField->setText(QStringLiteral("127.0.0.1"));
+            w->portTextField->setText(QString::number(fake.port()));
+            if (w->watchdogCheckBox->isChecked())
+                w->watchdogCheckBox->click();
+            ASSERT_NO_FATAL_FAILURE(runLive(w, false));
+            ASSERT_TRUE(waitFor([&] { return counted(k.stationId) >= 3; }));
+            w->close();
+            testsupport::settle();
+            fake.close();
+            ASSERT_TRUE(waitFor([&] { return !sdr.hasRun(); })) << "the run ended with its receiver";
+            const std::string missing = livetest::decodesMissingFromFile(decodes);
+            EXPECT_TRUE(missing.empty()) << "the end's own save, before any quit: " << missing;
+            break;
+        }
+        case Row::RelayReceiverLost:
+        case Row::RelaySdrDxGone: {
+            NetworkWindow *net = openRelay(relayed.port(), sdrDx);
+            ASSERT_TRUE(testsupport::press(net->startButton));
+            ASSERT_TRUE(waitFor([&] { return relay.state() == SdrDxRelay::State::Relaying; }));
+            ASSERT_TRUE(sdrDx.connectControl());
+            ASSERT_TRUE(waitFor([&] { return relayed.hasClient(); }));
+            sdrDx.control.write(ascp::startRunMode());
+            ASSERT_TRUE(waitFor([&] { return relayed.isRunning(); }));
+            ASSERT_TRUE(waitFor([&] { return counted(k.stationId) >= 3; }));
+            if (k.row == Row::RelayReceiverLost)
+                relayed.close();
+            else
+                sdrDx.control.abort();
+            ASSERT_TRUE(waitFor([&] { return relay.state() == SdrDxRelay::State::Idle; }));
+            break;
+        }
+        }
+        ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileQuit")));
+        EXPECT_GT(counted(k.stationId), 0);
+        const std::string missing = livetest::decodesMissingFromFile(decodes);
+        EXPECT_TRUE(missing.empty()) << missing;
+        testsupport::stopApp(app);
+        testsupport::settle();
+        main = nullptr;
+    }
+}
+
+// The watchdog's healing survives a glance: the receiver goes away for longer than a restart
+// sequence, the restart cannot run and the run waits for the watchdog with the decoder free;
+// the user opens the SDR Interface (its Watchdog box ticked, as the input has it) and closes
+// it again; the receiver comes back and the watchdog's next trip runs it again.
+TEST_F(DecoderHolderEndToEnd, AGlanceAtTheWindowBetweenTwoFailedRestartsKeepsTheHealing)
+{
+    IqDecoderHolder &decoder = appObject().session().iqDecoder();
+    SdrController &input = testsupport::programsSdr();
+    const quint16 receiverPort = fake.port();
+    SdrController::Periods periods;
+    periods.watchdogMs = 3000;
+    periods.restartStepMs = 200;
+    SdrWindow *w = testsupport::openSdrWindow(periods);
+    w->addressTextField->setText(QStringLiteral("127.0.0.1"));
+    w->portTextField->setText(QString::number(receiverPort));
+    if (!w->watchdogCheckBox->isChecked())
+        w->watchdogCheckBox->click();
+    ASSERT_NO_FATAL_FAILURE(runLive(w, false));
+    w->close();
+    testsupport::settle();
+
+    fake.close();
+    ASSERT_TRUE(waitFor([&] { return input.state().phase == SdrRun::Phase::Waiting; }))
+        << "a restart found no receiver and the run waits";
+    EXPECT_TRUE(decoder.isFree()) << "while it waits the decoder is free";
+
+    w = testsupport::openSdrWindow(periods);
+    EXPECT_TRUE(w->watchdogCheckBox->isChecked());
+    EXPECT_TRUE(w->stopPushButton->isEnabled()) << "the waiting run can be ended";
+    EXPECT_TRUE(w->watchdogLabel->fullText().startsWith(QLatin1String("Restart failed (")))
+        << w->watchdogLabel->fullText().toStdString();
+    w->close();
+    testsupport::settle();
+    EXPECT_TRUE(input.watchdogRunning()) << "the glance left the watchdog armed";
+    EXPECT_TRUE(input.hasRun());
+
+    ASSERT_TRUE(fake.listen(receiverPort)) << "the receiver back";
+    ASSERT_TRUE(waitFor([&] {
+        return decoder.holder() == IqDecoderHolder::Source::SdrNetwork && input.state().phase == SdrRun::Phase::Running;
+    })) << "the watchdog ran it again";
+    EXPECT_TRUE(keepsCounting("Partridge Island")) << "and it decodes";
+
+    w = testsupport::openSdrWindow(periods);
+    w->watchdogCheckBox->click();
+    ASSERT_TRUE(testsupport::press(w->stopPushButton));
+    EXPECT_TRUE(decoder.isFree());
+    w->close();
+    testsupport::settle();
+}
+
+} // namespace
+
+namespace {
+
+// A window that will not close while it says so (as one asking "save changes?" would).
+class RefusingWindow : public QWidget {
+public:
+    bool refuse = true;
+
+protected:
+    void closeEvent(QCloseEvent *event) override
+    {
+        if (refuse)
+            event->ignore();
+        else
+            event->accept();
+    }
+};
+
+// Quit asks every window first: while one refuses, the program goes on and so does a live
+// run, untouched (it still counts, holds the decoder and answers its buttons); once every
+// window agrees, the run ends as Quit ends it.
+TEST_F(DecoderHolderEndToEnd, AQuitThatAWindowRefusesEndsNoRun)
+{
+    SdrWindow *w = openSdr();
+    ASSERT_NO_FATAL_FAILURE(runLive(w, false));
+    SdrController &sdr = testsupport::programsSdr();
+    RefusingWindow refusing;
+    refusing.setWindowTitle(QStringLiteral("Unsaved"));
+    refusing.show();
+    testsupport::settle();
+
+    MainMenuBar::instance().quitApplication();
+    EXPECT_TRUE(refusing.isVisible());
+    EXPECT_TRUE(sdr.hasRun()) << "the run ended although the program did not quit";
+    EXPECT_EQ(appObject().session().iqDecoder().holder(), IqDecoderHolder::Source::SdrNetwork);
+    // Counted from the station table: the main window agreed to close and may be gone.
+    const StationTable &table = *appObject().session().stations();
+    const auto counted = [&table] {
+        for (int64_t i = 0; i < table.numStations(); ++i)
+            if (table.getID(i) == 939)
+                return table.getCount(i);
+        return int64_t(-1);
+    };
+    const int64_t before = counted();
+    EXPECT_TRUE(waitFor([&] { return counted() >= before + 2; })) << "and it goes on decoding";
+
+    refusing.refuse = false;
+    MainMenuBar::instance().quitApplication();
+    EXPECT_FALSE(refusing.isVisible());
+    EXPECT_FALSE(sdr.hasRun());
+    EXPECT_TRUE(appObject().session().iqDecoder().isFree());
 }
 
 } // namespace

@@ -3,14 +3,19 @@
 // are the network fake's default band and, with 300 kHz, what the simulated SDRplay sends;
 // 310 kHz is only in the tests' recordings; 305 kHz only at the relay's receiver.  So a count
 // of the 310 kHz station is exactly the recordings' frames, whatever live source ran beside them.
-// Also how they write their recordings and start and end the program.  Header-only; main thread.
+// Also how they write their recordings, start and end the program, and compare the decode
+// file with what the program counted.  Header-only; main thread.
 #pragma once
 
 #include "AppStart.h"
 #include "Settle.h"
 #include "SyntheticRecording.h"
 
+#include "app/AppObject.h"
+#include "decodes/DecodeFile.h"
 #include "engine/BeaconCore.h"
+#include "model/Session.h"
+#include "model/StationTable.h"
 #include "model/Prompts.h"
 #include "summary/MainWindow.h"
 #include "summary/StationSummaryView.h"
@@ -18,8 +23,11 @@
 #include <QAbstractItemModel>
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace livetest {
@@ -62,6 +70,29 @@ inline QString writeRecordingOf310(const QString &folder, int64_t startUnix, uin
     const QString path = QDir(folder).filePath(QString::fromStdString(dgpsgen::recordingFileName(options)));
     testsupport::writeBandRecording(band, options, path, 12, truth);
     return path;
+}
+
+// Every decode that the program counted, station by station, against the decode file:
+// empty when they agree, else the first station that differs.
+inline std::string decodesMissingFromFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "no decode file at " + path.toStdString();
+    const DecodeFile::ReadResult read = DecodeFile::decode(file);
+    if (!read.complete)
+        return "the decode file is incomplete";
+    const StationTable &table = *appObject().session().stations();
+    for (int64_t i = 0; i < table.numStations(); ++i) {
+        const int64_t counted = table.getCount(i);
+        const auto entry = std::find_if(read.records.begin(), read.records.end(),
+                                        [&](const DecodesRecord &r) { return r.id == table.getID(i); });
+        const int64_t saved = entry == read.records.end() ? 0 : int64_t(entry->timestamps.size());
+        if (saved != counted)
+            return "station " + std::to_string(table.getID(i)) + ": " + std::to_string(counted) + " counted, "
+                   + std::to_string(saved) + " in the file";
+    }
+    return std::string();
 }
 
 // Starts the program (its folders, listing and preferences written before); its main window.

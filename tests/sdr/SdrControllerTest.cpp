@@ -660,7 +660,7 @@ TEST_F(SdrControllerTest, ARestartWhoseConnectFailsShowsNothingRunning)
     c->restartTick(); // row 0
     c->restartTick(); // run
     EXPECT_EQ(c->restartState(), 0);
-    EXPECT_TRUE(c->watchdogText().startsWith("Run ended: the restart could not run again (")) << c->watchdogText().toStdString();
+    EXPECT_TRUE(c->watchdogText().startsWith("Run ended: restart failed (")) << c->watchdogText().toStdString();
     EXPECT_TRUE(probe->calls("setDemodObjects").empty());
     EXPECT_EQ(c->running(), SdrController::Source::None);
     EXPECT_TRUE(c->buttonEnabled(SdrButton::Connect));
@@ -714,6 +714,79 @@ TEST_F(SdrControllerTest, AutoSaveRunsOnItsTimerWhateverTheLink)
     make(periods);
     c->windowOpened();
     EXPECT_TRUE(waitFor([&] { return autoSaves >= 3; }));
+}
+
+// However a run ends (or begins to wait for the watchdog), the auto-save is asked for once,
+// after the decoder has finished the run's stream: the decodes since the last periodic save
+// do not wait for a timer that a quit or a closed window never lets come.  A restart that
+// keeps the run saves nothing between its steps.
+TEST_F(SdrControllerTest, EveryEndOfARunAsksForTheAutoSaveOnceTheDecoderHasFinished)
+{
+    enum class End { Stop, Disconnect, LinkLost, RestartWaits, SdrPlayStop, SdrPlayTakesOver };
+    struct Case {
+        const char *name;
+        End end;
+    };
+    const Case cases[] = {
+        {"Stop", End::Stop},
+        {"Disconnect", End::Disconnect},
+        {"receiver lost, watchdog off", End::LinkLost},
+        {"restart without the receiver, watchdog on: the run waits", End::RestartWaits},
+        {"SDRplay Stop", End::SdrPlayStop},
+        {"a network run ended by Connect SDRPlay", End::SdrPlayTakesOver},
+    };
+    prefs.sdrSampleRateIndex = 0;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        int finishedAtSave = -1;
+        c = std::make_unique<SdrController>(
+            core, prefs,
+            [&] {
+                ++autoSaves;
+                finishedAtSave = int(probe->calls("stop_demod_tasks").size());
+            },
+            nullptr, quietPeriods());
+        auto peer = std::make_unique<AscpPeer>();
+        if (k.end == End::SdrPlayStop) {
+            c->connectSdrPlayPressed();
+        } else {
+            connectTo(*peer);
+        }
+        c->setWatchdogEnabled(k.end == End::RestartWaits);
+        c->runPressed();
+        ASSERT_TRUE(c->hasRun());
+        probe->clearLog();
+        autoSaves = 0;
+        switch (k.end) {
+        case End::Stop:
+        case End::SdrPlayStop: c->stopPressed(); break;
+        case End::Disconnect: c->disconnectPressed(); break;
+        case End::LinkLost:
+            peer.reset();
+            ASSERT_TRUE(waitFor([&] { return !c->hasRun(); })) << c->statusText().toStdString();
+            break;
+        case End::RestartWaits:
+            peer.reset();
+            ASSERT_TRUE(waitFor([&] { return c->state().phase == SdrRun::Phase::LinkLost; }))
+                << c->statusText().toStdString();
+            EXPECT_EQ(autoSaves, 0) << "a lost run kept for the watchdog still holds its decoder";
+            c->restartPressed();
+            for (int step = 0; step < 3; ++step)
+                c->restartTick();
+            EXPECT_EQ(autoSaves, 0) << "a restart keeps its run";
+            ASSERT_TRUE(waitFor([&] { return c->statusText().startsWith("Error: "); }));
+            c->restartTick();
+            c->restartTick();
+            ASSERT_EQ(c->state().phase, SdrRun::Phase::Waiting);
+            break;
+        case End::SdrPlayTakesOver: c->connectSdrPlayPressed(); break;
+        }
+        EXPECT_EQ(autoSaves, 1);
+        EXPECT_GE(finishedAtSave, 1) << "the decoder finished the run's stream before the save";
+        c->stopPressed();
+        EXPECT_EQ(autoSaves, 1) << "nothing more to save once it has ended";
+        c.reset(); // its auto-save refers to this round's counters
+    }
 }
 
 // The I/Q decoder's holder through a run's life: Run takes it and is refused while another
@@ -796,7 +869,7 @@ TEST_F(SdrControllerTest, AFailedSdrPlayStartIsShownHoldsNothingAndLeavesRunEnab
     c->runPressed();
     ASSERT_EQ(prompts.messages.size(), 1);
     EXPECT_EQ(prompts.messages[0], "The SDRplay stream could not be started: No device (result 1).");
-    EXPECT_TRUE(c->watchdogText().startsWith("Run ended: SDRplay did not start: No device ("))
+    EXPECT_TRUE(c->watchdogText().startsWith("Run ended: SDRplay: No device ("))
         << c->watchdogText().toStdString();
     EXPECT_EQ(c->running(), SdrController::Source::None);
     EXPECT_FALSE(c->hasRun());
@@ -857,7 +930,7 @@ TEST_F(SdrControllerTest, AReceiverLostDuringARunEndsItWithoutWritingToTheDeadLi
     waitMessages(*peer, 6);
     peer.reset(); // the receiver goes away
     ASSERT_TRUE(waitFor([&] { return !c->hasRun(); }));
-    EXPECT_TRUE(c->watchdogText().startsWith("Run ended: the receiver's link was lost (")) << c->watchdogText().toStdString();
+    EXPECT_TRUE(c->watchdogText().startsWith("Run ended: link lost (")) << c->watchdogText().toStdString();
     EXPECT_EQ(c->running(), SdrController::Source::None);
     QApplication::processEvents();
     EXPECT_EQ(g_socketWarnings, 0);

@@ -2,8 +2,9 @@
 // Hold on the I/Q decoder does, the buttons, the effects that matter), with rows for the
 // sequences that went wrong when a run's life was spread over several fields (a closed
 // window giving up, Watchdog unticked after a loss, a restart switched to SDRplay, Stop grey
-// while a stream runs) and for every way a run ends; then the invariants over seeded random
-// sequences of events.
+// while a stream runs), for a watched run that waits between two failed restarts (a glance
+// at its window must not end the watchdog's healing) and for every way a run ends; then the
+// invariants over seeded random sequences of events.
 #include "sdr/SdrRun.h"
 
 #include <gtest/gtest.h>
@@ -54,10 +55,12 @@ State linkLost()
     s.link = Link::Down;
     return s;
 }
-State restarting(Source source, Step step, bool held, bool streamOn, Link link)
+// `resumes`: the restart brings back a run (it ran, or waits); otherwise it is a restart of nothing.
+State restarting(Source source, Step step, bool held, bool streamOn, Link link, bool resumes = true)
 {
     State s;
     s.phase = Phase::Restarting;
+    s.resumes = resumes;
     s.source = source;
     s.hold = held ? source : Source::None;
     s.streamOn = streamOn;
@@ -65,6 +68,22 @@ State restarting(Source source, Step step, bool held, bool streamOn, Link link)
     s.link = link;
     s.sdrPlayChosen = source == Source::SdrPlay;
     s.watchdog = true;
+    return s;
+}
+// A watched run whose restart could not run again, waiting for the watchdog's next trip.
+State waiting(Source source = Source::Network, Ending why = Ending::RestartFailed)
+{
+    State s;
+    s.phase = Phase::Waiting;
+    s.source = source;
+    s.sdrPlayChosen = source == Source::SdrPlay;
+    s.watchdog = true;
+    s.lastEnd = why;
+    return s;
+}
+State resuming(State s)
+{
+    s.resumes = true;
     return s;
 }
 State withWatchdog(State s, bool on)
@@ -121,6 +140,10 @@ const Effect *find(const std::vector<Effect> &fx, EffectKind kind)
         return ::testing::AssertionFailure() << "a running source without its Hold";
     if (s.phase == Phase::LinkLost && (!s.watchdog || s.hold == Source::None))
         return ::testing::AssertionFailure() << "a lost run kept without an armed watchdog";
+    if (s.phase == Phase::Waiting
+        && (!s.watchdog || s.hold != Source::None || s.streamOn || s.source == Source::None
+            || s.lastEnd == Ending::None))
+        return ::testing::AssertionFailure() << "a waiting run that is not a watched one, held or reasoned";
     if (s.streamOn && s.phase == Phase::Idle)
         return ::testing::AssertionFailure() << "a stream on with no run";
     if (s.quit && (s.phase != Phase::Idle || s.link != Link::Down))
@@ -144,7 +167,6 @@ struct Row {
 
 TEST(SdrRun, EachEventInEachStateTable)
 {
-    const Buttons none{false, false, false, false};
     const Buttons connectOnly{true, false, false, false};
     const Buttons connected{false, true, true, false};
     const Buttons connecting{false, true, false, false};
@@ -152,7 +174,6 @@ TEST(SdrRun, EachEventInEachStateTable)
     const Buttons runningPlay{true, false, false, true};
     const Buttons lostRun{true, false, false, true};
     const Buttons sdrPlayIdle{true, false, true, false};
-    (void)none;
     const std::vector<Row> rows = {
         // The connection.
         {"Connect", idle(), ev(EventKind::Connect), Phase::Idle, HoldDoes::Nothing, connecting, {EffectKind::OpenLink}, {}},
@@ -176,8 +197,9 @@ TEST(SdrRun, EachEventInEachStateTable)
          HoldDoes::GivesBack, connectOnly, {EffectKind::StopStream, EffectKind::CloseLink}, {}},
         {"link lost, watchdog off: the run ends", running(Source::Network), ev(EventKind::LinkLost), Phase::Idle,
          HoldDoes::GivesBack, connectOnly, {EffectKind::StopStream, EffectKind::EndLabel}, {}},
-        {"link lost, watchdog on: kept for its restart", running(Source::Network, true), ev(EventKind::LinkLost),
-         Phase::LinkLost, HoldDoes::Keeps, lostRun, {}, {EffectKind::StopStream}},
+        {"link lost, watchdog on: kept for its restart, its time noted", running(Source::Network, true),
+         ev(EventKind::LinkLost), Phase::LinkLost, HoldDoes::Keeps, lostRun,
+         {EffectKind::EndTime, EffectKind::EndLabel}, {EffectKind::StopStream}},
         {"Connect after a loss ends the kept run", linkLost(), ev(EventKind::Connect), Phase::Idle,
          HoldDoes::GivesBack, connecting, {EffectKind::StopStream, EffectKind::OpenLink}, {}},
         {"Stop after a loss ends the kept run", linkLost(), ev(EventKind::Stop), Phase::Idle, HoldDoes::GivesBack,
@@ -191,8 +213,8 @@ TEST(SdrRun, EachEventInEachStateTable)
          {}},
 
         // 2: Watchdog unticked after the receiver is lost.
-        {"Watchdog unticked after a loss ends the run", linkLost(), box(false), Phase::Idle, HoldDoes::GivesBack,
-         connectOnly, {EffectKind::StopStream, EffectKind::EndLabel}, {}},
+        {"Watchdog unticked after a loss ends the run at the loss's time", linkLost(), box(false), Phase::Idle,
+         HoldDoes::GivesBack, connectOnly, {EffectKind::StopStream, EffectKind::EndLabel}, {EffectKind::EndTime}},
         {"Watchdog unticked during a run changes nothing else", running(Source::Network, true), box(false),
          Phase::Running, HoldDoes::Keeps, runningNet, {}, {EffectKind::StopStream}},
 
@@ -202,36 +224,80 @@ TEST(SdrRun, EachEventInEachStateTable)
          HoldDoes::Keeps, lostRun, {EffectKind::TrippedLabel, EffectKind::RestartTimer}, {}},
         {"restart's Stop step", restarting(Source::Network, Step::Stop, true, true, Link::Down),
          ev(EventKind::RestartTick), Phase::Restarting, HoldDoes::Keeps, lostRun, {EffectKind::StopStream}, {}},
-        {"restart's Run step with no link gives up", restarting(Source::Network, Step::Run, true, false, Link::Down),
-         ev(EventKind::RestartTick), Phase::Idle, HoldDoes::GivesBack, connectOnly, {EffectKind::EndLabel},
-         {EffectKind::StartStream}},
-        {"the next trip restarts from nothing, holding nothing",
-         withEnd(withWatchdog(idle(), true), Ending::RestartFailed), ev(EventKind::WatchdogTrip), Phase::Restarting,
-         HoldDoes::Nothing, lostRun, {EffectKind::RestartTimer}, {}},
+        {"restart's Run step with no link: the watched run waits, Hold given back",
+         restarting(Source::Network, Step::Run, true, false, Link::Down), ev(EventKind::RestartTick), Phase::Waiting,
+         HoldDoes::GivesBack, lostRun, {EffectKind::EndTime, EffectKind::EndLabel}, {EffectKind::StartStream}},
+        {"the same with Watchdog unticked meanwhile: the run ends",
+         withWatchdog(restarting(Source::Network, Step::Run, true, false, Link::Down), false),
+         ev(EventKind::RestartTick), Phase::Idle, HoldDoes::GivesBack, connectOnly,
+         {EffectKind::EndTime, EffectKind::EndLabel}, {EffectKind::StartStream}},
         {"its Connect step opens the link", restarting(Source::Network, Step::Connect, false, false, Link::Down),
          ev(EventKind::RestartTick), Phase::Restarting, HoldDoes::Nothing, [] {
              Buttons b = {false, true, false, true};
              return b;
          }(),
          {EffectKind::OpenLink}, {}},
+        {"a window closing during a run changes nothing", running(Source::Network, true), ev(EventKind::WindowClosed),
+         Phase::Running, HoldDoes::Keeps, runningNet, {}, {EffectKind::CloseLink, EffectKind::ForgetReceiver}},
+        {"a window closing with no run (none ran) drops the link and the watchdog", withWatchdog(idle(Link::Up), true),
+         ev(EventKind::WindowClosed), Phase::Idle, HoldDoes::Nothing, connectOnly,
+         {EffectKind::CloseLink, EffectKind::ForgetReceiver}, {}},
+        {"a window closing during a restart of nothing ends it with the window",
+         restarting(Source::Network, Step::Connect, false, false, Link::Down, false), ev(EventKind::WindowClosed),
+         Phase::Idle, HoldDoes::Nothing, connectOnly, {EffectKind::ForgetReceiver, EffectKind::ClearLabel}, {}},
+        {"a restart of nothing that finds nothing: no run ended, no step named",
+         restarting(Source::Network, Step::Run, false, false, Link::Down, false), ev(EventKind::RestartTick),
+         Phase::Idle, HoldDoes::Nothing, connectOnly, {EffectKind::ClearLabel}, {EffectKind::EndTime}},
+        {"a restart of nothing refused while a recording decodes, unattended",
+         restarting(Source::Network, Step::Run, false, false, Link::Up, false), ev(EventKind::RestartTick, false),
+         Phase::Idle, HoldDoes::Nothing, connected, {EffectKind::Refused}, {EffectKind::StartStream}},
+
+        // A watched run waiting between two failed restarts (window open or closed alike).
+        {"a window closing while the run waits changes nothing", waiting(), ev(EventKind::WindowClosed),
+         Phase::Waiting, HoldDoes::Nothing, lostRun, {}, {EffectKind::CloseLink, EffectKind::ForgetReceiver}},
+        {"Stop ends the waiting run: the user ends the healing", waiting(), ev(EventKind::Stop), Phase::Idle,
+         HoldDoes::Nothing, connectOnly, {EffectKind::ClearLabel}, {EffectKind::EndTime, EffectKind::EndLabel}},
+        {"Watchdog unticked ends it, for the reason and at the time it began to wait", waiting(), box(false),
+         Phase::Idle, HoldDoes::Nothing, connectOnly, {EffectKind::EndLabel}, {EffectKind::EndTime}},
+        {"the next trip restarts it", waiting(), ev(EventKind::WatchdogTrip), Phase::Restarting, HoldDoes::Nothing,
+         lostRun, {EffectKind::TrippedLabel, EffectKind::RestartTimer}, {}},
         {"its Run step with the receiver back runs again",
          restarting(Source::Network, Step::Run, false, false, Link::Up), ev(EventKind::RestartTick), Phase::Running,
          HoldDoes::Takes, runningNet, {EffectKind::StartStream}, {}},
-        {"its Run step while a recording decodes is refused, unattended",
-         restarting(Source::Network, Step::Run, false, false, Link::Up), ev(EventKind::RestartTick, false),
-         Phase::Idle, HoldDoes::Nothing, connected, {EffectKind::Refused}, {EffectKind::StartStream}},
-        {"a window closing during a run changes nothing", running(Source::Network, true), ev(EventKind::WindowClosed),
-         Phase::Running, HoldDoes::Keeps, runningNet, {}, {EffectKind::CloseLink, EffectKind::ForgetReceiver}},
-        {"a window closing with no run drops the link and the watchdog", withWatchdog(idle(Link::Up), true),
-         ev(EventKind::WindowClosed), Phase::Idle, HoldDoes::Nothing, connectOnly,
-         {EffectKind::CloseLink, EffectKind::ForgetReceiver}, {}},
+        {"its Run step without the receiver: it waits again",
+         restarting(Source::Network, Step::Run, false, false, Link::Down), ev(EventKind::RestartTick),
+         Phase::Waiting, HoldDoes::Nothing, lostRun, {EffectKind::EndTime, EffectKind::EndLabel},
+         {EffectKind::StartStream}},
+        {"its Run step while a recording decodes: refused, and it waits for the next trip",
+         withEnd(restarting(Source::Network, Step::Run, false, false, Link::Up), Ending::RestartFailed),
+         ev(EventKind::RestartTick, false),
+         Phase::Waiting, HoldDoes::Nothing, [] {
+             Buttons b = {false, true, true, true};
+             return b;
+         }(),
+         {EffectKind::Refused}, {EffectKind::StartStream}},
+        {"Run pressed while it waits, the receiver back: a run of the user's", [] {
+             State s = waiting();
+             s.link = Link::Up;
+             return s;
+         }(),
+         ev(EventKind::Run), Phase::Running, HoldDoes::Takes, runningNet,
+         {EffectKind::ClearLabel, EffectKind::StartStream}, {}},
+        {"Quit while the run waits", waiting(), ev(EventKind::Quit), Phase::Idle, HoldDoes::Nothing, connectOnly,
+         {EffectKind::StopListening}, {}},
+        {"a watched SDRplay run whose restart does not start waits too", resuming(running(Source::SdrPlay, true)),
+         startFailed(true), Phase::Waiting, HoldDoes::GivesBack, [] {
+             Buttons b = {true, false, true, true};
+             return b;
+         }(),
+         {EffectKind::EndTime, EffectKind::EndLabel}, {EffectKind::SdrPlayMessage}},
 
         // 3: Restart, then Connect SDRPlay before the sequence ends.
         {"Restart during a network run keeps the Hold", running(Source::Network), ev(EventKind::Restart),
          Phase::Restarting, HoldDoes::Keeps, runningNet, {EffectKind::RestartTimer}, {}},
         {"Connect SDRPlay mid-restart ends the network run",
          restarting(Source::Network, Step::Connect, true, false, Link::Down), ev(EventKind::ConnectSdrPlay),
-         Phase::Idle, HoldDoes::GivesBack, sdrPlayIdle, {EffectKind::SelectSdrPlay}, {}},
+         Phase::Idle, HoldDoes::GivesBack, sdrPlayIdle, {EffectKind::SelectSdrPlay, EffectKind::ClearLabel}, {}},
         {"and Run then holds for SDRplay", [] {
              State s = idle();
              s.sdrPlayChosen = true;
@@ -313,6 +379,41 @@ TEST(SdrRun, WhyARunEndedAndWhereTheStopItemGoes)
     // A restart kept the Hold and could not run: its end is the restart's.
     t = next(restarting(Source::Network, Step::Run, true, false, Link::Down), ev(EventKind::RestartTick));
     EXPECT_EQ(t.state.lastEnd, Ending::RestartFailed);
+}
+
+// The receiver goes away for longer than a restart sequence; the user opens the window to
+// look and closes it again while the run waits; the watchdog's next trip, with the receiver
+// back, runs it again.  The end's time and reason are those of the failure, not of a glance.
+TEST(SdrRun, AGlanceBetweenTwoFailedRestartsKeepsTheWatchdogHealing)
+{
+    State s = running(Source::Network, true);
+    s = next(s, ev(EventKind::LinkLost)).state;
+    ASSERT_EQ(s.phase, Phase::LinkLost);
+    const auto restartWith = [](State st, bool receiverThere) {
+        st = next(st, ev(EventKind::WatchdogTrip)).state;
+        for (int k = 0; k < 5; ++k) {
+            const Transition t = next(st, ev(EventKind::RestartTick));
+            st = t.state;
+            if (has(t.effects, EffectKind::OpenLink))
+                st = next(st, ev(receiverThere ? EventKind::LinkUp : EventKind::LinkFailed)).state;
+        }
+        return st;
+    };
+    s = restartWith(s, false);
+    ASSERT_EQ(s.phase, Phase::Waiting);
+    EXPECT_EQ(s.hold, Source::None) << "recordings decode while it waits";
+    EXPECT_EQ(s.lastEnd, Ending::RestartFailed);
+
+    const Transition closed = next(s, ev(EventKind::WindowClosed));
+    EXPECT_EQ(closed.state, s) << "the glance changed the state";
+    EXPECT_TRUE(closed.effects.empty());
+    s = restartWith(closed.state, false);
+    ASSERT_EQ(s.phase, Phase::Waiting) << "a second failure waits again";
+    s = restartWith(s, true);
+    EXPECT_EQ(s.phase, Phase::Running);
+    EXPECT_EQ(s.hold, Source::Network);
+    EXPECT_EQ(s.lastEnd, Ending::None);
+    EXPECT_TRUE(s.watchdog);
 }
 
 // The restart's five steps, with the receiver there all along: what each does and that the

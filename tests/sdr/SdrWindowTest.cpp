@@ -6,7 +6,9 @@
 #include "../app/AppFixture.h"
 #include "Settle.h"
 #include "LabelFit.h"
+#include "FreePort.h"
 
+#include "engine/BeaconCore.h"
 #include "model/DateTimeText.h"
 #include "model/DefaultPorts.h"
 #include "model/PreferencesCodec.h"
@@ -164,6 +166,42 @@ TEST_F(SdrWindowTest, ConnectSdrPlayShowsTheDeviceAndItsRow)
     EXPECT_EQ(w->sdrPlayAgcErrorLabel->fullText(), "Done");
 }
 
+// A window closed with no run to report (a Connect that failed, an SDRplay gain tried):
+// the next one opens as a first one would, none of the last one's texts left.
+TEST_F(SdrWindowTest, AWindowReopenedWithNoRunOpensAsAFirstOne)
+{
+    probe->setScript({{"SdrPlayReInit", {BEACONCORE_SDRPLAY_OUT_OF_RANGE}}, {"SdrPlaySetAgc", {0}}}, {});
+    start();
+    SdrWindow *w = openFromMenu();
+    w->addressTextField->setText(QStringLiteral("127.0.0.1"));
+    w->portTextField->setText(QString::number(testsupport::freePortCandidate()));
+    ASSERT_TRUE(testsupport::press(w->connectPushButton));
+    ASSERT_TRUE(waitFor([&] { return w->statusLabel->fullText().startsWith("Error: "); }))
+        << w->statusLabel->fullText().toStdString();
+    ASSERT_TRUE(testsupport::press(w->sdrPlayReInitPushButton));
+    ASSERT_TRUE(testsupport::press(w->sdrPlaySetAgcPushButton));
+    ASSERT_EQ(w->sdrPlayReInitErrorLabel->fullText(), "Out of range");
+    ASSERT_EQ(w->sdrPlayAgcErrorLabel->fullText(), "Done");
+    w->controller().restartPressed(); // a restart of nothing names its steps
+    w->controller().restartTick();
+    ASSERT_EQ(w->watchdogLabel->fullText(), "Stop SDR");
+    w->close();
+    settle();
+
+    w = openFromMenu();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->statusLabel->fullText(), "Not Connected");
+    EXPECT_EQ(w->interfaceLabel->fullText(), "Interface: UNKNOWN");
+    EXPECT_EQ(w->watchdogLabel->fullText(), "Untitled");
+    EXPECT_EQ(w->sdrPlayReInitErrorLabel->fullText(), "Untitled");
+    EXPECT_EQ(w->sdrPlayAgcErrorLabel->fullText(), "Untitled");
+    EXPECT_EQ(w->controller().restartState(), 0) << "the restart of nothing ended with its window";
+    EXPECT_TRUE(w->connectPushButton->isEnabled());
+    EXPECT_FALSE(w->stopPushButton->isEnabled());
+    w->close();
+    settle();
+}
+
 // ---- the spectrum view ----
 
 QImage drawn(const std::vector<std::uint32_t> &bins)
@@ -245,7 +283,21 @@ TEST_F(SdrWindowTest, EveryStatusLabelShowsItsLongestMessageWholeOrInItsTooltip)
     start();
     SdrWindow *w = openFromMenu();
     ASSERT_NE(w, nullptr);
-    const QString when = DateTimeText::longDateAndTime(QDateTime(QDate(2026, 9, 30), QTime(23, 59, 59)));
+    // Why a run waits or ended, as the input words it, with its time in the short form: on
+    // another day than today (the longer form) and for every reason.
+    const QDateTime at(QDate(2026, 9, 30), QTime(23, 59, 59));
+    const QDate today(2026, 10, 1);
+    QStringList endTexts;
+    for (const SdrRun::Phase phase : {SdrRun::Phase::Idle, SdrRun::Phase::Waiting, SdrRun::Phase::LinkLost})
+        for (const SdrRun::Ending why :
+             {SdrRun::Ending::LinkLost, SdrRun::Ending::RestartFailed, SdrRun::Ending::SdrPlayFailed}) {
+            SdrRun::State s;
+            s.phase = phase;
+            s.lastEnd = why;
+            s.endResult = BEACONCORE_SDRPLAY_OUT_OF_RANGE;
+            endTexts << SdrController::watchdogEndText(s, at, today);
+        }
+    endTexts.removeDuplicates();
     const std::vector<std::pair<FittedLabel *, QStringList>> labels = {
         {w->statusLabel,
          {QStringLiteral("Error: 104 (Connection reset by peer)"), QStringLiteral("Disconnected: receiver not reading"),
@@ -255,10 +307,8 @@ TEST_F(SdrWindowTest, EveryStatusLabelShowsItsLongestMessageWholeOrInItsTooltip)
         {w->maxValueLabel, {QStringLiteral("Maximum I/Q Value: 2147483647")}},
         {w->sdrPlayStatusLabel, {QStringLiteral("SDRPlay gRdB: -2147483648   lnaGRdB: -2147483648")}},
         {w->watchdogLabel,
-         {"Run ended: the receiver's link was lost (" + when + ")",
-          "Run ended: the restart could not run again (" + when + ")",
-          "Run ended: SDRplay did not start: Out of range (" + when + ")",
-          QStringLiteral("Run refused: the Network Interface (relay) is decoding"), QStringLiteral("Set Sample Rate")}},
+         endTexts + QStringList{QStringLiteral("Run refused: the Network Interface (relay) is decoding"),
+                                QStringLiteral("Set Sample Rate")}},
         {w->sdrPlayReInitErrorLabel, {QStringLiteral("Out of range"), QStringLiteral("-2147483648")}},
         {w->sdrPlayAgcErrorLabel, {QStringLiteral("Out of range"), QStringLiteral("-2147483648")}},
     };
