@@ -212,6 +212,21 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
     EXPECT_EQ(w->sdrDxLabel->fullText(), "SdrDx Connected 127.0.0.1");
     EXPECT_TRUE(isBold(w->sdrDxLabel));
 
+    // A traffic label is bold for a tenth of a second, which a busy machine may let pass
+    // before the test looks: its flashes are counted as the relay reports them.
+    int tcpFlashes = 0, udpFlashes = 0;
+    QObject watching; // the relay outlives this test
+    QObject::connect(&w->relay(), &SdrDxRelay::weightChanged, &watching,
+                     [&tcpFlashes](SdrDxRelay::Line line, SdrDxRelay::Weight weight) {
+                         if (line == SdrDxRelay::Line::TcpTraffic && weight == SdrDxRelay::Weight::Bold)
+                             ++tcpFlashes;
+                     });
+    QObject::connect(&w->relay(), &SdrDxRelay::statusChanged, &watching,
+                     [&udpFlashes](SdrDxRelay::Line line, const QString &, SdrDxRelay::Weight weight) {
+                         if (line == SdrDxRelay::Line::UdpTraffic && weight == SdrDxRelay::Weight::Bold)
+                             ++udpFlashes;
+                     });
+
     // Control bytes, NULs included, both ways.
     const QByteArray toReceiver("\x01\0\x02sdrdx\0", 9), toSdrDx("\0\0receiver\xff", 11);
     sdrDxTcp.write(toReceiver);
@@ -221,13 +236,15 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
         return atReceiver.size() >= 9;
     }));
     EXPECT_EQ(atReceiver, toReceiver);
-    EXPECT_TRUE(isBold(w->tcpTrafficLabel));
+    EXPECT_GE(tcpFlashes, 1) << "SdrDx's bytes flashed the TCP traffic label";
+    EXPECT_EQ(isBold(w->tcpTrafficLabel), w->relay().lineBold(SdrDxRelay::Line::TcpTraffic));
     receiver->write(toSdrDx);
     ASSERT_TRUE(waitFor([&] {
         atSdrDx += sdrDxTcp.readAll();
         return atSdrDx.size() >= 11;
     }));
     EXPECT_EQ(atSdrDx, toSdrDx);
+    EXPECT_GE(tcpFlashes, 2) << "the receiver's bytes flashed it again";
     EXPECT_EQ(w->tcpTrafficLabel->fullText(), "TCP Traffic");
 
     // 490 datagrams of 1024 bytes: two feeds of 245 slots, 62720 frames each.
@@ -275,7 +292,8 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
     EXPECT_TRUE(isBold(w->udpSocketLabel));
     EXPECT_EQ(w->gatheredLabel->fullText(), "2048");
     EXPECT_EQ(w->udpTrafficLabel->fullText(), "UDP Traffic ");
-    EXPECT_TRUE(isBold(w->udpTrafficLabel));
+    EXPECT_GE(udpFlashes, 1) << "the datagrams flashed the UDP traffic label";
+    EXPECT_EQ(isBold(w->udpTrafficLabel), w->relay().lineBold(SdrDxRelay::Line::UdpTraffic));
     EXPECT_FALSE(w->relay().gotUdpData());
     EXPECT_GT(appObject().session().signalTime(), 2082844800.0);
 
