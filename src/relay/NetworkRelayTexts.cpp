@@ -26,6 +26,11 @@ QString sdrDxTcpError(QAbstractSocket::SocketError error)
     return QStringLiteral("SdrDx TCP Error ") + SocketErrors::systemText(error);
 }
 QString udpError(QAbstractSocket::SocketError error) { return QStringLiteral("UDP Error ") + SocketErrors::systemText(error); }
+QString sdrDxIpcError(QAbstractSocket::SocketError error, const QString &address, int64_t port)
+{
+    return QStringLiteral("SdrDx IPC TCP Error ") + SocketErrors::systemText(error) + QStringLiteral(" at ") + address
+           + QLatin1Char(':') + QString::number(port);
+}
 QString centreFreq(int64_t hz) { return QStringLiteral("Center Freq: ") + QString::number(hz); }
 QString sampleRate(int64_t rate) { return QStringLiteral("Sample Rate: ") + QString::number(rate); }
 QString dropped(int64_t seconds, int64_t datagrams)

@@ -29,6 +29,9 @@ QString sdrDxConnected(const QString &remoteAddress);           // "SdrDx Connec
 QString sdrTcpError(QAbstractSocket::SocketError error);   // "SDR TCP Error 111 (Connection refused)"
 QString sdrDxTcpError(QAbstractSocket::SocketError error); // "SdrDx TCP Error 104 (Connection reset by peer)"
 QString udpError(QAbstractSocket::SocketError error);      // "UDP Error 98 (Address already in use)"
+// SdrDx not answering on its IPC port, and where it was asked:
+// "SdrDx IPC TCP Error 111 (Connection refused) at 127.0.0.1:58085".
+QString sdrDxIpcError(QAbstractSocket::SocketError error, const QString &address, int64_t port);
 QString centreFreq(int64_t hz);                                 // "Center Freq: 305000"
 QString sampleRate(int64_t rate);                               // "Sample Rate: 62500"
 // What was lost since the start step: the library's dropped seconds and the

@@ -16,6 +16,7 @@
 #include <QUdpSocket>
 
 #include <algorithm>
+#include <utility>
 
 namespace Texts = NetworkRelayTexts;
 
@@ -52,17 +53,17 @@ SdrDxRelay::SdrDxRelay(BeaconCore &core, QObject *parent) : QObject(parent), m_c
     m_ipc->setProxy(QNetworkProxy::NoProxy);
     connect(m_ipc, &QTcpSocket::connected, this, [this] { m_ipc->write(SdrDxIpc::centreRequest()); });
     connect(m_ipc, &QTcpSocket::readyRead, this, [this] { ipcDataAvailable(); });
+    connect(m_ipc, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        // SdrDx not running, listening elsewhere, or gone: a start that waits for it ends.
+        linkFailed(RelayRun::EventKind::IpcFailed, Line::SdrDx,
+                   Texts::sdrDxIpcError(error, sdrDxAddress().toString(), Texts::portFromField(m_fields.sdrDxPortIpc)));
+    });
 
     m_receiver = new QTcpSocket(this);
     m_receiver->setProxy(QNetworkProxy::NoProxy);
     connect(m_receiver, &QTcpSocket::connected, this, [this] { receiverConnected(); });
     connect(m_receiver, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-        // Refused or lost, the receiver's link ends the run: nothing more can be relayed.
-        m_ending = Reason{Line::Receiver, Texts::sdrTcpError(error)};
-        if (hasRun())
-            dispatch({RelayRun::EventKind::ReceiverLost});
-        else
-            show(Line::Receiver, m_ending->text);
+        linkFailed(RelayRun::EventKind::ReceiverLost, Line::Receiver, Texts::sdrTcpError(error));
     });
     connect(m_receiver, &QTcpSocket::readyRead, this, [this] { receiverDataAvailable(); });
 
@@ -82,6 +83,9 @@ SdrDxRelay::SdrDxRelay(BeaconCore &core, QObject *parent) : QObject(parent), m_c
     m_tick->setInterval(kTickMs);
     connect(m_tick, &QTimer::timeout, this, [this] { tick(); });
     m_tick->start();
+    m_autoSaveTimer = new QTimer(this);
+    m_autoSaveTimer->setInterval(RelayTimerPeriods().autoSaveMs);
+    connect(m_autoSaveTimer, &QTimer::timeout, this, [this] { autoSaveTick(); });
     m_tcpFlash = new QTimer(this);
     m_tcpFlash->setSingleShot(true);
     m_tcpFlash->setInterval(kFlashMs);
@@ -95,6 +99,8 @@ SdrDxRelay::SdrDxRelay(BeaconCore &core, QObject *parent) : QObject(parent), m_c
 // Quit ends the run before the program goes (quit()); a relay destroyed with
 // a run (a test's) gives the holds back as its members go.
 SdrDxRelay::~SdrDxRelay() = default;
+
+void SdrDxRelay::setPeriods(const RelayTimerPeriods &periods) { m_autoSaveTimer->setInterval(periods.autoSaveMs); }
 
 void SdrDxRelay::show(Line line, const QString &text, Weight weight)
 {
@@ -120,6 +126,11 @@ bool SdrDxRelay::decoderFree() const
     return decoder.isFree() || decoder.isHeldBy(m_decoderHold);
 }
 
+bool SdrDxRelay::signalTimeFree() const
+{
+    return !m_session || m_session->signalTimeSource() == Session::SignalTimeSource::None || bool(m_signalTimeHold);
+}
+
 // ---- the one way the state changes ----
 
 void SdrDxRelay::dispatch(const RelayRun::Event &event)
@@ -139,35 +150,46 @@ void SdrDxRelay::process(const RelayRun::Event &event)
         for (const RelayRun::Effect &effect : t.effects)
             perform(effect.kind);
     } catch (...) {
-        giveBackHoldsIfDone();
-        if (before.phase != m_run.phase)
-            emit stateChanged(m_run.phase);
+        settle(before);
         throw;
     }
+    settle(before);
+}
+
+void SdrDxRelay::settle(const RelayRun::State &before)
+{
     giveBackHoldsIfDone();
-    if (before.phase != m_run.phase)
+    const bool saving = m_run.phase == State::Relaying && !m_run.quit;
+    if (saving && !m_autoSaveTimer->isActive())
+        m_autoSaveTimer->start();
+    else if (!saving)
+        m_autoSaveTimer->stop();
+    if (before.phase != m_run.phase || !(RelayRun::buttonsFor(before) == RelayRun::buttonsFor(m_run)))
         emit stateChanged(m_run.phase);
 }
 
 void SdrDxRelay::takeHoldsIfWanted()
 {
-    if (!m_run.hold || !m_session)
+    if (!m_session)
         return;
-    if (!m_decoderHold)
+    if (m_run.hold && !m_decoderHold)
         m_decoderHold = m_session->iqDecoder().acquire(IqDecoderHolder::Source::Relay);
-    if (!m_signalTimeHold)
+    if (m_run.signalTime && !m_signalTimeHold)
         m_signalTimeHold = m_session->takeSignalTime(Session::SignalTimeSource::NetworkRelay);
 }
 
 void SdrDxRelay::giveBackHoldsIfDone()
 {
-    if (m_run.hold)
-        return;
-    const bool held = bool(m_decoderHold) || bool(m_signalTimeHold);
-    m_signalTimeHold.reset();
-    m_decoderHold.reset();
-    if (held)
-        emit runEnded();
+    if (!m_run.signalTime)
+        m_signalTimeHold.reset();
+    if (!m_run.hold)
+        m_decoderHold.reset();
+}
+
+void SdrDxRelay::linkFailed(RelayRun::EventKind kind, Line line, const QString &text)
+{
+    m_ending = Reason{line, text};
+    dispatch({kind});
 }
 
 void SdrDxRelay::perform(RelayRun::EffectKind effect)
@@ -184,9 +206,17 @@ void SdrDxRelay::perform(RelayRun::EffectKind effect)
         m_replies.clear();
         m_ipc->connectToHost(sdrDxAddress(), portOf(m_fields.sdrDxPortIpc));
         break;
+    case RelayRun::EffectKind::DropSdrDx:
+        dropSdrDxConnection();
+        show(Line::SdrDx, Texts::SdrDxNotConnected, Weight::Normal);
+        break;
     case RelayRun::EffectKind::StartStep: startStep(); break;
+    case RelayRun::EffectKind::TakeSdrDx: takeSdrDx(); break;
+    case RelayRun::EffectKind::TurnAwaySdrDx: turnAwaySdrDx(); break;
     case RelayRun::EffectKind::EndRun: endRunEffect(); break;
+    case RelayRun::EffectKind::FinishDecoding: finishDecoding(); break;
     case RelayRun::EffectKind::ShowEnding: showEnding(); break;
+    case RelayRun::EffectKind::ShowError: showError(); break;
     case RelayRun::EffectKind::CloseAll: closeAll(); break;
     }
 }
@@ -197,7 +227,7 @@ bool SdrDxRelay::start(const Texts::Fields &fields)
     m_refusal = Texts::portProblem(fields);
     e.portsUsable = m_refusal.isEmpty();
     e.decoderFree = decoderFree();
-    const bool accepted = e.portsUsable && e.decoderFree && m_run.phase != State::Relaying;
+    const bool accepted = e.portsUsable && e.decoderFree && m_run.phase != State::Relaying && !m_run.quit;
     if (accepted) {
         m_fields = fields;
         m_centre = 0;
@@ -234,6 +264,7 @@ void SdrDxRelay::ipcReply(const SdrDxIpc::Reply &reply)
             RelayRun::Event e{RelayRun::EventKind::RateReply};
             e.rateAccepted = IqGatherer::rateAccepted(m_rate);
             e.decoderFree = decoderFree();
+            e.signalTimeFree = signalTimeFree();
             dispatch(e);
         }
         break;
@@ -261,11 +292,11 @@ bool SdrDxRelay::startStep()
     m_sdrDxPort = portOf(m_fields.sdrDxPortSdr);
     m_receiverHost = QHostAddress(m_fields.ip.trimmed());
 
-    // SdrDx's socket either listens or carries one connection: a new start
-    // step drops an earlier connection and listens again.  Listening and
-    // binding come first, so a taken port leaves nothing half started: the
-    // relay is idle, and the port's error stays shown until the next run.
-    dropSdrDxConnection();
+    // SdrDx's socket either listens or carries one connection: the transition
+    // has dropped an earlier connection, and the start step listens again.
+    // Listening and binding come first, so a taken port leaves nothing half
+    // started: the relay is idle, and the port's error stays shown until the
+    // next run.
     m_server->close();
     if (!m_server->listen(sdrDxAddress(), m_sdrDxPort)) {
         startStepFailed(RelayRun::Ending::ListenFailed, Line::SdrDx, Texts::sdrDxTcpError(m_server->serverError()));
@@ -322,14 +353,34 @@ void SdrDxRelay::endRunEffect()
     show(Line::SdrDx, Texts::SdrDxNotConnected, Weight::Normal);
 }
 
+void SdrDxRelay::finishDecoding()
+{
+    // The run still holds the decoder, so nothing else feeds it while the library decodes
+    // what the run fed; the save that follows has those decodes.  A library without the
+    // function (a start step that failed for that) has nothing of the run's to finish.
+    try {
+        m_core.stop_demod_tasks();
+    } catch (const FunctionNotFoundException &) {
+    }
+    if (m_autoSave)
+        m_autoSave();
+}
+
 void SdrDxRelay::showEnding()
 {
     if (!m_ending)
         return;
     QString text = m_ending->text;
+    // The clock alone on the day of the end: the line has room for little more.
     if (m_endedAt.isValid())
-        text += QStringLiteral("; run ended ") + DateTimeText::longDateAndTime(m_endedAt);
+        text += QStringLiteral("; run ended ") + DateTimeText::shortWhen(m_endedAt, QDate::currentDate());
     show(m_ending->line, text, Weight::Normal);
+}
+
+void SdrDxRelay::showError()
+{
+    if (m_ending)
+        show(m_ending->line, m_ending->text, Weight::Normal);
 }
 
 void SdrDxRelay::closeAll()
@@ -337,6 +388,8 @@ void SdrDxRelay::closeAll()
     closeReceiverSide();
     m_server->close();
     dropSdrDxConnection();
+    if (m_arriving)
+        turnAwaySdrDx();
     m_ipc->abort();
     m_replies.clear();
 }
@@ -376,25 +429,38 @@ void SdrDxRelay::acceptSdrDx()
         }
         // One connection, as SdrDx makes: the listening ends when it is accepted.
         m_server->close();
-        dropSdrDxConnection();
-        m_sdrDx = peer;
+        m_arriving = peer;
         peer->setParent(this);
-        connect(peer, &QTcpSocket::readyRead, this, [this] { sdrDxDataAvailable(); });
-        connect(peer, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
-            if (!m_sdrDx)
-                return;
-            // SdrDx gone: whatever the receiver sends has nowhere to go, so the run ends.
-            m_ending = Reason{Line::SdrDx, Texts::sdrDxTcpError(error)};
-            if (hasRun())
-                dispatch({RelayRun::EventKind::SdrDxLost});
-            else
-                show(Line::SdrDx, m_ending->text, Weight::Normal);
-        });
-        show(Line::SdrDx, Texts::sdrDxConnected(addressText(peer->peerAddress())), Weight::Bold);
-        if (peer->bytesAvailable() > 0)
-            sdrDxDataAvailable();
+        dispatch({RelayRun::EventKind::SdrDxConnected});
         return;
     }
+}
+
+void SdrDxRelay::takeSdrDx()
+{
+    QTcpSocket *peer = std::exchange(m_arriving, nullptr);
+    if (!peer)
+        return;
+    dropSdrDxConnection();
+    m_sdrDx = peer;
+    connect(peer, &QTcpSocket::readyRead, this, [this] { sdrDxDataAvailable(); });
+    connect(peer, &QTcpSocket::errorOccurred, this, [this, peer](QAbstractSocket::SocketError error) {
+        // Errors of a connection already dropped have nothing to say.
+        if (peer == m_sdrDx)
+            linkFailed(RelayRun::EventKind::SdrDxLost, Line::SdrDx, Texts::sdrDxTcpError(error));
+    });
+    show(Line::SdrDx, Texts::sdrDxConnected(addressText(peer->peerAddress())), Weight::Bold);
+    if (peer->bytesAvailable() > 0)
+        sdrDxDataAvailable();
+}
+
+void SdrDxRelay::turnAwaySdrDx()
+{
+    QTcpSocket *peer = std::exchange(m_arriving, nullptr);
+    if (!peer)
+        return;
+    peer->abort();
+    peer->deleteLater();
 }
 
 void SdrDxRelay::sdrDxDataAvailable()
@@ -494,10 +560,18 @@ void SdrDxRelay::publishSignalTime()
 {
     if (!m_session)
         return;
-    // Taken at the start step, or later if a recording still held it then.
-    if (!m_signalTimeHold)
-        m_signalTimeHold = m_session->takeSignalTime(Session::SignalTimeSource::NetworkRelay);
-    m_session->setSignalTime(m_signalTimeHold, Texts::localClockSeconds1904());
+    // A recording that still held the signal time at the start step has let go of it:
+    // the transition gives it to the run.
+    if (!m_signalTimeHold && signalTimeFree())
+        dispatch({RelayRun::EventKind::SignalTimeFreed});
+    if (m_signalTimeHold)
+        m_session->setSignalTime(m_signalTimeHold, Texts::localClockSeconds1904());
+}
+
+void SdrDxRelay::autoSaveTick()
+{
+    if (m_autoSave && hasRun())
+        m_autoSave();
 }
 
 void SdrDxRelay::showDrops()

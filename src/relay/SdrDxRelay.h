@@ -29,28 +29,40 @@
 // A run is what the start step begins: it takes the session's I/Q decoder
 // (IqDecoderHolder) and the signal time, both as holds that belong to the run
 // (a Start while another source holds the decoder is refused, refused()
-// naming the holder, and so is a start step that finds it taken), and while
-// it relays its status tick sets the signal time to the local clock.  Its
-// life is one value, RelayRun::State, changed only by dispatch() through
-// RelayRun::next: Start, Stop (which also ends a start still waiting for
-// SdrDx, so that a late reply starts nothing), SdrDx's rate reply, a start
-// step that failed, the receiver's link refused or lost, SdrDx's control
-// connection gone, and Quit.  However the run ends, the receiver side and the
-// listening for SdrDx close, both holds go, the relay is idle (Start enabled)
-// and, when the user did not end it, the reason and the time stay on its
-// line; runEnded() is emitted.  An idle relay relays nothing: what SdrDx
-// still sends on a connection kept from the run is read and dropped.
+// naming the holder, and so is a start step that finds it taken; a signal
+// time that a recording still holds is taken once the recording lets go,
+// seen by the status tick), and while it relays its status tick sets the
+// signal time to the local clock.  Its life is one value, RelayRun::State,
+// changed only by dispatch() through RelayRun::next, the one place where the
+// holds are taken and given back: Start, Stop (which also ends a start still
+// waiting for SdrDx, so that a late reply starts nothing), the IPC connection
+// refused or failing (a start that waits shows why on SdrDx's line, in the
+// system's words, with the address and port asked, and ends; a run goes on),
+// SdrDx's rate reply, a start step that failed, SdrDx's control connection
+// accepted or gone, the receiver's link refused or lost, the signal time
+// freed, and Quit, after which nothing changes.  A rate reply during a run
+// (SdrDx retuned) runs the start step again: SdrDx's control connection is
+// dropped, its line says so, and the run listens for SdrDx again.  However a
+// run ends, the receiver side and the listening for SdrDx close, the library
+// finishes decoding what the run fed (stop_demod_tasks, while the run still
+// holds the decoder, so nothing else feeds it) and the auto-save is asked,
+// then both holds go, the relay is idle (Start enabled) and, when the user
+// did not end it, the reason and the time stay on its line.  While a run
+// relays, the auto-save is also asked every 6 s.  An idle relay relays
+// nothing: what SdrDx still sends on a connection kept from the run is read
+// and dropped.
 //
 // Reports what the window shows through statusChanged and weightChanged (one
-// line per label, with its weight), stateChanged (the buttons), refused (a
-// message box) and ticked, and remembers the last text and weight of every
-// line, so that a window opened later shows them.  Gets the library binding
-// passed in.  The program creates one (LiveRuns, in the app layer) and keeps
-// it until Quit (quit()); the Network Interface window is a view that shows
-// it while open, so a run goes on, with its sockets and timers, while the
-// window is closed.  Its sockets never use a proxy: SdrDx and the receiver
-// are on the user's own machine and network.  UI thread throughout (the
-// sockets' events, the timers and the library calls).
+// line per label, with its weight), stateChanged (the phase or the buttons),
+// refused (a message box) and ticked, and remembers the last text and weight
+// of every line, so that a window opened later shows them.  Gets the library
+// binding passed in, and the program's auto-save through setAutoSave().  The
+// program creates one (LiveRuns, in the app layer) and keeps it until Quit
+// (quit()); the Network Interface window is a view that shows it while open,
+// so a run goes on, with its sockets and timers (the status tick, the
+// auto-save), while the window is closed.  Its sockets never use a proxy:
+// SdrDx and the receiver are on the user's own machine and network.  UI
+// thread throughout (the sockets' events, the timers and the library calls).
 #pragma once
 
 #include "model/EventsInOrder.h"
@@ -77,6 +89,11 @@ class QTcpSocket;
 class QTimer;
 class QUdpSocket;
 
+// Periods of the relay's timers in ms; tests shorten them.
+struct RelayTimerPeriods {
+    int autoSaveMs = 6000; // the same period as the SDR Interface's input
+};
+
 class SdrDxRelay : public QObject {
     Q_OBJECT
 public:
@@ -94,6 +111,14 @@ public:
     explicit SdrDxRelay(BeaconCore &core, QObject *parent = nullptr);
     ~SdrDxRelay() override;
 
+    // New timer periods (tests); a running timer keeps running.
+    void setPeriods(const RelayTimerPeriods &periods);
+
+    // Asks for the program's auto-save of the decodes (AppContext's AutoSave; the decodes
+    // decide whether anything is written): every period while a run relays, and once at
+    // the end of every run, after the library has finished what the run fed.
+    void setAutoSave(std::function<void()> autoSave) { m_autoSave = std::move(autoSave); }
+
     // The 0.5-kHz channel flag for the library, asked at every start step.
     void setHalfKHzChannelsSource(std::function<int32_t()> source) { m_halfKHzChannels = std::move(source); }
 
@@ -101,14 +126,16 @@ public:
     // (nullptr) a run holds neither and nothing is refused for the decoder.
     void setSession(Session *session) { m_session = session; }
 
-    // Start pressed with these fields.  Ports that cannot work are refused
-    // (refused() with the reason; nothing else happens) and false returned;
-    // otherwise SdrDx is asked again.
+    // Start pressed with these fields.  Ports that cannot work, or a decoder
+    // another source holds, are refused (refused() with the reason; nothing
+    // else happens) and false returned; after Quit nothing happens and false
+    // is returned; otherwise SdrDx is asked again.
     bool start(const NetworkRelayTexts::Fields &fields);
     // Stop pressed: the run, or the start waiting for SdrDx, ends.
     void stop();
-    // The program quits: whatever runs ends and every socket closes.  Returns
-    // whether a run existed.
+    // The program quits: whatever runs ends (decoded and saved as every end is)
+    // and every socket closes; nothing changes after it.  Returns whether a run
+    // existed.
     bool quit();
     // The status tick (statusTimer() runs it every 100 ms).
     void tick();
@@ -136,6 +163,7 @@ public:
     int64_t droppedDatagrams() const { return m_kernelDrops; }
 
     QTimer *statusTimer() const { return m_tick; }
+    QTimer *autoSaveTimer() const { return m_autoSaveTimer; }
     QTcpSocket *ipcSocket() const { return m_ipc; }
     QTcpSocket *sdrDxConnection() const { return m_sdrDx; }
     QUdpSocket *udpSocket() const { return m_udp; }
@@ -144,6 +172,7 @@ public:
     static QHostAddress sdrDxAddress() { return QHostAddress(QHostAddress::LocalHost); }
 
 signals:
+    // The phase, or the buttons, changed.
     void stateChanged(SdrDxRelay::State state);
     // A line's new text, in the given weight.
     void statusChanged(SdrDxRelay::Line line, const QString &text, SdrDxRelay::Weight weight);
@@ -151,8 +180,6 @@ signals:
     void weightChanged(SdrDxRelay::Line line, SdrDxRelay::Weight weight);
     void refused(const QString &message);
     void ticked();
-    // The run ended (see above): the decoder and the signal time are free of it.
-    void runEnded();
 
 private:
     struct Reason {
@@ -170,13 +197,19 @@ private:
     void dispatch(const RelayRun::Event &event);
     void process(const RelayRun::Event &event);
     void perform(RelayRun::EffectKind effect);
-    // The run's holds as the state has them.
+    // The run's holds as the state has them: taken before the effects, given back after them.
     void takeHoldsIfWanted();
     void giveBackHoldsIfDone();
+    // After a transition: the holds, the auto-save timer and the buttons follow the state.
+    void settle(const RelayRun::State &before);
+    // A link's error: its line shows `text` when the state says so, and `kind` is dispatched.
+    void linkFailed(RelayRun::EventKind kind, Line line, const QString &text);
     // A start step that could not go on: `line` shows `text`, the run ends with `why`.
     void startStepFailed(RelayRun::Ending why, Line line, const QString &text);
     void endRunEffect();
+    void finishDecoding();
     void showEnding();
+    void showError();
     void closeAll();
     void ipcDataAvailable();
     void ipcReply(const SdrDxIpc::Reply &reply);
@@ -186,6 +219,8 @@ private:
     void receiverConnected();
     void receiverDataAvailable();
     void acceptSdrDx();
+    void takeSdrDx();
+    void turnAwaySdrDx();
     void sdrDxDataAvailable();
     void dropSdrDxConnection();
     void flashTcpTraffic();
@@ -197,6 +232,9 @@ private:
 
     // Whether the I/Q decoder is free or this run's.
     bool decoderFree() const;
+    // Whether the signal time is free or this run's.
+    bool signalTimeFree() const;
+    void autoSaveTick();
     void publishSignalTime();
 
     BeaconCore &m_core;
@@ -204,13 +242,14 @@ private:
     IqDecoderHolder::Hold m_decoderHold;       // from the start step to the run's end
     Session::SignalTimeHold m_signalTimeHold; // likewise
     RelayRun::State m_run;
-    std::optional<Reason> m_ending; // the line and words of why the last run ended
+    std::optional<Reason> m_ending; // the line and words of why the last run, start or link ended
     QDateTime m_endedAt;
     QString m_refusal; // what a refusal of Start says
     EventsInOrder<RelayRun::Event> m_events;
     std::array<Shown, kLineCount> m_lines;
     NetworkRelayTexts::Fields m_fields; // as accepted by the last start()
     std::function<int32_t()> m_halfKHzChannels;
+    std::function<void()> m_autoSave;
     int64_t m_centre = 0;
     int64_t m_rate = 0;
     IqGatherer m_gatherer;
@@ -230,9 +269,11 @@ private:
     QTcpSocket *m_ipc = nullptr;
     QTcpSocket *m_receiver = nullptr;
     QTcpServer *m_server = nullptr; // listens for SdrDx
-    QTcpSocket *m_sdrDx = nullptr;  // SdrDx's connection, once accepted
+    QTcpSocket *m_sdrDx = nullptr;  // SdrDx's connection, once the state has taken it
+    QTcpSocket *m_arriving = nullptr; // accepted, waiting for the state to take it or turn it away
     QUdpSocket *m_udp = nullptr;
     QTimer *m_tick = nullptr;
     QTimer *m_tcpFlash = nullptr;
     QTimer *m_udpFlash = nullptr;
+    QTimer *m_autoSaveTimer = nullptr; // runs while a run relays
 };

@@ -212,6 +212,21 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
     EXPECT_EQ(w->sdrDxLabel->fullText(), "SdrDx Connected 127.0.0.1");
     EXPECT_TRUE(isBold(w->sdrDxLabel));
 
+    // A traffic label is bold for a tenth of a second, which a busy machine may let pass
+    // before the test looks: its flashes are counted as the relay reports them.
+    int tcpFlashes = 0, udpFlashes = 0;
+    QObject watching; // the relay outlives this test
+    QObject::connect(&w->relay(), &SdrDxRelay::weightChanged, &watching,
+                     [&tcpFlashes](SdrDxRelay::Line line, SdrDxRelay::Weight weight) {
+                         if (line == SdrDxRelay::Line::TcpTraffic && weight == SdrDxRelay::Weight::Bold)
+                             ++tcpFlashes;
+                     });
+    QObject::connect(&w->relay(), &SdrDxRelay::statusChanged, &watching,
+                     [&udpFlashes](SdrDxRelay::Line line, const QString &, SdrDxRelay::Weight weight) {
+                         if (line == SdrDxRelay::Line::UdpTraffic && weight == SdrDxRelay::Weight::Bold)
+                             ++udpFlashes;
+                     });
+
     // Control bytes, NULs included, both ways.
     const QByteArray toReceiver("\x01\0\x02sdrdx\0", 9), toSdrDx("\0\0receiver\xff", 11);
     sdrDxTcp.write(toReceiver);
@@ -221,13 +236,15 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
         return atReceiver.size() >= 9;
     }));
     EXPECT_EQ(atReceiver, toReceiver);
-    EXPECT_TRUE(isBold(w->tcpTrafficLabel));
+    EXPECT_GE(tcpFlashes, 1) << "SdrDx's bytes flashed the TCP traffic label";
+    EXPECT_EQ(isBold(w->tcpTrafficLabel), w->relay().lineBold(SdrDxRelay::Line::TcpTraffic));
     receiver->write(toSdrDx);
     ASSERT_TRUE(waitFor([&] {
         atSdrDx += sdrDxTcp.readAll();
         return atSdrDx.size() >= 11;
     }));
     EXPECT_EQ(atSdrDx, toSdrDx);
+    EXPECT_GE(tcpFlashes, 2) << "the receiver's bytes flashed it again";
     EXPECT_EQ(w->tcpTrafficLabel->fullText(), "TCP Traffic");
 
     // 490 datagrams of 1024 bytes: two feeds of 245 slots, 62720 frames each.
@@ -275,7 +292,8 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
     EXPECT_TRUE(isBold(w->udpSocketLabel));
     EXPECT_EQ(w->gatheredLabel->fullText(), "2048");
     EXPECT_EQ(w->udpTrafficLabel->fullText(), "UDP Traffic ");
-    EXPECT_TRUE(isBold(w->udpTrafficLabel));
+    EXPECT_GE(udpFlashes, 1) << "the datagrams flashed the UDP traffic label";
+    EXPECT_EQ(isBold(w->udpTrafficLabel), w->relay().lineBold(SdrDxRelay::Line::UdpTraffic));
     EXPECT_FALSE(w->relay().gotUdpData());
     EXPECT_GT(appObject().session().signalTime(), 2082844800.0);
 
@@ -318,17 +336,83 @@ TEST_F(NetworkWindowTest, OnlyARateReplyStartsTheRelayAndALaterOneStartsItAgain)
     EXPECT_EQ(w->relay().gatherer().bufferBytes(), 62500 * 20);
 }
 
-TEST_F(NetworkWindowTest, NoSdrDxShowsNothingAndARefusingReceiverShowsItsErrorCode)
+// SdrDx retunes during a run: its rate reply runs the start step again, which drops SdrDx's
+// control connection and connects the receiver anew (out of run mode).  The window says SdrDx
+// is not connected while the run goes on, holding the decoder and listening for SdrDx, and
+// SdrDx connecting again relays again: bytes both ways, datagrams re-sent and gathered.  The
+// IPC connection going meanwhile changes nothing: the control connection carries the run.
+TEST_F(NetworkWindowTest, ARateReplyWhileRelayingDropsSdrDxAndItsReconnectionRelaysAgain)
 {
+    Session &session = appObject().session();
+    NetworkWindow *w = startRelay(QByteArray("centf:305000\0", 13), QByteArray("srate:62500\0", 12));
+    ASSERT_NE(w, nullptr);
+    SdrDxRelay &relay = w->relay();
+    ASSERT_TRUE(waitFor([&] { return w->sdrDxLabel->fullText() == "SdrDx Connected 127.0.0.1"; }));
+
+    ipc->write(QByteArray("srate:62500\0", 12));
+    ASSERT_TRUE(waitFor([&] { return receiverServer.hasPendingConnections(); })) << "the receiver connected anew";
+    EXPECT_EQ(probe->calls("setDemodObjects").size(), 2u);
+    EXPECT_EQ(w->sdrDxLabel->fullText().toStdString(), "SdrDx Not Connected");
+    EXPECT_FALSE(isBold(w->sdrDxLabel));
+    EXPECT_EQ(relay.sdrDxConnection(), nullptr);
+    EXPECT_TRUE(waitFor([&] { return sdrDxTcp.state() == QAbstractSocket::UnconnectedState; }))
+        << "SdrDx's connection was dropped";
+    EXPECT_EQ(relay.state(), SdrDxRelay::State::Relaying);
+    EXPECT_FALSE(w->startButton->isEnabled());
+    EXPECT_TRUE(w->stopButton->isEnabled());
+    EXPECT_EQ(session.iqDecoder().holder(), IqDecoderHolder::Source::Relay);
+    receiver.reset(receiverServer.nextPendingConnection());
+
+    sdrDxTcp.abort();
+    sdrDxTcp.connectToHost(kLocal, sdrDxPort);
+    ASSERT_TRUE(waitFor([&] { return w->sdrDxLabel->fullText() == "SdrDx Connected 127.0.0.1"; }))
+        << w->sdrDxLabel->fullText().toStdString();
+    EXPECT_TRUE(isBold(w->sdrDxLabel));
+    sdrDxTcp.write("run");
+    QByteArray atReceiver, atSdrDx;
+    EXPECT_TRUE(waitFor([&] {
+        atReceiver += receiver->readAll();
+        return atReceiver == "run";
+    })) << atReceiver.toStdString();
+    receiver->write("ack");
+    EXPECT_TRUE(waitFor([&] {
+        atSdrDx += sdrDxTcp.readAll();
+        return atSdrDx == "ack";
+    })) << atSdrDx.toStdString();
+    const QByteArray datagram(1024, 'd');
+    EXPECT_EQ(sendDatagrams({datagram}), QList<QByteArray>{datagram});
+    EXPECT_EQ(relay.gatherer().dataIndex(), 1024);
+
+    ipc->close();
+    ASSERT_TRUE(waitFor([&] { return relay.ipcSocket()->state() == QAbstractSocket::UnconnectedState; }));
+    settle();
+    EXPECT_EQ(relay.state(), SdrDxRelay::State::Relaying);
+    EXPECT_EQ(w->sdrDxLabel->fullText().toStdString(), "SdrDx Connected 127.0.0.1");
+    EXPECT_TRUE(w->stopButton->isEnabled());
+}
+
+// SdrDx not listening on its IPC port: the start ends with the reason on SdrDx's line, in
+// the system's code and words with the address asked, and nothing is held; then a receiver
+// that refuses shows its own error.
+TEST_F(NetworkWindowTest, NoSdrDxAtItsIpcPortAndARefusingReceiverShowTheirErrors)
+{
+    Session &session = appObject().session();
     NetworkWindow *w = openWindow();
     const quint16 nobody = freePortCandidate();
     ASSERT_NE(nobody, 0);
     w->sdrDxIpcPortField->setText(QString::number(nobody));
     ASSERT_TRUE(testsupport::press(w->startButton));
-    ASSERT_TRUE(waitFor([&] { return w->relay().ipcSocket()->state() == QAbstractSocket::UnconnectedState; }));
+    const QString refused =
+        "SdrDx IPC TCP Error 111 (" + systemWords(ECONNREFUSED) + ") at 127.0.0.1:" + QString::number(nobody);
+    ASSERT_TRUE(waitFor([&] { return w->sdrDxLabel->fullText() == refused; })) << w->sdrDxLabel->fullText().toStdString();
+    EXPECT_FALSE(isBold(w->sdrDxLabel));
+    EXPECT_EQ(w->relay().state(), SdrDxRelay::State::Idle);
+    EXPECT_TRUE(w->startButton->isEnabled());
+    EXPECT_FALSE(w->stopButton->isEnabled());
+    EXPECT_TRUE(session.iqDecoder().isFree());
+    EXPECT_EQ(session.signalTimeSource(), Session::SignalTimeSource::None);
     EXPECT_EQ(w->centreFreqLabel->fullText(), "Center Freq:");
     EXPECT_EQ(w->sampleRateLabel->fullText(), "Sample Rate:");
-    EXPECT_TRUE(w->startButton->isEnabled());
 
     // SdrDx answers, but nothing listens at the receiver's port.
     ipcPort = listenOnFreePort(ipcServer, kLocal);
@@ -511,9 +595,19 @@ TEST_F(NetworkWindowTest, HoweverARunEndsItsHoldsGoAndStartIsBack)
         w->receiverPortField->setText(QString::number(peers.receiver.port));
         w->sdrDxControlPortField->setText(QString::number(peers.sdrDx.sdrPort));
         w->sdrDxIpcPortField->setText(QString::number(peers.sdrDx.ipcPort));
+        // The runs that ended: each time the relay went from relaying back to idle.
         int ended = 0;
+        bool relaying = false;
         QObject watching; // the relay outlives the window and this round
-        QObject::connect(&w->relay(), &SdrDxRelay::runEnded, &watching, [&ended] { ++ended; });
+        QObject::connect(&w->relay(), &SdrDxRelay::stateChanged, &watching,
+                         [&ended, &relaying](SdrDxRelay::State state) {
+                             if (state == SdrDxRelay::State::Relaying) {
+                                 relaying = true;
+                             } else if (relaying && state == SdrDxRelay::State::Idle) {
+                                 relaying = false;
+                                 ++ended;
+                             }
+                         });
         w->relay().statusTimer()->stop(); // the test ticks it
         ASSERT_TRUE(testsupport::press(w->startButton));
         if (row.end) {
@@ -532,7 +626,9 @@ TEST_F(NetworkWindowTest, HoweverARunEndsItsHoldsGoAndStartIsBack)
         if (QLatin1String(row.name) == QLatin1String("Stop")) {
             EXPECT_EQ(reason->fullText(), row.shown);
         } else {
-            EXPECT_TRUE(reason->fullText().startsWith(row.shown + "; run ended ")) << reason->fullText().toStdString();
+            // Ended today: the clock alone says when.
+            const QDateTime at = w->relay().endedAt();
+            EXPECT_EQ(reason->fullText(), row.shown + "; run ended " + at.time().toString(QStringLiteral("HH:mm:ss")));
             EXPECT_EQ(reason->fullText(), reason->isShortened() ? reason->toolTip() : reason->text());
         }
         EXPECT_FALSE(isBold(reason));
@@ -632,7 +728,7 @@ TEST_F(NetworkWindowTest, AClosedWindowsRunWhoseReceiverGoesAwayEndsAndTheNextWi
     EXPECT_TRUE(next->startButton->isEnabled());
     EXPECT_FALSE(next->stopButton->isEnabled());
     EXPECT_EQ(next->receiverLabel->fullText(), "SDR TCP Error 104 (" + systemWords(ECONNRESET) + "); run ended "
-                                                   + DateTimeText::longDateAndTime(relay.endedAt()));
+                                                   + DateTimeText::shortWhen(relay.endedAt(), relay.endedAt().date()));
     EXPECT_EQ(next->sdrDxLabel->fullText(), "SdrDx Not Connected");
     EXPECT_FALSE(isBold(next->sdrDxLabel));
     next->relay().statusTimer()->stop();
@@ -752,14 +848,18 @@ TEST_F(NetworkWindowTest, AnIdleRelayShowsNoSdrDxAndPassesNothingOn)
 namespace {
 
 // Every status label of the window, with the longest message the relay puts there (the
-// reason a run ended comes with its date and time): shown whole, or shortened with the whole
-// message in its tooltip.
+// reason a run ended comes with when, at its longest a date that is not today's and the
+// clock; SdrDx not answering at its IPC port comes with the address and the longest port):
+// shown whole, or shortened with the whole message in its tooltip.
 TEST_F(NetworkWindowTest, EveryStatusLabelShowsItsLongestMessageWholeOrInItsTooltip)
 {
     NetworkWindow *w = openWindow();
-    const QString ended =
-        "; run ended " + DateTimeText::longDateAndTime(QDateTime(QDate(2026, 9, 30), QTime(23, 59, 59)));
+    const QString ended = "; run ended "
+                          + DateTimeText::shortWhen(QDateTime(QDate(2026, 12, 30), QTime(23, 59, 59)), QDate(2026, 12, 31));
     const QString reset = QStringLiteral("Error 104 (") + systemWords(ECONNRESET) + ")";
+    const auto ipcError = [](QAbstractSocket::SocketError error) {
+        return Texts::sdrDxIpcError(error, QStringLiteral("127.0.0.1"), 65535);
+    };
     const std::vector<std::pair<FittedLabel *, QStringList>> labels = {
         {w->udpSocketLabel,
          {Texts::boundToPort(65535, QStringLiteral("255.255.255.255")),
@@ -769,7 +869,9 @@ TEST_F(NetworkWindowTest, EveryStatusLabelShowsItsLongestMessageWholeOrInItsTool
           Texts::connectedToSdr(QStringLiteral("fe80::1234:5678:9abc:def0"))}},
         {w->sdrDxLabel,
          {"SdrDx TCP " + reset + ended, "SdrDx TCP Error 98 (" + systemWords(EADDRINUSE) + ")" + ended,
-          Texts::sdrDxConnected(QStringLiteral("127.0.0.1"))}},
+          Texts::sdrDxConnected(QStringLiteral("127.0.0.1")), ipcError(QAbstractSocket::ConnectionRefusedError),
+          ipcError(QAbstractSocket::RemoteHostClosedError), ipcError(QAbstractSocket::SocketTimeoutError),
+          ipcError(QAbstractSocket::NetworkError)}},
         {w->centreFreqLabel, {Texts::centreFreq(9223372036854775807LL)}},
         {w->sampleRateLabel, {Texts::sampleRate(9223372036854775807LL)}},
         {w->gatheredLabel, {QStringLiteral("9223372036854775807")}},

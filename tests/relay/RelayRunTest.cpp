@@ -1,6 +1,8 @@
 // The relay's one transition function, pure: (state, event) -> (next state, what its holds
-// do, the buttons, the effects that matter), for every way a start or a run ends, the
-// cancelled start and the reply that comes too late; then seeded random sequences.
+// do, SdrDx's connection, the buttons, the effects that matter and their order), for every
+// way a start or a run ends, the cancelled start, the reply that comes too late, SdrDx's
+// connection taken, dropped by a retune and lost, the signal time taken late, and Quit; then
+// seeded random sequences.
 #include "relay/RelayRun.h"
 
 #include <gtest/gtest.h>
@@ -22,11 +24,24 @@ HoldsDo holdChange(const State &before, const State &after)
     return after.hold ? HoldsDo::Keep : HoldsDo::GiveBack;
 }
 
-State in(Phase phase)
+State idle(bool sdrDx = false)
 {
     State s;
-    s.phase = phase;
-    s.hold = phase == Phase::Relaying;
+    s.sdrDxConnected = sdrDx;
+    return s;
+}
+State asking(bool sdrDx = false)
+{
+    State s = idle(sdrDx);
+    s.phase = Phase::Asking;
+    return s;
+}
+State relaying(bool sdrDx = true, bool signalTime = true)
+{
+    State s = idle(sdrDx);
+    s.phase = Phase::Relaying;
+    s.hold = true;
+    s.signalTime = signalTime;
     return s;
 }
 
@@ -36,11 +51,12 @@ Event ev(EventKind kind)
     e.kind = kind;
     return e;
 }
-Event rate(bool accepted, bool decoderFree = true)
+Event rate(bool accepted, bool decoderFree = true, bool signalTimeFree = true)
 {
     Event e = ev(EventKind::RateReply);
     e.rateAccepted = accepted;
     e.decoderFree = decoderFree;
+    e.signalTimeFree = signalTimeFree;
     return e;
 }
 Event start(bool portsUsable, bool decoderFree)
@@ -61,103 +77,210 @@ bool has(const std::vector<Effect> &fx, EffectKind kind)
 {
     return std::any_of(fx.begin(), fx.end(), [kind](const Effect &e) { return e.kind == kind; });
 }
+// Whether `want` occur in `fx` in this order (others may come between).
+bool inOrder(const std::vector<Effect> &fx, const std::vector<EffectKind> &want)
+{
+    auto at = fx.begin();
+    for (EffectKind k : want) {
+        at = std::find_if(at, fx.end(), [k](const Effect &e) { return e.kind == k; });
+        if (at == fx.end())
+            return false;
+        ++at;
+    }
+    return true;
+}
 
 struct Row {
     const char *name;
     State before;
     Event event;
     Phase phase;
-    HoldsDo holds;
+    HoldsDo holds;         // the decoder
+    bool signalTime;       // held after
+    bool sdrDxConnected;   // after
     Buttons buttons;
     Ending lastEnd;
-    std::vector<EffectKind> mustDo;
+    std::vector<EffectKind> mustDo; // in this order
     std::vector<EffectKind> mustNotDo;
 };
 
+using K = EffectKind;
+
 TEST(RelayRun, EachEventInEachStateTable)
 {
-    const Buttons idle{true, false};
-    const Buttons asking{true, true};
-    const Buttons relaying{false, true};
+    const Buttons idleButtons{true, false};
+    const Buttons askingButtons{true, true};
+    const Buttons relayingButtons{false, true};
+    const Buttons none{false, false};
+    State quitted = idle();
+    quitted.quit = true;
     const std::vector<Row> rows = {
-        {"Start asks SdrDx", in(Phase::Idle), start(true, true), Phase::Asking, HoldsDo::Nothing, asking,
-         Ending::None, {EffectKind::AskSdrDx}, {}},
-        {"Start with ports that cannot work", in(Phase::Idle), start(false, true), Phase::Idle, HoldsDo::Nothing, idle,
-         Ending::None, {EffectKind::RefusePorts}, {EffectKind::AskSdrDx}},
-        {"Start while a recording decodes", in(Phase::Idle), start(true, false), Phase::Idle, HoldsDo::Nothing, idle,
-         Ending::None, {EffectKind::RefuseDecoder}, {EffectKind::AskSdrDx}},
-        {"Start again while asking asks again", in(Phase::Asking), start(true, true), Phase::Asking, HoldsDo::Nothing,
-         asking, Ending::None, {EffectKind::AskSdrDx}, {}},
-        {"Stop while asking ends the start", in(Phase::Asking), ev(EventKind::Stop), Phase::Idle, HoldsDo::Nothing, idle,
-         Ending::None, {EffectKind::EndRun}, {EffectKind::StartStep}},
-        {"a rate reply after Stop starts nothing", in(Phase::Idle), rate(true), Phase::Idle, HoldsDo::Nothing, idle,
-         Ending::None, {}, {EffectKind::StartStep}},
-        {"a rate no receiver sends starts nothing", in(Phase::Asking), rate(false), Phase::Asking, HoldsDo::Nothing,
-         asking, Ending::None, {}, {EffectKind::StartStep}},
-        {"the rate reply starts the run", in(Phase::Asking), rate(true), Phase::Relaying, HoldsDo::Take, relaying,
-         Ending::None, {EffectKind::StartStep}, {}},
-        {"the decoder taken since Start", in(Phase::Asking), rate(true, false), Phase::Idle, HoldsDo::Nothing, idle,
-         Ending::None, {EffectKind::RefuseDecoder}, {EffectKind::StartStep}},
-        {"SdrDx retunes during the run", in(Phase::Relaying), rate(true), Phase::Relaying, HoldsDo::Keep, relaying,
-         Ending::None, {EffectKind::StartStep}, {}},
-        {"Stop", in(Phase::Relaying), ev(EventKind::Stop), Phase::Idle, HoldsDo::GiveBack, idle, Ending::None,
-         {EffectKind::EndRun}, {EffectKind::ShowEnding}},
-        {"receiver refused or lost", in(Phase::Relaying), ev(EventKind::ReceiverLost), Phase::Idle, HoldsDo::GiveBack,
-         idle, Ending::ReceiverLost, {EffectKind::EndRun, EffectKind::ShowEnding}, {}},
-        {"SdrDx gone", in(Phase::Relaying), ev(EventKind::SdrDxLost), Phase::Idle, HoldsDo::GiveBack, idle,
-         Ending::SdrDxLost, {EffectKind::EndRun, EffectKind::ShowEnding}, {}},
-        {"SdrDx's port taken", in(Phase::Relaying), failed(Ending::ListenFailed), Phase::Idle, HoldsDo::GiveBack, idle,
-         Ending::ListenFailed, {EffectKind::EndRun, EffectKind::ShowEnding}, {}},
-        {"the I/Q port taken", in(Phase::Relaying), failed(Ending::BindFailed), Phase::Idle, HoldsDo::GiveBack, idle,
-         Ending::BindFailed, {EffectKind::EndRun, EffectKind::ShowEnding}, {}},
-        {"a lost link with no run", in(Phase::Idle), ev(EventKind::ReceiverLost), Phase::Idle, HoldsDo::Nothing, idle,
-         Ending::None, {}, {EffectKind::EndRun}},
-        {"Quit while relaying", in(Phase::Relaying), ev(EventKind::Quit), Phase::Idle, HoldsDo::GiveBack, idle,
-         Ending::None, {EffectKind::EndRun, EffectKind::CloseAll}, {}},
-        {"Quit while asking", in(Phase::Asking), ev(EventKind::Quit), Phase::Idle, HoldsDo::Nothing, idle, Ending::None,
-         {EffectKind::CloseAll}, {}},
-        {"Quit idle", in(Phase::Idle), ev(EventKind::Quit), Phase::Idle, HoldsDo::Nothing, idle, Ending::None,
-         {EffectKind::CloseAll}, {}},
+        {"Start asks SdrDx", idle(), start(true, true), Phase::Asking, HoldsDo::Nothing, false, false, askingButtons,
+         Ending::None, {K::AskSdrDx}, {}},
+        {"Start with ports that cannot work", idle(), start(false, true), Phase::Idle, HoldsDo::Nothing, false, false,
+         idleButtons, Ending::None, {K::RefusePorts}, {K::AskSdrDx}},
+        {"Start while a recording decodes", idle(), start(true, false), Phase::Idle, HoldsDo::Nothing, false, false,
+         idleButtons, Ending::None, {K::RefuseDecoder}, {K::AskSdrDx}},
+        {"Start again while asking asks again", asking(), start(true, true), Phase::Asking, HoldsDo::Nothing, false,
+         false, askingButtons, Ending::None, {K::AskSdrDx}, {}},
+        {"Stop while asking ends the start", asking(), ev(EventKind::Stop), Phase::Idle, HoldsDo::Nothing, false, false,
+         idleButtons, Ending::None, {K::EndRun}, {K::StartStep, K::FinishDecoding}},
+
+        // SdrDx's IPC port: only a start that waits for it ends when it fails.
+        {"SdrDx refuses the IPC connection", asking(), ev(EventKind::IpcFailed), Phase::Idle, HoldsDo::Nothing, false,
+         false, idleButtons, Ending::None, {K::EndRun, K::ShowError}, {K::FinishDecoding, K::ShowEnding}},
+        {"the IPC connection fails during a run", relaying(), ev(EventKind::IpcFailed), Phase::Relaying,
+         HoldsDo::Keep, true, true, relayingButtons, Ending::None, {}, {K::EndRun, K::ShowError, K::DropSdrDx}},
+        {"the IPC connection fails while idle", idle(), ev(EventKind::IpcFailed), Phase::Idle, HoldsDo::Nothing, false,
+         false, idleButtons, Ending::None, {}, {K::ShowError}},
+
+        {"a rate reply after Stop starts nothing", idle(), rate(true), Phase::Idle, HoldsDo::Nothing, false, false,
+         idleButtons, Ending::None, {}, {K::StartStep}},
+        {"a rate no receiver sends starts nothing", asking(), rate(false), Phase::Asking, HoldsDo::Nothing, false,
+         false, askingButtons, Ending::None, {}, {K::StartStep}},
+        {"the rate reply starts the run", asking(), rate(true), Phase::Relaying, HoldsDo::Take, true, false,
+         relayingButtons, Ending::None, {K::StartStep}, {K::DropSdrDx}},
+        {"the run starts while a recording still holds the signal time", asking(), rate(true, true, false),
+         Phase::Relaying, HoldsDo::Take, false, false, relayingButtons, Ending::None, {K::StartStep}, {}},
+        {"a connection kept from the last run goes at the start step", asking(true), rate(true), Phase::Relaying,
+         HoldsDo::Take, true, false, relayingButtons, Ending::None, {K::DropSdrDx, K::StartStep}, {}},
+        {"the decoder taken since Start", asking(), rate(true, false), Phase::Idle, HoldsDo::Nothing, false, false,
+         idleButtons, Ending::None, {K::RefuseDecoder}, {K::StartStep}},
+        {"SdrDx retunes during the run: its connection goes, the run listens again", relaying(), rate(true),
+         Phase::Relaying, HoldsDo::Keep, true, false, relayingButtons, Ending::None, {K::DropSdrDx, K::StartStep},
+         {K::EndRun}},
+
+        // SdrDx's control connection.
+        {"SdrDx connects to the run", relaying(false), ev(EventKind::SdrDxConnected), Phase::Relaying, HoldsDo::Keep,
+         true, true, relayingButtons, Ending::None, {K::TakeSdrDx}, {K::TurnAwaySdrDx}},
+        {"a connection no run wants", idle(), ev(EventKind::SdrDxConnected), Phase::Idle, HoldsDo::Nothing, false,
+         false, idleButtons, Ending::None, {K::TurnAwaySdrDx}, {K::TakeSdrDx}},
+        {"SdrDx gone", relaying(), ev(EventKind::SdrDxLost), Phase::Idle, HoldsDo::GiveBack, false, false, idleButtons,
+         Ending::SdrDxLost, {K::DropSdrDx, K::EndRun, K::FinishDecoding, K::ShowEnding}, {}},
+        {"a run waiting for SdrDx to connect again hears nothing of the old one", relaying(false),
+         ev(EventKind::SdrDxLost), Phase::Relaying, HoldsDo::Keep, true, false, relayingButtons, Ending::None, {},
+         {K::EndRun, K::ShowError}},
+        {"a connection kept after the run goes", idle(true), ev(EventKind::SdrDxLost), Phase::Idle, HoldsDo::Nothing,
+         false, false, idleButtons, Ending::None, {K::DropSdrDx, K::ShowError}, {K::EndRun, K::FinishDecoding}},
+
+        // The signal time, once a recording lets go of it.
+        {"the signal time freed during a run", relaying(true, false), ev(EventKind::SignalTimeFreed), Phase::Relaying,
+         HoldsDo::Keep, true, true, relayingButtons, Ending::None, {}, {}},
+        {"the signal time freed with no run", idle(), ev(EventKind::SignalTimeFreed), Phase::Idle, HoldsDo::Nothing,
+         false, false, idleButtons, Ending::None, {}, {}},
+
+        // Every end of a run: decoded and saved, then the holds go.
+        {"Stop", relaying(), ev(EventKind::Stop), Phase::Idle, HoldsDo::GiveBack, false, true, idleButtons,
+         Ending::None, {K::EndRun, K::FinishDecoding}, {K::ShowEnding, K::DropSdrDx}},
+        {"receiver refused or lost", relaying(), ev(EventKind::ReceiverLost), Phase::Idle, HoldsDo::GiveBack, false,
+         true, idleButtons, Ending::ReceiverLost, {K::EndRun, K::FinishDecoding, K::ShowEnding}, {}},
+        {"SdrDx's port taken", relaying(false), failed(Ending::ListenFailed), Phase::Idle, HoldsDo::GiveBack, false,
+         false, idleButtons, Ending::ListenFailed, {K::EndRun, K::FinishDecoding, K::ShowEnding}, {}},
+        {"the I/Q port taken", relaying(false), failed(Ending::BindFailed), Phase::Idle, HoldsDo::GiveBack, false,
+         false, idleButtons, Ending::BindFailed, {K::EndRun, K::FinishDecoding, K::ShowEnding}, {}},
+        {"a lost link with no run", idle(), ev(EventKind::ReceiverLost), Phase::Idle, HoldsDo::Nothing, false, false,
+         idleButtons, Ending::None, {K::ShowError}, {K::EndRun, K::FinishDecoding}},
+
+        // Quit, in every phase, and nothing after it.
+        {"Quit while relaying", relaying(), ev(EventKind::Quit), Phase::Idle, HoldsDo::GiveBack, false, false, none,
+         Ending::None, {K::EndRun, K::FinishDecoding, K::CloseAll}, {}},
+        {"Quit while asking", asking(true), ev(EventKind::Quit), Phase::Idle, HoldsDo::Nothing, false, false, none,
+         Ending::None, {K::CloseAll}, {K::FinishDecoding}},
+        {"Quit idle", idle(), ev(EventKind::Quit), Phase::Idle, HoldsDo::Nothing, false, false, none, Ending::None,
+         {K::CloseAll}, {K::FinishDecoding}},
+        {"nothing starts after Quit", quitted, start(true, true), Phase::Idle, HoldsDo::Nothing, false, false, none,
+         Ending::None, {}, {K::AskSdrDx}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         const Transition t = next(row.before, row.event);
         EXPECT_EQ(t.state.phase, row.phase);
         EXPECT_EQ(holdChange(row.before, t.state), row.holds);
+        EXPECT_EQ(t.state.signalTime, row.signalTime);
+        EXPECT_EQ(t.state.sdrDxConnected, row.sdrDxConnected);
         EXPECT_TRUE(buttonsFor(t.state) == row.buttons);
         EXPECT_EQ(t.state.lastEnd, row.lastEnd);
-        for (EffectKind k : row.mustDo)
-            EXPECT_TRUE(has(t.effects, k)) << "effect " << int(k);
+        EXPECT_TRUE(inOrder(t.effects, row.mustDo)) << "effects missing or out of order";
         for (EffectKind k : row.mustNotDo)
             EXPECT_FALSE(has(t.effects, k)) << "effect " << int(k);
     }
 }
 
-TEST(RelayRun, HoldsOnlyWhileRelayingOverRandomSequences)
+constexpr EventKind kEveryEventButQuit[] = {
+    EventKind::Start,          EventKind::Stop,      EventKind::IpcFailed,    EventKind::RateReply,
+    EventKind::StartStepFailed, EventKind::SdrDxConnected, EventKind::SdrDxLost, EventKind::ReceiverLost,
+    EventKind::SignalTimeFreed,
+};
+
+// After Quit the relay is done: no event, in any state Quit left, changes anything.
+TEST(RelayRun, EveryEventIsIgnoredAfterQuit)
 {
-    const EventKind kinds[] = {EventKind::Start,        EventKind::Stop,      EventKind::RateReply,
-                               EventKind::StartStepFailed, EventKind::ReceiverLost, EventKind::SdrDxLost};
+    for (const State &before : {idle(), asking(true), relaying()}) {
+        const State gone = next(before, ev(EventKind::Quit)).state;
+        ASSERT_TRUE(gone.quit);
+        for (EventKind kind : kEveryEventButQuit) {
+            SCOPED_TRACE(int(kind));
+            Event e = rate(true);
+            e.kind = kind;
+            e.why = Ending::ListenFailed;
+            const Transition t = next(gone, e);
+            EXPECT_TRUE(t.state == gone);
+            EXPECT_TRUE(t.effects.empty());
+        }
+        const Transition again = next(gone, ev(EventKind::Quit));
+        EXPECT_TRUE(again.state == gone);
+        EXPECT_TRUE(again.effects.empty());
+    }
+}
+
+// What the relay's effects leave SdrDx's line showing: connected only after the run took the
+// connection, not connected after it is dropped, the run ends or everything closes.
+bool lineShowsConnected(bool shown, const std::vector<Effect> &fx)
+{
+    for (const Effect &e : fx) {
+        if (e.kind == K::TakeSdrDx)
+            shown = true;
+        else if (e.kind == K::DropSdrDx || e.kind == K::EndRun || e.kind == K::CloseAll)
+            shown = false;
+    }
+    return shown;
+}
+
+TEST(RelayRun, HoldsLinesAndEndsAgreeOverRandomSequences)
+{
     for (unsigned seed = 1; seed <= 200; ++seed) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
         State s;
+        bool sdrDxShown = false;
         for (int step = 0; step < 300; ++step) {
             Event e;
-            e.kind = kinds[rng() % std::size(kinds)];
+            e.kind = kEveryEventButQuit[rng() % std::size(kEveryEventButQuit)];
             e.portsUsable = rng() % 5 != 0;
             e.decoderFree = rng() % 4 != 0;
+            e.signalTimeFree = rng() % 3 != 0;
             e.rateAccepted = rng() % 5 != 0;
-            e.why = Ending::BindFailed;
+            e.why = rng() % 2 ? Ending::BindFailed : Ending::ListenFailed;
             const State before = s;
-            s = next(s, e).state;
+            const Transition t = next(s, e);
+            s = t.state;
+            sdrDxShown = lineShowsConnected(sdrDxShown, t.effects);
             ASSERT_EQ(s.hold, s.phase == Phase::Relaying) << "step " << step;
+            ASSERT_TRUE(!s.signalTime || s.hold) << "the signal time held without a run, step " << step;
+            ASSERT_EQ(sdrDxShown, s.phase == Phase::Relaying && s.sdrDxConnected)
+                << "SdrDx's line says what the run has, step " << step << ", event " << int(e.kind);
+            const auto finishes = std::count(t.effects.begin(), t.effects.end(), Effect{K::FinishDecoding});
+            ASSERT_EQ(finishes, before.hold && !s.hold ? 1 : 0) << "each run's end decodes and saves once";
             if (before.phase == Phase::Idle && e.kind == EventKind::RateReply) {
                 ASSERT_EQ(s.phase, Phase::Idle) << "a reply nobody asked for starts nothing";
             }
         }
-        s = next(s, ev(EventKind::Quit)).state;
-        EXPECT_EQ(s.phase, Phase::Idle);
-        EXPECT_FALSE(s.hold);
+        const Transition end = next(s, ev(EventKind::Quit));
+        EXPECT_EQ(end.state.phase, Phase::Idle);
+        EXPECT_FALSE(end.state.hold);
+        EXPECT_FALSE(end.state.signalTime);
+        EXPECT_FALSE(lineShowsConnected(sdrDxShown, end.effects));
+        EXPECT_EQ(std::count(end.effects.begin(), end.effects.end(), Effect{K::FinishDecoding}), s.hold ? 1 : 0);
     }
 }
 

@@ -290,6 +290,7 @@ TEST(NetworkRelayTexts, SocketErrorsInTheSystemsCodeAndWords)
     struct Case {
         QString shown, prefix;
         int code;
+        QString suffix = QString();
     } const cases[] = {
         {NetworkRelayTexts::sdrTcpError(E::ConnectionRefusedError), "SDR TCP Error ", 111},
         {NetworkRelayTexts::sdrTcpError(E::RemoteHostClosedError), "SDR TCP Error ", 104},
@@ -298,9 +299,13 @@ TEST(NetworkRelayTexts, SocketErrorsInTheSystemsCodeAndWords)
         {NetworkRelayTexts::sdrDxTcpError(E::AddressInUseError), "SdrDx TCP Error ", 98},
         {NetworkRelayTexts::udpError(E::AddressInUseError), "UDP Error ", 98},
         {NetworkRelayTexts::udpError(E::SocketAccessError), "UDP Error ", 13},
+        {NetworkRelayTexts::sdrDxIpcError(E::ConnectionRefusedError, "127.0.0.1", 58085), "SdrDx IPC TCP Error ", 111,
+         " at 127.0.0.1:58085"},
+        {NetworkRelayTexts::sdrDxIpcError(E::RemoteHostClosedError, "127.0.0.1", 1), "SdrDx IPC TCP Error ", 104,
+         " at 127.0.0.1:1"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(c.shown, c.prefix + QString::number(c.code) + " (" + words(c.code) + ")");
+        EXPECT_EQ(c.shown, c.prefix + QString::number(c.code) + " (" + words(c.code) + ")" + c.suffix);
 }
 
 TEST(NetworkRelayTexts, ClockTimes)

@@ -1,13 +1,18 @@
 // The SdrDx relay without a window, against fake SdrDx and receiver peers on
 // loopback: strangers (127.0.0.2) neither relayed nor decoded, a taken SdrDx
 // port shown, sample rates outside 64..10,000,000 refused without a buffer, a
-// flood of datagrams that never holds the event loop, and the real decoder
-// falling behind a heavy search plan shown as dropped seconds.
+// flood of datagrams that never holds the event loop, the real decoder
+// falling behind a heavy search plan shown as dropped seconds, the auto-save
+// while a run relays and at every end of one (after the library has decoded
+// what the run fed), the signal time taken once a recording lets go of it,
+// and nothing started after Quit.
 #include "FakePeers.h"
 #include "ProxyInTheWay.h"
 #include "ProbeLog.h"
 
 #include "engine/BeaconCore.h"
+#include "model/IqDecoderHolder.h"
+#include "model/Session.h"
 #include "relay/SdrDxRelay.h"
 #include "sockets/DatagramDrain.h"
 
@@ -73,7 +78,8 @@ protected:
         return it == lines.end() ? QString() : it->second;
     }
 
-    NetworkRelayTexts::Fields fields() const
+    NetworkRelayTexts::Fields fields() const { return fieldsFor(sdrDx, receiver); }
+    static NetworkRelayTexts::Fields fieldsFor(const FakeSdrDx &sdrDx, const FakeReceiver &receiver)
     {
         NetworkRelayTexts::Fields f;
         f.ip = QStringLiteral("127.0.0.1");
@@ -110,6 +116,7 @@ protected:
     std::unique_ptr<probe::ProbeSession> probe;
     FakeSdrDx sdrDx;
     FakeReceiver receiver;
+    Session session; // given to a relay by the tests that look at its holds; outlives it
     std::unique_ptr<SdrDxRelay> relay;
     std::map<Line, QString> lines;
     QStringList refusals;
@@ -375,6 +382,128 @@ TEST_F(SdrDxRelayTest, ARealDecoderFallingBehindShowsTheDroppedSeconds)
 
     core.set_decodeSteps(0, 0, 1, 1);
     core.stop_demod_tasks();
+}
+
+// While a run relays the auto-save is asked every period (6 s in the program, shortened
+// here); an idle relay never asks, before its run or after it.
+TEST_F(SdrDxRelayTest, TheAutoSaveIsAskedEveryPeriodWhileARunRelaysAndNeverWithoutOne)
+{
+    int saves = 0, ticks = 0;
+    relay->setAutoSave([&saves] { ++saves; });
+    relay->setPeriods({20});
+    QObject::connect(relay.get(), &SdrDxRelay::ticked, [&ticks] { ++ticks; });
+    // Status ticks come every 100 ms: three of them are many periods.
+    ASSERT_TRUE(waitFor([&] { return ticks >= 3; }));
+    EXPECT_EQ(saves, 0) << "asked before any run";
+
+    ASSERT_TRUE(startRelaying());
+    EXPECT_TRUE(waitFor([&] { return saves >= 3; })) << "asked " << saves << " times while relaying";
+
+    relay->stop();
+    const int atEnd = saves; // the end's own ask included
+    ticks = 0;
+    ASSERT_TRUE(waitFor([&] { return ticks >= 3; }));
+    EXPECT_EQ(saves, atEnd) << "asked after the run ended";
+}
+
+// However a run ends, the library first finishes decoding what the run fed, while the run
+// still holds the decoder (nothing else can feed it meanwhile), then the auto-save is asked,
+// once; only then is the decoder free.
+TEST_F(SdrDxRelayTest, EveryEndOfARunDecodesWhatItFedThenAsksTheAutoSaveOnce)
+{
+    struct Peers {
+        FakeSdrDx sdrDx;
+        FakeReceiver receiver;
+        QTcpServer tcpSquatter;
+        QUdpSocket udpSquatter;
+    };
+    struct Row {
+        const char *name;
+        std::function<bool(Peers &)> beforeStart;         // null: nothing
+        std::function<void(Peers &, SdrDxRelay &)> end; // null: the start step ends the run
+    };
+    const Row rows[] = {
+        {"Stop", nullptr, [](Peers &, SdrDxRelay &r) { r.stop(); }},
+        {"receiver refused", [](Peers &p) { p.receiver.controlServer.close(); return true; }, nullptr},
+        {"receiver lost", nullptr, [](Peers &p, SdrDxRelay &) { p.receiver.control->close(); }},
+        {"SdrDx gone", nullptr, [](Peers &p, SdrDxRelay &) { p.sdrDx.control.disconnectFromHost(); }},
+        {"SdrDx port taken", [](Peers &p) { return p.tcpSquatter.listen(kLoopback, p.sdrDx.sdrPort); }, nullptr},
+        {"I/Q port taken",
+         [](Peers &p) {
+             return p.udpSquatter.bind(QHostAddress::AnyIPv4, p.receiver.port, QAbstractSocket::DontShareAddress);
+         },
+         nullptr},
+        {"Quit", nullptr, [](Peers &, SdrDxRelay &r) { r.quit(); }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        Peers peers;
+        ASSERT_TRUE(peers.sdrDx.start());
+        ASSERT_TRUE(peers.receiver.start());
+        if (row.beforeStart) {
+            ASSERT_TRUE(row.beforeStart(peers));
+        }
+        makeRelay();
+        relay->setSession(&session);
+        struct Save {
+            std::size_t finishedBefore; // stop_demod_tasks calls before the save
+            IqDecoderHolder::Source holder;
+        };
+        std::vector<Save> saves;
+        relay->setAutoSave([&] { saves.push_back({probe->calls("stop_demod_tasks").size(), session.iqDecoder().holder()}); });
+        probe->clearLog();
+
+        ASSERT_TRUE(relay->start(fieldsFor(peers.sdrDx, peers.receiver)));
+        if (row.end) {
+            ASSERT_TRUE(waitFor([&] { return relay->state() == State::Relaying; }));
+            ASSERT_TRUE(peers.receiver.accept());
+            ASSERT_TRUE(peers.sdrDx.connectControl());
+            ASSERT_TRUE(waitFor([&] { return relay->sdrDxConnection() != nullptr; }));
+            EXPECT_TRUE(saves.empty()) << "asked before the end";
+            row.end(peers, *relay);
+        }
+        ASSERT_TRUE(waitFor([&] { return !saves.empty(); })) << "never asked; the relay is in phase "
+                                                             << int(relay->state());
+        EXPECT_EQ(saves.size(), 1u);
+        EXPECT_EQ(saves[0].finishedBefore, 1u) << "the library finished decoding first, once";
+        EXPECT_EQ(saves[0].holder, IqDecoderHolder::Source::Relay) << "while the run still held the decoder";
+        EXPECT_EQ(relay->state(), State::Idle);
+        EXPECT_TRUE(session.iqDecoder().isFree());
+        EXPECT_EQ(session.signalTimeSource(), Session::SignalTimeSource::None);
+        relay.reset();
+    }
+}
+
+// A recording that still holds the signal time when the run starts keeps it, with its own
+// time, until it lets go; then the run takes it and sets the local clock.
+TEST_F(SdrDxRelayTest, ARunTakesTheSignalTimeOnceARecordingLetsGoOfIt)
+{
+    relay->setSession(&session);
+    Session::SignalTimeHold recording = session.takeSignalTime(Session::SignalTimeSource::Recordings);
+    ASSERT_TRUE(session.setSignalTime(recording, 1000.0));
+    ASSERT_TRUE(startRelaying());
+    EXPECT_EQ(session.iqDecoder().holder(), IqDecoderHolder::Source::Relay);
+    relay->tick();
+    EXPECT_EQ(session.signalTimeSource(), Session::SignalTimeSource::Recordings);
+    EXPECT_EQ(session.signalTime(), 1000.0);
+
+    recording.reset();
+    ASSERT_TRUE(waitFor([&] { return session.signalTimeSource() == Session::SignalTimeSource::NetworkRelay; }));
+    EXPECT_GT(session.signalTime(), 2082844800.0);
+    relay->stop();
+    EXPECT_EQ(session.signalTimeSource(), Session::SignalTimeSource::None);
+}
+
+// After Quit the relay is done: both buttons are off and Start asks SdrDx nothing.
+TEST_F(SdrDxRelayTest, AfterQuitNothingStartsAgain)
+{
+    ASSERT_TRUE(startRelaying());
+    EXPECT_TRUE(relay->quit());
+    EXPECT_EQ(relay->state(), State::Idle);
+    EXPECT_TRUE(relay->buttons() == (RelayRun::Buttons{false, false}));
+    EXPECT_FALSE(relay->start(fields()));
+    EXPECT_EQ(relay->ipcSocket()->state(), QAbstractSocket::UnconnectedState) << "SdrDx was asked again";
+    EXPECT_FALSE(relay->quit());
 }
 
 } // namespace
