@@ -1,4 +1,5 @@
 #include "AppFixture.h"
+#include "WaitFor.h"
 
 #include "app/Version.h"
 #include "charts/StationMapWindow.h"
@@ -82,7 +83,7 @@ QMainWindow *makeFrontWindow()
     MainMenuBar::instance().installOn(w);
     w->show();
     w->activateWindow();
-    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+    EXPECT_TRUE(testsupport::waitFor([w] { return w->isActiveWindow(); })) << "the new window comes to the front";
     return w;
 }
 
@@ -347,9 +348,9 @@ TEST_F(AppRun, StandardEditCommandsKeepTheFieldAfterEscapeClosesAMenu)
     QMenu *editMenu = bar.menu(QStringLiteral("EditMenu"));
     ASSERT_TRUE(editMenu && w->menuBar());
     w->menuBar()->setActiveAction(editMenu->menuAction());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return editMenu->isVisible(); }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return editMenu->isVisible(); })) << "the Edit menu opens";
     QTest::keyClick(editMenu, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !editMenu->isVisible(); }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !editMenu->isVisible(); })) << "Escape closes the Edit menu";
     ASSERT_NE(QApplication::focusWidget(), edit) << "the menus hold the focus, as after a user's Escape";
     EXPECT_EQ(edit->selectedText(), QStringLiteral("Cape")) << "the field keeps its selection while the bar has the keys";
 
@@ -375,7 +376,8 @@ TEST_F(AppRun, ShortcutsWorkFromEveryWindow)
     start();
     QWidget *main = MainWindow::existing();
     main->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ASSERT_TRUE(testsupport::waitFor([main] { return main->isActiveWindow(); }))
+        << "the main window comes to the front";
     const QWidgetList before = QApplication::topLevelWidgets();
     QTest::keyClick(main, Qt::Key_P, Qt::ControlModifier); // Station Map
     QWidget *map = nullptr;
@@ -386,7 +388,7 @@ TEST_F(AppRun, ShortcutsWorkFromEveryWindow)
 
     // From the map window, which may have no menu bar of its own.
     map->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(map));
+    ASSERT_TRUE(testsupport::waitFor([map] { return map->isActiveWindow(); })) << "the map comes to the front";
     const int windows = visibleWindows();
     QTest::keyClick(map, Qt::Key_R, Qt::ControlModifier); // no item has Ctrl+R: nothing
     EXPECT_EQ(visibleWindows(), windows);

@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
 """Proves tools/arch/folder_cycles.py on small trees built in a temporary
 folder: a circle fails and is named, a one-way tree passes, and includes are
-resolved like the build does (the including file's folder first)."""
+resolved like the build does (the including file's folder first).  The
+checker's main() runs in this process, as its command line would run it."""
 
+import contextlib
+import io
 import os
-import subprocess
 import sys
 import tempfile
 import unittest
 
-CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir,
-                       'tools', 'arch', 'folder_cycles.py')
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir,
+                                'tools', 'arch'))
+import folder_cycles as checker  # noqa: E402
 
 
 def make_tree(root, files):
@@ -25,8 +28,10 @@ def run_checker(files):
     with tempfile.TemporaryDirectory() as tmp:
         src = os.path.join(tmp, 'src')
         make_tree(src, files)
-        done = subprocess.run([sys.executable, CHECKER, src], capture_output=True, text=True)
-        return done.returncode, done.stdout
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out), contextlib.redirect_stderr(io.StringIO()):
+            rc = checker.main(['folder_cycles.py', src])
+        return rc, out.getvalue()
 
 
 class FolderCycles(unittest.TestCase):

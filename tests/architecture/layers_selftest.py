@@ -2,16 +2,19 @@
 """Proves tools/arch/layers.py on small trees built in a temporary folder:
 an include up a layer, sideways between two windows or to a folder not
 declared fails and is named; a declaration that itself runs sideways fails;
-an exception lets one edge through and fails once unused."""
+an exception lets one edge through and fails once unused.  The checker's
+main() runs in this process, as its command line would run it."""
 
+import contextlib
+import io
 import os
-import subprocess
 import sys
 import tempfile
 import unittest
 
-CHECKER = os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir,
-                       'tools', 'arch', 'layers.py')
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, os.pardir,
+                                'tools', 'arch'))
+import layers as checker  # noqa: E402
 
 LAYERS = '''# top first
 [app]
@@ -40,8 +43,10 @@ def run_checker(files, layers=LAYERS):
             os.makedirs(os.path.dirname(path), exist_ok=True)
             with open(path, 'w', encoding='utf-8') as f:
                 f.write(text)
-        done = subprocess.run([sys.executable, CHECKER, src], capture_output=True, text=True)
-        return done.returncode, done.stdout + done.stderr
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out), contextlib.redirect_stderr(out):
+            rc = checker.main(['layers.py', src])
+        return rc, out.getvalue()
 
 
 class Layers(unittest.TestCase):

@@ -216,7 +216,8 @@ TEST_F(StationRowGestures, DeleteTimestampsShortcutWorksRightAfterARowIsClicked)
 {
     listStations();
     bringToFront(main);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ASSERT_TRUE(testsupport::waitFor([this] { return main->isActiveWindow(); }))
+        << "the main window comes to the front";
     main->summaryList->setFocus();
     main->summaryList->clearSelection();
     QApplication::processEvents();

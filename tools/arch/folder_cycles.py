@@ -124,10 +124,12 @@ def strongly_connected(graph):
     return groups
 
 
-def circles(src):
+def circles(src, graph=None):
     """The circles of src as (folders, [(from, to, file, include)]), in a
-    stable order."""
-    graph = folder_graph(src)
+    stable order.  graph: src's folder_graph when the caller has read it
+    already (the checks of one tree share one reading)."""
+    if graph is None:
+        graph = folder_graph(src)
     found = []
     for group in strongly_connected(graph):
         if len(group) < 2:
@@ -136,6 +138,16 @@ def circles(src):
         inner = [(a, b) + graph[a][b] for a in group for b in sorted(graph[a]) if b in members]
         found.append((group, inner))
     return sorted(found)
+
+
+def describe(found):
+    """The lines that report circles found by circles()."""
+    lines = []
+    for group, inner in found:
+        lines.append(f'include circle between {len(group)} folders: {", ".join(group)}')
+        for a, b, path, name in inner:
+            lines.append(f'  {a} -> {b}: {path} includes "{name}"')
+    return lines
 
 
 def main(argv):
@@ -148,10 +160,8 @@ def main(argv):
     if not found:
         print(f'folder_cycles: no include circle between the folders of {src}')
         return 0
-    for group, inner in found:
-        print(f'include circle between {len(group)} folders: {", ".join(group)}')
-        for a, b, path, name in inner:
-            print(f'  {a} -> {b}: {path} includes "{name}"')
+    for line in describe(found):
+        print(line)
     return 1
 
 

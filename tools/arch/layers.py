@@ -93,10 +93,12 @@ def read_declaration(path):
     return rank, names, allowed, exceptions
 
 
-def refusals(src, layers_path):
-    """Every fault of src against its declaration, as printable lines."""
+def refusals(src, layers_path, graph=None):
+    """Every fault of src against its declaration, as printable lines.
+    graph: src's folder_graph when the caller has read it already."""
     rank, names, allowed, exceptions = read_declaration(layers_path)
-    graph = folder_graph(src)
+    if graph is None:
+        graph = folder_graph(src)
     faults = []
 
     def direction(a, b):
