@@ -16,6 +16,7 @@ LiveRuns::LiveRuns(const AppContext &ctx) : m_ctx(ctx)
     m_sdr->setDecoderHolder(&ctx.session.iqDecoder(), &ctx.prompts);
     m_relay = std::make_unique<SdrDxRelay>(ctx.core);
     m_relay->setSession(&ctx.session);
+    m_relay->setAutoSave([&autoSave] { autoSave.tryToAutoSave(); });
     PreferencesRecord &prefs = ctx.prefs;
     m_relay->setHalfKHzChannelsSource([&prefs] { return int32_t(prefs.halfKHzChannels); });
 }
@@ -32,12 +33,9 @@ void LiveRuns::endAll()
     if (m_ended)
         return;
     m_ended = true;
+    // Each run's end finishes the decoder's work on its stream and saves.
     m_sdr->quit();
-    const bool relayRan = m_relay->quit();
-    // The relay's seconds still in the decoder are decoded before the save (the SDR
-    // input's end has done this for its own).
-    if (relayRan && m_ctx.session.iqDecoder().isFree())
-        m_ctx.core.stop_demod_tasks();
+    m_relay->quit();
     // Whatever ran, and whenever it ended: the decodes since the last save are kept.
     m_ctx.autoSave.tryToAutoSave();
 }

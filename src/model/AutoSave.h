@@ -1,8 +1,10 @@
 // AutoSave: how every feed asks for the auto-save of the decodes, the same
 // way: the I/Q recording feed at the end of each recording (once the library
-// has finished its decodes), the SDR Interface's input every 6 seconds while
-// its window is open or a run of it goes on (closing the window does not end
-// the run), and Quit once more after it has ended the live runs.  The save itself belongs to the decodes
+// has finished its decodes), the live inputs (the SDR Interface's input and
+// the relay) every 6 seconds while a run of theirs goes on (the SDR input
+// also while its window is open) and whenever one of their runs ends, the
+// sound input at its Stop, and Quit once more after it has ended the live
+// runs.  The save itself belongs to the decodes
 // (DecodesController::tryToAutoSave), which the main window's decode
 // commands provide while that window is open; it writes only when auto-save
 // is on and a decode file is chosen.  An ask with no provider does nothing.
