@@ -191,8 +191,8 @@ TEST_F(SimulatedSdrPlay, TheLevelFollowsTheGainAndReleasingTheDeviceEndsTheStrea
     // The level is the peak of the newest block: a random figure, and never above full scale
     // (32768).  So it is compared far below full scale, with room for its spread: at 55 dB of
     // reduction the peaks stay under a tenth of full scale, and 15 dB more gain gives about 5.6
-    // times the level, twice what is asked.  (From 40 to 30 dB, a first peak above half scale,
-    // one start in about a thousand, asked for a level that full scale does not allow.)
+    // times the level, more than twice what is asked.  (Near full scale it would not: at 40 dB
+    // about one start in a thousand has a first peak above half scale, which no gain can double.)
     ASSERT_EQ(lib.SdrPlayReInit(0, 0, 55), 0);
     ASSERT_EQ(lib.start_dgps_sdrplay_listening(1), 0);
     run();
