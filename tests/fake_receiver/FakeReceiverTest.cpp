@@ -2,7 +2,8 @@
 // socket as the SDR Interface window and the library would be: what it
 // answers (and how it splits or bunches its replies), what it logs, and the
 // I/Q datagrams it streams in run mode, with the stations where the centre
-// frequency puts them.
+// frequency puts them, paced by a sample clock the test drives.  (The rate
+// the stream reaches on the wall clock is bench/fakestream's figure.)
 #include "FreePort.h"
 #include "WaitFor.h"
 #include "FakeAscpReceiver.h"
@@ -10,7 +11,6 @@
 #include "HeadlessMain.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QTcpSocket>
 #include <QUdpSocket>
@@ -109,7 +109,7 @@ bool listenWithSink(FakeAscpReceiver &fake, StreamSink &sink)
 }
 
 // Power of the stream's I/Q near offsetHz from the centre: a DFT bin of
-// each 1024-frame block (61 Hz wide at 62500/s), averaged over the blocks.
+// each 1024-frame block (122 Hz wide at 125000/s), averaged over the blocks.
 double powerAt(const QList<QByteArray> &datagrams, double offsetHz, double rate)
 {
     constexpr int kBlock = 1024;
@@ -132,9 +132,18 @@ double powerAt(const QList<QByteArray> &datagrams, double offsetHz, double rate)
     return blocks ? total / blocks : 0.0;
 }
 
+// The pacing timer has fired `n` more times: each tick sends what the clock makes due.
+bool ticks(const FakeAscpReceiver &fake, quint64 n)
+{
+    const quint64 from = fake.streamTicks();
+    return waitFor([&] { return fake.streamTicks() >= from + n; });
+}
+
 TEST(FakeAscpReceiver, ANetSdrSessionIsAnsweredLoggedAndStreamedAtTheSetRate)
 {
     FakeAscpReceiver fake;
+    qint64 clockNs = 5'000'000'000; // the stream's sample clock, moved by hand below
+    fake.setSampleClock([&clockNs] { return clockNs; });
     StreamSink sink; // by default the datagrams go to the client's port number
     ASSERT_TRUE(listenWithSink(fake, sink));
     ASSERT_NE(fake.port(), 0);
@@ -145,25 +154,26 @@ TEST(FakeAscpReceiver, ANetSdrSessionIsAnsweredLoggedAndStreamedAtTheSetRate)
     ASSERT_TRUE(client.receivedAtLeast(11));
     EXPECT_EQ(client.received(), bytes("0B0001004E657453445200"));
 
-    // The window's Run for a NetSDR: filter, RF gain, centre, rate, run; a keep-alive between.
+    // The window's Run for a NetSDR: filter, RF gain, centre, rate (125000/s, not the fake's
+    // default), run; a keep-alive between.
     client.reads.clear();
     client.send("060044000000"
                 "0600380000F6"
                 "036000"
                 "0A0020000068A7040000"
-                "0900B8000024F40000");
+                "0900B8000048E80100");
     client.send("0800180081020000");
     const QByteArray echoes = bytes("060044000000"
                                     "0600380000F6"
                                     "0A0020000068A7040000"
-                                    "0900B8000024F40000"
+                                    "0900B8000048E80100"
                                     "0800180081020000");
     ASSERT_TRUE(client.receivedAtLeast(int(echoes.size())));
     EXPECT_EQ(client.received(), echoes) << "set items echoed, the keep-alive unanswered";
     EXPECT_TRUE(fake.isRunning());
     EXPECT_EQ(fake.rfGain(), -10);
     EXPECT_EQ(fake.centreFrequencyHz(), 305000);
-    EXPECT_EQ(fake.sampleRateHz(), 62500.0);
+    EXPECT_EQ(fake.sampleRateHz(), 125000.0);
 
     const QList<FakeAscpReceiver::LogEntry> log = fake.messages();
     ASSERT_EQ(fake.log().first().kind, FakeAscpReceiver::LogEntry::Connected);
@@ -180,16 +190,36 @@ TEST(FakeAscpReceiver, ANetSdrSessionIsAnsweredLoggedAndStreamedAtTheSetRate)
     EXPECT_TRUE(log[2].text.contains(QStringLiteral("RF gain -10"))) << log[2].text.toStdString();
     EXPECT_TRUE(log[6].text.contains(QStringLiteral("run"))) << log[6].text.toStdString();
 
-    // About 244 datagrams a second (62500 / 256), numbered in order.
-    QElapsedTimer clock;
-    clock.start();
-    ASSERT_TRUE(waitFor([&] { return sink.datagrams.size() >= 600; }));
-    const double seconds = double(clock.elapsed()) / 1000.0;
-    EXPECT_GT(double(sink.datagrams.size()) / seconds, 62500.0 / 256 * 0.6);
-    EXPECT_LT(double(sink.datagrams.size()) / (seconds + 0.6), 62500.0 / 256 * 1.1);
+    // Each tick sends every whole datagram of 256 frames that the set rate (125000 frames a
+    // second) makes due since the run began by the sample clock, and none before.  A clock more
+    // than half a second ahead (an event loop that stalled) is caught up with half a second's
+    // worth, the rest skipped, not sent as a flood.
+    struct Step {
+        qint64 clockMs; // since the run began
+        quint64 datagrams, skippedFrames;
+        const char *what;
+    };
+    const Step steps[] = {
+        {0, 0, 0, "the clock has not moved: nothing is due"},
+        {400, 195, 0, "50000 frames due: 195 whole datagrams (49920 frames)"},
+        {800, 390, 0, "100000 frames due: 390 datagrams"},
+        {1200, 585, 0, "150000 frames due: 585 datagrams (149760 frames)"},
+        {1200, 585, 0, "the clock stands: nothing more"},
+        {11200, 829, 1187740, "1400000 due at once: 62500 of them sent (244 datagrams), the 1187740 before skipped"},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        clockNs = 5'000'000'000 + step.clockMs * 1'000'000;
+        ASSERT_TRUE(ticks(fake, 10));
+        EXPECT_EQ(fake.datagramsSent(), step.datagrams);
+        EXPECT_EQ(fake.framesSkipped(), step.skippedFrames);
+        EXPECT_TRUE(waitFor([&] { return quint64(sink.datagrams.size()) == fake.datagramsSent(); }))
+            << sink.datagrams.size() << " of " << fake.datagramsSent() << " datagrams arrived";
+    }
+    // Every datagram whole, with 256 frames, numbered in order across the skip.
     for (int i = 0; i < sink.datagrams.size(); ++i) {
         const QByteArray &d = sink.datagrams[i];
-        ASSERT_EQ(d.size(), 1028);
+        ASSERT_EQ(d.size(), 4 + 4 * 256);
         ASSERT_EQ(quint8(d[0]), 0x04);
         ASSERT_EQ(quint8(d[1]), 0x84);
         if (i > 0) {
@@ -199,9 +229,9 @@ TEST(FakeAscpReceiver, ANetSdrSessionIsAnsweredLoggedAndStreamedAtTheSetRate)
     }
     // The default stations, 290 and 295 kHz, sit 15 and 10 kHz below the centre.
     const QList<QByteArray> some = sink.datagrams.mid(0, 600);
-    const double quiet = powerAt(some, 5000.0, 62500.0);
-    EXPECT_GT(powerAt(some, -15000.0, 62500.0), 10 * quiet);
-    EXPECT_GT(powerAt(some, -10000.0, 62500.0), 10 * quiet);
+    const double quiet = powerAt(some, 5000.0, 125000.0);
+    EXPECT_GT(powerAt(some, -15000.0, 125000.0), 10 * quiet);
+    EXPECT_GT(powerAt(some, -10000.0, 125000.0), 10 * quiet);
 
     // Stop: the stream ends. Every datagram sent arrives, and a request answered
     // after the stop finds no more sent.

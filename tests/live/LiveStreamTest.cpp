@@ -203,18 +203,21 @@ TEST_F(LiveStream, SpectrumAndPeakStandStillWithoutDataAndMoveWithIt)
     EXPECT_EQ(idle, std::vector<uint32_t>(1024, 0u)) << "nothing received yet: an empty view";
     EXPECT_EQ(lib.readMaxVal(), 0);
 
-    // Three seconds of stream in real time: two whole seconds are handed on.
+    // The stream in real time, a second at a time (245 datagrams fill the
+    // listener's second), each shown once it is whole, then most of a third.
     ASSERT_TRUE(listenOnFreePort());
-    const size_t threeSeconds = 3 * size_t(kRate);
-    std::thread sender([&] { play(port, band, 0, threeSeconds, 1.0); });
+    const size_t secondFrames = 245 * kFramesPerDatagram;
     const auto changed = [&](const std::vector<uint32_t> &from) {
         std::vector<uint32_t> now = spectrum();
         waitFor([&] { return (now = spectrum()) != from; });
         return now;
     };
+    play(port, band, 0, secondFrames, 1.0);
     const std::vector<uint32_t> first = changed(idle);
+    play(port, band, secondFrames, 2 * secondFrames, 1.0);
     const std::vector<uint32_t> second = changed(first);
-    sender.join();
+    const size_t played = 2 * secondFrames + 200 * kFramesPerDatagram;
+    play(port, band, 2 * secondFrames, played, 1.0);
     EXPECT_NE(first, idle);
     EXPECT_NE(second, first) << "the view follows the stream";
     const int64_t peak = lib.readMaxVal();
@@ -238,7 +241,7 @@ TEST_F(LiveStream, SpectrumAndPeakStandStillWithoutDataAndMoveWithIt)
     // of the test's own instead.
     const int ours = livetest::bindOnLoopback(port);
     ASSERT_GE(ours, 0) << "stopped: the port is free";
-    play(port, band, threeSeconds, band.size() / 2, 4.0);
+    play(port, band, played, band.size() / 2, 4.0);
     pollfd ready{ours, POLLIN, 0};
     EXPECT_EQ(::poll(&ready, 1, 60000), 1) << "the stream came to the test's socket";
     ::close(ours);

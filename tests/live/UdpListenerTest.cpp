@@ -5,10 +5,13 @@
 
 #include "FreePort.h"
 #include "UdpSender.h"
+#include "WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -110,8 +113,9 @@ TEST_F(Listener, A1028ByteStreamGivesSecondsOfItsLastBytesStampedAtTheFirstFrame
     for (int k = 0; k < 245 + 10; ++k) {
         sent.push_back(datagram(1028, static_cast<unsigned char>(k)));
         ASSERT_TRUE(sender.send(sent.back().data(), sent.back().size()));
-        if (k % 32 == 31)
-            std::this_thread::sleep_for(1ms); // stay within the socket's buffer
+        if (k % 32 == 31) { // stay within the socket's buffer, however slowly the listener reads
+            ASSERT_TRUE(waitHandled(sent.size()));
+        }
     }
     ASSERT_TRUE(waitHandled(sent.size()));
     const uint32_t after = nowSecond();
@@ -195,7 +199,7 @@ TEST_F(Listener, StopIsHarmlessAndTheListenerStartsAgainOnTheSamePort)
         ASSERT_GE(ours, 0) << "stopped: the port is free";
         sender.send(d.data(), d.size());
         pollfd ready{ours, POLLIN, 0};
-        EXPECT_EQ(::poll(&ready, 1, 10000), 1) << "the datagram came to the test's socket";
+        EXPECT_EQ(::poll(&ready, 1, 60000), 1) << "the datagram came to the test's socket";
         ::close(ours);
     }
     EXPECT_EQ(feedCount(), 0u);
@@ -267,40 +271,75 @@ TEST_F(Listener, OnlyTheChosenSendersDatagramsFillSlots)
     EXPECT_EQ(0, std::memcmp(feeds[1].bytes.data(), theirs.data(), 1024));
 }
 
-TEST_F(Listener, StopReturnsPromptlyWhileEightSendersFloodThePort)
+TEST_F(Listener, StopReturnsWhileEightSendersFloodThePortAndNothingIsHandedOnAfterIt)
 {
     // Half the flood from the chosen receiver (its datagrams fill seconds for
     // the sink), half from a stranger (dropped at once, the fastest path).
+    // The flood goes on until the test ends it, through the stop and after.
     listener.setRate(62500.0);
     ASSERT_TRUE(listener.setSender("127.0.0.1"));
     ASSERT_TRUE(startOnFreePort());
-    std::atomic<bool> flooding{true};
-    // The flood ends by itself after a while, so that a listener that cannot
-    // stop during it fails this test instead of hanging it.
-    const auto floodEnd = std::chrono::steady_clock::now() + 8s;
-    std::vector<std::thread> senders;
+    struct Flood {
+        std::atomic<bool> on{true};
+        std::vector<std::thread> senders;
+        void end()
+        {
+            on = false;
+            for (std::thread &t : senders)
+                t.join();
+            senders.clear();
+        }
+        ~Flood() { end(); }
+    } flood;
     for (int k = 0; k < 8; ++k)
-        senders.emplace_back([&, k] {
+        flood.senders.emplace_back([&, k] {
             livetest::UdpSender sender(port, k % 2 == 0 ? "127.0.0.1" : "127.0.0.2");
             const auto d = datagram(1028, static_cast<unsigned char>(k));
-            while (flooding.load() && std::chrono::steady_clock::now() < floodEnd)
+            while (flood.on.load())
                 sender.send(d.data(), d.size());
         });
     // The flood is on once the listener has taken a good many datagrams.
-    const uint64_t before = listener.datagramsHandled();
-    EXPECT_TRUE(waitHandled(before + 20000));
+    EXPECT_TRUE(waitHandled(listener.datagramsHandled() + 20000));
 
-    const auto t0 = std::chrono::steady_clock::now();
-    listener.stop();
-    const auto took = std::chrono::steady_clock::now() - t0;
-    flooding = false;
-    for (std::thread &t : senders)
-        t.join();
+    // Stop on a thread of its own, so that a stop that cannot end during the
+    // flood fails here with a message.  What the listener had done is noted
+    // there the moment stop() returns.  (How long it takes is bench/udpstop's
+    // figure, not this test's.)
+    std::atomic<bool> stopped{false};
+    uint64_t handledAtStop = 0;
+    std::size_t feedsAtStop = 0;
+    std::thread stopper([&] {
+        listener.stop();
+        handledAtStop = listener.datagramsHandled();
+        feedsAtStop = feedCount();
+        stopped = true;
+    });
+    const bool returned = testsupport::waitFor([&] { return stopped.load(); });
+    EXPECT_TRUE(returned) << "stop() did not return during the flood";
+    if (!returned)
+        flood.end(); // a stop held up by the flood itself may end with it
+    stopper.join();
+    if (!returned)
+        return;
     EXPECT_FALSE(listener.listening());
-    // A deadline, with room for a machine loaded to twice its cores; the
-    // time itself (milliseconds) is measured by bench/udpstop.
-    EXPECT_LT(took, 2000ms) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
-    EXPECT_GT(feedCount(), 0u) << "the receiver's datagrams made seconds during the flood";
+    EXPECT_GT(feedsAtStop, 0u) << "the receiver's datagrams made seconds during the flood";
+
+    // The port is let go of: a socket of the test's own takes it while the
+    // flood goes on, and receives what the senders send after the stop.
+    const int ours = livetest::bindOnLoopback(port);
+    ASSERT_GE(ours, 0) << "stopped: the port is free";
+    int arrived = 0;
+    const bool flowedOn = testsupport::waitFor([&] {
+        unsigned char buffer[2048];
+        while (::recv(ours, buffer, sizeof buffer, MSG_DONTWAIT) > 0)
+            ++arrived;
+        return arrived >= 100;
+    });
+    EXPECT_TRUE(flowedOn) << arrived << " datagrams of the flood after the stop arrived";
+    flood.end();
+    ::close(ours);
+    EXPECT_EQ(listener.datagramsHandled(), handledAtStop) << "no datagram was taken after the stop";
+    EXPECT_EQ(feedCount(), feedsAtStop) << "nothing was handed on after the stop";
 }
 
 TEST_F(Listener, BusyOrInvalidPortsFailWith201)

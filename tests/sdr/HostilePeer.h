@@ -1,9 +1,11 @@
 // HostilePeer: an ASCP "receiver" on 127.0.0.1 that misbehaves flat out, on a thread of its
 // own with a blocking socket so that its flood does not share the event loop it is meant to
 // stall. It accepts one client, then writes its pattern over and over as fast as the client
-// takes it, until stop(); it never reads a byte of what the client sends. Its receive buffer
-// is kept small, so that a client writing to it fills the kernel's buffers quickly and its
-// own queue shows what it does with the rest. Created and stopped by the test's thread.
+// takes it, until finish() or stop(); it never reads a byte of what the client sends. Its
+// receive buffer is kept small, so that a client writing to it fills the kernel's buffers
+// quickly and its own queue shows what it does with the rest; its send buffer too, so that
+// what it has written and the client has not taken yet is little more than the client's own
+// receive buffer holds. Created and stopped by the test's thread.
 #pragma once
 
 #include <QByteArray>
@@ -27,8 +29,10 @@ public:
         while (m_chunk.size() < 64 * 1024)
             m_chunk += pattern;
         m_listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
+        // Both inherited by the accepted client's socket.
         const int small = 4096;
-        ::setsockopt(m_listenFd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small); // inherited by the client's socket
+        ::setsockopt(m_listenFd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        ::setsockopt(m_listenFd, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

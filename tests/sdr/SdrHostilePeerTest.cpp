@@ -1,10 +1,12 @@
 // The SDR Interface window's logic against receivers that misbehave on purpose: a flood of
 // name replies (the event loop keeps turning, the rate list is built once), names that keep
-// changing (one list per turn at most, the last name shown), a flood of
-// AFEDRI names and clocks from a peer that never reads (one clock request, a queue that
-// stays small),
-// a peer that never reads while the link has to write (dropped, and the window says so).
-// SdrController over the probe library; the hostile peer runs on its own thread.
+// changing (one list per turn at most, the last name shown), a flood of AFEDRI names and
+// clocks from a peer that never reads (one clock request however many names), a peer that
+// never reads while the link has to write (dropped, and the window says so).
+// SdrController over the probe library; the hostile peer runs on its own thread.  Every flood
+// is read to its end, however slowly a busy machine reads it: the tests wait for what was
+// read, never for a time.  (How fast a flood is read is bench/sdrflood's and
+// bench/afedriflood's figure.)
 #include "AscpPeer.h"
 #include "HostilePeer.h"
 #include "WaitFor.h"
@@ -21,30 +23,19 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <sys/ioctl.h>
+
+#include <chrono>
 #include <cstdio>
-#include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
 using testsupport::waitFor;
-
-// Resident memory of this process in kB, from /proc (0 where there is none).
-long residentKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return 0;
-}
 
 QByteArray nameReply(const char *name) { return AscpPeer::reply(0x0001, QByteArray(name) + '\0'); }
 
@@ -63,34 +54,16 @@ SdrController::Periods quietPeriods()
     return p;
 }
 
-// Runs the event loop for `ms` while a 5 ms timer and `sample` watch it: returns the longest
-// gap between two ticks of the timer, the event loop's longest stall.
-qint64 longestStallWhile(int ms, const std::function<void()> &sample)
-{
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0, longest = 0;
-    QTimer tick;
-    tick.setTimerType(Qt::PreciseTimer);
-    tick.setInterval(5);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longest = std::max(longest, now - last);
-        last = now;
-        sample();
-    });
-    tick.start();
-    waitFor([&] { return clock.elapsed() >= ms; }, ms + 60000);
-    return std::max(longest, clock.elapsed() - last);
-}
-
-// What the event loop did while a peer flooded it.
+// What the event loop did while a peer flooded it, to the flood's end.
 struct FloodTurns {
-    bool flooded = false;     // both markers below were reached before the deadline
-    std::uint64_t names = 0;  // replies the peer had written by then
-    int ticks = 0;            // ticks of a 5 ms timer meanwhile
-    int turns = 0;            // passes of the event loop
-    int mostListsInATurn = 0; // rate lists built in one pass, at most
+    bool flooded = false;       // the peer wrote 20000 replies while a 5 ms timer fired 20 times
+    bool readToTheEnd = false;  // then the controller took and handled every byte the peer sent
+    std::uint64_t names = 0;    // replies the peer wrote in all (a reply cut short is never completed)
+    int ticks = 0;              // ticks of the 5 ms timer
+    int turns = 0;              // passes of the event loop
+    int mostListsInATurn = 0;   // rate lists built in one pass, at most
+    QString statusWhileFlooded; // the status when the peer was told to end
+    qint64 unread = 0;          // bytes the controller had not taken when the turns stopped
 };
 
 class SdrHostilePeerTest : public ::testing::Test {
@@ -100,7 +73,8 @@ protected:
         ASSERT_TRUE(tmp.isValid());
         probe = std::make_unique<probe::ProbeSession>(tmp.path().toStdString());
         PreferencesCodec::setDefaults(prefs);
-        c = std::make_unique<SdrController>(core, prefs, [] {}, nullptr, quietPeriods());
+        c = std::make_unique<SdrController>(
+            core, prefs, [] {}, nullptr, quietPeriods());
         QObject::connect(c.get(), &SdrController::ratesChanged, [this] { ++listsBuilt; });
     }
 
@@ -110,47 +84,75 @@ protected:
         c->setPortText(QString::number(port));
         c->connectPressed();
         ASSERT_TRUE(waitFor([&] { return c->socket().state() == QAbstractSocket::ConnectedState; }));
+        // The system may let a socket's receive buffer grow to many megabytes (tcp_rmem), all of
+        // it a flood's backlog to be read after the flood; a fixed one, still larger than a
+        // read pass, keeps that backlog to what a slow machine reads in moments.
+        c->socket().setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 64 * 1024);
     }
 
-    // Turns the event loop one pass at a time until the peer has written 20000 replies of
-    // `replyBytes` (the socket's buffers hold far fewer: most were taken) and a 5 ms timer has
-    // fired 20 times beside them: the flood ran while the loop kept turning.  What the program
-    // made of it is asked after readEverythingSent().  Bounded at 60 s for a broken build.
-    FloodTurns turnWhileFlooded(const HostilePeer &peer, std::uint64_t replyBytes)
+    // Bytes the peer sent that the controller has not taken yet, as seen from this side: in
+    // the kernel's queue of the controller's socket and in the socket's own buffer.
+    qint64 unread()
+    {
+        int queued = 0;
+        const qintptr fd = c->socket().socketDescriptor();
+        if (fd < 0 || ::ioctl(int(fd), FIONREAD, &queued) != 0)
+            queued = 0;
+        return queued + c->socket().bytesAvailable();
+    }
+
+    // Turns the event loop one pass at a time while the peer floods.  Once the peer has written
+    // 20000 replies of `replyBytes` (the socket's buffers hold far fewer: most were taken) and a
+    // 5 ms timer has fired 20 times beside them, the flood ran while the loop kept turning, and
+    // the peer is told to end: it writes nothing more and closes its side.  The turns go on to
+    // the flood's end: the link reports the end of the stream and holds no byte, and a marker
+    // queued after that has run (after the last name's queued display).  A slow machine takes
+    // as long as it needs; only a minute in which the controller took nothing ends the turns
+    // early (readToTheEnd false).
+    FloodTurns floodToTheEnd(HostilePeer &peer, std::uint64_t replyBytes)
     {
         FloodTurns t;
         QTimer tick;
         tick.setInterval(5);
         QObject::connect(&tick, &QTimer::timeout, [&t] { ++t.ticks; });
         tick.start();
-        QDeadlineTimer deadline(60000);
-        while (!deadline.hasExpired()) {
+        bool markerQueued = false, markerRan = false;
+        std::pair<std::uint64_t, qint64> taken{peer.bytesWritten(), unread()};
+        QDeadlineTimer patience(std::chrono::minutes(1));
+        while (!markerRan) {
             const int before = listsBuilt;
             QApplication::processEvents();
             ++t.turns;
             t.mostListsInATurn = std::max(t.mostListsInATurn, listsBuilt - before);
-            t.names = peer.bytesWritten() / replyBytes;
-            if (t.names >= 20000 && t.ticks >= 20) {
+            if (!t.flooded && peer.bytesWritten() / replyBytes >= 20000 && t.ticks >= 20) {
                 t.flooded = true;
+                t.statusWhileFlooded = c->statusText();
+                peer.finish();
+            }
+            if (t.flooded && !markerQueued && peer.writingDone() && c->statusText().startsWith("Error: ")
+                && c->socket().bytesAvailable() == 0) {
+                markerQueued = true;
+                QMetaObject::invokeMethod(c.get(), [&markerRan] { markerRan = true; }, Qt::QueuedConnection);
+            }
+            const std::pair<std::uint64_t, qint64> now{peer.bytesWritten(), unread()};
+            if (now != taken) {
+                taken = now;
+                patience.setRemainingTime(std::chrono::minutes(1));
+            } else if (patience.hasExpired()) {
                 break;
             }
         }
+        t.readToTheEnd = markerRan;
+        t.names = peer.bytesWritten() / replyBytes;
+        t.unread = unread();
         return t;
     }
 
-    // Ends the flood and returns once the controller has taken every byte the peer sent and
-    // handled them: the peer has written its last byte, the link reports the end of the
-    // stream and holds no byte, and a marker queued after that has run (after the last
-    // name's queued display).
-    void readEverythingSent(HostilePeer &peer)
+    // What a failed flood saw.
+    static std::string seen(const FloodTurns &t, const SdrController &c)
     {
-        peer.finish();
-        ASSERT_TRUE(waitFor([&] { return peer.writingDone(); }));
-        ASSERT_TRUE(waitFor([&] { return c->statusText().startsWith("Error: ") && c->socket().bytesAvailable() == 0; }))
-            << c->statusText().toStdString();
-        bool marker = false;
-        QMetaObject::invokeMethod(c.get(), [&marker] { marker = true; }, Qt::QueuedConnection);
-        ASSERT_TRUE(waitFor([&] { return marker; }));
+        return std::to_string(t.names) + " names sent, " + std::to_string(t.ticks) + " ticks, "
+               + std::to_string(t.unread) + " bytes not taken, status \"" + c.statusText().toStdString() + "\"";
     }
 
     QTemporaryDir tmp;
@@ -167,12 +169,11 @@ TEST_F(SdrHostilePeerTest, ANameFloodNeitherStallsTheEventLoopNorRebuildsTheList
 {
     HostilePeer peer(nameReply("NetSDR"));
     connectTo(peer.port());
-    const FloodTurns turns = turnWhileFlooded(peer, 11);
-    readEverythingSent(peer);
+    const FloodTurns turns = floodToTheEnd(peer, 11);
     peer.stop();
-    std::printf("name flood: %llu names taken, %d timer ticks, %d lists built\n",
+    std::printf("name flood: %llu names read, %d timer ticks, %d lists built\n",
                 static_cast<unsigned long long>(turns.names), turns.ticks, listsBuilt);
-    EXPECT_TRUE(turns.flooded) << turns.names << " names, " << turns.ticks << " ticks";
+    ASSERT_TRUE(turns.flooded && turns.readToTheEnd) << seen(turns, *c);
     EXPECT_EQ(c->interfaceText(), "Interface: NetSDR");
     EXPECT_EQ(c->rateRows().size(), 6);
     EXPECT_EQ(listsBuilt, 1) << "the same name again changes nothing";
@@ -185,35 +186,34 @@ TEST_F(SdrHostilePeerTest, AlternatingNamesAreShownOncePerTurnAndTheLastOneStays
 {
     HostilePeer peer(nameReply("NetSDR") + nameReply("SDR-IP")); // 11 bytes each
     connectTo(peer.port());
-    const FloodTurns turns = turnWhileFlooded(peer, 11);
-    readEverythingSent(peer);
-    const std::uint64_t names = peer.bytesWritten() / 11; // a reply cut short is never completed
-    std::printf("alternating names: %llu names sent, %d turns, at most %d lists built in one turn, %d in all\n",
-                static_cast<unsigned long long>(names), turns.turns, turns.mostListsInATurn, listsBuilt);
-    EXPECT_TRUE(turns.flooded) << turns.names << " names, " << turns.ticks << " ticks";
-    EXPECT_LE(turns.mostListsInATurn, 1);
+    const FloodTurns turns = floodToTheEnd(peer, 11);
     peer.stop();
-    const char *last = names % 2 == 1 ? "NetSDR" : "SDR-IP";
-    EXPECT_EQ(c->interfaceText(), QStringLiteral("Interface: ") + last) << names << " names";
+    std::printf("alternating names: %llu names sent, %d turns, at most %d lists built in one turn, %d in all\n",
+                static_cast<unsigned long long>(turns.names), turns.turns, turns.mostListsInATurn, listsBuilt);
+    ASSERT_TRUE(turns.flooded && turns.readToTheEnd) << seen(turns, *c);
+    EXPECT_LE(turns.mostListsInATurn, 1);
+    const char *last = turns.names % 2 == 1 ? "NetSDR" : "SDR-IP";
+    EXPECT_EQ(c->interfaceText(), QStringLiteral("Interface: ") + last) << turns.names << " names";
     EXPECT_EQ(c->rateRows(), SampleRateTable::rowsFor(QString::fromLatin1(last), 0));
 }
 
+// Name and clock replies over and over from a peer that reads nothing: the link asks for the
+// name, then for the clock once, however many replies it reads, so the peer's not reading
+// never fills the link's queue and the link stays up through the flood.
 TEST_F(SdrHostilePeerTest, AnAfeDriNameFloodFromAPeerThatDoesNotReadAsksForTheClockOnce)
 {
-    HostilePeer peer(nameReply("AFEDRI-SDR") + clockReply(80000000));
-    const long rssBefore = residentKb();
+    HostilePeer peer(nameReply("AFEDRI-SDR") + clockReply(80000000)); // 15 + 9 bytes
+    qint64 handedToTheSystem = 0;
+    QObject::connect(&c->socket(), &QIODevice::bytesWritten, [&](qint64 n) { handedToTheSystem += n; });
     connectTo(peer.port());
-    qint64 mostQueued = 0;
-    longestStallWhile(2000, [&] { mostQueued = std::max(mostQueued, c->socket().bytesToWrite()); });
-    const long rssAfter = residentKb();
-    const std::uint64_t names = peer.bytesWritten() / (15 + 9);
+    const FloodTurns turns = floodToTheEnd(peer, 15 + 9);
     peer.stop();
-    std::printf("AFEDRI name flood: %llu names taken in 2 s, at most %lld bytes queued to send, RSS %ld -> %ld kB\n",
-                static_cast<unsigned long long>(names), static_cast<long long>(mostQueued), rssBefore, rssAfter);
-    EXPECT_GT(names, 10000u) << "the flood was read";
-    // The name request and one clock request at most wait to be sent.
-    EXPECT_LE(mostQueued, 8);
-    EXPECT_EQ(c->statusText(), "Connected");
+    const qint64 asked = handedToTheSystem + c->socket().bytesToWrite();
+    std::printf("AFEDRI name flood: %llu names read, %lld bytes written by the link\n",
+                static_cast<unsigned long long>(turns.names), static_cast<long long>(asked));
+    ASSERT_TRUE(turns.flooded && turns.readToTheEnd) << seen(turns, *c);
+    EXPECT_EQ(asked, 8) << "the name request and one clock request, 4 bytes each";
+    EXPECT_EQ(turns.statusWhileFlooded, "Connected");
     EXPECT_EQ(c->interfaceText(), "Interface: AFEDRI-SDR 80 MHz");
     EXPECT_EQ(listsBuilt, 1) << "the same name and clock again change nothing";
 }

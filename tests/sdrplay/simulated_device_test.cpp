@@ -188,18 +188,26 @@ TEST_F(SimulatedSdrPlay, ARunDecodesTheFirstStationsOfTheTableLiveUntilStopped)
 
 TEST_F(SimulatedSdrPlay, TheLevelFollowsTheGainAndReleasingTheDeviceEndsTheStream)
 {
+    // The level is the peak of the newest block: a random figure, and never above full scale
+    // (32768).  So it is compared far below full scale, with room for its spread: at 55 dB of
+    // reduction the peaks stay under a tenth of full scale, and 15 dB more gain gives about 5.6
+    // times the level, more than twice what is asked.  (Near full scale it would not: at 40 dB
+    // about one start in a thousand has a first peak above half scale, which no gain can double.)
+    ASSERT_EQ(lib.SdrPlayReInit(0, 0, 55), 0);
     ASSERT_EQ(lib.start_dgps_sdrplay_listening(1), 0);
     run();
     ASSERT_TRUE(waitFor([&] { return lib.readMaxVal() > 0; }));
-    const int64_t at40 = lib.readMaxVal();
-    ASSERT_EQ(lib.SdrPlayReInit(0, 0, 30), 0); // 10 dB more gain: about 3.2 times the level
-    EXPECT_TRUE(waitFor([&] { return lib.readMaxVal() > 2 * at40; })) << "level at 40 dB: " << at40;
+    const int64_t at55 = lib.readMaxVal();
+    ASSERT_EQ(lib.SdrPlayReInit(0, 0, 40), 0);
+    int64_t at40 = 0;
+    EXPECT_TRUE(waitFor([&] { return (at40 = lib.readMaxVal()) > 2 * at55; }))
+        << "level at 55 dB: " << at55 << ", at 40 dB: " << at40;
 
     // Retuning while receiving, and starting again on a running stream, keep it going.
     lib.setDemodObjects(0, 305000.0, 125000.0);
     ASSERT_EQ(lib.start_sdrplay_receive(0), 0);
     const std::vector<uint32_t> before = spectrum();
-    EXPECT_TRUE(waitFor([&] { return spectrum() != before; }));
+    EXPECT_TRUE(waitFor([&] { return spectrum() != before; })) << "the restarted stream shows";
 
     // Releasing the device ends its stream: selected again, it streams again.
     lib.start_dgps_sdrplay_listening(0);

@@ -15,9 +15,6 @@
 namespace {
 
 constexpr int kStreamTickMs = 5;
-// Behind the clock by more than this (a stalled event loop), the stream
-// skips ahead instead of flooding the client.
-constexpr double kMaxCatchUpS = 0.5;
 // AD6620 input clock of the SDR-14 and SDR-IQ.
 constexpr double kAd6620ClockHz = 66666667.0;
 constexpr int kAd6620First = 0x300, kAd6620Last = 0x30D;
@@ -87,6 +84,8 @@ FakeAscpReceiver::FakeAscpReceiver(QObject *parent)
       m_ad6620(std::size_t(kAd6620Last - kAd6620First + 1), 0)
 {
     m_sinceStart.start();
+    m_monotonic.start();
+    m_clock = [this] { return m_monotonic.nsecsElapsed(); };
     m_streamTimer->setTimerType(Qt::PreciseTimer);
     m_streamTimer->setInterval(kStreamTickMs);
     m_trickleTimer->setInterval(1);
@@ -117,6 +116,14 @@ void FakeAscpReceiver::close()
 }
 
 void FakeAscpReceiver::setInterfaceName(const QByteArray &name) { m_name = name; }
+
+void FakeAscpReceiver::setSampleClock(SampleClock clock)
+{
+    if (clock)
+        m_clock = std::move(clock);
+    else
+        m_clock = [this] { return m_monotonic.nsecsElapsed(); };
+}
 
 void FakeAscpReceiver::setFrozen(bool frozen)
 {
@@ -430,8 +437,9 @@ void FakeAscpReceiver::startStream()
     }
     m_band = std::make_unique<dgpsgen::BandSynthesizer>(cfg);
     m_destination = m_client ? m_client->peerAddress() : QHostAddress(QHostAddress::LocalHost);
-    m_framesSent = 0;
-    m_streamClock.start();
+    m_framesPassed = 0;
+    m_framesSkipped = 0;
+    m_streamStartNs = m_clock();
     m_streamTimer->start();
 }
 
@@ -448,14 +456,17 @@ void FakeAscpReceiver::streamTick()
     ++m_streamTicks;
     if (!m_band || m_frozen)
         return;
-    const double elapsedS = double(m_streamClock.nsecsElapsed()) * 1e-9;
+    const double elapsedS = double(std::max<qint64>(0, m_clock() - m_streamStartNs)) * 1e-9;
     quint64 due = quint64(elapsedS * m_streamRate);
-    if (double(due) - double(m_framesSent) > kMaxCatchUpS * m_streamRate)
-        m_framesSent = due - quint64(kMaxCatchUpS * m_streamRate);
+    if (double(due) - double(m_framesPassed) > kMaxCatchUpS * m_streamRate) {
+        const quint64 resume = due - quint64(kMaxCatchUpS * m_streamRate);
+        m_framesSkipped += resume - m_framesPassed;
+        m_framesPassed = resume;
+    }
     std::complex<float> samples[kFramesPerDatagram];
     QByteArray datagram(kDatagramBytes, '\0');
     const quint16 port = udpDestinationPort();
-    while (m_framesSent + kFramesPerDatagram <= due) {
+    while (m_framesPassed + kFramesPerDatagram <= due) {
         m_band->generate(samples, kFramesPerDatagram);
         char *d = datagram.data();
         d[0] = 0x04;
@@ -476,6 +487,6 @@ void FakeAscpReceiver::streamTick()
         ++m_datagrams;
         // The receiver's sequence runs 1..65535 and skips 0 when it wraps.
         m_sequence = quint16(m_sequence + 1) == 0 ? 1 : quint16(m_sequence + 1);
-        m_framesSent += kFramesPerDatagram;
+        m_framesPassed += kFramesPerDatagram;
     }
 }

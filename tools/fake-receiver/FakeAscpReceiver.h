@@ -8,9 +8,10 @@
 // every set control item, an acknowledgement of every AD6620 register write.
 // While the client has it in run mode it streams UDP I/Q datagrams
 // (04 84, 16-bit sequence, 256 int16 I/Q frames: 1028 bytes) to the client's
-// address at the set rate, paced by the clock, with a band of DGPS stations
-// from dgpsgen plus noise at the set centre frequency.  Knobs make it
-// misbehave the ways the window must survive.
+// address at the set rate, paced by its sample clock (a monotonic clock, or
+// one a test drives), with a band of DGPS stations from dgpsgen plus noise at
+// the set centre frequency.  Knobs make it misbehave the ways the window must
+// survive.
 //
 // Owned by whoever creates it (a test, or the fake-receiver tool); lives on
 // the thread that creates it and runs from that thread's event loop.  Not
@@ -26,6 +27,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -62,6 +64,12 @@ public:
 
     static constexpr int kFramesPerDatagram = 256;
     static constexpr int kDatagramBytes = 4 + 4 * kFramesPerDatagram; // 1028
+    // Behind its sample clock by more than this (a stalled event loop), the
+    // stream skips ahead to this far behind instead of flooding the client.
+    static constexpr double kMaxCatchUpS = 0.5;
+
+    // Nanoseconds on any monotonic scale.
+    using SampleClock = std::function<qint64()>;
 
     explicit FakeAscpReceiver(QObject *parent = nullptr);
     ~FakeAscpReceiver() override;
@@ -104,6 +112,11 @@ public:
     void setNoise(bool on) { m_noise = on; }
     // GPS - UTC in seconds for the Z-counts (default 18).
     void setGpsUtcOffset(int seconds) { m_gpsUtc = seconds; }
+    // The clock that paces the stream (default: a monotonic clock): at each
+    // tick of its timer the stream sends every whole datagram that the set
+    // rate makes due since the run began by this clock.  A test drives it by
+    // hand; it applies from the next run.
+    void setSampleClock(SampleClock clock);
 
     // ---- What happened ----
     // Messages and connection events in order of arrival.
@@ -119,6 +132,8 @@ public:
     int rfGain() const { return m_rfGain; }
     int ifGain() const { return m_ifGain; }
     quint64 datagramsSent() const { return m_datagrams; }
+    // Frames the current run skipped to catch up with its clock: never sent.
+    quint64 framesSkipped() const { return m_framesSkipped; }
     // The stream's pacing timer is running (run mode, frozen or not), and how
     // often it has fired since the fake was created: a test that wants to know
     // that nothing was sent waits for ticks, not for time.
@@ -181,9 +196,12 @@ private:
 
     // The running stream.
     std::unique_ptr<dgpsgen::BandSynthesizer> m_band;
-    QElapsedTimer m_streamClock;
+    SampleClock m_clock;
+    QElapsedTimer m_monotonic; // the default clock
+    qint64 m_streamStartNs = 0;
     double m_streamRate = 0.0;
-    quint64 m_framesSent = 0;
+    quint64 m_framesPassed = 0; // frames of the run behind it: sent or skipped
+    quint64 m_framesSkipped = 0;
     quint16 m_sequence = 0;
     quint64 m_datagrams = 0;
     quint64 m_streamTicks = 0;
