@@ -632,10 +632,12 @@ TEST_F(DecoderHolderEndToEnd, HoweverARelayRunEndsARecordingWaitingForItDecodesE
 namespace {
 
 // The watchdog heals a run whether a window shows it or not: the receiver goes away for
-// longer than a restart sequence, the restart cannot run and the run ends (the decoder is
-// free for recordings meanwhile), the receiver comes back, and the watchdog's next trip runs
-// it again, with the window closed exactly as with it open.
-TEST_F(DecoderHolderEndToEnd, TheWatchdogHealsARunWhetherItsWindowIsOpenOrClosed)
+// longer than a restart sequence, the restart cannot run and the run waits for the watchdog
+// (the decoder is free for recordings meanwhile), the receiver comes back, and the watchdog's
+// next trip runs it again, with the window closed exactly as with it open, and after a glance
+// at the window between two failed restarts (opened, its Watchdog box ticked as the input has
+// it, and closed again).
+TEST_F(DecoderHolderEndToEnd, TheWatchdogHealsARunWhetherItsWindowIsOpenClosedOrGlancedAt)
 {
     IqDecoderHolder &decoder = appObject().session().iqDecoder();
     SdrController &input = testsupport::programsSdr();
@@ -644,8 +646,10 @@ TEST_F(DecoderHolderEndToEnd, TheWatchdogHealsARunWhetherItsWindowIsOpenOrClosed
     SdrController::Periods periods;
     periods.watchdogMs = 3000;
     periods.restartStepMs = 200;
-    for (const bool windowOpen : {true, false}) {
-        SCOPED_TRACE(windowOpen ? "window open" : "window closed");
+    enum class Window { Open, Closed, GlancedAt };
+    for (const Window window : {Window::Open, Window::Closed, Window::GlancedAt}) {
+        const bool windowOpen = window == Window::Open;
+        SCOPED_TRACE(windowOpen ? "window open" : window == Window::Closed ? "window closed" : "a glance");
         if (fake.port() != receiverPort) {
             ASSERT_TRUE(fake.listen(receiverPort));
         }
@@ -666,6 +670,18 @@ TEST_F(DecoderHolderEndToEnd, TheWatchdogHealsARunWhetherItsWindowIsOpenOrClosed
             << "a restart found no receiver";
         EXPECT_TRUE(decoder.isFree()) << "between restarts the decoder is free";
         EXPECT_TRUE(input.watchdogRunning()) << "and the watchdog goes on";
+        if (window == Window::GlancedAt) {
+            ASSERT_EQ(input.state().phase, SdrRun::Phase::Waiting);
+            w = testsupport::openSdrWindow(periods);
+            EXPECT_TRUE(w->watchdogCheckBox->isChecked());
+            EXPECT_TRUE(w->stopPushButton->isEnabled()) << "the waiting run can be ended";
+            EXPECT_TRUE(w->watchdogLabel->fullText().startsWith(QLatin1String("Restart failed (")))
+                << w->watchdogLabel->fullText().toStdString();
+            w->close();
+            testsupport::settle();
+            EXPECT_TRUE(input.watchdogRunning()) << "the glance left the watchdog armed";
+            EXPECT_TRUE(input.hasRun());
+        }
 
         ASSERT_TRUE(fake.listen(receiverPort)) << "the receiver back";
         ASSERT_TRUE(waitFor([&] {
@@ -717,8 +733,10 @@ TEST_F(DecoderHolderEndToEnd, ARestartTakenOverBySdrPlayHoldsForSdrPlay)
 // decode of the run up to the end (no periodic auto-save ran during it).
 TEST_F(DecoderHolderEndToEnd, QuitDuringANetworkRunStopsTheReceiverAndSavesItsLastDecodes)
 {
-    for (const bool windowOpen : {true, false}) {
-        SCOPED_TRACE(windowOpen ? "window open" : "window closed");
+    enum class Window { Open, Closed, GlancedAt };
+    for (const Window window : {Window::Open, Window::Closed, Window::GlancedAt}) {
+        const bool windowOpen = window == Window::Open;
+        SCOPED_TRACE(windowOpen ? "window open" : window == Window::Closed ? "window closed" : "a glance");
         if (!app) {
             app = testsupport::startApp();
             testsupport::settle();
@@ -962,56 +980,6 @@ TEST_F(DecoderHolderEndToEnd, EveryDecodeOfALiveRunReachesTheDecodeFile)
         testsupport::settle();
         main = nullptr;
     }
-}
-
-// The watchdog's healing survives a glance: the receiver goes away for longer than a restart
-// sequence, the restart cannot run and the run waits for the watchdog with the decoder free;
-// the user opens the SDR Interface (its Watchdog box ticked, as the input has it) and closes
-// it again; the receiver comes back and the watchdog's next trip runs it again.
-TEST_F(DecoderHolderEndToEnd, AGlanceAtTheWindowBetweenTwoFailedRestartsKeepsTheHealing)
-{
-    IqDecoderHolder &decoder = appObject().session().iqDecoder();
-    SdrController &input = testsupport::programsSdr();
-    const quint16 receiverPort = fake.port();
-    SdrController::Periods periods;
-    periods.watchdogMs = 3000;
-    periods.restartStepMs = 200;
-    SdrWindow *w = testsupport::openSdrWindow(periods);
-    w->addressTextField->setText(QStringLiteral("127.0.0.1"));
-    w->portTextField->setText(QString::number(receiverPort));
-    if (!w->watchdogCheckBox->isChecked())
-        w->watchdogCheckBox->click();
-    ASSERT_NO_FATAL_FAILURE(runLive(w, false));
-    w->close();
-    testsupport::settle();
-
-    fake.close();
-    ASSERT_TRUE(waitFor([&] { return input.state().phase == SdrRun::Phase::Waiting; }))
-        << "a restart found no receiver and the run waits";
-    EXPECT_TRUE(decoder.isFree()) << "while it waits the decoder is free";
-
-    w = testsupport::openSdrWindow(periods);
-    EXPECT_TRUE(w->watchdogCheckBox->isChecked());
-    EXPECT_TRUE(w->stopPushButton->isEnabled()) << "the waiting run can be ended";
-    EXPECT_TRUE(w->watchdogLabel->fullText().startsWith(QLatin1String("Restart failed (")))
-        << w->watchdogLabel->fullText().toStdString();
-    w->close();
-    testsupport::settle();
-    EXPECT_TRUE(input.watchdogRunning()) << "the glance left the watchdog armed";
-    EXPECT_TRUE(input.hasRun());
-
-    ASSERT_TRUE(fake.listen(receiverPort)) << "the receiver back";
-    ASSERT_TRUE(waitFor([&] {
-        return decoder.holder() == IqDecoderHolder::Source::SdrNetwork && input.state().phase == SdrRun::Phase::Running;
-    })) << "the watchdog ran it again";
-    EXPECT_TRUE(keepsCounting("Partridge Island")) << "and it decodes";
-
-    w = testsupport::openSdrWindow(periods);
-    w->watchdogCheckBox->click();
-    ASSERT_TRUE(testsupport::press(w->stopPushButton));
-    EXPECT_TRUE(decoder.isFree());
-    w->close();
-    testsupport::settle();
 }
 
 } // namespace
