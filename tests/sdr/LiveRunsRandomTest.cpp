@@ -1,12 +1,16 @@
 // Seeded random sequences of what a user does with the two live inputs, over the real windows
-// and the real library: the SDR Interface and the Network Interface opened and closed,
-// Connect, Disconnect, Run, Stop, Restart, Connect SDRPlay and the Watchdog box, relay Start
-// and Stop, the network receiver, the relayed receiver and SdrDx lost and back, recordings
-// queued, time passing.  Each action is taken only where the program shows it may (an
-// enabled button), as a user would.  After every step: one holder at most, a Hold only while
-// its source runs, restarts, or waits under an armed watchdog, and every open window showing
-// its input as the input is.  At the end everything is stopped and every queued recording has
-// been decoded with exactly its frames.
+// and the real library: the SDR Interface and the Network Interface opened and closed (also a
+// glance: opened and closed at once, in whatever state the input is), Connect, Disconnect,
+// Run, Stop, Restart, Connect SDRPlay and the Watchdog box, relay Start and Stop, the network
+// receiver, the relayed receiver and SdrDx lost and back, SdrDx refusing its IPC port and
+// answering again, SdrDx's rate reply while relaying (a retune), recordings queued, time
+// passing.  Each action is taken only where the program shows it may (an enabled button), as a
+// user would.  After every step: one holder at most, a Hold only while its source runs,
+// restarts, or waits under an armed watchdog, and every open window showing its input as the
+// input is (the SDR window's buttons as the input's state asks for them).  At the end
+// everything is stopped, every queued recording has been decoded with exactly its frames, and
+// after Quit the decode file (Auto Save on from the start) holds every decode the program
+// counted.
 //
 // CI runs a fixed set of seeds; MDGPS_RANDOM_SEEDS=first-last (or one number) runs others,
 // MDGPS_RANDOM_STEPS the steps of each.
@@ -25,6 +29,9 @@
 #include "model/IqDecoderHolder.h"
 #include "model/Prompts.h"
 #include "model/Session.h"
+#include "decodes/DecodesController.h"
+#include "summary/DecodeCommandsBinding.h"
+#include "ui/MainMenuBar.h"
 #include "summary/MainWindow.h"
 #include "summary/StationSummaryView.h"
 
@@ -32,6 +39,7 @@
 
 #include <QAbstractItemModel>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,7 +63,9 @@ std::vector<unsigned> seedsToRun()
 {
     const QByteArray asked = qgetenv("MDGPS_RANDOM_SEEDS");
     if (asked.isEmpty())
-        return {1, 4, 5}; // between them: network, SDRplay and relay runs, restarts, a lost link
+        // Between them: network, SDRplay and relay runs, restarts, a lost link, a run waiting for
+        // the watchdog, SdrDx's rate replies while relaying, glances at both windows.
+        return {3, 19, 23, 30};
     const QList<QByteArray> range = asked.split('-');
     const unsigned first = range[0].toUInt();
     const unsigned last = range.size() > 1 ? range[1].toUInt() : first;
@@ -93,6 +103,9 @@ protected:
         tmp.writePreferences(prefs);
         main = livetest::startProgram(app);
         ASSERT_NE(main, nullptr);
+        decodes = tmp.filePath(QStringLiteral("walk.dec"));
+        appObject().autoSave = true;
+        main->decodeCommands().decodes().setSaveFolderItem(decodes);
     }
     void TearDown() override { livetest::endProgram(app); }
 
@@ -122,14 +135,16 @@ protected:
                 return ::testing::AssertionFailure() << "a Hold with nothing running, restarting or watched";
         }
         if (SdrWindow *w = SdrWindow::existing()) {
-            const std::pair<QPushButton *, SdrButton> buttons[] = {{w->connectPushButton, SdrButton::Connect},
-                                                                   {w->disconnectPushButton, SdrButton::Disconnect},
-                                                                   {w->runPushButton, SdrButton::Run},
-                                                                   {w->stopPushButton, SdrButton::Stop}};
-            for (const auto &[button, which] : buttons)
-                if (button->isEnabled() != sdr.buttonEnabled(which))
+            // The buttons the input's state asks for, with the rate row the window shows.
+            const SdrRun::Buttons b = SdrRun::buttonsFor(s, w->sampleRateComboBox->currentIndex() >= 0);
+            const std::pair<QPushButton *, bool> buttons[] = {{w->connectPushButton, b.connect},
+                                                              {w->disconnectPushButton, b.disconnect},
+                                                              {w->runPushButton, b.run},
+                                                              {w->stopPushButton, b.stop}};
+            for (const auto &[button, wanted] : buttons)
+                if (button->isEnabled() != wanted)
                     return ::testing::AssertionFailure() << "the SDR window's " << button->text().toStdString()
-                                                         << " is not its input's";
+                                                         << " is not as its input's state asks";
             if (w->statusLabel->fullText() != sdr.statusText())
                 return ::testing::AssertionFailure() << "the SDR window's status is not its input's";
             if (w->watchdogCheckBox->isChecked() != s.watchdog)
@@ -141,6 +156,8 @@ protected:
                 return ::testing::AssertionFailure() << "the Network Interface's buttons are not the relay's";
             if (w->receiverLabel->fullText() != relay.lineText(SdrDxRelay::Line::Receiver))
                 return ::testing::AssertionFailure() << "the Network Interface's receiver line is not the relay's";
+            if (w->sdrDxLabel->fullText() != relay.lineText(SdrDxRelay::Line::SdrDx))
+                return ::testing::AssertionFailure() << "the Network Interface's SdrDx line is not the relay's";
         }
         return ::testing::AssertionSuccess();
     }
@@ -187,6 +204,12 @@ protected:
                  w->addressTextField->setText(QStringLiteral("127.0.0.1"));
              }},
             {"close SDR Interface", [sdrWin] { return sdrWin() != nullptr; }, [sdrWin] { sdrWin()->close(); }},
+            {"glance at SDR Interface", [sdrWin] { return !sdrWin(); },
+             [periods] {
+                 testsupport::openSdrWindow(periods);
+                 testsupport::settle();
+                 SdrWindow::existing()->close();
+             }},
             {"Connect", sdrButton(&SdrWindow::connectPushButton), clickSdr(&SdrWindow::connectPushButton)},
             {"Disconnect", sdrButton(&SdrWindow::disconnectPushButton), clickSdr(&SdrWindow::disconnectPushButton)},
             {"Run", sdrButton(&SdrWindow::runPushButton), clickSdr(&SdrWindow::runPushButton)},
@@ -209,6 +232,26 @@ protected:
                  }
              }},
             {"close Network Interface", [netWin] { return netWin() != nullptr; }, [netWin] { netWin()->close(); }},
+            {"glance at Network Interface", [netWin] { return !netWin(); },
+             [] {
+                 testsupport::openNetworkWindow();
+                 testsupport::settle();
+                 NetworkWindow::existing()->close();
+             }},
+            {"SdrDx retunes (a rate reply)",
+             [this] {
+                 return testsupport::programsRelay().state() == SdrDxRelay::State::Relaying && sdrDx.ipc
+                        && sdrDx.ipc->state() == QAbstractSocket::ConnectedState;
+             },
+             [this] { sdrDx.reply(sdrDx.rateReply); }},
+            {"SdrDx refuses its IPC port", [this] { return sdrDx.ipcServer.isListening(); },
+             [this] {
+                 sdrDx.ipcServer.close();
+                 if (sdrDx.ipc)
+                     sdrDx.ipc->abort();
+             }},
+            {"SdrDx answers its IPC port again", [this] { return !sdrDx.ipcServer.isListening(); },
+             [this] { ASSERT_TRUE(sdrDx.ipcServer.listen(fakepeers::kLoopback, sdrDx.ipcPort)); }},
             {"relay Start", [netWin] { return netWin() && netWin()->startButton->isEnabled(); },
              [netWin] { netWin()->startButton->click(); }},
             {"relay Stop", [netWin] { return netWin() && netWin()->stopButton->isEnabled(); },
@@ -222,6 +265,8 @@ protected:
              [this] { ASSERT_TRUE(relayed.listen(relayedPort)); }},
             {"queue a recording", [this] { return recordings < 4; }, [this] { queueRecording(); }},
             {"time passes", [] { return true; }, [this] { fakepeers::runFor(100 + int(rng() % 600)); }},
+            // Long enough for a watchdog check and a whole restart sequence of the walk's periods.
+            {"a while passes", [] { return true; }, [this] { fakepeers::runFor(2500 + int(rng() % 2000)); }},
         };
     }
 
@@ -237,6 +282,7 @@ protected:
     std::mt19937 rng;
     int recordings = 0;
     int expectedFrames = 0;
+    QString decodes; // the decode file Auto Save writes
 };
 
 TEST_P(LiveRunsRandom, EverythingHoldsAfterEveryStepAndEveryRecordingDecodesExactly)
@@ -245,7 +291,7 @@ TEST_P(LiveRunsRandom, EverythingHoldsAfterEveryStepAndEveryRecordingDecodesExac
     const std::vector<Action> all = actions();
     std::vector<std::string> taken;
     std::map<IqDecoderHolder::Source, int> heldSteps; // how often each source held the decoder
-    int restartingSteps = 0, lostSteps = 0;
+    int restartingSteps = 0, lostSteps = 0, waitingSteps = 0;
     for (int step = 0; step < stepsToRun(); ++step) {
         std::vector<const Action *> now;
         for (const Action &a : all)
@@ -263,12 +309,15 @@ TEST_P(LiveRunsRandom, EverythingHoldsAfterEveryStepAndEveryRecordingDecodesExac
         ++heldSteps[appObject().session().iqDecoder().holder()];
         restartingSteps += testsupport::programsSdr().state().phase == SdrRun::Phase::Restarting;
         lostSteps += testsupport::programsSdr().state().phase == SdrRun::Phase::LinkLost;
+        waitingSteps += testsupport::programsSdr().state().phase == SdrRun::Phase::Waiting;
     }
     using H = IqDecoderHolder::Source;
     std::cout << "seed " << GetParam() << ": steps held by recordings " << heldSteps[H::Recordings] << ", network "
               << heldSteps[H::SdrNetwork] << ", SDRplay " << heldSteps[H::SdrPlay] << ", relay " << heldSteps[H::Relay]
-              << ", free " << heldSteps[H::None] << "; restarting " << restartingSteps << ", link lost " << lostSteps
-              << "; recordings " << recordings << "\n";
+              << ", free " << heldSteps[H::None] << "; restarting " << restartingSteps << ", link lost " << lostSteps << ", waiting " << waitingSteps
+              << "; recordings " << recordings << "; rate replies "
+              << std::count(taken.begin(), taken.end(), std::string("SdrDx retunes (a rate reply)")) << ", glances "
+              << std::count(taken.begin(), taken.end(), std::string("glance at SDR Interface")) << "\n";
 
     // The user ends everything: the watchdog first, then each run.
     SdrWindow *sdr = SdrWindow::existing() ? SdrWindow::existing() : testsupport::openSdrWindow();
@@ -288,6 +337,11 @@ TEST_P(LiveRunsRandom, EverythingHoldsAfterEveryStepAndEveryRecordingDecodesExac
         << "every queued recording decoded";
     EXPECT_TRUE(appObject().session().iqDecoder().isFree());
     EXPECT_EQ(summaryCount("Testbeacon Ten"), expectedFrames) << "each recording's frames, once";
+
+    // Quit with Auto Save on: every decode the program counted is in the file.
+    ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileQuit")));
+    const std::string missing = livetest::decodesMissingFromFile(decodes);
+    EXPECT_TRUE(missing.empty()) << missing;
     if (HasFailure()) {
         std::string steps;
         for (const std::string &t : taken)
