@@ -59,13 +59,25 @@ QStringList listRows(const QListWidget *list)
     return rows;
 }
 
-// A tone for the test card from the next whole second on, as a receiver's audio.
-void playTone(double seconds)
+// A tone on the first test card from now on, as a receiver's audio, for as long as the test
+// takes (a second of whole cycles, over and over).
+void playTone(double amplitude = 5000)
 {
-    std::vector<int16_t> s(std::size_t(seconds * testsupport::AlsaTestDevice::kRate));
+    std::vector<int16_t> s(std::size_t(testsupport::AlsaTestDevice::kRate));
     for (std::size_t k = 0; k < s.size(); ++k)
-        s[k] = int16_t(std::lround(5000 * std::sin(2 * M_PI * 1000 * double(k) / testsupport::AlsaTestDevice::kRate)));
-    testsupport::AlsaTestDevice::instance().play(std::move(s), int64_t(std::time(nullptr)) + 1);
+        s[k] = int16_t(
+            std::lround(amplitude * std::sin(2 * M_PI * 1000 * double(k) / testsupport::AlsaTestDevice::kRate)));
+    testsupport::AlsaTestDevice::instance().loop(std::move(s));
+}
+
+// What the window and the library say of the capture, for a test that waited in vain.
+std::string captureState(const AudioInputWindow *w)
+{
+    BeaconCore &core = appObject().context().core;
+    return "rows: " + listRows(w->channelList).join('|').toStdString()
+           + "; level: " + std::to_string(core.GetCurrentInputVolume())
+           + "; lost: " + std::to_string(core.sound_input_lost())
+           + "; start status: " + std::to_string(core.sound_input_start_status());
 }
 
 // The program with the real library, the audio window open on the first test card (Start
@@ -142,7 +154,7 @@ TEST(AudioInputLive, AStationInTheSoundInputCountsInTheMainWindow)
     EXPECT_EQ(listRows(w->channelList), QStringList({"284", "285", "286"}));
     testsupport::AlsaTestDevice::instance().play(std::move(samples), start);
 
-    ASSERT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; }));
+    ASSERT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; })) << captureState(w);
     ASSERT_TRUE(waitFor([main] { return main->stations()->getCount(0) > 0; }));
     main->updateStationSummary();
     const QAbstractItemModel *summary = main->summaryList->model();
@@ -250,10 +262,10 @@ TEST(AudioInputLive, AStartOnACardStillClosingGivesTheWindowBackAndCapturesWhenT
     ASSERT_EQ(w->sourceComboBox->currentText(), QString::fromLatin1(testsupport::AlsaTestDevice::kName));
     w->controller().setCloseWaitMs(3600 * 1000); // the test says when the card lets go
     testsupport::AlsaTestDevice &card = testsupport::AlsaTestDevice::instance();
-    playTone(120);
+    playTone();
     ASSERT_TRUE(w->startButton->isEnabled());
     w->startButton->click();
-    ASSERT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; }));
+    ASSERT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; })) << captureState(w);
 
     card.pause();
     ASSERT_TRUE(waitFor([&] { return card.readerBlocked(); }));
@@ -273,10 +285,10 @@ TEST(AudioInputLive, AStartOnACardStillClosingGivesTheWindowBackAndCapturesWhenT
     EXPECT_FALSE(w->startButton->isEnabled());
 
     card.resume();
-    ASSERT_TRUE(waitFor([w] { return !w->controller().startPending(); }));
+    ASSERT_TRUE(waitFor([w] { return !w->controller().startPending(); })) << captureState(w);
     EXPECT_EQ(listRows(w->channelList).last(), "start stream 0") << "the capture began";
     EXPECT_TRUE(w->controller().isRunning());
-    EXPECT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; }));
+    EXPECT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; })) << "no level: " << captureState(w);
     EXPECT_TRUE(live.prompts.prompts.messages.isEmpty());
     ASSERT_TRUE(w->stopButton->isEnabled());
     w->stopButton->click();
@@ -300,10 +312,10 @@ TEST(AudioInputLive, ARetuneFromSdrDxRestartsTheCaptureOnTheNewChannels)
         return false;
     });
     ASSERT_NE(port, 0);
-    playTone(120);
+    playTone();
     ASSERT_TRUE(w->startButton->isEnabled());
     w->startButton->click();
-    ASSERT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; }));
+    ASSERT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; })) << captureState(w);
     ASSERT_EQ(listRows(w->channelList), QStringList({"284", "285", "286"}));
 
     QUdpSocket sdrDx;
@@ -317,7 +329,7 @@ TEST(AudioInputLive, ARetuneFromSdrDxRestartsTheCaptureOnTheNewChannels)
     EXPECT_TRUE(w->controller().isRunning());
     EXPECT_TRUE(w->stopButton->isEnabled());
     EXPECT_EQ(appObject().context().prefs.audioFileSettings.tunedFreq, 284.5);
-    EXPECT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; })) << "the capture goes on";
+    EXPECT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; })) << "the capture goes on: " << captureState(w);
     EXPECT_TRUE(live.prompts.prompts.messages.isEmpty());
 }
 
@@ -357,18 +369,14 @@ TEST(AudioInputLive, ANetworkRunGoesOnWhileTheAudioWindowCapturesStopsAndCloses)
     ASSERT_TRUE(keepsCounting());
     ASSERT_EQ(decoder.holder(), IqDecoderHolder::Source::SdrNetwork);
 
-    // A tone on the sound card, so that the capture shows a level.
-    std::vector<int16_t> tone(std::size_t(testsupport::AlsaTestDevice::kRate) * 20);
-    for (std::size_t k = 0; k < tone.size(); ++k)
-        tone[k] = int16_t(8000.0 * std::sin(2.0 * M_PI * 1000.0 * double(k) / testsupport::AlsaTestDevice::kRate));
     appObject().session().defaultSoundInputDevice = QString::fromLatin1(testsupport::AlsaTestDevice::kName);
     QApplication::setActiveWindow(MainWindow::existing()); // the item is the main window's
     MainMenuBar::instance().choose(QString::fromLatin1(MenuCommand::EditAudioInputDecoding));
     AudioInputWindow *w = AudioInputWindow::existing();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(testsupport::press(w->startButton));
-    testsupport::AlsaTestDevice::instance().play(std::move(tone), int64_t(std::time(nullptr)));
-    ASSERT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; }));
+    playTone(8000); // so that the capture shows a level
+    ASSERT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; })) << captureState(w);
     EXPECT_TRUE(keepsCounting()) << "the network run counts while the sound card is captured";
     EXPECT_EQ(decoder.holder(), IqDecoderHolder::Source::SdrNetwork);
 
