@@ -1,6 +1,7 @@
 #include "audioinput/AudioInputWindow.h"
 
 #include "audioinput/AudioInputController.h"
+#include "model/AutoSave.h"
 #include "model/Session.h"
 #include "ui/MainMenuBar.h"
 #include "ui/SingleWindow.h"
@@ -42,8 +43,10 @@ AudioInputWindow *AudioInputWindow::showWindow(const AppContext &ctx)
 AudioInputWindow *AudioInputWindow::existing() { return g_audioInput.existing(); }
 
 AudioInputWindow::AudioInputWindow(const AppContext &ctx)
-    : QMainWindow(nullptr, kWindowFrame), m_controller(std::make_unique<AudioInputController>(
-                                              ctx.core, ctx.prefs, ctx.session.defaultSoundInputDevice, ctx.prompts))
+    : QMainWindow(nullptr, kWindowFrame),
+      m_controller(std::make_unique<AudioInputController>(ctx.core, ctx.prefs, ctx.session.defaultSoundInputDevice,
+                                                          ctx.prompts,
+                                                          [&autoSave = ctx.autoSave] { autoSave.tryToAutoSave(); }))
 {
     setObjectName(QStringLiteral("AudioInputWindow"));
     setAttribute(Qt::WA_DeleteOnClose);

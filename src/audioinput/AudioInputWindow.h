@@ -6,9 +6,9 @@
 //
 // One instance at a time (SingleWindow): showWindow() creates it over the
 // context it is given (running its opening) when none exists; closing stores
-// the settings, ends the library's background thread and deletes the window,
-// so the next use opens afresh.  The main window's "Audio Input Decoding"
-// calls showWindow().  UI thread.
+// the settings, ends the library's background thread, asks for the auto-save
+// of the decodes and deletes the window, so the next use opens afresh.  The
+// main window's "Audio Input Decoding" calls showWindow().  UI thread.
 #pragma once
 
 #include "model/AppContext.h"
