@@ -1,6 +1,7 @@
 #include "audioinput/AudioInputWindow.h"
 
 #include "audioinput/AudioInputController.h"
+#include "audioinput/FittedRowDelegate.h"
 #include "model/AutoSave.h"
 #include "model/Session.h"
 #include "ui/MainMenuBar.h"
@@ -109,6 +110,9 @@ void AudioInputWindow::createControls()
     WidgetMaker::place(channelList, "channelList", 20, 205, 508, 200);
     channelList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     channelList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A status row too long for the list ("... still closing its last stream; capture begins
+    // once it has let go") is shortened visibly, and its tooltip holds it whole.
+    channelList->setItemDelegate(new FittedRowDelegate(channelList));
     resize(kWidth, kHeight + (menuWidget() ? menuWidget()->sizeHint().height() : 0));
 
     AudioInputController *c = m_controller.get();
