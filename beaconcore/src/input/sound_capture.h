@@ -21,9 +21,10 @@
 // waiting for a processor is none (a starved reader may have had audio to
 // read all along), and of a look that comes late (the background thread
 // itself was held: the machine is busy, and so may be whatever feeds the
-// card) only kLongestLookSeconds counts.  A healthy card on a busy machine is
-// therefore never silent for long; a stalled card still is, on a busy machine
-// later.
+// card) only kLongestLookSeconds counts.  (Before the first buffer the
+// reading thread is not known yet, and only the rule of late looks applies.)
+// A healthy card on a busy machine is therefore never silent for long; a
+// stalled card still is, on a busy machine later.
 //
 // Shared (shared_ptr) by SoundInput, the stream's close helper and the
 // background thread that drains the ring, so that it outlives the stream's
