@@ -257,7 +257,9 @@ BEACONCORE_API int64_t sound_input_start_nowait(int64_t inputPosition, int64_t c
 BEACONCORE_API int64_t sound_input_start_status(void);
 /* BEACONCORE_SOUND_OK, BEACONCORE_SOUND_DEVICE_LOST (only when the capture had
  * ended by itself before the stop) or a negative PortAudio error code.  A
- * device slow to let go is not lost: its close finishes in the background. */
+ * device slow to let go is not lost: its close finishes in the background.
+ * Returns once everything captured before it has been decoded and counted, so
+ * that an auto-save right after it holds every decode. */
 BEACONCORE_API int64_t StopSoundInput(void);
 /* A result of StartSoundInput or StopSoundInput in words (English, one short
  * sentence without a full stop, e.g. "Invalid device" or "No input device at
@@ -283,7 +285,9 @@ BEACONCORE_API int64_t set_sound_input_decodeSteps(int32_t minusHz, int32_t plus
                                                    int32_t searchStep);
 /* 1 once the capture has ended by itself since StartSoundInput (the device
  * went away, or its source ended; or it stalled: no audio for 0.8 s after the
- * first, or none at all for 10 s after the start), and the stream ended;
+ * first, or none at all for 10 s after the start, of time the device was
+ * given: a busy machine keeping the capture from a processor is no stall),
+ * and the stream ended;
  * StopSoundInput then returns 1 and clears it.  0 otherwise. */
 BEACONCORE_API int64_t sound_input_lost(void);
 

@@ -16,7 +16,10 @@
 //   same-nowait - the same Start as the window makes it now, StopSoundInput
 //             and sound_input_start_nowait, until it returns (still closing:
 //             the capture begins when the card lets go);
-//   same-begins - from the card answering again until that capture began.
+//   same-begins - from the card answering again until that capture began;
+//   stop-running - Stop a second into a capture of the tone with the widest plan
+//             that USB audio holds (40 channels at 0.5 kHz, 80 demodulators):
+//             it returns once the capture's last audio is decoded.
 // Prints each round's figures and the smallest, median and largest, in ms.
 #include "alsa_test_device.h"
 #include "sound_device_row.h"
@@ -170,6 +173,18 @@ int main(int argc, char **argv)
             return 1;
         StopSoundInput();
         sound.setLimits({});
+
+        // Stop while the card delivers to a full audio plan.
+        clear_audio_demods();
+        for (int k = 1; k <= 40; ++k) {
+            set_up_audio_demod(100, 283.0, 283.0 + 0.5 * k);
+            set_up_audio_demod(200, 283.0, 283.0 + 0.5 * k);
+        }
+        if (StartSoundInput(row) != 0 || !capturing())
+            return 1;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        note("stop-running", msOf([] { StopSoundInput(); }));
+        clear_audio_demods();
         std::printf("\n");
     }
     for (auto &[what, ms] : figures) {

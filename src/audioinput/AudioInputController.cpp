@@ -27,9 +27,9 @@ quint32 u32At(const QByteArray &block, int offset)
 } // namespace
 
 AudioInputController::AudioInputController(BeaconCore &core, PreferencesRecord &prefs, const QString &defaultInputName,
-                                           Prompts &prompts, QObject *parent)
+                                           Prompts &prompts, std::function<void()> autoSave, QObject *parent)
     : QObject(parent), m_core(core), m_prefs(prefs), m_defaultInputName(defaultInputName), m_prompts(prompts),
-      m_sdrDx(new SdrDxTuning(this)), m_pollTimer(new QTimer(this))
+      m_autoSave(std::move(autoSave)), m_sdrDx(new SdrDxTuning(this)), m_pollTimer(new QTimer(this))
 {
     connect(m_sdrDx, &SdrDxTuning::tunedFrequency, this, [this](double kHz) {
         m_tunedText = AudioChannelPlan::kHzText(kHz);
@@ -200,6 +200,9 @@ void AudioInputController::stop()
     appendRow(QStringLiteral("stop stream ")
               + (status == BEACONCORE_SOUND_OK ? QString::number(status) : numberAndWords(status, statusWords(status))));
     m_isRunning = false;
+    // The stop returned once the capture's audio was decoded: every decode of the run is counted.
+    if (m_autoSave)
+        m_autoSave();
 }
 
 void AudioInputController::reset()
@@ -256,6 +259,9 @@ void AudioInputController::close()
     m_core.StopSoundInput();
     m_core.QuitDgpsStuff();
     DecodeSteps::passToSoundInput(m_prefs, m_core); // the file-decoding plan again
+    // Everything captured is decoded by now (the stop and the quit decode what they end).
+    if (m_autoSave)
+        m_autoSave();
 }
 
 void AudioInputController::setUseSdrDx(bool on)

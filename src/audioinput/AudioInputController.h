@@ -11,11 +11,15 @@
 // refused Start), while Stop stays at hand.  A Start the library refuses is
 // reported (row and message, the library's reason in words beside its
 // number) and leaves the window idle; a capture that ends by itself is shown
-// by the poll as a row.  The window shows the state and forwards the user's
-// edits through the setters; every change is announced by a signal.
+// by the poll as a row.  Stop, and the Stop that closing makes, are followed
+// by the auto-save of the decodes: the library's stop returns only once what
+// the capture got is decoded and counted, so the save holds every decode.
+// The window shows the state and forwards the user's edits through the
+// setters; every change is announced by a signal.
 //
-// Gets the library binding, the settings record, the preferred input's name
-// and the prompts passed in.  A library function that is missing raises
+// Gets the library binding, the settings record, the preferred input's name,
+// the prompts and the auto-save (which saves only when auto-save is on and a
+// decode file is chosen) passed in.  A library function that is missing raises
 // FunctionNotFoundException out of the handler that called it, which ends
 // there with the state reached.  Owned by AudioInputWindow; UI thread.
 #pragma once
@@ -25,6 +29,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class BeaconCore;
@@ -54,7 +59,7 @@ public:
     static constexpr int kCloseWaitMs = 3000;
 
     AudioInputController(BeaconCore &core, PreferencesRecord &prefs, const QString &defaultInputName, Prompts &prompts,
-                         QObject *parent = nullptr);
+                         std::function<void()> autoSave, QObject *parent = nullptr);
     ~AudioInputController() override;
 
     // Handlers.
@@ -125,6 +130,7 @@ private:
     PreferencesRecord &m_prefs;
     QString m_defaultInputName;
     Prompts &m_prompts;
+    std::function<void()> m_autoSave;
 
     std::vector<SoundDevice> soundDevicesList;
     QList<qint64> inputIds;

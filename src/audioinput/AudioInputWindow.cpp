@@ -1,6 +1,8 @@
 #include "audioinput/AudioInputWindow.h"
 
 #include "audioinput/AudioInputController.h"
+#include "audioinput/FittedRowDelegate.h"
+#include "model/AutoSave.h"
 #include "model/Session.h"
 #include "ui/MainMenuBar.h"
 #include "ui/SingleWindow.h"
@@ -42,8 +44,10 @@ AudioInputWindow *AudioInputWindow::showWindow(const AppContext &ctx)
 AudioInputWindow *AudioInputWindow::existing() { return g_audioInput.existing(); }
 
 AudioInputWindow::AudioInputWindow(const AppContext &ctx)
-    : QMainWindow(nullptr, kWindowFrame), m_controller(std::make_unique<AudioInputController>(
-                                              ctx.core, ctx.prefs, ctx.session.defaultSoundInputDevice, ctx.prompts))
+    : QMainWindow(nullptr, kWindowFrame),
+      m_controller(std::make_unique<AudioInputController>(ctx.core, ctx.prefs, ctx.session.defaultSoundInputDevice,
+                                                          ctx.prompts,
+                                                          [&autoSave = ctx.autoSave] { autoSave.tryToAutoSave(); }))
 {
     setObjectName(QStringLiteral("AudioInputWindow"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -106,6 +110,9 @@ void AudioInputWindow::createControls()
     WidgetMaker::place(channelList, "channelList", 20, 205, 508, 200);
     channelList->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     channelList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // A status row too long for the list ("... still closing its last stream; capture begins
+    // once it has let go") is shortened visibly, and its tooltip holds it whole.
+    channelList->setItemDelegate(new FittedRowDelegate(channelList));
     resize(kWidth, kHeight + (menuWidget() ? menuWidget()->sizeHint().height() : 0));
 
     AudioInputController *c = m_controller.get();

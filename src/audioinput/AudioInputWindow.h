@@ -2,13 +2,15 @@
 // card fed by a receiver in USB, optionally retuned by SdrDx.  A thin shell:
 // it lays out the controls, forwards the user's edits and clicks to its
 // AudioInputController and shows the controller's state; the library calls,
-// the channel plan, the level poll and the SdrDx socket live there.
+// the channel plan, the level poll and the SdrDx socket live there.  A list
+// row too long for the list is shortened visibly and whole in its tooltip
+// (FittedRowDelegate).
 //
 // One instance at a time (SingleWindow): showWindow() creates it over the
 // context it is given (running its opening) when none exists; closing stores
-// the settings, ends the library's background thread and deletes the window,
-// so the next use opens afresh.  The main window's "Audio Input Decoding"
-// calls showWindow().  UI thread.
+// the settings, ends the library's background thread, asks for the auto-save
+// of the decodes and deletes the window, so the next use opens afresh.  The
+// main window's "Audio Input Decoding" calls showWindow().  UI thread.
 #pragma once
 
 #include "model/AppContext.h"

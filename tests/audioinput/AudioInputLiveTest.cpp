@@ -23,14 +23,20 @@
 #include "audioinput/AudioInputController.h"
 #include "audioinput/AudioInputWindow.h"
 #include "audioinput/SdrDxTuning.h"
+#include "decodes/DecodeFile.h"
+#include "decodes/DecodesController.h"
 #include "model/AppPaths.h"
 #include "model/StationTable.h"
+#include "summary/DecodeCommandsBinding.h"
 #include "summary/StationSummaryView.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MenuCommands.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPixmap>
@@ -42,6 +48,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -59,13 +66,25 @@ QStringList listRows(const QListWidget *list)
     return rows;
 }
 
-// A tone for the test card from the next whole second on, as a receiver's audio.
-void playTone(double seconds)
+// A tone on the first test card from now on, as a receiver's audio, for as long as the test
+// takes (a second of whole cycles, over and over).
+void playTone(double amplitude = 5000)
 {
-    std::vector<int16_t> s(std::size_t(seconds * testsupport::AlsaTestDevice::kRate));
+    std::vector<int16_t> s(std::size_t(testsupport::AlsaTestDevice::kRate));
     for (std::size_t k = 0; k < s.size(); ++k)
-        s[k] = int16_t(std::lround(5000 * std::sin(2 * M_PI * 1000 * double(k) / testsupport::AlsaTestDevice::kRate)));
-    testsupport::AlsaTestDevice::instance().play(std::move(s), int64_t(std::time(nullptr)) + 1);
+        s[k] = int16_t(
+            std::lround(amplitude * std::sin(2 * M_PI * 1000 * double(k) / testsupport::AlsaTestDevice::kRate)));
+    testsupport::AlsaTestDevice::instance().loop(std::move(s));
+}
+
+// What the window and the library say of the capture, for a test that waited in vain.
+std::string captureState(const AudioInputWindow *w)
+{
+    BeaconCore &core = appObject().context().core;
+    return "rows: " + listRows(w->channelList).join('|').toStdString()
+           + "; level: " + std::to_string(core.GetCurrentInputVolume())
+           + "; lost: " + std::to_string(core.sound_input_lost())
+           + "; start status: " + std::to_string(core.sound_input_start_status());
 }
 
 // The program with the real library, the audio window open on the first test card (Start
@@ -142,7 +161,7 @@ TEST(AudioInputLive, AStationInTheSoundInputCountsInTheMainWindow)
     EXPECT_EQ(listRows(w->channelList), QStringList({"284", "285", "286"}));
     testsupport::AlsaTestDevice::instance().play(std::move(samples), start);
 
-    ASSERT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; }));
+    ASSERT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; })) << captureState(w);
     ASSERT_TRUE(waitFor([main] { return main->stations()->getCount(0) > 0; }));
     main->updateStationSummary();
     const QAbstractItemModel *summary = main->summaryList->model();
@@ -250,10 +269,10 @@ TEST(AudioInputLive, AStartOnACardStillClosingGivesTheWindowBackAndCapturesWhenT
     ASSERT_EQ(w->sourceComboBox->currentText(), QString::fromLatin1(testsupport::AlsaTestDevice::kName));
     w->controller().setCloseWaitMs(3600 * 1000); // the test says when the card lets go
     testsupport::AlsaTestDevice &card = testsupport::AlsaTestDevice::instance();
-    playTone(120);
+    playTone();
     ASSERT_TRUE(w->startButton->isEnabled());
     w->startButton->click();
-    ASSERT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; }));
+    ASSERT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; })) << captureState(w);
 
     card.pause();
     ASSERT_TRUE(waitFor([&] { return card.readerBlocked(); }));
@@ -273,10 +292,10 @@ TEST(AudioInputLive, AStartOnACardStillClosingGivesTheWindowBackAndCapturesWhenT
     EXPECT_FALSE(w->startButton->isEnabled());
 
     card.resume();
-    ASSERT_TRUE(waitFor([w] { return !w->controller().startPending(); }));
+    ASSERT_TRUE(waitFor([w] { return !w->controller().startPending(); })) << captureState(w);
     EXPECT_EQ(listRows(w->channelList).last(), "start stream 0") << "the capture began";
     EXPECT_TRUE(w->controller().isRunning());
-    EXPECT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; }));
+    EXPECT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; })) << "no level: " << captureState(w);
     EXPECT_TRUE(live.prompts.prompts.messages.isEmpty());
     ASSERT_TRUE(w->stopButton->isEnabled());
     w->stopButton->click();
@@ -300,10 +319,10 @@ TEST(AudioInputLive, ARetuneFromSdrDxRestartsTheCaptureOnTheNewChannels)
         return false;
     });
     ASSERT_NE(port, 0);
-    playTone(120);
+    playTone();
     ASSERT_TRUE(w->startButton->isEnabled());
     w->startButton->click();
-    ASSERT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; }));
+    ASSERT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; })) << captureState(w);
     ASSERT_EQ(listRows(w->channelList), QStringList({"284", "285", "286"}));
 
     QUdpSocket sdrDx;
@@ -317,8 +336,134 @@ TEST(AudioInputLive, ARetuneFromSdrDxRestartsTheCaptureOnTheNewChannels)
     EXPECT_TRUE(w->controller().isRunning());
     EXPECT_TRUE(w->stopButton->isEnabled());
     EXPECT_EQ(appObject().context().prefs.audioFileSettings.tunedFreq, 284.5);
-    EXPECT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; })) << "the capture goes on";
+    EXPECT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; })) << "the capture goes on: " << captureState(w);
     EXPECT_TRUE(live.prompts.prompts.messages.isEmpty());
+}
+
+
+// A run of the station on 285 kHz for the test card: `seconds` of dgpsgen's USB audio from
+// startUnix on, cut just after the last message that ends by `lastEndBy` seconds (its ground
+// truth says where), so that a Stop right after the audio's end finds that message still on
+// its way through the capture and the decoder.
+struct StationRun {
+    std::vector<int16_t> samples;
+    double endSeconds = 0; // the audio's length
+};
+
+StationRun stationRun(const testsupport::TempAppFolders &folders, int64_t startUnix, int seconds, double lastEndBy)
+{
+    StationRun run;
+    const QString file = folders.filePath(QStringLiteral("run.raw"));
+    const QString truth = folders.filePath(QStringLiteral("run.json"));
+    QProcess gen;
+    gen.start(QStringLiteral(DGPSGEN), {"--out", file, "--format", "audio", "--tuned", "283.5", "--seconds",
+                                        QString::number(seconds), "--start", QString::number(startUnix),
+                                        "--gps-utc", "24", "--station", "285:100:201:20", "--seed", "7", "--truth",
+                                        truth});
+    if (!gen.waitForFinished(60000) || gen.exitCode() != 0) {
+        ADD_FAILURE() << "dgpsgen: " << gen.readAllStandardError().toStdString();
+        return run;
+    }
+    for (const QJsonValue &m : QJsonDocument::fromJson(testsupport::readFile(truth)).object()["messages"].toArray()) {
+        const QJsonObject o = m.toObject();
+        const double end = o["start"].toDouble() - double(startUnix)
+                           + (2 + o["length"].toInt()) * 30.0 / o["baud"].toDouble();
+        if (o["complete"].toBool() && end <= lastEndBy)
+            run.endSeconds = std::max(run.endSeconds, end + 0.02);
+    }
+    const QByteArray bytes = testsupport::readFile(file);
+    run.samples.resize(std::min(std::size_t(bytes.size() / 2),
+                                std::size_t(run.endSeconds * testsupport::AlsaTestDevice::kRate)));
+    std::memcpy(run.samples.data(), bytes.constData(), run.samples.size() * 2);
+    return run;
+}
+
+double unixNow()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// With Auto Save on and a decode file chosen, the sound input's Stop, and the Stop that
+// closing the window makes, are followed by an auto-save that holds every decode the program
+// counted for the station: the library's stop returns once the capture is decoded to its last
+// samples.  Each run's audio ends just after a message, and Stop comes right after it; what
+// the file holds after Stop is checked against the count once the library has been quit (the
+// window closed), when nothing can be left to decode.
+TEST(AudioInputLive, StopAndClosingSaveEveryDecodeOfTheRun)
+{
+    testsupport::TempAppFolders folders;
+    testsupport::ScopedPrompts<> prompts;
+    AppPaths::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
+    BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
+    PreferencesRecord prefs = testsupport::quietPreferences();
+    prefs.audioFileSettings.tunedFreq = 283.5;
+    prefs.audioFileSettings.bandwidth = 3;
+    prefs.zCountOffset = 24;
+    folders.writeListing("285;100;201;201;201;Test Point;England;50.8;-1.1\r\n");
+    folders.writePreferences(prefs);
+    std::unique_ptr<AppObject> app = testsupport::startApp();
+    MainWindow *main = MainWindow::existing();
+    ASSERT_NE(main, nullptr);
+    main->summaryRefreshTimer->stop();
+    const QString decodes = folders.filePath(QStringLiteral("sound.dec"));
+    appObject().autoSave = true;
+    main->decodeCommands().decodes().setSaveFolderItem(decodes);
+    appObject().session().defaultSoundInputDevice = QString::fromLatin1(testsupport::AlsaTestDevice::kName);
+    const StationTable &table = *main->stations();
+    // The station's decodes in the decode file now.
+    const auto saved = [&decodes]() -> std::vector<uint32_t> {
+        QFile file(decodes);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const DecodeFile::ReadResult read = DecodeFile::decode(file);
+        EXPECT_TRUE(read.complete);
+        for (const DecodesRecord &r : read.records)
+            if (r.id == 201)
+                return r.timestamps;
+        return {};
+    };
+
+    for (const bool byClosing : {false, true}) {
+        SCOPED_TRACE(byClosing ? "closing the window" : "Stop");
+        QApplication::setActiveWindow(main); // the item is the main window's
+        MainMenuBar::instance().choose(QString::fromLatin1(MenuCommand::EditAudioInputDecoding));
+        AudioInputWindow *w = AudioInputWindow::existing();
+        ASSERT_NE(w, nullptr);
+        const int64_t start = int64_t(std::time(nullptr)) + 3;
+        const StationRun run = stationRun(folders, start, 10, 8.0);
+        ASSERT_GT(run.endSeconds, 2.0) << "a message to decode";
+        const int64_t before = table.getCount(0);
+        ASSERT_TRUE(testsupport::press(w->startButton));
+        testsupport::AlsaTestDevice::instance().play(run.samples, start);
+        ASSERT_TRUE(waitFor([&] { return table.getCount(0) > before; })) << "the run counts: " << captureState(w);
+        ASSERT_TRUE(waitFor([&] { return unixNow() > double(start) + run.endSeconds + 0.05; }));
+
+        std::vector<uint32_t> atStop;
+        if (!byClosing) {
+            ASSERT_TRUE(testsupport::press(w->stopButton));
+            EXPECT_EQ(listRows(w->channelList).last(), "stop stream 0");
+            atStop = saved();
+            EXPECT_EQ(int64_t(atStop.size()), table.getCount(0)) << "the save after Stop holds every decode";
+        }
+        w->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(AudioInputWindow::existing(), nullptr);
+        // The library is quit: whatever the run captured has been decoded and counted.
+        const std::vector<uint32_t> counted = [&] {
+            std::vector<uint32_t> t(std::size_t(table.getCount(0)));
+            appObject().context().core.get_timestamps_for_station(0, t.data(), int32_t(t.size()));
+            return t;
+        }();
+        EXPECT_GT(int64_t(counted.size()), before);
+        if (!byClosing) {
+            EXPECT_EQ(atStop, counted) << "no decode of the run came after the save that followed Stop";
+        }
+        EXPECT_EQ(saved(), counted) << "the save after closing holds every decode";
+        testsupport::AlsaTestDevice::instance().silence();
+    }
+    testsupport::stopApp(app);
 }
 
 } // namespace
@@ -357,18 +502,14 @@ TEST(AudioInputLive, ANetworkRunGoesOnWhileTheAudioWindowCapturesStopsAndCloses)
     ASSERT_TRUE(keepsCounting());
     ASSERT_EQ(decoder.holder(), IqDecoderHolder::Source::SdrNetwork);
 
-    // A tone on the sound card, so that the capture shows a level.
-    std::vector<int16_t> tone(std::size_t(testsupport::AlsaTestDevice::kRate) * 20);
-    for (std::size_t k = 0; k < tone.size(); ++k)
-        tone[k] = int16_t(8000.0 * std::sin(2.0 * M_PI * 1000.0 * double(k) / testsupport::AlsaTestDevice::kRate));
     appObject().session().defaultSoundInputDevice = QString::fromLatin1(testsupport::AlsaTestDevice::kName);
     QApplication::setActiveWindow(MainWindow::existing()); // the item is the main window's
     MainMenuBar::instance().choose(QString::fromLatin1(MenuCommand::EditAudioInputDecoding));
     AudioInputWindow *w = AudioInputWindow::existing();
     ASSERT_NE(w, nullptr);
     ASSERT_TRUE(testsupport::press(w->startButton));
-    testsupport::AlsaTestDevice::instance().play(std::move(tone), int64_t(std::time(nullptr)));
-    ASSERT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; }));
+    playTone(8000); // so that the capture shows a level
+    ASSERT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; })) << captureState(w);
     EXPECT_TRUE(keepsCounting()) << "the network run counts while the sound card is captured";
     EXPECT_EQ(decoder.holder(), IqDecoderHolder::Source::SdrNetwork);
 

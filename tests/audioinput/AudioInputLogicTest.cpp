@@ -141,7 +141,9 @@ protected:
 
     std::unique_ptr<AudioInputController> open(const QString &defaultName = QString())
     {
-        auto c = std::make_unique<AudioInputController>(core, prefs, defaultName, prompts);
+        // An auto-save notes the library calls made before it.
+        auto c = std::make_unique<AudioInputController>(core, prefs, defaultName, prompts,
+                                                        [this] { saves.push_back(session->lines()); });
         c->pollTimer()->stop(); // the tests poll themselves
         c->open();
         return c;
@@ -152,6 +154,7 @@ protected:
     BeaconCore core{QStringLiteral(BEACONCORE_PROBE_PATH)};
     PreferencesRecord prefs;
     ScriptedPrompts prompts;
+    std::vector<std::vector<std::string>> saves; // per auto-save, the library calls before it
     int m_scripts = 0;
 };
 
@@ -199,11 +202,15 @@ TEST_F(AudioInputControllerTest, StartLaysOutTheChannelsAndCapturesStopReportsCl
                                         "set_up_audio_demod(200,283.5,286)", "StopSoundInput()",
                                         "sound_input_start_nowait(1,3000)"}));
     EXPECT_EQ(prefs.audioFileSettings.deviceNumber, 1);
+    EXPECT_TRUE(saves.empty()) << "Start saves nothing";
 
     session->clearLog();
     ctl->stop();
     EXPECT_FALSE(ctl->isRunning());
     EXPECT_EQ(ctl->rows(), QStringList({"284", "285", "286", "stop stream 0"}));
+    // The library's stop returns once the capture is decoded: the auto-save follows it.
+    ASSERT_EQ(saves.size(), 1u) << "Stop asks for the auto-save";
+    EXPECT_EQ(saves[0], std::vector<std::string>{"StopSoundInput()"});
 
     ctl->setTunedText(QStringLiteral("290.5 kHz"));
     ctl->setBandwidthText(QStringLiteral("x"));
@@ -212,6 +219,8 @@ TEST_F(AudioInputControllerTest, StartLaysOutTheChannelsAndCapturesStopReportsCl
     ctl->close();
     EXPECT_EQ(session->lines(), (std::vector<std::string>{"StopSoundInput()", "QuitDgpsStuff()",
                                                           "set_sound_input_decodeSteps(-3,5,1,2)"}));
+    ASSERT_EQ(saves.size(), 2u) << "closing asks for the auto-save";
+    EXPECT_EQ(saves[1], session->lines()) << "after the stop and the quit, which decode what they end";
     EXPECT_EQ(prefs.stepSize, 1);
     EXPECT_EQ(prefs.audioFileSettings.tunedFreq, 290.5);
     EXPECT_EQ(prefs.audioFileSettings.bandwidth, 0.0);
@@ -436,7 +445,7 @@ TEST_F(AudioInputControllerTest, TheTuningSocketListensOnLoopbackOnly)
     EXPECT_EQ(ctl->sdrDx().localAddress(), QHostAddress(QHostAddress::LocalHost));
 
     // A second socket on the same port cannot bind: the row says so, the option stays on.
-    auto other = std::make_unique<AudioInputController>(core, prefs, QString(), prompts);
+    auto other = std::make_unique<AudioInputController>(core, prefs, QString(), prompts, nullptr);
     other->pollTimer()->stop();
     other->open();
     EXPECT_EQ(other->rows(), QStringList({"connect ", "NOT connected "}));

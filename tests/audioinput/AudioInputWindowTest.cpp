@@ -12,6 +12,11 @@
 #include "ui/MenuCommands.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -21,9 +26,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -187,6 +194,140 @@ TEST_F(AudioInputWindowTest, AMissingLibraryFunctionAtOpeningLeavesAnEmptyWindow
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(AudioInputWindow::existing(), nullptr) << "closing is never refused";
     BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_PROBE_PATH));
+}
+
+// A paint device that keeps the texts drawn on it, in the order they were drawn: what a
+// widget shows, read from its painting.
+class DrawnTexts : public QPaintDevice {
+public:
+    explicit DrawnTexts(const QWidget *like) : m_size(like->size()), m_dpiX(like->logicalDpiX()), m_dpiY(like->logicalDpiY())
+    {}
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+    const QStringList &texts() const { return m_engine.texts; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDpiX:
+        case PdmPhysicalDpiX:
+            return m_dpiX;
+        case PdmDpiY:
+        case PdmPhysicalDpiY:
+            return m_dpiY;
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(QPaintDevice::devicePixelRatioFScale());
+        default:
+            return 0;
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+        void drawPath(const QPainterPath &) override {}
+        void drawTextItem(const QPointF &, const QTextItem &item) override { texts << item.text(); }
+        Type type() const override { return QPaintEngine::User; }
+        QStringList texts;
+    };
+    QSize m_size;
+    int m_dpiX, m_dpiY;
+    mutable Engine m_engine;
+};
+
+// Every status row of the list at its longest (a card still closing, a Start given up, a
+// device lost at Stop, a failed open with the sound system's words and a long path): drawn
+// whole within the list, or shortened with an ellipsis and whole in its tooltip.  What is
+// drawn is read from the list's painting.
+TEST_F(AudioInputWindowTest, EveryRowShowsItsLongestMessageWholeOrInItsTooltip)
+{
+    const std::string closing = "The sound device is still closing its last stream; capture begins once it has let go";
+    const std::string givenUp = "The sound device is still closing its last stream (it stopped answering)";
+    const std::string lost = "The sound device went away, failed or stopped delivering sound";
+    const std::string failed = "Illegal combination of I/O devices: open /home/listener/.local/share/receivers/"
+                               "usb-audio-codec-2/capture.fifo for reading failed: No such file or directory";
+    uint32_t info[6] = {0, 1, 0, 0, 0, 0};
+    const char name[] = "mdgps_test";
+    probe->setScript({{"BuildSoundDeviceList", {1}},
+                      {"sound_input_start_nowait", {4, 0, -9993}},
+                      {"sound_input_start_status", {3}},
+                      {"StopSoundInput", {0, 0, 1, 0}}},
+                     {{"GetSoundDeviceInfo[0]", {probe::hex(info, sizeof info)}},
+                      {"GetSoundDeviceInfo[1]", {probe::hex(name, sizeof name)}},
+                      {"sound_input_status_text[0]",
+                       {probe::hex(closing.c_str(), closing.size() + 1), probe::hex(givenUp.c_str(), givenUp.size() + 1),
+                        probe::hex(lost.c_str(), lost.size() + 1), probe::hex(failed.c_str(), failed.size() + 1)}}});
+    AudioInputWindow *w = openFromMenu();
+    ASSERT_NE(w, nullptr);
+    w->show();
+    QListWidget *list = w->channelList;
+    QWidget *rows = list->viewport();
+
+    // Checks every row; how many are shortened.
+    const auto everyRowShown = [&] {
+        QApplication::processEvents(); // the list lays out its rows
+        DrawnTexts drawn(rows);
+        rows->render(&drawn);
+        const QStringList texts = listRows(list);
+        EXPECT_EQ(drawn.texts().size(), texts.size()) << drawn.texts().join('|').toStdString();
+        if (drawn.texts().size() != texts.size())
+            return -1;
+        const QFontMetrics fm(list->font());
+        int shortened = 0;
+        for (int i = 0; i < texts.size(); ++i) {
+            const QString &row = texts[i];
+            const QString &shown = drawn.texts()[i];
+            SCOPED_TRACE(row.toStdString());
+            EXPECT_LE(fm.horizontalAdvance(shown), rows->width()) << "drawn within the list: " << shown.toStdString();
+            const QRect where = list->visualItemRect(list->item(i));
+            EXPECT_LE(where.right(), rows->rect().right()) << "no row reaches past the list";
+            QHelpEvent tip(QEvent::ToolTip, where.center(), rows->mapToGlobal(where.center()));
+            QApplication::sendEvent(rows, &tip);
+            if (shown == row) {
+                EXPECT_FALSE(QToolTip::isVisible()) << "a row shown whole needs no tooltip";
+            } else {
+                ++shortened;
+                EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << "cut without an ellipsis: " << shown.toStdString();
+                EXPECT_TRUE(row.startsWith(shown.chopped(1))) << shown.toStdString();
+                EXPECT_TRUE(QToolTip::isVisible());
+                EXPECT_EQ(QToolTip::text(), row) << "the tooltip holds the whole row";
+            }
+            QToolTip::hideText();
+            EXPECT_TRUE(testsupport::waitFor([] { return !QToolTip::isVisible(); })) << "the tooltip goes";
+        }
+        return shortened;
+    };
+
+    // A card still closing, then the Start given up.
+    w->startButton->click();
+    ASSERT_TRUE(testsupport::waitFor([w] { return w->startButton->isEnabled(); }));
+    ASSERT_EQ(listRows(list).mid(3),
+              QStringList({QString::fromStdString("start stream 4 (" + closing + ")"),
+                           QString::fromStdString("start stream 3 (" + givenUp + ")")}));
+    EXPECT_GT(everyRowShown(), 0) << "these rows are longer than the list";
+    // A capture, and its device lost at Stop.
+    w->startButton->click();
+    w->stopButton->click();
+    ASSERT_EQ(listRows(list).last(), QString::fromStdString("stop stream 1 (" + lost + ")"));
+    EXPECT_GE(everyRowShown(), 0);
+    // A card that would not open.
+    w->startButton->click();
+    ASSERT_EQ(listRows(list).last(), QString::fromStdString("start stream -9993 (" + failed + ")"));
+    EXPECT_GT(everyRowShown(), 0) << "this row is longer than the list";
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // "file" named "mdgps_test" (slave "null", capture read from a FIFO), defined
 // in a temporary HOME's .asoundrc for this test process only, and a writer
 // thread that plays 16-bit mono samples into the FIFO at 44100 samples/s of
-// wall-clock time.  A second such card, "mdgps_test_b" (second()), with its
+// wall-clock time, once or over and over.  A second such card, "mdgps_test_b" (second()), with its
 // own FIFO and writer, serves tests that want one card beside another; the
 // first card is also listed under a second name, "mdgps_test_alias" (a plug
 // over it), as a real card is under its hardware name and "sysdefault".
@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -88,6 +89,18 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_samples = std::move(samples);
         m_startUnix = startUnix;
+        m_looping = false;
+    }
+
+    // From now on, plays samples over and over (a tone of whole cycles
+    // loops without a seam) until silence() or play(): for as long as a test
+    // takes, however slow the machine.
+    void loop(std::vector<int16_t> samples)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_samples = std::move(samples);
+        m_startUnix = int64_t(std::time(nullptr));
+        m_looping = !m_samples.empty();
     }
 
     // Stops the content: silence from now on.
@@ -95,6 +108,7 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_samples.clear();
+        m_looping = false;
     }
 
     // A device that stalls: nothing more is written, the FIFO stays open, so
@@ -223,13 +237,16 @@ private:
                 if (m_paused || m_fd < 0)
                     continue; // stalled or ended: the period is never written
                 const int64_t first = std::llround((t - double(m_startUnix)) * kRate);
+                const int64_t n = int64_t(m_samples.size());
                 for (int i = 0; i < kChunk; ++i) {
-                    const int64_t k = first + i;
-                    chunk[std::size_t(i)] = k >= 0 && k < int64_t(m_samples.size()) ? m_samples[std::size_t(k)] : 0;
+                    int64_t k = first + i;
+                    if (m_looping)
+                        k = ((k % n) + n) % n;
+                    chunk[std::size_t(i)] = k >= 0 && k < n ? m_samples[std::size_t(k)] : 0;
                 }
                 // Full pipe: nobody captures; the period is lost.
-                const ssize_t n = ::write(m_fd, chunk.data(), chunk.size() * sizeof(int16_t));
-                (void)n;
+                const ssize_t put = ::write(m_fd, chunk.data(), chunk.size() * sizeof(int16_t));
+                (void)put;
             }
         }
     }
@@ -241,6 +258,7 @@ private:
     std::mutex m_mutex;
     std::vector<int16_t> m_samples;
     int64_t m_startUnix = 0;
+    bool m_looping = false;
     std::atomic<bool> m_quit{false};
     std::atomic<bool> m_paused{false};
     std::thread m_thread;

@@ -29,13 +29,14 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -53,9 +54,11 @@ int64_t testDeviceRow(const char *deviceName = AlsaTestDevice::kName) { return s
 
 int64_t nextWholeSecond(int lead) { return int64_t(std::time(nullptr)) + lead; }
 
-std::vector<int16_t> tone(double hz, double amplitude, double seconds)
+// One second of a tone of hz (whole hertz: whole cycles), to loop on a test card for as long
+// as a test takes.
+std::vector<int16_t> toneSecond(int hz, double amplitude)
 {
-    std::vector<int16_t> s(std::size_t(seconds * AlsaTestDevice::kRate));
+    std::vector<int16_t> s(std::size_t(AlsaTestDevice::kRate));
     for (std::size_t k = 0; k < s.size(); ++k)
         s[k] = int16_t(std::lround(amplitude * std::sin(2 * M_PI * hz * double(k) / AlsaTestDevice::kRate)));
     return s;
@@ -177,7 +180,7 @@ TEST_F(SoundInput, ListsTheTestDeviceAndShowsItsLevelWhileCapturing)
     EXPECT_EQ(StartSoundInput(row + 1000), BEACONCORE_SOUND_NO_SUCH_INPUT);
     EXPECT_EQ(GetCurrentInputVolume(), 0);
 
-    AlsaTestDevice::instance().play(tone(1500, 8000, 30), nextWholeSecond(1));
+    AlsaTestDevice::instance().loop(toneSecond(1500, 8000));
     CreateDgpsBackgroundThread();
     ASSERT_EQ(StartSoundInput(row), 0);
     EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 7000; })) << GetCurrentInputVolume();
@@ -254,7 +257,7 @@ TEST_F(SoundInput, AStreamThatEndsByItselfStopsCaptureAndReportsIt)
 {
     const int64_t row = testDeviceRow();
     ASSERT_GE(row, 0);
-    AlsaTestDevice::instance().play(tone(1000, 5000, 30), nextWholeSecond(1));
+    AlsaTestDevice::instance().loop(toneSecond(1000, 5000));
     CreateDgpsBackgroundThread();
     ASSERT_EQ(StartSoundInput(row), 0);
     ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
@@ -278,7 +281,7 @@ TEST_F(SoundInput, ARestartRightAfterTheDeviceWasLostCapturesAgain)
 {
     const int64_t row = testDeviceRow();
     ASSERT_GE(row, 0);
-    AlsaTestDevice::instance().play(tone(1000, 5000, 120), nextWholeSecond(1));
+    AlsaTestDevice::instance().loop(toneSecond(1000, 5000));
     CreateDgpsBackgroundThread();
     bc::SoundInput &sound = bc::Engine::instance().sound();
     // 40 rounds where a start takes milliseconds; a sanitizer build's device
@@ -303,7 +306,7 @@ TEST_F(SoundInput, ADeviceThatStallsIsNoticedAndStopAndQuitStillReturn)
 {
     const int64_t row = testDeviceRow();
     ASSERT_GE(row, 0);
-    AlsaTestDevice::instance().play(tone(1000, 5000, 30), nextWholeSecond(1));
+    AlsaTestDevice::instance().loop(toneSecond(1000, 5000));
     useTheSoundSystemOnce(row);
     const QSet<QString> beforeStart = threadIds();
     ASSERT_EQ(StartSoundInput(row), 0);
@@ -339,7 +342,6 @@ TEST_F(SoundInput, ADeviceThatStallsIsNoticedAndStopAndQuitStillReturn)
     EXPECT_LT((threadIds() & capture).size(), capture.size()) << "the thread that read the stalled card is gone";
     CreateDgpsBackgroundThread();
     ASSERT_EQ(testDeviceRow(), row);
-    AlsaTestDevice::instance().play(tone(1000, 5000, 30), nextWholeSecond(1)); // however long the above took
     ASSERT_EQ(StartSoundInput(row), 0);
     EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
     EXPECT_EQ(StopSoundInput(), 0);
@@ -349,7 +351,7 @@ TEST_F(SoundInput, ASourceThatEndsIsNoticedAndNothingKeepsReadingIt)
 {
     const int64_t row = testDeviceRow();
     ASSERT_GE(row, 0);
-    AlsaTestDevice::instance().play(tone(1000, 5000, 30), nextWholeSecond(1));
+    AlsaTestDevice::instance().loop(toneSecond(1000, 5000));
     useTheSoundSystemOnce(row);
     const QSet<QString> beforeStart = threadIds();
     ASSERT_EQ(StartSoundInput(row), 0);
@@ -387,10 +389,8 @@ TEST_F(SoundInput, AStalledCardBlocksOnlyItselfAndAWorkingCardStartsBesideIt)
     const int64_t workingRow = testDeviceRow(working.name());
     ASSERT_GE(stallingRow, 0);
     ASSERT_GE(workingRow, 0);
-    const int64_t at = nextWholeSecond(1);
-    std::thread other([&] { working.play(tone(700, 6000, 60), at); });
-    stalling.play(tone(1000, 5000, 60), at);
-    other.join();
+    working.loop(toneSecond(700, 6000));
+    stalling.loop(toneSecond(1000, 5000));
     CreateDgpsBackgroundThread();
     ASSERT_EQ(StartSoundInput(stallingRow), 0);
     ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
@@ -404,7 +404,8 @@ TEST_F(SoundInput, AStalledCardBlocksOnlyItselfAndAWorkingCardStartsBesideIt)
     const int64_t started = StartSoundInput(workingRow);
     EXPECT_EQ(started, 0) << statusWords(started);
     EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 5000; })) << "the working card captures";
-    EXPECT_EQ(StopSoundInput(), 0);
+    const int64_t stopped = StopSoundInput();
+    EXPECT_EQ(stopped, 0) << "the working card: " << statusWords(stopped);
 
     const int64_t refused = StartSoundInput(stallingRow);
     EXPECT_EQ(refused, BEACONCORE_SOUND_STILL_CLOSING);
@@ -432,7 +433,7 @@ TEST_F(SoundInput, ASlowCloseOfAWorkingCardIsNotALostDevice)
     AlsaTestDevice &card = AlsaTestDevice::instance();
     const int64_t row = testDeviceRow();
     ASSERT_GE(row, 0);
-    card.play(tone(1000, 5000, 60), nextWholeSecond(1));
+    card.loop(toneSecond(1000, 5000));
     CreateDgpsBackgroundThread();
     ASSERT_EQ(StartSoundInput(row), 0);
     ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
@@ -471,10 +472,8 @@ TEST_F(SoundInput, AStartOnACardStillClosingNeverWaitsAndCapturesOnceTheCloseEnd
     ASSERT_GE(row, 0);
     ASSERT_GE(aliasRow, 0) << "the card's second name is listed";
     ASSERT_GE(otherRow, 0);
-    const int64_t at = nextWholeSecond(1);
-    std::thread second([&] { other.play(tone(700, 6000, 120), at); });
-    card.play(tone(1000, 5000, 120), at);
-    second.join();
+    other.loop(toneSecond(700, 6000));
+    card.loop(toneSecond(1000, 5000));
     CreateDgpsBackgroundThread();
     ASSERT_EQ(sound_input_start_nowait(row, 60000), 0) << "nothing closing: starts at once";
     EXPECT_EQ(sound_input_start_status(), 0);
@@ -512,73 +511,189 @@ TEST_F(SoundInput, AStartOnACardStillClosingNeverWaitsAndCapturesOnceTheCloseEnd
     EXPECT_EQ(StopSoundInput(), 0);
 }
 
+// Stop returns once the background thread has handed every frame the capture queued to the
+// decoder and the decoder has ended the stream, so whatever was captured before Stop has been
+// decoded when it returns (the program's auto-save comes right after it); Stop after Stop has
+// nothing to wait for.  Round after round, stopping while the card delivers.
+TEST_F(SoundInput, StopReturnsOnceEverythingCapturedIsDecoded)
+{
+    struct Decoder {
+        std::mutex mutex;
+        uint64_t fed = 0;     // samples handed over
+        uint64_t endedAt = 0; // what had been handed over when the last stream ended
+        int streamsEnded = 0;
+    } decoder;
+    bc::SoundInput input(
+        [&](const int16_t *, std::size_t n, double) {
+            std::lock_guard<std::mutex> lock(decoder.mutex);
+            decoder.fed += n;
+        },
+        [] { return 0.0; },
+        [&] {
+            std::lock_guard<std::mutex> lock(decoder.mutex);
+            decoder.endedAt = decoder.fed;
+            ++decoder.streamsEnded;
+        });
+    int64_t row = -1;
+    for (int64_t i = 0, n = input.buildDeviceList(), inputs = 0; i < n && row < 0; ++i) {
+        uint32_t info[6];
+        char name[1024];
+        input.deviceInfo(i, info, name);
+        if (info[1] != 0 && std::strcmp(name, AlsaTestDevice::kName) == 0)
+            row = inputs;
+        inputs += info[1] != 0 ? 1 : 0;
+    }
+    ASSERT_GE(row, 0);
+    AlsaTestDevice::instance().loop(toneSecond(1000, 5000));
+    for (int round = 1; round <= 5; ++round) {
+        SCOPED_TRACE(round);
+        const uint64_t before = input.framesHandedOver();
+        ASSERT_EQ(input.start(row), 0);
+        // A few buffers in, so that Stop comes while the card delivers.
+        ASSERT_TRUE(waitFor([&] { return input.volume() > 4000; }));
+        EXPECT_EQ(input.stop(), 0);
+        std::lock_guard<std::mutex> lock(decoder.mutex);
+        EXPECT_EQ(decoder.streamsEnded, round) << "the stream's decoding ended before Stop returned";
+        EXPECT_EQ(decoder.endedAt, decoder.fed) << "and after its last samples";
+        EXPECT_EQ(decoder.fed, input.framesHandedOver()) << "the card's rate is the decoder's: nothing resampled";
+        EXPECT_GT(input.framesHandedOver(), before);
+    }
+    EXPECT_EQ(input.stop(), 0);
+    std::lock_guard<std::mutex> lock(decoder.mutex);
+    EXPECT_EQ(decoder.streamsEnded, 5) << "nothing to end";
+}
+
 // Each stream writes into a capture of its own.  A callback of the old stream that passed its
 // check just before the stop and the next start writes its buffer into the old capture, never
-// into the new one (whose ring has a single producer), and the old capture ends its stream.
-TEST(SoundCapture, ALateBufferOfAnOldStreamStaysInItsOwnCapture)
+// into the new one (whose ring has a single producer); until that write has ended the old
+// capture is not settled, so the background thread reads its ring to the end only after it,
+// and a callback after the stop writes nothing and ends its stream.
+TEST(SoundCapture, ALateBufferOfAnOldStreamStaysInItsOwnCaptureAndIsReadWithIt)
 {
     const std::vector<int16_t> buffer(1024, 12345);
     bc::SoundCapture old(44100, 100.0, 8);
     ASSERT_TRUE(old.take(buffer.data(), buffer.size(), 100.05, 1e9));
     EXPECT_EQ(old.peak(), 12345);
+    EXPECT_FALSE(old.settled()) << "a running capture";
 
-    ASSERT_TRUE(old.capturing()) << "the late callback's check passes";
-    EXPECT_TRUE(old.stop()) << "then Stop";
-    bc::SoundCapture next(44100, 100.1, 8); // and the next start
-    EXPECT_TRUE(old.write(buffer.data(), buffer.size(), 100.1, 1e9 + 0.05)) << "and only then its write";
+    bc::SoundCapture next(44100, 100.1, 8);
+    {
+        const bc::SoundCapture::Writer late(old); // the late callback's check passes
+        ASSERT_TRUE(late.allowed());
+        EXPECT_TRUE(old.stop()) << "then Stop";
+        EXPECT_FALSE(old.settled()) << "its write is still to come";
+        EXPECT_TRUE(old.write(buffer.data(), buffer.size(), 100.1, 1e9 + 0.05)) << "and only then its write";
+    }
+    EXPECT_TRUE(old.settled()) << "nothing more can be written";
     EXPECT_EQ(old.ring().size(), 2u);
+    EXPECT_EQ(old.framesQueued(), 2048u);
     EXPECT_EQ(next.ring().size(), 0u);
     EXPECT_EQ(next.framesDelivered(), 0u);
     EXPECT_EQ(next.peak(), 0);
     EXPECT_FALSE(old.take(buffer.data(), buffer.size(), 100.12, 1e9 + 0.07)) << "its next callback ends it";
     EXPECT_EQ(old.ring().size(), 2u);
+    EXPECT_TRUE(old.settled());
     EXPECT_FALSE(old.lost()) << "our own stop is no loss";
     old.finished();
     EXPECT_FALSE(old.lost()) << "nor is the end of the stream it asked for";
 }
 
-// How a capture ends by itself, on a clock the test drives: the device goes away (finished),
-// stops delivering after audio came or never delivers (stalled), or delivers faster than any
+// How a capture ends by itself: the device goes away (finished), or delivers faster than any
 // card (a source that has ended); the time of a buffer is the capture time of its first sample.
-TEST(SoundCapture, EndsByItselfOnlyOnEvidence)
+TEST(SoundCapture, EndsWhenTheDeviceGoesAwayOrDeliversFasterThanAnyCard)
 {
     const std::vector<int16_t> buffer(1024, -300);
     const double start = 50.0;
     {
         bc::SoundCapture c(44100, start, 8);
-        EXPECT_FALSE(c.stallCheck(start + 9.9, 0.8, 10.0)) << "a first buffer may take a while";
-        EXPECT_TRUE(c.stallCheck(start + 10.1, 0.8, 10.0));
-        EXPECT_TRUE(c.lost());
-        EXPECT_TRUE(c.stalled());
-        EXPECT_FALSE(c.stallCheck(start + 20, 0.8, 10.0)) << "ended once";
-    }
-    {
-        bc::SoundCapture c(44100, start, 8);
         ASSERT_TRUE(c.take(buffer.data(), buffer.size(), start + 1.0, 2000.0));
         EXPECT_EQ(c.peak(), 300);
         EXPECT_EQ(c.ring().front()->t0, 2000.0 - 1024 / 44100.0);
-        EXPECT_FALSE(c.stallCheck(start + 1.7, 0.8, 10.0));
-        EXPECT_TRUE(c.stallCheck(start + 1.9, 0.8, 10.0)) << "silent for 0.8 s after audio";
-        EXPECT_TRUE(c.stalled());
-        EXPECT_EQ(c.peak(), 0) << "no level once ended";
-    }
-    {
-        bc::SoundCapture c(44100, start, 8);
         c.finished(); // the device went away under the stream
         EXPECT_TRUE(c.lost());
         EXPECT_FALSE(c.stalled());
+        EXPECT_EQ(c.peak(), 0) << "no level once ended";
         EXPECT_FALSE(c.stop()) << "already ended";
     }
     {
         bc::SoundCapture c(44100, start, 8);
         c.markStart(start + 5); // the open took a while: the checks count from the stream's start
-        EXPECT_FALSE(c.stallCheck(start + 14, 0.8, 10.0));
         const std::vector<int16_t> twoSeconds(88200, 1);
         EXPECT_TRUE(c.take(twoSeconds.data(), twoSeconds.size(), start + 5.3, 0.0)) << "within the buffers' reach";
         EXPECT_FALSE(c.take(twoSeconds.data(), twoSeconds.size(), start + 5.4, 0.0)) << "4 s of audio in 0.4 s";
         EXPECT_TRUE(c.lost());
         EXPECT_FALSE(c.stalled());
     }
+}
+
+// Whether the device stalled, on a clock the test drives: the background thread looks every
+// `look` seconds and finds the reading thread blocked or runnable, having run `runs` and
+// waited for a processor `waits` of each second before.  Silence counts only where the device
+// was given the time to deliver: a reader kept from the processor, or a look that came late,
+// is a busy machine and no stall; a card that stops delivering is still found, on a busy
+// machine later, and so is a reader that runs and brings nothing.
+TEST(SoundCapture, StallsOnlyWhenTheDeviceWasGivenTheTimeToDeliver)
+{
+    const struct {
+        const char *what;
+        bool audioFirst;
+        double look;
+        bool readerKnown, runnable;
+        double runs, waits;
+        double notLostBy, lostBy; // seconds of the driven clock; lostBy < 0: never within notLostBy
+    } cases[] = {
+        {"silent after audio, reader blocked", true, 0.005, true, false, 0, 0, 0.79, 0.82},
+        {"silent after audio, no account of the reader", true, 0.005, false, false, 0, 0, 0.79, 0.82},
+        {"never delivered", false, 0.005, false, false, 0, 0, 9.9, 10.02},
+        {"the reader waits for a processor at every look", true, 0.005, true, true, 0, 0, 60, -1},
+        {"the reader waited half of the time, then blocked", true, 0.005, true, false, 0, 0.5, 1.55, 1.65},
+        {"the reader runs all the time and brings nothing", true, 0.005, true, true, 1.0, 0, 0.79, 0.82},
+        {"the background thread looks once a second", true, 1.0, true, false, 0, 0, 9.0, 10.0},
+        {"a late look and a starved reader", true, 1.0, true, true, 0, 0, 60, -1},
+    };
+    const std::vector<int16_t> buffer(1024, 700);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const double start = 100.0;
+        bc::SoundCapture capture(44100, start, 8);
+        if (c.audioFirst) {
+            ASSERT_TRUE(capture.take(buffer.data(), buffer.size(), start, 1e9));
+        }
+        const double until = c.lostBy < 0 ? c.notLostBy : c.lostBy;
+        double lostAt = -1;
+        for (int k = 1; lostAt < 0 && k * c.look <= until + 1e-9; ++k) {
+            const double t = k * c.look;
+            const bc::SoundCapture::ReaderAccount reader{c.readerKnown, c.runnable, c.runs * t, c.waits * t};
+            if (capture.stallCheck(start + t, reader, 0.8, 10.0))
+                lostAt = t;
+        }
+        if (c.lostBy < 0) {
+            EXPECT_LT(lostAt, 0) << "lost after " << lostAt << " s";
+            EXPECT_TRUE(capture.capturing());
+            continue;
+        }
+        EXPECT_GT(lostAt, c.notLostBy);
+        EXPECT_LE(lostAt, c.lostBy);
+        EXPECT_TRUE(capture.lost());
+        EXPECT_TRUE(capture.stalled());
+        EXPECT_FALSE(capture.stallCheck(start + until + 10, {}, 0.8, 10.0)) << "ended once";
+    }
+}
+
+// Audio that comes again before the silence is long enough starts the count afresh.
+TEST(SoundCapture, AudioAgainStartsTheSilenceAfresh)
+{
+    const std::vector<int16_t> buffer(1024, 700);
+    bc::SoundCapture c(44100, 0.0, 8);
+    double t = 0.0;
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_TRUE(c.take(buffer.data(), buffer.size(), t, 1e9 + t));
+        for (int k = 0; k < 150; ++k) { // 0.75 s of looks
+            t += 0.005;
+            EXPECT_FALSE(c.stallCheck(t, {}, 0.8, 10.0)) << "round " << round << " at " << t;
+        }
+    }
+    EXPECT_TRUE(c.capturing());
 }
 
 // The card behind a device, equal for all of its names: through plugins, inline or named

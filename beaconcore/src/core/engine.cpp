@@ -16,7 +16,7 @@ Engine::Engine()
               m_udpIgnoredSeconds.fetch_add(1);
       }),
       m_sound([this](const int16_t *samples, std::size_t n, double t0) { m_audio.feedAt(n, samples, t0); },
-              [this] { return m_audio.pendingSeconds(); })
+              [this] { return m_audio.pendingSeconds(); }, [this] { m_audio.drain(); })
 {
     SimulatedSky sky;
     sky.table = [this] { return m_tally.table(); };

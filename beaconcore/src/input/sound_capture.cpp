@@ -5,21 +5,32 @@
 namespace bc {
 
 SoundCapture::SoundCapture(double rateHz, double startedAt, std::size_t ringSlots)
-    : m_rate(rateHz > 0.0 ? rateHz : 1.0), m_startedAt(startedAt), m_ring(ringSlots), m_lastDelivery(startedAt)
+    : m_rate(rateHz > 0.0 ? rateHz : 1.0), m_startedAt(startedAt), m_ring(ringSlots), m_lookedAt(startedAt)
 {
     for (auto &p : m_peaks)
         p.store(0, std::memory_order_relaxed);
 }
 
+// The turn is counted before the check, both sequentially consistent, and
+// stop() clears the flag the same way: either the check sees the stop, or the
+// background thread, which looks at the count only after it saw the stop,
+// sees this turn and waits for its end.
+SoundCapture::Writer::Writer(SoundCapture &capture) : m_capture(capture)
+{
+    m_capture.m_writers.fetch_add(1, std::memory_order_seq_cst);
+    m_allowed = m_capture.capturing();
+}
+
+SoundCapture::Writer::~Writer() { m_capture.m_writers.fetch_sub(1, std::memory_order_seq_cst); }
+
 void SoundCapture::markStart(double monotonicNow)
 {
     m_startedAt.store(monotonicNow, std::memory_order_relaxed);
-    m_lastDelivery.store(monotonicNow, std::memory_order_relaxed);
+    m_lookedAt = monotonicNow;
 }
 
 bool SoundCapture::write(const int16_t *samples, unsigned long n, double monotonicNow, double utcNow)
 {
-    m_lastDelivery.store(monotonicNow, std::memory_order_relaxed);
     const uint64_t total = m_frames.fetch_add(n, std::memory_order_relaxed) + n;
     if (double(total)
         > m_rate * (monotonicNow - m_startedAt.load(std::memory_order_relaxed) + kAheadOfRealTimeSeconds)) {
@@ -39,7 +50,8 @@ bool SoundCapture::write(const int16_t *samples, unsigned long n, double monoton
     double t0 = utcNow - double(n) / m_rate;
     while (n > 0) {
         const std::size_t part = std::min<std::size_t>(n, BlockRing::kSlotFrames);
-        m_ring.push(samples, part, t0, m_rate);
+        if (m_ring.push(samples, part, t0, m_rate))
+            m_queued.fetch_add(part, std::memory_order_relaxed);
         samples += part;
         n -= part;
         t0 += double(part) / m_rate;
@@ -50,7 +62,7 @@ bool SoundCapture::write(const int16_t *samples, unsigned long n, double monoton
 bool SoundCapture::lose(bool stalled)
 {
     // Only a capture that still ran is lost: our own stop came first otherwise.
-    if (!m_capturing.exchange(false, std::memory_order_acq_rel))
+    if (!m_capturing.exchange(false, std::memory_order_seq_cst))
         return false;
     if (stalled)
         m_stalled.store(true, std::memory_order_release);
@@ -60,20 +72,37 @@ bool SoundCapture::lose(bool stalled)
 
 void SoundCapture::finished() { lose(false); }
 
-bool SoundCapture::stop() { return m_capturing.exchange(false, std::memory_order_acq_rel); }
+bool SoundCapture::stop() { return m_capturing.exchange(false, std::memory_order_seq_cst); }
 
-bool SoundCapture::stallCheck(double monotonicNow, double afterDelivery, double first)
+bool SoundCapture::stallCheck(double monotonicNow, const ReaderAccount &reader, double afterDelivery, double first)
 {
+    if (!capturing())
+        return false;
+    double given = std::min(monotonicNow - m_lookedAt, kLongestLookSeconds);
+    m_lookedAt = monotonicNow;
+    // Time the reader spent waiting for a processor is no silence of the
+    // device: it may have had audio to read all along.  A reader that is
+    // runnable now may be waiting still (a wait counts once it has ended):
+    // only the time it ran since the last look counts.
+    if (reader.known && m_readerSeen.known) {
+        if (reader.runnable)
+            given = std::min(given, reader.ranSeconds - m_readerSeen.ranSeconds);
+        else
+            given -= reader.waitedSeconds - m_readerSeen.waitedSeconds;
+    }
+    m_readerSeen = reader;
+    const uint64_t frames = m_frames.load(std::memory_order_relaxed);
+    if (frames != m_framesSeen) {
+        m_framesSeen = frames;
+        m_silence = 0.0;
+        return false;
+    }
+    m_silence += std::max(0.0, given);
     // A capture that delivered and then went silent has lost its device (the
     // stream may stay open on a source that stalled); one that never
     // delivered is given far longer, as a device may take a while to deliver
     // its first buffer.
-    if (!capturing())
-        return false;
-    const bool anyAudio = m_frames.load(std::memory_order_relaxed) > 0;
-    const double since =
-        anyAudio ? m_lastDelivery.load(std::memory_order_relaxed) : m_startedAt.load(std::memory_order_relaxed);
-    if (monotonicNow - since <= (anyAudio ? afterDelivery : first))
+    if (m_silence <= (frames > 0 ? afterDelivery : first))
         return false;
     return lose(true);
 }

@@ -16,6 +16,10 @@
 #include <ctime>
 #include <limits>
 
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 // ALSA's error.h declares snd_lib_error_set_local outside its C linkage block.
 extern "C" {
 #include <alsa/asoundlib.h>
@@ -37,6 +41,47 @@ double monotonicNow()
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Reads a small text file of /proc whole; false when it cannot.
+bool readProcText(const char *path, char *text, std::size_t size)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const ssize_t n = ::read(fd, text, size - 1);
+    ::close(fd);
+    if (n <= 0)
+        return false;
+    text[n] = '\0';
+    return true;
+}
+
+// The scheduler's account of a thread of this process (a kernel thread id):
+// its state (schedstat's times, stat's state letter).  Not known when the
+// thread is unknown or gone, or the kernel keeps no such account.
+SoundCapture::ReaderAccount readerAccount(int threadId)
+{
+    SoundCapture::ReaderAccount account;
+    if (threadId <= 0)
+        return account;
+    char path[64];
+    char text[512];
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/schedstat", threadId);
+    // Nanoseconds on a processor, nanoseconds waiting for one, time slices.
+    unsigned long long ran = 0, waited = 0;
+    if (!readProcText(path, text, sizeof text) || std::sscanf(text, "%llu %llu", &ran, &waited) != 2)
+        return account;
+    std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", threadId);
+    // "tid (name) S ...": the state follows the name, which may hold anything.
+    const char *close = readProcText(path, text, sizeof text) ? std::strrchr(text, ')') : nullptr;
+    if (!close || close[1] != ' ' || close[2] == '\0')
+        return account;
+    account.known = true;
+    account.runnable = close[2] == 'R';
+    account.ranSeconds = double(ran) * 1e-9;
+    account.waitedSeconds = double(waited) * 1e-9;
+    return account;
 }
 
 // PortAudio's calls that touch its process-wide state (the list of open
@@ -72,9 +117,9 @@ public:
     {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
-                                           [id](const Entry &e) { return e.id == id; }),
-                            m_entries.end());
+            m_entries.erase(
+                std::remove_if(m_entries.begin(), m_entries.end(), [id](const Entry &e) { return e.id == id; }),
+                m_entries.end());
         }
         m_done.notify_all();
     }
@@ -163,14 +208,20 @@ private:
 };
 thread_local AlsaMessages *AlsaMessages::t_current = nullptr;
 
-// PortAudio's callbacks reach their own stream's capture and nothing else: a
-// stream whose close finishes late (a stalled device let go) writes at most
-// into its own ring, which nobody reads any more, and ends itself.
+// PortAudio's callbacks reach their own stream's capture and nothing else.  A
+// stream whose close finishes late (a stalled device let go) finds its
+// capture stopped and ends itself without writing; the one callback that
+// passed its check just before the stop ends its write before the background
+// thread takes the ring's last blocks (SoundCapture::Writer), so what it wrote
+// is decoded with the rest of its stream and nothing is written after that.
 struct SoundInputCallbacks {
     static int capture(const void *input, void *, unsigned long frames, const PaStreamCallbackTimeInfo *,
                        PaStreamCallbackFlags, void *user)
     {
         auto *capture = static_cast<SoundCapture *>(user);
+        // The reading thread, once, for the background thread's stall checks.
+        if (capture->reader() == 0)
+            capture->noteReader(int(::syscall(SYS_gettid)));
         return capture->take(static_cast<const int16_t *>(input), frames, monotonicNow(), utcNow()) ? paContinue
                                                                                                     : paAbort;
     }
@@ -180,7 +231,9 @@ struct SoundInputCallbacks {
 
 } // namespace
 
-SoundInput::SoundInput(Sink sink, Backlog downstream) : m_sink(std::move(sink)), m_downstream(std::move(downstream)) {}
+SoundInput::SoundInput(Sink sink, Backlog downstream, EndOfStream endOfStream)
+    : m_sink(std::move(sink)), m_downstream(std::move(downstream)), m_endOfStream(std::move(endOfStream))
+{}
 
 SoundInput::~SoundInput() { quit(); }
 
@@ -253,6 +306,10 @@ void SoundInput::createThread()
     if (m_thread.joinable())
         return;
     m_quit.store(false);
+    {
+        std::lock_guard<std::mutex> current(m_currentMutex);
+        m_looping = true;
+    }
     m_thread = std::thread([this] { loop(); });
 }
 
@@ -304,6 +361,36 @@ void SoundInput::setCurrent(std::shared_ptr<SoundCapture> capture)
 {
     std::lock_guard<std::mutex> lock(m_currentMutex);
     m_current = std::move(capture);
+}
+
+std::shared_ptr<SoundCapture> SoundInput::oldestCapture() const
+{
+    std::lock_guard<std::mutex> lock(m_currentMutex);
+    return m_captures.empty() ? nullptr : m_captures.front();
+}
+
+void SoundInput::handedOver(const std::shared_ptr<SoundCapture> &capture)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_currentMutex);
+        if (!m_captures.empty() && m_captures.front() == capture) {
+            m_framesHandedOver += capture->framesQueued();
+            m_captures.pop_front();
+        }
+    }
+    m_handedOver.notify_all();
+}
+
+void SoundInput::waitUntilHandedOver()
+{
+    std::unique_lock<std::mutex> lock(m_currentMutex);
+    m_handedOver.wait(lock, [this] { return m_captures.empty() || !m_looping; });
+}
+
+uint64_t SoundInput::framesHandedOver() const
+{
+    std::lock_guard<std::mutex> lock(m_currentMutex);
+    return m_framesHandedOver;
 }
 
 void SoundInput::endWaiting(int64_t status)
@@ -425,6 +512,11 @@ int64_t SoundInput::open(const Device &device)
     Pa_SetStreamFinishedCallback(stream, SoundInputCallbacks::finished);
     m_streamOpen.store(true, std::memory_order_release);
     capture->markStart(monotonicNow()); // the open may have taken a while
+    {
+        // Before the stream starts: the background thread reads every capture that may hold audio.
+        std::lock_guard<std::mutex> current(m_currentMutex);
+        m_captures.push_back(capture);
+    }
     setCurrent(capture);
     err = Pa_StartStream(stream);
     calls.unlock();
@@ -450,6 +542,9 @@ int64_t SoundInput::stop()
     if (last && last->lost())
         status = kStatusDeviceLost;
     setCurrent(nullptr);
+    // What the capture holds goes to the decoder before this returns (the
+    // callbacks end at once, the device's close does not matter here).
+    waitUntilHandedOver();
     return status;
 }
 
@@ -507,8 +602,15 @@ void SoundInput::watch()
     const std::shared_ptr<SoundCapture> capture = currentCapture();
     if (!capture)
         return;
-    capture->stallCheck(monotonicNow(), m_silentAfterDelivery.load(std::memory_order_relaxed),
-                        m_firstDelivery.load(std::memory_order_relaxed));
+    // A look every few milliseconds is enough (the loop turns faster while it drains a backlog).
+    const double now = monotonicNow();
+    if (capture != m_looked || now - m_lookedAt >= kLookSeconds) {
+        m_looked = capture;
+        m_lookedAt = now;
+        capture->stallCheck(now, readerAccount(capture->reader()),
+                            m_silentAfterDelivery.load(std::memory_order_relaxed),
+                            m_firstDelivery.load(std::memory_order_relaxed));
+    }
     // A lost stream is ended at once, so that PortAudio's thread does not
     // keep running on it; never waiting on the application's calls.
     if (capture->lost() && m_streamOpen.load(std::memory_order_acquire)) {
@@ -558,7 +660,7 @@ uint64_t SoundInput::droppedBlocks() const
 
 void SoundInput::loop()
 {
-    std::shared_ptr<SoundCapture> draining; // the capture whose ring is read
+    std::shared_ptr<SoundCapture> draining; // the oldest capture not yet handed over whole
     std::vector<int16_t> pending;
     pending.reserve(kFeedSamples + BlockRing::kSlotFrames * 2);
     double pendingT0 = 0.0;
@@ -576,20 +678,32 @@ void SoundInput::loop()
     while (!m_quit.load(std::memory_order_acquire)) {
         watch();
         openWhenClosed();
+        // Captures are read one after the other, each to its end: the next
+        // one's audio starts a hand-over of its own, with the time of its own
+        // first sample, and a resampler of its own.
+        if (std::shared_ptr<SoundCapture> oldest = oldestCapture(); oldest != draining) {
+            handOver();
+            resampler.reset();
+            resamplerRate = 0.0;
+            idleTicks = 0;
+            draining = std::move(oldest);
+        }
         const BlockRing::Slot *s = draining ? draining->ring().front() : nullptr;
         if (!s) {
-            // The next capture follows once the last one's ring is read: its
-            // audio starts a hand-over of its own, with the time of its own
-            // first sample, and a resampler of its own.
-            std::shared_ptr<SoundCapture> latest = currentCapture();
-            if (latest != draining) {
+            if (draining && draining->settled()) {
+                // Stopped or lost, and no callback can write any more: once a
+                // write that ended since the look above is read, the capture
+                // is over.  Its decoding ends with it, before a stop returns.
+                if (draining->ring().front())
+                    continue;
                 handOver();
-                resampler.reset();
-                resamplerRate = 0.0;
-                draining = std::move(latest);
+                if (m_endOfStream)
+                    m_endOfStream();
+                handedOver(draining);
+                draining.reset();
                 continue;
             }
-            // A short pause in the stream (or its end) hands over what waits.
+            // A short pause in the stream hands over what waits.
             if (++idleTicks >= 10)
                 handOver();
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -620,6 +734,14 @@ void SoundInput::loop()
             handOver();
     }
     handOver();
+    // quit() stopped the capture and waited for it first; a capture still
+    // here is dropped with the thread, and nobody waits for it any more.
+    {
+        std::lock_guard<std::mutex> lock(m_currentMutex);
+        m_captures.clear();
+        m_looping = false;
+    }
+    m_handedOver.notify_all();
 }
 
 void SoundInput::terminatePortAudio()
@@ -640,6 +762,11 @@ void SoundInput::quit()
     m_quit.store(true, std::memory_order_release);
     if (m_thread.joinable())
         m_thread.join();
+    {
+        // Never started: no capture was ever read.
+        std::lock_guard<std::mutex> current(m_currentMutex);
+        m_captures.clear();
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     terminatePortAudio();
 }

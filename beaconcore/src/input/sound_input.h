@@ -10,16 +10,23 @@
 // buffer with its UTC capture time into that capture's ring and never
 // blocks, locks or allocates, and a late callback of an old stream can reach
 // only its own capture.  The background thread (createThread()) drains the
-// rings in order, resamples when needed and hands about 0.1 s at a time to
-// the sink, which posts it to the audio pipeline (the demodulators set up
-// with set_up_audio_demod).
+// rings in order, each capture's to its end, resamples when needed and hands
+// about 0.1 s at a time to the sink, which posts it to the audio pipeline
+// (the demodulators set up with set_up_audio_demod); when a capture is over
+// (stopped or lost) it hands over its last samples and calls the end of
+// stream, which decodes everything and ends the stream's decoding.  stop()
+// returns once that is done for the capture it stopped, so whatever the
+// capture got before the stop has been counted when it returns.
 //
 // A capture is lost only on evidence that it ended: PortAudio's finished
-// callback (a device unplugged or failing), no audio for
+// callback (a device unplugged or failing), silence of
 // Limits::silentAfterDelivery once audio has come (a device that stalls with
-// its stream open; a healthy card delivers every 23 ms) or none at all within
-// Limits::firstDelivery of the start, or data faster than real time (a source
-// that has ended and reads as endless data).  The capture stops, the
+// its stream open; a healthy card delivers every 23 ms) or of
+// Limits::firstDelivery before any, or data faster than real time (a source
+// that has ended and reads as endless data).  Silence is the time the device
+// was given to deliver, not the wall clock: a reading thread that waits for a
+// processor, or a background thread kept from looking, on a busy machine is
+// no silence of the card (SoundCapture::stallCheck).  The capture stops, the
 // background thread ends the stream, lost() turns true and the next stop()
 // reports kStatusDeviceLost.
 //
@@ -39,8 +46,8 @@
 // Owned by the Engine.  The public calls come from the application's thread
 // (one at a time, serialised by a mutex, which the background thread also
 // takes, without waiting for it, to open a card whose start waited); the
-// callbacks run on PortAudio's thread, the closes on their helpers and the
-// sink on the background thread.
+// callbacks run on PortAudio's thread, the closes on their helpers, and the
+// sink and the end of stream on the background thread.
 #pragma once
 
 #include "beaconcore.h"
@@ -49,7 +56,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -105,8 +114,12 @@ public:
     using Sink = std::function<void(const int16_t *samples, std::size_t n, double t0)>;
     // Seconds of captured audio queued beyond the ring (the pipeline's queue).
     using Backlog = std::function<double()>;
+    // A capture is over: decode everything handed to the sink and end the
+    // stream's decoding (what its last samples still hold comes out);
+    // returns when done.  On the background thread.
+    using EndOfStream = std::function<void()>;
 
-    SoundInput(Sink sink, Backlog downstream);
+    SoundInput(Sink sink, Backlog downstream, EndOfStream endOfStream);
     ~SoundInput();
     SoundInput(const SoundInput &) = delete;
     SoundInput &operator=(const SoundInput &) = delete;
@@ -134,7 +147,10 @@ public:
     // and for the status of the last failed start, the host's own words of
     // its cause (what ALSA said while opening) after a colon.
     std::string statusText(int64_t status) const;
-    // Returns within Limits::stopWait whatever the device does;
+    // Stops the capture; returns once the background thread has handed all
+    // of its audio to the sink and the end of stream has returned (the
+    // decoder has counted it): within Limits::stopWait whatever the device
+    // does, plus the time the decoder takes for what is still queued.
     // kStatusDeviceLost only when the capture had ended by itself before.
     int64_t stop();
     void setLimits(const Limits &limits);
@@ -155,12 +171,17 @@ public:
     int64_t backlogSeconds() const;
     // Blocks the callback could not queue since the last start.
     uint64_t droppedBlocks() const;
+    // Frames of every capture over so far (stopped or lost) that the
+    // background thread has handed to the sink, as captured (before any
+    // resampling).
+    uint64_t framesHandedOver() const;
     // Stops capture, ends the background thread and releases PortAudio.
     void quit();
 
     // What PortAudio's finished callback does when the open stream ends by
     // itself (a device unplugged): for tests, which have no device to pull.
     void streamFinished();
+
 private:
     void loop();
     // The background thread's check of the running capture.
@@ -186,6 +207,12 @@ private:
     // until the next stop() or start(); null when there is none.
     std::shared_ptr<SoundCapture> currentCapture() const;
     void setCurrent(std::shared_ptr<SoundCapture> capture);
+    // The oldest capture whose audio is not yet handed over whole, or null.
+    std::shared_ptr<SoundCapture> oldestCapture() const;
+    // The background thread is done with that capture.
+    void handedOver(const std::shared_ptr<SoundCapture> &capture);
+    // Until every capture is handed over (or the background thread has ended).
+    void waitUntilHandedOver();
     void terminatePortAudio();
 
     // A start that waits for a close of its card.
@@ -196,6 +223,7 @@ private:
 
     Sink m_sink;
     Backlog m_downstream;
+    EndOfStream m_endOfStream;
 
     mutable std::mutex m_mutex; // the application's calls
     bool m_paReady = false;
@@ -209,13 +237,24 @@ private:
     std::string m_failedStartWords;    // and the host's words of its cause
     std::optional<WaitingStart> m_waiting;
 
-    mutable std::mutex m_currentMutex; // m_current alone, held for a copy of it
+    mutable std::mutex m_currentMutex; // the members below, down to m_looping
     std::shared_ptr<SoundCapture> m_current;
+    // Every capture opened whose audio the background thread has not yet
+    // handed over whole, oldest first (the open one last).
+    std::deque<std::shared_ptr<SoundCapture>> m_captures;
+    uint64_t m_framesHandedOver = 0;
+    bool m_looping = false; // the background thread runs
+    std::condition_variable m_handedOver;
 
     std::atomic<int64_t> m_startStatus{kStatusOk};
     std::atomic<bool> m_startWaits{false}; // m_waiting is set (the background thread looks without the lock)
     std::atomic<double> m_silentAfterDelivery{Limits{}.silentAfterDelivery};
     std::atomic<double> m_firstDelivery{Limits{}.firstDelivery};
+    // The background thread's last look at a capture (watch()).
+    static constexpr double kLookSeconds = 0.005;
+    std::shared_ptr<SoundCapture> m_looked;
+    double m_lookedAt = 0.0;
+
     std::atomic<bool> m_quit{false};
     std::atomic<bool> m_streamOpen{false}; // m_stream is set (for the background thread)
     std::thread m_thread;
