@@ -425,8 +425,11 @@ TEST(AudioInputLive, StopAndClosingSaveEveryDecodeOfTheRun)
         return {};
     };
 
-    for (const bool byClosing : {false, true}) {
-        SCOPED_TRACE(byClosing ? "closing the window" : "Stop");
+    // The last way ends the program: Stop, then Quit at once.
+    enum class End { Stop, Closing, StopThenQuit };
+    for (const End end : {End::Stop, End::Closing, End::StopThenQuit}) {
+        const bool byClosing = end == End::Closing;
+        SCOPED_TRACE(byClosing ? "closing the window" : end == End::Stop ? "Stop" : "Stop, then Quit");
         QApplication::setActiveWindow(main); // the item is the main window's
         MainMenuBar::instance().choose(QString::fromLatin1(MenuCommand::EditAudioInputDecoding));
         AudioInputWindow *w = AudioInputWindow::existing();
@@ -447,7 +450,10 @@ TEST(AudioInputLive, StopAndClosingSaveEveryDecodeOfTheRun)
             atStop = saved();
             EXPECT_EQ(int64_t(atStop.size()), table.getCount(0)) << "the save after Stop holds every decode";
         }
-        w->close();
+        if (end == End::StopThenQuit)
+            ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileQuit")));
+        else
+            w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_EQ(AudioInputWindow::existing(), nullptr);
         // The library is quit: whatever the run captured has been decoded and counted.
@@ -460,7 +466,7 @@ TEST(AudioInputLive, StopAndClosingSaveEveryDecodeOfTheRun)
         if (!byClosing) {
             EXPECT_EQ(atStop, counted) << "no decode of the run came after the save that followed Stop";
         }
-        EXPECT_EQ(saved(), counted) << "the save after closing holds every decode";
+        EXPECT_EQ(saved(), counted) << "the save after closing (or quitting) holds every decode";
         testsupport::AlsaTestDevice::instance().silence();
     }
     testsupport::stopApp(app);
