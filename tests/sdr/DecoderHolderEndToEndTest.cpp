@@ -733,10 +733,8 @@ TEST_F(DecoderHolderEndToEnd, ARestartTakenOverBySdrPlayHoldsForSdrPlay)
 // decode of the run up to the end (no periodic auto-save ran during it).
 TEST_F(DecoderHolderEndToEnd, QuitDuringANetworkRunStopsTheReceiverAndSavesItsLastDecodes)
 {
-    enum class Window { Open, Closed, GlancedAt };
-    for (const Window window : {Window::Open, Window::Closed, Window::GlancedAt}) {
-        const bool windowOpen = window == Window::Open;
-        SCOPED_TRACE(windowOpen ? "window open" : window == Window::Closed ? "window closed" : "a glance");
+    for (const bool windowOpen : {true, false}) {
+        SCOPED_TRACE(windowOpen ? "window open" : "window closed");
         if (!app) {
             app = testsupport::startApp();
             testsupport::settle();
