@@ -234,7 +234,8 @@ TEST_F(AppRun, ClosingTheMainWindowQuitsEvenWithAnotherWindowOpen)
 
     bool timedOut = false;
     QTimer::singleShot(0, main, [main] { main->close(); }); // what the window manager's close does
-    QTimer::singleShot(10000, qApp, [&timedOut] {
+    // Only a hang's guard: a closed main window ends the loop at once, a stuck one in a minute.
+    QTimer::singleShot(60000, qApp, [&timedOut] {
         timedOut = true;
         QCoreApplication::exit(1);
     });

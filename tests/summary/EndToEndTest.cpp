@@ -7,6 +7,7 @@
 #include "AppStart.h"
 #include "SyntheticRecording.h"
 #include "TempAppFolders.h"
+#include "WaitFor.h"
 
 #include "app/AppObject.h"
 #include "engine/BeaconCore.h"
@@ -22,7 +23,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QList>
@@ -149,10 +149,9 @@ TEST(EndToEnd, RecordingThroughTheQueueLeavesTheGroundTruthCounts)
         QObject::connect(w, &MainWindow::autoSaveTried, [&ended] { ++ended; });
         prompts.openAnswers.push_back({path});
         ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileOpenIQFile")));
-        QDeadlineTimer deadline(180000);
-        while (ended == 0 && !deadline.hasExpired())
-            QApplication::processEvents(QEventLoop::AllEvents, 50);
-        ASSERT_EQ(ended, 1) << "the recording was not fed to its end";
+        // A long recording: three minutes' patience rather than the usual one.
+        ASSERT_TRUE(testsupport::waitFor([&] { return ended > 0; }, 180000)) << "the recording was not fed to its end";
+        ASSERT_EQ(ended, 1) << "one auto-save at the recording's end";
         EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('|')).toStdString();
 
         StationTable *stations = w->stations();
