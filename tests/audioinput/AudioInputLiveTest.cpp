@@ -84,7 +84,9 @@ std::string captureState(const AudioInputWindow *w)
     return "rows: " + listRows(w->channelList).join('|').toStdString()
            + "; level: " + std::to_string(core.GetCurrentInputVolume())
            + "; lost: " + std::to_string(core.sound_input_lost())
-           + "; start status: " + std::to_string(core.sound_input_start_status());
+           + "; start status: " + std::to_string(core.sound_input_start_status())
+           + "; periods of the played content the card dropped: "
+           + std::to_string(testsupport::AlsaTestDevice::instance().contentDropped());
 }
 
 // The program with the real library, the audio window open on the first test card (Start
@@ -440,7 +442,10 @@ TEST(AudioInputLive, StopAndClosingSaveEveryDecodeOfTheRun)
         const int64_t before = table.getCount(0);
         ASSERT_TRUE(testsupport::press(w->startButton));
         testsupport::AlsaTestDevice::instance().play(run.samples, start);
-        ASSERT_TRUE(waitFor([&] { return table.getCount(0) > before; })) << "the run counts: " << captureState(w);
+        const double playLate = unixNow() - double(start);
+        ASSERT_TRUE(waitFor([&] { return table.getCount(0) > before; }))
+            << "the run counts: " << captureState(w) << "; the content began playing " << playLate
+            << " s after its start";
         ASSERT_TRUE(waitFor([&] { return unixNow() > double(start) + run.endSeconds + 0.05; }));
 
         std::vector<uint32_t> atStop;

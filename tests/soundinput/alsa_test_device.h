@@ -90,7 +90,13 @@ public:
         m_samples = std::move(samples);
         m_startUnix = startUnix;
         m_looping = false;
+        m_contentDropped = 0;
     }
+
+    // Periods of the content given to play() that found the FIFO full (no
+    // capture reading in time) and never reached the card: a decode missing
+    // after such a loss is the machine's, not the program's.
+    int64_t contentDropped() const { return m_contentDropped; }
 
     // From now on, plays samples over and over (a tone of whole cycles
     // loops without a seam) until silence() or play(): for as long as a test
@@ -246,7 +252,8 @@ private:
                 }
                 // Full pipe: nobody captures; the period is lost.
                 const ssize_t put = ::write(m_fd, chunk.data(), chunk.size() * sizeof(int16_t));
-                (void)put;
+                if (put < 0 && !m_looping && first < n && first + kChunk > 0)
+                    ++m_contentDropped;
             }
         }
     }
@@ -259,6 +266,7 @@ private:
     std::vector<int16_t> m_samples;
     int64_t m_startUnix = 0;
     bool m_looping = false;
+    std::atomic<int64_t> m_contentDropped{0};
     std::atomic<bool> m_quit{false};
     std::atomic<bool> m_paused{false};
     std::thread m_thread;
