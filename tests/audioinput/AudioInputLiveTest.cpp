@@ -123,10 +123,11 @@ struct LiveWindow {
     AudioInputWindow *w = nullptr;
 };
 
-TEST(AudioInputLive, AStationInTheSoundInputCountsInTheMainWindow)
+// The program with the real library and one listed station, 285 kHz ID 201, whose decodes
+// the sound input's audio (USB tuned to 283.5 kHz, 3 kHz wide) carries; the main window's own
+// summary refresh is stopped, so that the tests read the station table themselves.
+std::unique_ptr<AppObject> startWithTheTestStation(testsupport::TempAppFolders &folders)
 {
-    testsupport::TempAppFolders folders;
-    testsupport::ScopedPrompts<> prompts;
     AppPaths::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
     BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
     PreferencesRecord prefs = testsupport::quietPreferences();
@@ -136,9 +137,18 @@ TEST(AudioInputLive, AStationInTheSoundInputCountsInTheMainWindow)
     folders.writeListing("285;100;201;201;201;Test Point;England;50.8;-1.1\r\n");
     folders.writePreferences(prefs);
     std::unique_ptr<AppObject> app = testsupport::startApp();
+    if (MainWindow *main = MainWindow::existing())
+        main->summaryRefreshTimer->stop();
+    return app;
+}
+
+TEST(AudioInputLive, AStationInTheSoundInputCountsInTheMainWindow)
+{
+    testsupport::TempAppFolders folders;
+    testsupport::ScopedPrompts<> prompts;
+    std::unique_ptr<AppObject> app = startWithTheTestStation(folders);
     MainWindow *main = MainWindow::existing();
     ASSERT_NE(main, nullptr);
-    main->summaryRefreshTimer->stop();
 
     const int64_t start = int64_t(std::time(nullptr)) + 3;
     const QString file = folders.filePath(QStringLiteral("usb.raw"));
@@ -397,18 +407,9 @@ TEST(AudioInputLive, StopAndClosingSaveEveryDecodeOfTheRun)
 {
     testsupport::TempAppFolders folders;
     testsupport::ScopedPrompts<> prompts;
-    AppPaths::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
-    BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
-    PreferencesRecord prefs = testsupport::quietPreferences();
-    prefs.audioFileSettings.tunedFreq = 283.5;
-    prefs.audioFileSettings.bandwidth = 3;
-    prefs.zCountOffset = 24;
-    folders.writeListing("285;100;201;201;201;Test Point;England;50.8;-1.1\r\n");
-    folders.writePreferences(prefs);
-    std::unique_ptr<AppObject> app = testsupport::startApp();
+    std::unique_ptr<AppObject> app = startWithTheTestStation(folders);
     MainWindow *main = MainWindow::existing();
     ASSERT_NE(main, nullptr);
-    main->summaryRefreshTimer->stop();
     const QString decodes = folders.filePath(QStringLiteral("sound.dec"));
     appObject().autoSave = true;
     main->decodeCommands().decodes().setSaveFolderItem(decodes);
