@@ -19,8 +19,9 @@ FittedRowDelegate::FittedRowDelegate(QAbstractItemView *view) : QStyledItemDeleg
 
 QString FittedRowDelegate::shownText(const QStyleOptionViewItem &option) const
 {
-    // The room the style gives a row's text: its text rectangle less the
-    // margin it keeps on either side.
+    // What the style draws (it shortens a row's text to the room it gives it,
+    // at the view's elide mode, the right end): that room is the text
+    // rectangle less the margin the style keeps on either side.
     const QStyle *style = styleOf(option);
     const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &option, option.widget);
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, option.widget) + 1;
@@ -28,14 +29,6 @@ QString FittedRowDelegate::shownText(const QStyleOptionViewItem &option) const
     if (option.fontMetrics.horizontalAdvance(option.text) <= room)
         return option.text;
     return option.fontMetrics.elidedText(option.text, Qt::ElideRight, room);
-}
-
-void FittedRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
-{
-    QStyleOptionViewItem row = option;
-    initStyleOption(&row, index);
-    row.text = shownText(row);
-    styleOf(row)->drawControl(QStyle::CE_ItemViewItem, &row, painter, row.widget);
 }
 
 QSize FittedRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const

@@ -1,9 +1,9 @@
 // FittedRowDelegate: the rows of a list of one-line messages never run out of
-// sight.  A row wider than the list is drawn shortened, with an ellipsis at
-// its end, and its whole text becomes its tooltip, as FittedLabel does for a
-// status label; a row that fits is drawn whole and has no tooltip of its own.
-// Rows are no wider than the list's viewport, so the list never scrolls
-// sideways.  Plain text only.
+// sight.  Rows are no wider than the list's viewport, so the list never
+// scrolls sideways: a row wider than the list is drawn shortened by the style,
+// with an ellipsis at its end, and its whole text becomes its tooltip, as
+// FittedLabel does for a status label; a row that fits is drawn whole and has
+// no tooltip of its own.  Plain text only.
 //
 // Made for one list view, which owns it (its parent) and draws through it.
 // UI thread.
@@ -18,7 +18,6 @@ class FittedRowDelegate : public QStyledItemDelegate {
 public:
     explicit FittedRowDelegate(QAbstractItemView *view);
 
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool helpEvent(QHelpEvent *event, QAbstractItemView *view, const QStyleOptionViewItem &option,
                    const QModelIndex &index) override;
