@@ -67,15 +67,8 @@ QStringList listRows(const QListWidget *list)
 }
 
 // A tone on the first test card from now on, as a receiver's audio, for as long as the test
-// takes (a second of whole cycles, over and over).
-void playTone(double amplitude = 5000)
-{
-    std::vector<int16_t> s(std::size_t(testsupport::AlsaTestDevice::kRate));
-    for (std::size_t k = 0; k < s.size(); ++k)
-        s[k] = int16_t(
-            std::lround(amplitude * std::sin(2 * M_PI * 1000 * double(k) / testsupport::AlsaTestDevice::kRate)));
-    testsupport::AlsaTestDevice::instance().loop(std::move(s));
-}
+// takes.
+void playTone(double amplitude = 5000) { testsupport::AlsaTestDevice::instance().loopTone(1000, amplitude); }
 
 // What the window and the library say of the capture, for a test that waited in vain.
 std::string captureState(const AudioInputWindow *w)
@@ -447,7 +440,8 @@ TEST(AudioInputLive, StopAndClosingSaveEveryDecodeOfTheRun)
         ASSERT_TRUE(waitFor([&] { return table.getCount(0) > before; }))
             << "the run counts: " << captureState(w) << "; the content began playing " << playLate
             << " s after its start";
-        ASSERT_TRUE(waitFor([&] { return unixNow() > double(start) + run.endSeconds + 0.05; }));
+        ASSERT_TRUE(waitFor([] { return testsupport::AlsaTestDevice::instance().contentPlayed(); }))
+            << "the card plays the run to its end";
 
         std::vector<uint32_t> atStop;
         if (!byClosing) {

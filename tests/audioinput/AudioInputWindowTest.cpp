@@ -3,6 +3,7 @@
 // Decoding", its controls as the user sees them through Start, Stop, the
 // overrun poll and closing, and a new opening after a close.
 #include "ProbeApp.h"
+#include "Press.h"
 #include "ScopedPrompts.h"
 #include "WaitFor.h"
 
@@ -313,19 +314,19 @@ TEST_F(AudioInputWindowTest, EveryRowShowsItsLongestMessageWholeOrInItsTooltip)
     };
 
     // A card still closing, then the Start given up.
-    w->startButton->click();
+    ASSERT_TRUE(testsupport::press(w->startButton));
     ASSERT_TRUE(testsupport::waitFor([w] { return w->startButton->isEnabled(); }));
     ASSERT_EQ(listRows(list).mid(3),
               QStringList({QString::fromStdString("start stream 4 (" + closing + ")"),
                            QString::fromStdString("start stream 3 (" + givenUp + ")")}));
     EXPECT_GT(everyRowShown(), 0) << "these rows are longer than the list";
     // A capture, and its device lost at Stop.
-    w->startButton->click();
-    w->stopButton->click();
+    ASSERT_TRUE(testsupport::press(w->startButton));
+    ASSERT_TRUE(testsupport::press(w->stopButton));
     ASSERT_EQ(listRows(list).last(), QString::fromStdString("stop stream 1 (" + lost + ")"));
     EXPECT_GE(everyRowShown(), 0);
     // A card that would not open.
-    w->startButton->click();
+    ASSERT_TRUE(testsupport::press(w->startButton));
     ASSERT_EQ(listRows(list).last(), QString::fromStdString("start stream -9993 (" + failed + ")"));
     EXPECT_GT(everyRowShown(), 0) << "this row is longer than the list";
 }

@@ -92,12 +92,22 @@ protected:
     }
     void TearDown() override { livetest::endProgram(app); }
 
-    SdrWindow *openSdr()
+    SdrWindow *openSdr(const SdrController::Periods &periods = SdrController::Periods())
     {
-        SdrWindow *w = testsupport::openSdrWindow();
+        SdrWindow *w = testsupport::openSdrWindow(periods);
         w->addressTextField->setText(QStringLiteral("127.0.0.1"));
         w->portTextField->setText(QString::number(fake.port()));
         return w;
+    }
+
+    // The count of the station with this ID in the program's table (-1: not listed).
+    static int64_t countOf(int id)
+    {
+        const StationTable &table = *appObject().session().stations();
+        for (int64_t i = 0; i < table.numStations(); ++i)
+            if (table.getID(i) == id)
+                return table.getCount(i);
+        return -1;
     }
 
     // Runs the network fake (or the simulated SDRplay) until its first station counts.
@@ -425,9 +435,7 @@ TEST_F(DecoderHolderEndToEnd, ALiveRunOutlivesItsWindowAndTheReopenedWindowShows
     periods.autoSaveMs = 300;
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
-        SdrWindow *w = testsupport::openSdrWindow(periods);
-        w->addressTextField->setText(QStringLiteral("127.0.0.1"));
-        w->portTextField->setText(QString::number(fake.port()));
+        SdrWindow *w = openSdr(periods);
         ASSERT_NO_FATAL_FAILURE(runLive(w, k.sdrPlay));
         const QString interface = w->interfaceLabel->fullText();
         w->close();
@@ -736,9 +744,7 @@ TEST_F(DecoderHolderEndToEnd, QuitDuringANetworkRunStopsTheReceiverAndSavesItsLa
     for (const bool windowOpen : {true, false}) {
         SCOPED_TRACE(windowOpen ? "window open" : "window closed");
         if (!app) {
-            app = testsupport::startApp();
-            testsupport::settle();
-            main = MainWindow::existing();
+            main = livetest::startProgram(app);
             ASSERT_NE(main, nullptr);
         }
         const QString decodes = tmp.filePath(windowOpen ? QStringLiteral("open.dec") : QStringLiteral("closed.dec"));
@@ -746,9 +752,7 @@ TEST_F(DecoderHolderEndToEnd, QuitDuringANetworkRunStopsTheReceiverAndSavesItsLa
         main->decodeCommands().decodes().setSaveFolderItem(decodes);
         SdrController::Periods periods;
         periods.autoSaveMs = 3600 * 1000;
-        SdrWindow *w = testsupport::openSdrWindow(periods);
-        w->addressTextField->setText(QStringLiteral("127.0.0.1"));
-        w->portTextField->setText(QString::number(fake.port()));
+        SdrWindow *w = openSdr(periods);
         ASSERT_NO_FATAL_FAILURE(runLive(w, false));
         ASSERT_TRUE(keepsCounting("Partridge Island", 3));
         if (!windowOpen) {
@@ -772,11 +776,7 @@ TEST_F(DecoderHolderEndToEnd, QuitDuringANetworkRunStopsTheReceiverAndSavesItsLa
         }));
         EXPECT_TRUE(appObject().session().iqDecoder().isFree());
 
-        const StationTable &table = *appObject().session().stations();
-        int64_t counted = -1;
-        for (int64_t i = 0; i < table.numStations(); ++i)
-            if (table.getID(i) == 939)
-                counted = table.getCount(i);
+        const int64_t counted = countOf(939);
         ASSERT_GE(counted, 3) << "the run counted its decodes";
         QFile file(decodes);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the last auto-save wrote the decodes";
@@ -897,9 +897,7 @@ TEST_F(DecoderHolderEndToEnd, EveryDecodeOfALiveRunReachesTheDecodeFile)
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
         if (!app) {
-            app = testsupport::startApp();
-            testsupport::settle();
-            main = MainWindow::existing();
+            main = livetest::startProgram(app);
             ASSERT_NE(main, nullptr);
         }
         if (fake.port() == 0) {
@@ -908,13 +906,6 @@ TEST_F(DecoderHolderEndToEnd, EveryDecodeOfALiveRunReachesTheDecodeFile)
         const QString decodes = tmp.filePath(QStringLiteral("round%1.dec").arg(++round));
         appObject().autoSave = true;
         main->decodeCommands().decodes().setSaveFolderItem(decodes);
-        const StationTable &table = *appObject().session().stations();
-        const auto counted = [&table](int id) {
-            for (int64_t i = 0; i < table.numStations(); ++i)
-                if (table.getID(i) == id)
-                    return table.getCount(i);
-            return int64_t(-1);
-        };
         SdrController &sdr = testsupport::programsSdr();
         SdrDxRelay &relay = testsupport::programsRelay();
         SdrController::Periods periods;
@@ -928,22 +919,18 @@ TEST_F(DecoderHolderEndToEnd, EveryDecodeOfALiveRunReachesTheDecodeFile)
         switch (k.row) {
         case Row::NetworkStopThenQuit:
         case Row::SdrPlayStopThenQuit: {
-            SdrWindow *w = testsupport::openSdrWindow(periods);
-            w->addressTextField->setText(QStringLiteral("127.0.0.1"));
-            w->portTextField->setText(QString::number(fake.port()));
+            SdrWindow *w = openSdr(periods);
             ASSERT_NO_FATAL_FAILURE(runLive(w, k.row == Row::SdrPlayStopThenQuit));
-            ASSERT_TRUE(waitFor([&] { return counted(k.stationId) >= 3; }));
+            ASSERT_TRUE(waitFor([&] { return countOf(k.stationId) >= 3; }));
             ASSERT_TRUE(testsupport::press(w->stopPushButton));
             break;
         }
         case Row::LostUnseenThenQuit: {
-            SdrWindow *w = testsupport::openSdrWindow(periods);
-            w->addressTextField->setText(QStringLiteral("127.0.0.1"));
-            w->portTextField->setText(QString::number(fake.port()));
+            SdrWindow *w = openSdr(periods);
             if (w->watchdogCheckBox->isChecked())
                 w->watchdogCheckBox->click();
             ASSERT_NO_FATAL_FAILURE(runLive(w, false));
-            ASSERT_TRUE(waitFor([&] { return counted(k.stationId) >= 3; }));
+            ASSERT_TRUE(waitFor([&] { return countOf(k.stationId) >= 3; }));
             w->close();
             testsupport::settle();
             fake.close();
@@ -961,7 +948,7 @@ TEST_F(DecoderHolderEndToEnd, EveryDecodeOfALiveRunReachesTheDecodeFile)
             ASSERT_TRUE(waitFor([&] { return relayed.hasClient(); }));
             sdrDx.control.write(ascp::startRunMode());
             ASSERT_TRUE(waitFor([&] { return relayed.isRunning(); }));
-            ASSERT_TRUE(waitFor([&] { return counted(k.stationId) >= 3; }));
+            ASSERT_TRUE(waitFor([&] { return countOf(k.stationId) >= 3; }));
             if (k.row == Row::RelayReceiverLost)
                 relayed.close();
             else
@@ -971,7 +958,7 @@ TEST_F(DecoderHolderEndToEnd, EveryDecodeOfALiveRunReachesTheDecodeFile)
         }
         }
         ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileQuit")));
-        EXPECT_GT(counted(k.stationId), 0);
+        EXPECT_GT(countOf(k.stationId), 0);
         const std::string missing = livetest::decodesMissingFromFile(decodes);
         EXPECT_TRUE(missing.empty()) << missing;
         testsupport::stopApp(app);
@@ -1017,15 +1004,8 @@ TEST_F(DecoderHolderEndToEnd, AQuitThatAWindowRefusesEndsNoRun)
     EXPECT_TRUE(sdr.hasRun()) << "the run ended although the program did not quit";
     EXPECT_EQ(appObject().session().iqDecoder().holder(), IqDecoderHolder::Source::SdrNetwork);
     // Counted from the station table: the main window agreed to close and may be gone.
-    const StationTable &table = *appObject().session().stations();
-    const auto counted = [&table] {
-        for (int64_t i = 0; i < table.numStations(); ++i)
-            if (table.getID(i) == 939)
-                return table.getCount(i);
-        return int64_t(-1);
-    };
-    const int64_t before = counted();
-    EXPECT_TRUE(waitFor([&] { return counted() >= before + 2; })) << "and it goes on decoding";
+    const int64_t before = countOf(939);
+    EXPECT_TRUE(waitFor([&] { return countOf(939) >= before + 2; })) << "and it goes on decoding";
 
     refusing.refuse = false;
     MainMenuBar::instance().quitApplication();

@@ -91,7 +91,12 @@ public:
         m_startUnix = startUnix;
         m_looping = false;
         m_contentDropped = 0;
+        m_contentPlayed = false;
     }
+
+    // The period holding the last sample given to play() has gone to the card
+    // (or was dropped, see contentDropped()): the content has played to its end.
+    bool contentPlayed() const { return m_contentPlayed; }
 
     // Periods of the content given to play() that found the FIFO full (no
     // capture reading in time) and never reached the card: a decode missing
@@ -107,6 +112,16 @@ public:
         m_samples = std::move(samples);
         m_startUnix = int64_t(std::time(nullptr));
         m_looping = !m_samples.empty();
+    }
+
+    // From now on, a tone of hz (whole hertz: one second of whole cycles,
+    // looped) at this amplitude, for as long as a test takes.
+    void loopTone(int hz, double amplitude)
+    {
+        std::vector<int16_t> oneSecond(std::size_t{kRate});
+        for (std::size_t k = 0; k < oneSecond.size(); ++k)
+            oneSecond[k] = int16_t(std::lround(amplitude * std::sin(2 * M_PI * hz * double(k) / kRate)));
+        loop(std::move(oneSecond));
     }
 
     // Stops the content: silence from now on.
@@ -252,8 +267,12 @@ private:
                 }
                 // Full pipe: nobody captures; the period is lost.
                 const ssize_t put = ::write(m_fd, chunk.data(), chunk.size() * sizeof(int16_t));
-                if (put < 0 && !m_looping && first < n && first + kChunk > 0)
+                if (m_looping || first >= n || first + kChunk <= 0)
+                    continue;
+                if (put < 0)
                     ++m_contentDropped;
+                if (first + kChunk >= n)
+                    m_contentPlayed = true;
             }
         }
     }
@@ -267,6 +286,7 @@ private:
     int64_t m_startUnix = 0;
     bool m_looping = false;
     std::atomic<int64_t> m_contentDropped{0};
+    std::atomic<bool> m_contentPlayed{false};
     std::atomic<bool> m_quit{false};
     std::atomic<bool> m_paused{false};
     std::thread m_thread;

@@ -31,13 +31,13 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <future>
 #include <mutex>
-#include <thread>
+#include <optional>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -53,16 +53,6 @@ using Clock = std::chrono::steady_clock;
 int64_t testDeviceRow(const char *deviceName = AlsaTestDevice::kName) { return soundDeviceRow(deviceName); }
 
 int64_t nextWholeSecond(int lead) { return int64_t(std::time(nullptr)) + lead; }
-
-// One second of a tone of hz (whole hertz: whole cycles), to loop on a test card for as long
-// as a test takes.
-std::vector<int16_t> toneSecond(int hz, double amplitude)
-{
-    std::vector<int16_t> s(std::size_t(AlsaTestDevice::kRate));
-    for (std::size_t k = 0; k < s.size(); ++k)
-        s[k] = int16_t(std::lround(amplitude * std::sin(2 * M_PI * hz * double(k) / AlsaTestDevice::kRate)));
-    return s;
-}
 
 class SoundInput : public ::testing::Test {
 protected:
@@ -104,16 +94,27 @@ std::string statusWords(int64_t status)
     return text;
 }
 
-// A wall-clock bound on calls that must return at all, with room for a machine loaded to
-// twice its cores; the times themselves are printed (bench_sound_input measures them).
-constexpr long long kReturnLimitMs = 5000;
-
 template<typename F>
 std::chrono::milliseconds timed(F &&f)
 {
     const auto t0 = Clock::now();
     f();
     return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0);
+}
+
+// Runs f on a thread of its own while the first card stalls, waited for as anything the
+// program must do: how long it took (printed only; bench_sound_input measures it), or
+// nothing when it did not return.  Then the card resumes to let it go, so the test ends and
+// says which call waited on the device.
+template<typename F>
+std::optional<std::chrono::milliseconds> returnsWhileStalled(F &&f)
+{
+    auto call = std::async(std::launch::async, [&f] { return timed(f); });
+    if (waitFor([&call] { return call.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }))
+        return call.get();
+    AlsaTestDevice::instance().resume();
+    call.wait();
+    return std::nullopt;
 }
 
 TEST(BlockRing, RefusesWhenFullKeepsOrderAndCutsLongBlocks)
@@ -180,7 +181,7 @@ TEST_F(SoundInput, ListsTheTestDeviceAndShowsItsLevelWhileCapturing)
     EXPECT_EQ(StartSoundInput(row + 1000), BEACONCORE_SOUND_NO_SUCH_INPUT);
     EXPECT_EQ(GetCurrentInputVolume(), 0);
 
-    AlsaTestDevice::instance().loop(toneSecond(1500, 8000));
+    AlsaTestDevice::instance().loopTone(1500, 8000);
     CreateDgpsBackgroundThread();
     ASSERT_EQ(StartSoundInput(row), 0);
     EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 7000; })) << GetCurrentInputVolume();
@@ -257,7 +258,7 @@ TEST_F(SoundInput, AStreamThatEndsByItselfStopsCaptureAndReportsIt)
 {
     const int64_t row = testDeviceRow();
     ASSERT_GE(row, 0);
-    AlsaTestDevice::instance().loop(toneSecond(1000, 5000));
+    AlsaTestDevice::instance().loopTone(1000, 5000);
     CreateDgpsBackgroundThread();
     ASSERT_EQ(StartSoundInput(row), 0);
     ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
@@ -281,7 +282,7 @@ TEST_F(SoundInput, ARestartRightAfterTheDeviceWasLostCapturesAgain)
 {
     const int64_t row = testDeviceRow();
     ASSERT_GE(row, 0);
-    AlsaTestDevice::instance().loop(toneSecond(1000, 5000));
+    AlsaTestDevice::instance().loopTone(1000, 5000);
     CreateDgpsBackgroundThread();
     bc::SoundInput &sound = bc::Engine::instance().sound();
     // 40 rounds where a start takes milliseconds; a sanitizer build's device
@@ -306,7 +307,7 @@ TEST_F(SoundInput, ADeviceThatStallsIsNoticedAndStopAndQuitStillReturn)
 {
     const int64_t row = testDeviceRow();
     ASSERT_GE(row, 0);
-    AlsaTestDevice::instance().loop(toneSecond(1000, 5000));
+    AlsaTestDevice::instance().loopTone(1000, 5000);
     useTheSoundSystemOnce(row);
     const QSet<QString> beforeStart = threadIds();
     ASSERT_EQ(StartSoundInput(row), 0);
@@ -325,13 +326,15 @@ TEST_F(SoundInput, ADeviceThatStallsIsNoticedAndStopAndQuitStillReturn)
     EXPECT_EQ(GetCurrentInputVolume(), 0);
 
     int64_t status = -1;
-    const auto stopped = timed([&] { status = StopSoundInput(); });
-    EXPECT_LT(stopped.count(), kReturnLimitMs) << "Stop returns, whatever the device does";
+    const auto stopped = returnsWhileStalled([&] { status = StopSoundInput(); });
+    ASSERT_TRUE(stopped) << "Stop returns, whatever the device does";
     EXPECT_EQ(status, 1) << "device lost";
     EXPECT_EQ(sound_input_lost(), 0) << "Stop cleared it";
-    EXPECT_LT(timed([] { QuitDgpsStuff(); }).count(), kReturnLimitMs) << "Quit returns";
-    std::printf("stall noticed after %lld ms, Stop took %lld ms\n", static_cast<long long>(noticed.count()),
-                static_cast<long long>(stopped.count()));
+    const auto quitted = returnsWhileStalled([] { QuitDgpsStuff(); });
+    ASSERT_TRUE(quitted) << "Quit returns, whatever the device does";
+    std::printf("stall noticed after %lld ms, Stop took %lld ms, Quit %lld ms\n",
+                static_cast<long long>(noticed.count()), static_cast<long long>(stopped->count()),
+                static_cast<long long>(quitted->count()));
 
     // The device comes back: the stream held by the stall is let go of, and
     // capture works again.
@@ -351,7 +354,7 @@ TEST_F(SoundInput, ASourceThatEndsIsNoticedAndNothingKeepsReadingIt)
 {
     const int64_t row = testDeviceRow();
     ASSERT_GE(row, 0);
-    AlsaTestDevice::instance().loop(toneSecond(1000, 5000));
+    AlsaTestDevice::instance().loopTone(1000, 5000);
     useTheSoundSystemOnce(row);
     const QSet<QString> beforeStart = threadIds();
     ASSERT_EQ(StartSoundInput(row), 0);
@@ -389,8 +392,8 @@ TEST_F(SoundInput, AStalledCardBlocksOnlyItselfAndAWorkingCardStartsBesideIt)
     const int64_t workingRow = testDeviceRow(working.name());
     ASSERT_GE(stallingRow, 0);
     ASSERT_GE(workingRow, 0);
-    working.loop(toneSecond(700, 6000));
-    stalling.loop(toneSecond(1000, 5000));
+    working.loopTone(700, 6000);
+    stalling.loopTone(1000, 5000);
     CreateDgpsBackgroundThread();
     ASSERT_EQ(StartSoundInput(stallingRow), 0);
     ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
@@ -433,7 +436,7 @@ TEST_F(SoundInput, ASlowCloseOfAWorkingCardIsNotALostDevice)
     AlsaTestDevice &card = AlsaTestDevice::instance();
     const int64_t row = testDeviceRow();
     ASSERT_GE(row, 0);
-    card.loop(toneSecond(1000, 5000));
+    card.loopTone(1000, 5000);
     CreateDgpsBackgroundThread();
     ASSERT_EQ(StartSoundInput(row), 0);
     ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
@@ -472,8 +475,8 @@ TEST_F(SoundInput, AStartOnACardStillClosingNeverWaitsAndCapturesOnceTheCloseEnd
     ASSERT_GE(row, 0);
     ASSERT_GE(aliasRow, 0) << "the card's second name is listed";
     ASSERT_GE(otherRow, 0);
-    other.loop(toneSecond(700, 6000));
-    card.loop(toneSecond(1000, 5000));
+    other.loopTone(700, 6000);
+    card.loopTone(1000, 5000);
     CreateDgpsBackgroundThread();
     ASSERT_EQ(sound_input_start_nowait(row, 60000), 0) << "nothing closing: starts at once";
     EXPECT_EQ(sound_input_start_status(), 0);
@@ -534,17 +537,11 @@ TEST_F(SoundInput, StopReturnsOnceEverythingCapturedIsDecoded)
             decoder.endedAt = decoder.fed;
             ++decoder.streamsEnded;
         });
-    int64_t row = -1;
-    for (int64_t i = 0, n = input.buildDeviceList(), inputs = 0; i < n && row < 0; ++i) {
-        uint32_t info[6];
-        char name[1024];
-        input.deviceInfo(i, info, name);
-        if (info[1] != 0 && std::strcmp(name, AlsaTestDevice::kName) == 0)
-            row = inputs;
-        inputs += info[1] != 0 ? 1 : 0;
-    }
+    const int64_t row =
+        soundDeviceRowAmong(AlsaTestDevice::kName, input.buildDeviceList(),
+                            [&input](int64_t i, uint32_t *info, char *name) { input.deviceInfo(i, info, name); });
     ASSERT_GE(row, 0);
-    AlsaTestDevice::instance().loop(toneSecond(1000, 5000));
+    AlsaTestDevice::instance().loopTone(1000, 5000);
     for (int round = 1; round <= 5; ++round) {
         SCOPED_TRACE(round);
         const uint64_t before = input.framesHandedOver();
