@@ -14,6 +14,8 @@
 #include <QTcpSocket>
 #include <QUrl>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -26,11 +28,17 @@ public:
         EXPECT_TRUE(m_server.listen(QHostAddress::LocalHost, 0));
         QObject::connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket *s = m_server.nextPendingConnection()) {
-                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
-                    m_pending[s] += s->readAll();
-                    if (!m_pending[s].contains("\r\n\r\n"))
+                // Each connection reads its own request: a buffer kept by the
+                // socket's address would hand an old request to a new socket
+                // allocated where a deleted one was.
+                auto pending = std::make_shared<QByteArray>();
+                QObject::connect(s, &QTcpSocket::readyRead, s, [this, s, pending] {
+                    *pending += s->readAll();
+                    const qsizetype end = pending->indexOf("\r\n\r\n");
+                    if (end < 0)
                         return;
-                    const QByteArray requestLine = m_pending[s].left(m_pending[s].indexOf("\r\n"));
+                    const QByteArray requestLine = pending->left(pending->indexOf("\r\n"));
+                    pending->remove(0, end + 4);
                     paths << QString::fromLatin1(requestLine.split(' ').value(1));
                     QByteArray reply = "HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Length: "
                                        + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
@@ -49,7 +57,6 @@ public:
 
 private:
     QTcpServer m_server;
-    QHash<QTcpSocket *, QByteArray> m_pending;
 };
 
 struct Fixture : ::testing::Test {
@@ -250,16 +257,18 @@ protected:
         r.noUpdateCheck = noUpdateCheck;
         tmp.writePreferences(r);
     }
-    // The requests the start-up sent, counted once a check of the test's own,
-    // started after it, has had its answer: whatever the start-up sent has
-    // reached the server by then.
+    // The requests the start-up sent: every request but the test's own
+    // check's, told apart by what they ask (this build's version and this
+    // machine's system, against 1.4.0 on 10.15), never by their order: the
+    // two travel on connections of their own.  The test's own check, started
+    // after the start-up, is answered before this counts, so a start-up
+    // request that was on its way has arrived.
     int startUpRequests()
     {
+        const QString ownQuery = QStringLiteral("/version/versionb.html?p=0027140M101500000");
         EXPECT_TRUE(runCheck(server.address())) << "the test's own check";
-        EXPECT_FALSE(server.paths.isEmpty());
-        EXPECT_TRUE(!server.paths.isEmpty() && server.paths.last().endsWith(QStringLiteral("0027140M101500000")))
-            << "the test's own check is the last request";
-        return int(server.paths.size()) - 1;
+        EXPECT_EQ(server.paths.count(ownQuery), 1) << server.paths.join(QLatin1Char(' ')).toStdString();
+        return int(server.paths.size()) - int(server.paths.count(ownQuery));
     }
 
     testsupport::TempAppFolders tmp;
@@ -274,7 +283,7 @@ TEST_F(AppCheck, NoUpdateCheckSendsNoRequest)
     writePrefs(true);
     app = std::make_unique<AppObject>();
     app->start();
-    EXPECT_EQ(startUpRequests(), 0);
+    EXPECT_EQ(startUpRequests(), 0) << server.paths.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(AppCheck, StartUpSendsOneRequestWhenTheCheckIsOn)
@@ -282,8 +291,12 @@ TEST_F(AppCheck, StartUpSendsOneRequestWhenTheCheckIsOn)
     writePrefs(false);
     app = std::make_unique<AppObject>();
     app->start();
-    ASSERT_TRUE(testsupport::waitFor([&] { return !server.paths.isEmpty(); })) << "the start-up's request";
-    EXPECT_EQ(startUpRequests(), 1);
+    // A newer version on offer makes the program ask: the question is the
+    // sign that it has had its answer.
+    server.body = "99.0.0";
+    ASSERT_TRUE(testsupport::waitFor([&] { return !prompts.questions.isEmpty(); }))
+        << "the start-up's question; requests seen: " << server.paths.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(startUpRequests(), 1) << server.paths.join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(AppCheck, TheApplicationsCheckReadsAndStoresTheSkippedVersion)
