@@ -1031,6 +1031,9 @@ TEST_F(DecoderHolderEndToEnd, EveryDecodeOfALiveRunReachesTheDecodeFile)
                 << int(relay.state());
             EXPECT_EQ(relay.state(), SdrDxRelay::State::Relaying) << "saved while the relay relays";
             relay.setPeriods(quiet);
+            // A decode that only the end's own save (or Quit's) can write.
+            const int64_t saved = savedDecodesOf(decodes, k.stationId);
+            ASSERT_TRUE(waitFor([&] { return countOf(k.stationId) > saved; })) << saved << " saved, none more counted";
             if (k.row == Row::RelayReceiverLost)
                 relayed.close();
             else
