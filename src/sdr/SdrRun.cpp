@@ -247,8 +247,8 @@ bool isLabel(const Effect &e)
     case EffectKind::EndLabel:
     case EffectKind::ClearLabel:
     case EffectKind::NextCheckLabel:
-    case EffectKind::Refused:
     case EffectKind::ForgetReceiver: return true;
+    case EffectKind::Refused: return e.unattended; // the user's Run is refused in a message
     default: return false;
     }
 }

@@ -1,8 +1,9 @@
 // The relay's one transition function, pure: (state, event) -> (next state, what its holds
 // do, SdrDx's connection, the buttons, the effects that matter and their order), for every
 // way a start or a run ends, the cancelled start, the reply that comes too late, SdrDx's
-// connection taken, dropped by a retune and lost, the signal time taken late, and Quit; then
-// seeded random sequences.
+// connection taken, dropped by a retune and lost, the signal time taken late, and Quit; every
+// phase x event cell has a row or meets the stated default (nothing changes, nothing is done);
+// then seeded random sequences.
 #include "relay/RelayRun.h"
 
 #include <gtest/gtest.h>

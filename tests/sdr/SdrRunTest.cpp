@@ -3,8 +3,10 @@
 // sequences that went wrong when a run's life was spread over several fields (a closed
 // window giving up, Watchdog unticked after a loss, a restart switched to SDRplay, Stop grey
 // while a stream runs), for a watched run that waits between two failed restarts (a glance
-// at its window must not end the watchdog's healing) and for every way a run ends; then the
-// invariants over seeded random sequences of events.
+// at its window must not end the watchdog's healing) and for every way a run ends; every
+// phase x event cell has a row or meets the stated default (nothing changes, nothing is done),
+// checked over every state of the phase; then the invariants over seeded random sequences of
+// events, the watchdog label's among them.
 #include "sdr/SdrRun.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 // The SDR Interface window: its first look, the settings it stores when it closes (also
 // when the program quits with it open or hidden), one window at a time and a fresh one after
-// close, and what the spectrum view draws.
+// close, what the spectrum view draws, and its labels' longest texts (those that say why and
+// when a run waits or ended, and what the watchdog will do, shown whole).
 #include "WaitFor.h"
 #include "Press.h"
 #include "../app/AppFixture.h"
