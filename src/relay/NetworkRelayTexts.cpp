@@ -1,4 +1,5 @@
 #include "relay/NetworkRelayTexts.h"
+#include "model/DateTimeText.h"
 #include "model/Epoch.h"
 
 #include "model/PreferencesRecord.h"
@@ -30,6 +31,10 @@ QString sdrDxIpcError(QAbstractSocket::SocketError error, const QString &address
 {
     return QStringLiteral("SdrDx IPC TCP Error ") + SocketErrors::systemText(error) + QStringLiteral(" at ") + address
            + QLatin1Char(':') + QString::number(port);
+}
+QString runEnded(const QString &why, const QDateTime &at, const QDate &today)
+{
+    return why + QStringLiteral("; run ended ") + DateTimeText::shortWhen(at, today);
 }
 QString centreFreq(int64_t hz) { return QStringLiteral("Center Freq: ") + QString::number(hz); }
 QString sampleRate(int64_t rate) { return QStringLiteral("Sample Rate: ") + QString::number(rate); }

@@ -7,6 +7,8 @@
 #include "model/DefaultPorts.h"
 
 #include <QAbstractSocket>
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -32,6 +34,10 @@ QString udpError(QAbstractSocket::SocketError error);      // "UDP Error 98 (Add
 // SdrDx not answering on its IPC port, and where it was asked:
 // "SdrDx IPC TCP Error 111 (Connection refused) at 127.0.0.1:58085".
 QString sdrDxIpcError(QAbstractSocket::SocketError error, const QString &address, int64_t port);
+// The line of why a run ended, with when: the clock alone on the day of the end, the date
+// in its short form before it on another: "SDR TCP Error 104 (Connection reset by peer);
+// run ended 21:04:11".
+QString runEnded(const QString &why, const QDateTime &at, const QDate &today);
 QString centreFreq(int64_t hz);                                 // "Center Freq: 305000"
 QString sampleRate(int64_t rate);                               // "Sample Rate: 62500"
 // What was lost since the start step: the library's dropped seconds and the

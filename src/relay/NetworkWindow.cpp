@@ -84,10 +84,11 @@ void NetworkWindow::createControls()
     stopButton = make.button("stopButton", QStringLiteral("Stop"), 132, 148, 80, 20);
     // The three lines that can say why a run ended, and when, reach across the window (and
     // follow its width): a socket's error in the system's words and the date do not fit the
-    // width of a status.
-    udpSocketLabel = make.fittedLabel("udpSocketLabel", QString(), 20, 180, 560, 20);
-    receiverLabel = make.fittedLabel("receiverLabel", QString(), 20, 212, 560, 20);
-    sdrDxLabel = make.fittedLabel("sdrDxLabel", QString(), 20, 244, 560, 20);
+    // width of a status.  Each takes two lines where one is too short (the system's words in
+    // German), so that when the run ended is never cut.
+    udpSocketLabel = make.fittedLabel("udpSocketLabel", QString(), 20, 180, 560, 32, true);
+    receiverLabel = make.fittedLabel("receiverLabel", QString(), 20, 212, 560, 32, true);
+    sdrDxLabel = make.fittedLabel("sdrDxLabel", QString(), 20, 244, 560, 32, true);
     tcpTrafficLabel = make.fittedLabel("tcpTrafficLabel", QString(), 20, 276, 100, 20);
     udpTrafficLabel = make.fittedLabel("udpTrafficLabel", QString(), 20, 308, 100, 20);
     gatheredLabel = make.fittedLabel("gatheredLabel", QString(), 20, 340, 452, 20);

@@ -2,7 +2,6 @@
 
 #include "engine/BeaconCore.h"
 #include "sockets/DatagramDrain.h"
-#include "model/DateTimeText.h"
 #include "model/IqDecoderHolder.h"
 #include "relay/SdrDxIpc.h"
 #include "ui/NetworkFields.h"
@@ -370,10 +369,9 @@ void SdrDxRelay::showEnding()
 {
     if (!m_ending)
         return;
-    QString text = m_ending->text;
     // The clock alone on the day of the end: the line has room for little more.
-    if (m_endedAt.isValid())
-        text += QStringLiteral("; run ended ") + DateTimeText::shortWhen(m_endedAt, QDate::currentDate());
+    const QString text =
+        m_endedAt.isValid() ? Texts::runEnded(m_ending->text, m_endedAt, QDate::currentDate()) : m_ending->text;
     show(m_ending->line, text, Weight::Normal);
 }
 

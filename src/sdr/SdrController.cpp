@@ -231,6 +231,7 @@ void SdrController::perform(const SdrRun::Effect &effect)
     case EffectKind::EndTime: m_endedAt = QDateTime::currentDateTime(); break;
     case EffectKind::EndLabel: setWatchdogText(endText()); break;
     case EffectKind::ClearLabel: setWatchdogText(QString()); break;
+    case EffectKind::NextCheckLabel: setWatchdogText(nextCheckText()); break;
     case EffectKind::Refused:
         if (!m_decoder)
             break;
@@ -275,6 +276,12 @@ QString SdrController::watchdogEndText(const SdrRun::State &state, const QDateTi
         return QStringLiteral("Restart failed") + when + QStringLiteral("; watchdog retries");
     }
     return QStringLiteral("Run ended: ") + why + when;
+}
+
+QString SdrController::nextCheckText()
+{
+    // Short enough for the label's two lines: the user learns what happens and how to end it.
+    return QStringLiteral("Next check starts the run. To end logging, untick Watchdog.");
 }
 
 // ---- the effects ----

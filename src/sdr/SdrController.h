@@ -18,7 +18,8 @@
 // waits for the watchdog's next trip) the decoder has finished its stream, and the auto-save
 // is asked for, so no decode of it waits for a timer that may never come. While a run waits
 // for the watchdog, or when it ended by itself, the watchdog label says why and when, until a
-// new run starts.
+// new run starts. While the watchdog is armed with no run (Stop pressed with the box ticked,
+// say), the label says that its next check starts the run and that unticking ends logging.
 //
 // A receiver that repeats its name changes nothing, and asks for the AFEDRI clock only while
 // no clock request is waiting for its reply; names that keep changing are shown once per turn
@@ -175,6 +176,9 @@ public:
     // restart) or ended by itself, with the time it failed in the short form; empty when the
     // user ended it.
     static QString watchdogEndText(const SdrRun::State &state, const QDateTime &at, const QDate &today);
+    // The watchdog label's text while the watchdog is armed with no run: its next check
+    // starts the run.
+    static QString nextCheckText();
 
 signals:
     void textsChanged();

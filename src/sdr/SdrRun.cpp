@@ -1,5 +1,7 @@
 #include "sdr/SdrRun.h"
 
+#include <algorithm>
+
 namespace SdrRun {
 
 bool State::operator==(const State &o) const
@@ -71,8 +73,10 @@ void endRun(State &s, Ending why, Effects &fx)
         if (!waited)
             fx.push_back({EffectKind::EndTime});
         fx.push_back({EffectKind::EndLabel});
-    } else if (waited) {
-        fx.push_back({EffectKind::ClearLabel}); // the user ended what the label told of
+    } else {
+        // The user ended what the label told of: the wait, the restart that brought the run
+        // back (its last step's name).
+        fx.push_back({EffectKind::ClearLabel});
     }
 }
 
@@ -145,6 +149,10 @@ void userTakesOver(State &s, Effects &fx)
     } else {
         s.phase = Phase::Idle; // a restart of nothing, or of a run that waited
         s.source = Source::None;
+        // The press ends the run that waited, as it would have while it waited: a later
+        // restart that finds nothing must not name that run's failure.
+        if (s.resumes)
+            s.lastEnd = Ending::None;
     }
     s.step = Step::Stop;
     s.resumes = false;
@@ -226,6 +234,47 @@ void restartTick(State &s, const Event &e, Effects &fx)
             startRun(s, true, fx);
         }
         break;
+    }
+}
+
+bool watchesForNothing(const State &s) { return s.phase == Phase::Idle && s.watchdog && !s.quit; }
+
+bool isLabel(const Effect &e)
+{
+    switch (e.kind) {
+    case EffectKind::StepLabel:
+    case EffectKind::TrippedLabel:
+    case EffectKind::EndLabel:
+    case EffectKind::ClearLabel:
+    case EffectKind::NextCheckLabel:
+    case EffectKind::ForgetReceiver: return true;
+    case EffectKind::Refused: return e.unattended; // the user's Run is refused in a message
+    default: return false;
+    }
+}
+
+// The watchdog armed with no run will start the run at its next trip: the label says so
+// once the input comes to that, and no longer once it leaves it.  A run that ended by
+// itself just now says why, and a refused restart who decodes, as they would unwatched.
+void tellWhatTheWatchdogWillDo(const State &before, const State &s, const Event &e, Effects &fx)
+{
+    if (s.quit)
+        return;
+    const bool was = watchesForNothing(before);
+    const bool is = watchesForNothing(s);
+    const bool ownNews = std::any_of(fx.begin(), fx.end(),
+                                     [](const Effect &x) { return x.kind == EffectKind::Refused && x.unattended; });
+    if (is && !was) {
+        if (e.kind == EventKind::StartFailed || ownNews)
+            return;
+        fx.erase(std::remove_if(fx.begin(), fx.end(),
+                                [](const Effect &x) {
+                                    return x.kind == EffectKind::ClearLabel || x.kind == EffectKind::EndLabel;
+                                }),
+                 fx.end());
+        fx.push_back({EffectKind::NextCheckLabel});
+    } else if (was && !is && std::none_of(fx.begin(), fx.end(), isLabel)) {
+        fx.push_back({EffectKind::ClearLabel}); // a run starts, a restart begins, or logging ends
     }
 }
 
@@ -350,6 +399,7 @@ Transition next(const State &state, const Event &e)
         s.quit = true;
         break;
     }
+    tellWhatTheWatchdogWillDo(state, s, e, fx);
     return t;
 }
 

@@ -29,6 +29,13 @@
 //   without one; a window that closes with no run (a restart of nothing
 //   included) drops the link and disarms the watchdog, one that closes while
 //   a run exists (running, lost, restarting or waiting) changes nothing;
+// - with no run and the watchdog armed, its next trip starts what Run would
+//   start, so the label says so from the moment the input comes to that (the
+//   user ended a run, a restart of nothing found nothing to run, the box was
+//   ticked) until it leaves it; only a run that ended by itself just now (an
+//   SDRplay start that failed) and a refused restart keep their own news;
+// - a user's press that ends a restart bringing back a run that waited ends
+//   that run: why it waited is no longer the input's story;
 // - the time of a failure is the end's time: a run that waited and is then
 //   ended by the Watchdog box keeps the time it was lost or failed;
 // - Quit ends whatever runs through the same end, drops the link and stops
@@ -119,6 +126,7 @@ enum class EffectKind {
     EndTime,         // a run failed now: the time that its end (or its wait) shows
     EndLabel,        // the watchdog label shows why the run waits or why it ended, and when
     ClearLabel,      // the watchdog label has nothing to say: the user ended what it told of
+    NextCheckLabel,  // no run, the watchdog armed: its next check starts the run; unticking ends logging
     Refused,         // Run refused: a message (or, unattended, the label) names the holder
     SdrPlayMessage,  // the SDRplay stream could not be started (a message box)
 };

@@ -886,4 +886,33 @@ TEST_F(NetworkWindowTest, EveryStatusLabelShowsItsLongestMessageWholeOrInItsTool
     w->relay().statusTimer()->start();
 }
 
+// The line that says why a run ended and when is read at a glance: for every failure that
+// ends a run on that line, with its time at its longest (a date that is not today's, in the
+// locale's short form), the line is shown whole, never shortened into its tooltip.  The
+// suite runs this under the C and the German locale (tests/relay/CMakeLists.txt).
+TEST_F(NetworkWindowTest, TheLinesOfWhyARunEndedShowItWhole)
+{
+    NetworkWindow *w = openWindow();
+    const QDateTime at(QDate(2026, 12, 30), QTime(23, 59, 59));
+    const QDate today(2026, 12, 31);
+    using E = QAbstractSocket::SocketError;
+    const std::vector<std::pair<FittedLabel *, QStringList>> lines = {
+        {w->receiverLabel,
+         {Texts::sdrTcpError(E::ConnectionRefusedError), Texts::sdrTcpError(E::RemoteHostClosedError),
+          Texts::sdrTcpError(E::HostNotFoundError), Texts::sdrTcpError(E::SocketTimeoutError),
+          Texts::sdrTcpError(E::NetworkError)}},
+        {w->sdrDxLabel,
+         {Texts::sdrDxTcpError(E::RemoteHostClosedError), Texts::sdrDxTcpError(E::NetworkError),
+          Texts::sdrDxTcpError(E::AddressInUseError), Texts::sdrDxTcpError(E::SocketAccessError)}},
+        {w->udpSocketLabel,
+         {Texts::udpError(E::AddressInUseError), Texts::udpError(E::SocketAccessError),
+          Texts::udpError(E::SocketAddressNotAvailableError)}},
+    };
+    w->relay().statusTimer()->stop(); // its tick would show the relay's own lines meanwhile
+    for (const auto &[label, whys] : lines)
+        for (const QString &why : whys)
+            EXPECT_TRUE(testsupport::shownWhole(label, Texts::runEnded(why, at, today)));
+    w->relay().statusTimer()->start();
+}
+
 } // namespace

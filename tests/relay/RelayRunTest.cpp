@@ -1,13 +1,17 @@
 // The relay's one transition function, pure: (state, event) -> (next state, what its holds
 // do, SdrDx's connection, the buttons, the effects that matter and their order), for every
 // way a start or a run ends, the cancelled start, the reply that comes too late, SdrDx's
-// connection taken, dropped by a retune and lost, the signal time taken late, and Quit; then
-// seeded random sequences.
+// connection taken, dropped by a retune and lost, the signal time taken late, and Quit; every
+// phase x event cell has a row or meets the stated default (nothing changes, nothing is done);
+// then seeded random sequences.
 #include "relay/RelayRun.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
+#include <set>
+#include <string>
 #include <random>
 #include <vector>
 
@@ -106,7 +110,7 @@ struct Row {
 
 using K = EffectKind;
 
-TEST(RelayRun, EachEventInEachStateTable)
+std::vector<Row> tableRows()
 {
     const Buttons idleButtons{true, false};
     const Buttons askingButtons{true, true};
@@ -163,6 +167,16 @@ TEST(RelayRun, EachEventInEachStateTable)
         {"a connection kept after the run goes", idle(true), ev(EventKind::SdrDxLost), Phase::Idle, HoldsDo::Nothing,
          false, false, idleButtons, Ending::None, {K::DropSdrDx, K::ShowError}, {K::EndRun, K::FinishDecoding}},
 
+        {"SdrDx connects while the start still asks: turned away", asking(), ev(EventKind::SdrDxConnected),
+         Phase::Asking, HoldsDo::Nothing, false, false, askingButtons, Ending::None, {K::TurnAwaySdrDx},
+         {K::TakeSdrDx}},
+        {"a connection kept from the last run goes while asking: said, the start goes on", asking(true),
+         ev(EventKind::SdrDxLost), Phase::Asking, HoldsDo::Nothing, false, false, askingButtons, Ending::None,
+         {K::DropSdrDx, K::ShowError}, {K::EndRun}},
+        {"a receiver's link lost while asking: said, the start goes on", asking(), ev(EventKind::ReceiverLost),
+         Phase::Asking, HoldsDo::Nothing, false, false, askingButtons, Ending::None, {K::ShowError},
+         {K::EndRun, K::FinishDecoding}},
+
         // The signal time, once a recording lets go of it.
         {"the signal time freed during a run", relaying(true, false), ev(EventKind::SignalTimeFreed), Phase::Relaying,
          HoldsDo::Keep, true, true, relayingButtons, Ending::None, {}, {}},
@@ -191,7 +205,12 @@ TEST(RelayRun, EachEventInEachStateTable)
         {"nothing starts after Quit", quitted, start(true, true), Phase::Idle, HoldsDo::Nothing, false, false, none,
          Ending::None, {}, {K::AskSdrDx}},
     };
-    for (const Row &row : rows) {
+    return rows;
+}
+
+TEST(RelayRun, EachEventInEachStateTable)
+{
+    for (const Row &row : tableRows()) {
         SCOPED_TRACE(row.name);
         const Transition t = next(row.before, row.event);
         EXPECT_EQ(t.state.phase, row.phase);
@@ -231,6 +250,95 @@ TEST(RelayRun, EveryEventIsIgnoredAfterQuit)
         EXPECT_TRUE(again.state == gone);
         EXPECT_TRUE(again.effects.empty());
     }
+}
+
+std::string nameOf(Phase p)
+{
+    const char *names[] = {"Idle", "Asking", "Relaying"};
+    return names[int(p)];
+}
+std::string nameOf(EventKind k)
+{
+    const char *names[] = {"Start",          "Stop",      "IpcFailed",    "RateReply",       "StartStepFailed",
+                           "SdrDxConnected", "SdrDxLost", "ReceiverLost", "SignalTimeFreed", "Quit"};
+    return names[int(k)];
+}
+
+// Every kind of state each phase holds: SdrDx's connection, the signal time, why the last
+// run ended.
+std::vector<std::pair<std::string, State>> statesOf(Phase phase)
+{
+    switch (phase) {
+    case Phase::Idle: {
+        State ended = idle();
+        ended.lastEnd = Ending::ReceiverLost;
+        return {{"nothing open", idle()}, {"SdrDx's connection kept", idle(true)}, {"after a run that ended", ended}};
+    }
+    case Phase::Asking: return {{"asking", asking()}, {"asking, SdrDx's connection kept", asking(true)}};
+    case Phase::Relaying:
+        return {{"with SdrDx and the signal time", relaying(true, true)},
+                {"waiting for SdrDx", relaying(false, true)},
+                {"without the signal time", relaying(true, false)},
+                {"waiting for SdrDx, without the signal time", relaying(false, false)}};
+    }
+    return {};
+}
+
+// Everything an event can carry.
+std::vector<Event> variantsOf(EventKind kind)
+{
+    std::vector<Event> out;
+    for (int bits = 0; bits < 32; ++bits) {
+        Event e = ev(kind);
+        e.portsUsable = bits & 1;
+        e.decoderFree = bits & 2;
+        e.signalTimeFree = bits & 4;
+        e.rateAccepted = bits & 8;
+        e.why = bits & 16 ? Ending::BindFailed : Ending::ListenFailed;
+        out.push_back(e);
+    }
+    return out;
+}
+
+// The cells of phase x event that the table has no row for follow one stated rule: the
+// event changes nothing and does nothing, in every state of the phase and whatever it
+// carries.
+TEST(RelayRun, EveryCellWithoutARowChangesNothing)
+{
+    std::set<std::pair<Phase, EventKind>> withRow;
+    for (const Row &row : tableRows())
+        withRow.insert({row.before.phase, row.event.kind});
+    int cells = 0, checked = 0;
+    std::string byDefault;
+    for (const Phase phase : {Phase::Idle, Phase::Asking, Phase::Relaying}) {
+        for (const EventKind kind : kEveryEventButQuit) {
+            ++cells;
+            if (withRow.count({phase, kind}))
+                continue;
+            byDefault += nameOf(phase) + " x " + nameOf(kind) + "; ";
+            for (const auto &[name, state] : statesOf(phase)) {
+                ASSERT_EQ(state.phase, phase) << name;
+                for (const Event &e : variantsOf(kind)) {
+                    ++checked;
+                    const Transition t = next(state, e);
+                    if (t.state == state && t.effects.empty())
+                        continue;
+                    std::string fx;
+                    for (const Effect &x : t.effects)
+                        fx += std::to_string(int(x.kind)) + " ";
+                    ADD_FAILURE() << nameOf(phase) << " (" << name << "), " << nameOf(kind) << " (ports usable "
+                                  << e.portsUsable << ", decoder free " << e.decoderFree << ", signal time free "
+                                  << e.signalTimeFree << ", rate accepted " << e.rateAccepted << "): went to "
+                                  << nameOf(t.state.phase) << ", effects " << fx;
+                    break; // one case of each state says enough
+                }
+            }
+        }
+        ++cells; // Quit: a row in each phase
+        EXPECT_TRUE(withRow.count({phase, EventKind::Quit})) << nameOf(phase);
+    }
+    std::cout << cells << " cells: " << withRow.size() << " with rows, " << cells - int(withRow.size())
+              << " by the default (" << checked << " transitions): " << byDefault << "\n";
 }
 
 // What the relay's effects leave SdrDx's line showing: connected only after the run took the

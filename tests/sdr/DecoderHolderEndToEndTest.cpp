@@ -711,6 +711,61 @@ TEST_F(DecoderHolderEndToEnd, TheWatchdogHealsARunWhetherItsWindowIsOpenClosedOr
     }
 }
 
+// Stop pressed with the Watchdog box ticked while a run waits for its lost receiver: the run
+// ends, the watchdog goes on, and the window says that its next check starts the run and how
+// to end logging; a window opened again after closing says the same (its box ticked from the
+// settings), and once the receiver is back the watchdog's next trip runs it.
+TEST_F(DecoderHolderEndToEnd, AStopWithTheWatchdogTickedSaysTheNextCheckStartsTheRun)
+{
+    IqDecoderHolder &decoder = appObject().session().iqDecoder();
+    SdrController &input = testsupport::programsSdr();
+    const quint16 receiverPort = fake.port();
+    SdrController::Periods periods; // the program's proportions, ten times faster
+    periods.watchdogMs = 3000;
+    periods.restartStepMs = 200;
+    SdrWindow *w = testsupport::openSdrWindow(periods);
+    w->addressTextField->setText(QStringLiteral("127.0.0.1"));
+    w->portTextField->setText(QString::number(receiverPort));
+    if (!w->watchdogCheckBox->isChecked())
+        w->watchdogCheckBox->click();
+    ASSERT_NO_FATAL_FAILURE(runLive(w, false));
+    fake.close();
+    ASSERT_TRUE(waitFor([&] { return input.state().phase == SdrRun::Phase::Waiting; }))
+        << "a restart found no receiver; phase " << int(input.state().phase);
+    ASSERT_TRUE(w->watchdogLabel->fullText().startsWith(QLatin1String("Restart failed (")))
+        << w->watchdogLabel->fullText().toStdString();
+
+    ASSERT_TRUE(testsupport::press(w->stopPushButton));
+    EXPECT_FALSE(input.hasRun());
+    EXPECT_TRUE(decoder.isFree());
+    EXPECT_TRUE(w->watchdogCheckBox->isChecked());
+    EXPECT_TRUE(input.watchdogRunning());
+    EXPECT_FALSE(w->stopPushButton->isEnabled());
+    EXPECT_EQ(w->watchdogLabel->fullText().toStdString(), SdrController::nextCheckText().toStdString());
+    EXPECT_FALSE(w->watchdogLabel->isShortened());
+    w->close();
+    testsupport::settle();
+
+    w = testsupport::openSdrWindow(periods);
+    EXPECT_TRUE(w->watchdogCheckBox->isChecked());
+    EXPECT_TRUE(input.watchdogRunning());
+    EXPECT_EQ(w->watchdogLabel->fullText().toStdString(), SdrController::nextCheckText().toStdString());
+
+    ASSERT_TRUE(fake.listen(receiverPort)) << "the receiver back";
+    ASSERT_TRUE(waitFor([&] {
+        return input.state().phase == SdrRun::Phase::Running && decoder.holder() == IqDecoderHolder::Source::SdrNetwork;
+    })) << "the watchdog started the run; phase " << int(input.state().phase);
+    EXPECT_NE(w->watchdogLabel->fullText(), SdrController::nextCheckText()) << "a run exists now";
+    EXPECT_TRUE(keepsCounting("Partridge Island")) << "and it decodes";
+
+    w->watchdogCheckBox->click();
+    ASSERT_TRUE(testsupport::press(w->stopPushButton));
+    EXPECT_EQ(w->watchdogLabel->fullText().toStdString(), "") << "nothing will start the run now";
+    ASSERT_TRUE(testsupport::press(w->disconnectPushButton));
+    w->close();
+    testsupport::settle();
+}
+
 // Restart pressed during a network run, then Connect SDRPlay before the sequence has ended:
 // the user has taken over, the sequence is over, the network run has ended, and the run
 // that Run then starts holds the decoder as SDRplay, which is what a recording's wait names.
@@ -874,10 +929,24 @@ TEST_F(DecoderHolderEndToEnd, QuitInEveryStateEndsEverythingFirst)
 
 namespace {
 
+// How many decodes of station `id` the decode file at `path` holds (0 while there is none).
+int64_t savedDecodesOf(const QString &path, int id)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    const DecodeFile::ReadResult read = DecodeFile::decode(file);
+    const auto entry =
+        std::find_if(read.records.begin(), read.records.end(), [id](const DecodesRecord &r) { return r.id == id; });
+    return entry == read.records.end() ? 0 : int64_t(entry->timestamps.size());
+}
+
 // With Auto Save on and a decode file chosen, nothing a live run decoded is lost, however
 // the run ends and however soon the program quits after: its end saves once its stream has
 // been decoded (also unseen, with its window closed), and Quit saves whatever ran.  The
-// periodic save is kept out of the way, so only those saves can pass.
+// periodic save is kept out of the way, so only those saves can pass; the relay's is let
+// run for a moment while it relays, and its file checked then, and again after its end
+// and before Quit.
 TEST_F(DecoderHolderEndToEnd, EveryDecodeOfALiveRunReachesTheDecodeFile)
 {
     enum class Row { NetworkStopThenQuit, SdrPlayStopThenQuit, LostUnseenThenQuit, RelayReceiverLost, RelaySdrDxGone };
@@ -941,6 +1010,9 @@ TEST_F(DecoderHolderEndToEnd, EveryDecodeOfALiveRunReachesTheDecodeFile)
         }
         case Row::RelayReceiverLost:
         case Row::RelaySdrDxGone: {
+            RelayTimerPeriods quiet;
+            quiet.autoSaveMs = 3600 * 1000;
+            relay.setPeriods(quiet);
             NetworkWindow *net = openRelay(relayed.port(), sdrDx);
             ASSERT_TRUE(testsupport::press(net->startButton));
             ASSERT_TRUE(waitFor([&] { return relay.state() == SdrDxRelay::State::Relaying; }));
@@ -949,11 +1021,26 @@ TEST_F(DecoderHolderEndToEnd, EveryDecodeOfALiveRunReachesTheDecodeFile)
             sdrDx.control.write(ascp::startRunMode());
             ASSERT_TRUE(waitFor([&] { return relayed.isRunning(); }));
             ASSERT_TRUE(waitFor([&] { return countOf(k.stationId) >= 3; }));
+            // While it relays, its periodic save writes what it has decoded.
+            const int64_t counted = countOf(k.stationId);
+            RelayTimerPeriods often;
+            often.autoSaveMs = 200;
+            relay.setPeriods(often);
+            ASSERT_TRUE(waitFor([&] { return savedDecodesOf(decodes, k.stationId) >= counted; }))
+                << counted << " counted, " << savedDecodesOf(decodes, k.stationId) << " in the file, relay state "
+                << int(relay.state());
+            EXPECT_EQ(relay.state(), SdrDxRelay::State::Relaying) << "saved while the relay relays";
+            relay.setPeriods(quiet);
+            // A decode that only the end's own save (or Quit's) can write.
+            const int64_t saved = savedDecodesOf(decodes, k.stationId);
+            ASSERT_TRUE(waitFor([&] { return countOf(k.stationId) > saved; })) << saved << " saved, none more counted";
             if (k.row == Row::RelayReceiverLost)
                 relayed.close();
             else
                 sdrDx.control.abort();
             ASSERT_TRUE(waitFor([&] { return relay.state() == SdrDxRelay::State::Idle; }));
+            const std::string missing = livetest::decodesMissingFromFile(decodes);
+            EXPECT_TRUE(missing.empty()) << "the end's own save, before any quit: " << missing;
             break;
         }
         }

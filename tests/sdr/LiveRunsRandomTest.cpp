@@ -7,10 +7,11 @@
 // passing.  Each action is taken only where the program shows it may (an enabled button), as a
 // user would.  After every step: one holder at most, a Hold only while its source runs,
 // restarts, or waits under an armed watchdog, and every open window showing its input as the
-// input is (the SDR window's buttons as the input's state asks for them).  At the end
-// everything is stopped, every queued recording has been decoded with exactly its frames, and
-// after Quit the decode file (Auto Save on from the start) holds every decode the program
-// counted.
+// input is (the SDR window's buttons as the input's state asks for them, its watchdog label
+// saying that the next check starts the run exactly while the watchdog is armed with no run).
+// At the end everything is stopped, every queued recording has been decoded with exactly its
+// frames, and after Quit the decode file (Auto Save on from the start) holds every decode the
+// program counted.
 //
 // CI runs a fixed set of seeds; MDGPS_RANDOM_SEEDS=first-last (or one number) runs others,
 // MDGPS_RANDOM_STEPS the steps of each.
@@ -149,6 +150,20 @@ protected:
                 return ::testing::AssertionFailure() << "the SDR window's status is not its input's";
             if (w->watchdogCheckBox->isChecked() != s.watchdog)
                 return ::testing::AssertionFailure() << "the Watchdog box is not the watchdog";
+            const QString label = w->watchdogLabel->fullText();
+            if (label != sdr.watchdogText())
+                return ::testing::AssertionFailure() << "the SDR window's watchdog label is not its input's";
+            // The watchdog armed with no run will start the run at its next check: the label says
+            // so then, and only then (unless a refused restart or a run that ended by itself says why).
+            const bool watchesForNothing = s.phase == SdrRun::Phase::Idle && s.watchdog;
+            const bool saysNextCheck = label == SdrController::nextCheckText();
+            if (saysNextCheck && !watchesForNothing)
+                return ::testing::AssertionFailure() << "the label says the next check starts the run, but phase "
+                                                     << int(s.phase) << ", watchdog " << s.watchdog;
+            if (watchesForNothing && !saysNextCheck && !label.startsWith(QLatin1String("Run refused: "))
+                && !label.startsWith(QLatin1String("Run ended: ")))
+                return ::testing::AssertionFailure() << "the watchdog will start the run and the label says \""
+                                                     << label.toStdString() << "\"";
         }
         if (NetworkWindow *w = NetworkWindow::existing()) {
             const RelayRun::Buttons b = relay.buttons();
@@ -291,7 +306,7 @@ TEST_P(LiveRunsRandom, EverythingHoldsAfterEveryStepAndEveryRecordingDecodesExac
     const std::vector<Action> all = actions();
     std::vector<std::string> taken;
     std::map<IqDecoderHolder::Source, int> heldSteps; // how often each source held the decoder
-    int restartingSteps = 0, lostSteps = 0, waitingSteps = 0;
+    int restartingSteps = 0, lostSteps = 0, waitingSteps = 0, armedIdleSteps = 0;
     for (int step = 0; step < stepsToRun(); ++step) {
         std::vector<const Action *> now;
         for (const Action &a : all)
@@ -310,11 +325,14 @@ TEST_P(LiveRunsRandom, EverythingHoldsAfterEveryStepAndEveryRecordingDecodesExac
         restartingSteps += testsupport::programsSdr().state().phase == SdrRun::Phase::Restarting;
         lostSteps += testsupport::programsSdr().state().phase == SdrRun::Phase::LinkLost;
         waitingSteps += testsupport::programsSdr().state().phase == SdrRun::Phase::Waiting;
+        armedIdleSteps += testsupport::programsSdr().state().phase == SdrRun::Phase::Idle
+                          && testsupport::programsSdr().state().watchdog;
     }
     using H = IqDecoderHolder::Source;
     std::cout << "seed " << GetParam() << ": steps held by recordings " << heldSteps[H::Recordings] << ", network "
               << heldSteps[H::SdrNetwork] << ", SDRplay " << heldSteps[H::SdrPlay] << ", relay " << heldSteps[H::Relay]
               << ", free " << heldSteps[H::None] << "; restarting " << restartingSteps << ", link lost " << lostSteps << ", waiting " << waitingSteps
+              << ", watchdog armed with no run " << armedIdleSteps
               << "; recordings " << recordings << "; rate replies "
               << std::count(taken.begin(), taken.end(), std::string("SdrDx retunes (a rate reply)")) << ", glances "
               << std::count(taken.begin(), taken.end(), std::string("glance at SDR Interface")) << "\n";

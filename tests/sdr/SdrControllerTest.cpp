@@ -544,6 +544,7 @@ TEST_F(SdrControllerTest, ReadoutFetchesTheSpectrumForTheWatchdog)
     EXPECT_TRUE(c->watchdogRunning());
     c->connectSdrPlayPressed();
     c->runPressed(); // the readouts are the running source's
+    const std::string label = c->watchdogText().toStdString();
 
     c->readoutTick();
     EXPECT_EQ(c->maxValueText(), "Maximum I/Q Value: 1234");
@@ -553,7 +554,7 @@ TEST_F(SdrControllerTest, ReadoutFetchesTheSpectrumForTheWatchdog)
     c->readoutTick();  // a single bin differs
     c->watchdogTick();
     EXPECT_EQ(c->restartState(), 0);
-    EXPECT_EQ(c->watchdogText(), "Untitled");
+    EXPECT_EQ(c->watchdogText().toStdString(), label) << "not tripped";
 
     c->readoutTick(); // frozen
     c->watchdogTick();
@@ -786,6 +787,72 @@ TEST_F(SdrControllerTest, EveryEndOfARunAsksForTheAutoSaveOnceTheDecoderHasFinis
         c->stopPressed();
         EXPECT_EQ(autoSaves, 1) << "nothing more to save once it has ended";
         c.reset(); // its auto-save refers to this round's counters
+    }
+}
+
+// Stop with the Watchdog box ticked, pressed while a run whose receiver is away waits for the
+// watchdog, or while the watchdog's restart of it is under way: the run ends, and its story
+// with it (no later restart names its failure); the watchdog goes on, and while it is armed
+// with no run the label says that its next check starts the run, also after such a check
+// found no receiver.  Unticking the box ends that, and the label empties.
+TEST_F(SdrControllerTest, AStopWithTheWatchdogTickedEndsTheRunAndSaysTheNextCheckStartsIt)
+{
+    prefs.sdrSampleRateIndex = 0;
+    for (const bool duringRestart : {false, true}) {
+        SCOPED_TRACE(duringRestart ? "Stop during the restart of the waiting run" : "Stop while the run waits");
+        make(quietPeriods());
+        auto peer = std::make_unique<AscpPeer>();
+        connectTo(*peer);
+        c->setWatchdogEnabled(true);
+        c->runPressed();
+        ASSERT_TRUE(c->hasRun());
+        peer.reset(); // the receiver goes away; its port refuses from now on
+        ASSERT_TRUE(waitFor([&] { return c->state().phase == SdrRun::Phase::LinkLost; }))
+            << c->statusText().toStdString();
+        // A check of the watchdog trips (nothing changes in the spectrum), and its restart
+        // finds no receiver at its Connect step.
+        const auto restartWithoutReceiver = [&] {
+            c->watchdogTick();
+            ASSERT_EQ(c->restartState(), 1) << "tripped";
+            for (int step = 0; step < 3; ++step)
+                c->restartTick();
+            ASSERT_TRUE(waitFor([&] { return c->state().link == SdrRun::Link::Down; })) << c->statusText().toStdString();
+            c->restartTick();
+            c->restartTick();
+            ASSERT_EQ(c->restartState(), 0);
+        };
+        ASSERT_NO_FATAL_FAILURE(restartWithoutReceiver());
+        ASSERT_EQ(int(c->state().phase), int(SdrRun::Phase::Waiting));
+        ASSERT_TRUE(c->watchdogText().startsWith("Restart failed (")) << c->watchdogText().toStdString();
+        if (duringRestart) {
+            c->watchdogTick();
+            c->restartTick(); // its Stop step
+            ASSERT_EQ(c->restartState(), 2);
+        }
+
+        c->stopPressed();
+        EXPECT_FALSE(c->hasRun());
+        EXPECT_TRUE(c->watchdogRunning());
+        EXPECT_FALSE(c->buttonEnabled(SdrButton::Stop));
+        EXPECT_EQ(c->watchdogText().toStdString(), SdrController::nextCheckText().toStdString());
+        EXPECT_EQ(int(c->state().lastEnd), int(SdrRun::Ending::None)) << "the user ended the run and why it waited";
+
+        // The next check starts what Run would start, and finds no receiver either.
+        ASSERT_NO_FATAL_FAILURE(restartWithoutReceiver());
+        EXPECT_FALSE(c->hasRun());
+        EXPECT_EQ(c->watchdogText().toStdString(), SdrController::nextCheckText().toStdString()) << "not the ended run's failure";
+
+        c->setWatchdogEnabled(false);
+        EXPECT_FALSE(c->watchdogRunning());
+        EXPECT_EQ(c->watchdogText().toStdString(), "") << "nothing will start the run now";
+        // Restart by hand finds no receiver: no run had ended by itself, so none is named.
+        c->restartPressed();
+        for (int step = 0; step < 3; ++step)
+            c->restartTick();
+        ASSERT_TRUE(waitFor([&] { return c->state().link == SdrRun::Link::Down; }));
+        c->restartTick();
+        c->restartTick();
+        EXPECT_EQ(c->watchdogText().toStdString(), "");
     }
 }
 

@@ -3,13 +3,18 @@
 // sequences that went wrong when a run's life was spread over several fields (a closed
 // window giving up, Watchdog unticked after a loss, a restart switched to SDRplay, Stop grey
 // while a stream runs), for a watched run that waits between two failed restarts (a glance
-// at its window must not end the watchdog's healing) and for every way a run ends; then the
-// invariants over seeded random sequences of events.
+// at its window must not end the watchdog's healing) and for every way a run ends; every
+// phase x event cell has a row or meets the stated default (nothing changes, nothing is done),
+// checked over every state of the phase; then the invariants over seeded random sequences of
+// events, the watchdog label's among them.
 #include "sdr/SdrRun.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <iostream>
+#include <set>
 #include <random>
 #include <string>
 #include <vector>
@@ -163,9 +168,11 @@ struct Row {
     Buttons buttons; // with a rate row selected
     std::vector<EffectKind> mustDo;
     std::vector<EffectKind> mustNotDo;
+    // What else the next state must be, where the above cannot see it (the row's name says it).
+    std::function<bool(const State &)> also = nullptr;
 };
 
-TEST(SdrRun, EachEventInEachStateTable)
+std::vector<Row> tableRows()
 {
     const Buttons connectOnly{true, false, false, false};
     const Buttons connected{false, true, true, false};
@@ -191,8 +198,13 @@ TEST(SdrRun, EachEventInEachStateTable)
          HoldDoes::Nothing, connected, {EffectKind::Refused}, {EffectKind::StartStream}},
         {"Run with no rate row: nothing", idle(Link::Up), ev(EventKind::Run, true, false), Phase::Idle,
          HoldDoes::Nothing, connected, {}, {EffectKind::StartStream, EffectKind::Refused}},
-        {"Stop", running(Source::Network), ev(EventKind::Stop), Phase::Idle, HoldDoes::GivesBack, connected,
-         {EffectKind::StopStream}, {EffectKind::EndLabel}},
+        {"Stop: the label (a restart's last step, say) has nothing more to say", running(Source::Network),
+         ev(EventKind::Stop), Phase::Idle, HoldDoes::GivesBack, connected,
+         {EffectKind::StopStream, EffectKind::ClearLabel}, {EffectKind::EndLabel}},
+        {"Stop with Watchdog ticked: its next check starts the run", running(Source::Network, true),
+         ev(EventKind::Stop), Phase::Idle, HoldDoes::GivesBack, connected,
+         {EffectKind::StopStream, EffectKind::NextCheckLabel}, {EffectKind::EndLabel, EffectKind::ClearLabel},
+         [](const State &s) { return s.watchdog; }},
         {"Disconnect during a run", running(Source::Network), ev(EventKind::Disconnect), Phase::Idle,
          HoldDoes::GivesBack, connectOnly, {EffectKind::StopStream, EffectKind::CloseLink}, {}},
         {"link lost, watchdog off: the run ends", running(Source::Network), ev(EventKind::LinkLost), Phase::Idle,
@@ -246,8 +258,13 @@ TEST(SdrRun, EachEventInEachStateTable)
          restarting(Source::Network, Step::Connect, false, false, Link::Down, false), ev(EventKind::WindowClosed),
          Phase::Idle, HoldDoes::Nothing, connectOnly, {EffectKind::ForgetReceiver, EffectKind::ClearLabel}, {}},
         {"a restart of nothing that finds nothing: no run ended, no step named",
-         restarting(Source::Network, Step::Run, false, false, Link::Down, false), ev(EventKind::RestartTick),
-         Phase::Idle, HoldDoes::Nothing, connectOnly, {EffectKind::ClearLabel}, {EffectKind::EndTime}},
+         withWatchdog(restarting(Source::Network, Step::Run, false, false, Link::Down, false), false),
+         ev(EventKind::RestartTick), Phase::Idle, HoldDoes::Nothing, connectOnly, {EffectKind::ClearLabel},
+         {EffectKind::EndTime}},
+        {"the same, watched, after a run that ended by itself: the next check starts the run, not that old end",
+         withEnd(restarting(Source::Network, Step::Run, false, false, Link::Down, false), Ending::LinkLost),
+         ev(EventKind::RestartTick), Phase::Idle, HoldDoes::Nothing, connectOnly, {EffectKind::NextCheckLabel},
+         {EffectKind::EndTime, EffectKind::EndLabel, EffectKind::ClearLabel}},
         {"a restart of nothing refused while a recording decodes, unattended",
          restarting(Source::Network, Step::Run, false, false, Link::Up, false), ev(EventKind::RestartTick, false),
          Phase::Idle, HoldDoes::Nothing, connected, {EffectKind::Refused}, {EffectKind::StartStream}},
@@ -255,8 +272,10 @@ TEST(SdrRun, EachEventInEachStateTable)
         // A watched run waiting between two failed restarts (window open or closed alike).
         {"a window closing while the run waits changes nothing", waiting(), ev(EventKind::WindowClosed),
          Phase::Waiting, HoldDoes::Nothing, lostRun, {}, {EffectKind::CloseLink, EffectKind::ForgetReceiver}},
-        {"Stop ends the waiting run: the user ends the healing", waiting(), ev(EventKind::Stop), Phase::Idle,
-         HoldDoes::Nothing, connectOnly, {EffectKind::ClearLabel}, {EffectKind::EndTime, EffectKind::EndLabel}},
+        {"Stop ends the waiting run, not the watchdog: its next check starts the run", waiting(),
+         ev(EventKind::Stop), Phase::Idle, HoldDoes::Nothing, connectOnly, {EffectKind::NextCheckLabel},
+         {EffectKind::EndTime, EffectKind::EndLabel, EffectKind::ClearLabel},
+         [](const State &s) { return s.watchdog && s.lastEnd == Ending::None; }},
         {"Watchdog unticked ends it, for the reason and at the time it began to wait", waiting(), box(false),
          Phase::Idle, HoldDoes::Nothing, connectOnly, {EffectKind::EndLabel}, {EffectKind::EndTime}},
         {"the next trip restarts it", waiting(), ev(EventKind::WatchdogTrip), Phase::Restarting, HoldDoes::Nothing,
@@ -297,7 +316,7 @@ TEST(SdrRun, EachEventInEachStateTable)
          Phase::Restarting, HoldDoes::Keeps, runningNet, {EffectKind::RestartTimer}, {}},
         {"Connect SDRPlay mid-restart ends the network run",
          restarting(Source::Network, Step::Connect, true, false, Link::Down), ev(EventKind::ConnectSdrPlay),
-         Phase::Idle, HoldDoes::GivesBack, sdrPlayIdle, {EffectKind::SelectSdrPlay, EffectKind::ClearLabel}, {}},
+         Phase::Idle, HoldDoes::GivesBack, sdrPlayIdle, {EffectKind::SelectSdrPlay, EffectKind::NextCheckLabel}, {}},
         {"and Run then holds for SDRplay", [] {
              State s = idle();
              s.sdrPlayChosen = true;
@@ -313,6 +332,120 @@ TEST(SdrRun, EachEventInEachStateTable)
          Phase::Running, HoldDoes::Keeps, runningPlay, {}, {EffectKind::StopStream, EffectKind::CloseLink}},
         {"Stop mid-restart ends it", restarting(Source::Network, Step::SelectFirstRate, true, false, Link::Connecting),
          ev(EventKind::Stop), Phase::Idle, HoldDoes::GivesBack, connecting, {}, {EffectKind::OpenLink}},
+
+        // A Stop that lands in the restart of a run that waited ends that run and its story.
+        {"Stop during the restart of a run that waited: why it waited goes with it",
+         withEnd(restarting(Source::Network, Step::Disconnect, false, false, Link::Down), Ending::RestartFailed),
+         ev(EventKind::Stop), Phase::Idle, HoldDoes::Nothing, connectOnly, {EffectKind::NextCheckLabel},
+         {EffectKind::EndLabel}, [](const State &s) { return s.lastEnd == Ending::None && s.watchdog; }},
+        {"the same unwatched: the label empties", withWatchdog(withEnd(restarting(Source::Network, Step::Disconnect,
+                                                                                  false, false, Link::Down),
+                                                                       Ending::RestartFailed),
+                                                               false),
+         ev(EventKind::Stop), Phase::Idle, HoldDoes::Nothing, connectOnly, {EffectKind::ClearLabel},
+         {EffectKind::EndLabel, EffectKind::NextCheckLabel}, [](const State &s) { return s.lastEnd == Ending::None; }},
+
+        // The rest of each phase's events.
+        {"a receiver names itself: Run starts its run mode, not SDRplay's", [] {
+             State s = idle(Link::Up);
+             s.sdrPlayChosen = true;
+             return s;
+         }(),
+         ev(EventKind::Named), Phase::Idle, HoldDoes::Nothing, connected, {}, {EffectKind::StopStream},
+         [](const State &s) { return !s.sdrPlayChosen; }},
+        {"a link lost with no run: nothing ended, nothing said", idle(Link::Up), ev(EventKind::LinkLost), Phase::Idle,
+         HoldDoes::Nothing, connectOnly, {}, {EffectKind::EndTime, EffectKind::EndLabel, EffectKind::StopStream}},
+        {"Connect SDRPlay with no run drops the link", idle(Link::Up), ev(EventKind::ConnectSdrPlay), Phase::Idle,
+         HoldDoes::Nothing, sdrPlayIdle, {EffectKind::CloseLink, EffectKind::SelectSdrPlay}, {}},
+        {"Restart with no run: a restart of what Run would start", idle(Link::Up), ev(EventKind::Restart),
+         Phase::Restarting, HoldDoes::Nothing, {false, true, true, true}, {EffectKind::RestartTimer}, {},
+         [](const State &s) { return !s.resumes && s.source == Source::Network; }},
+        {"Watchdog ticked with no run: the label says its next check starts the run", idle(), box(true), Phase::Idle,
+         HoldDoes::Nothing, connectOnly, {EffectKind::NextCheckLabel}, {}, [](const State &s) { return s.watchdog; }},
+        {"and unticked: the label has nothing more to say", withWatchdog(idle(), true), box(false), Phase::Idle,
+         HoldDoes::Nothing, connectOnly, {EffectKind::ClearLabel}, {EffectKind::NextCheckLabel},
+         [](const State &s) { return !s.watchdog; }},
+        {"the watchdog trips with no run: a restart of what Run would start", withWatchdog(idle(Link::Up), true),
+         ev(EventKind::WatchdogTrip), Phase::Restarting, HoldDoes::Nothing, {false, true, true, true},
+         {EffectKind::TrippedLabel, EffectKind::RestartTimer}, {}, [](const State &s) { return !s.resumes; }},
+        {"Connect during a watched run ends it; the next check starts it again", running(Source::Network, true),
+         ev(EventKind::Connect), Phase::Idle, HoldDoes::GivesBack, connecting,
+         {EffectKind::StopStream, EffectKind::OpenLink, EffectKind::NextCheckLabel}, {}},
+        {"the watchdog trips during a run: a restart that keeps the Hold", running(Source::Network, true),
+         ev(EventKind::WatchdogTrip), Phase::Restarting, HoldDoes::Keeps, runningNet,
+         {EffectKind::TrippedLabel, EffectKind::RestartTimer}, {}, [](const State &s) { return s.resumes; }},
+        {"a window closing while a lost run waits changes nothing", linkLost(), ev(EventKind::WindowClosed),
+         Phase::LinkLost, HoldDoes::Keeps, lostRun, {},
+         {EffectKind::StopStream, EffectKind::CloseLink, EffectKind::ForgetReceiver, EffectKind::EndLabel},
+         [](const State &s) { return s.watchdog; }},
+        {"Disconnect after a loss ends the kept run", linkLost(), ev(EventKind::Disconnect), Phase::Idle,
+         HoldDoes::GivesBack, connectOnly, {EffectKind::StopStream, EffectKind::NextCheckLabel}, {}},
+        {"Connect SDRPlay after a loss ends the kept run", linkLost(), ev(EventKind::ConnectSdrPlay), Phase::Idle,
+         HoldDoes::GivesBack, sdrPlayIdle, {EffectKind::StopStream, EffectKind::SelectSdrPlay, EffectKind::NextCheckLabel},
+         {}},
+        {"Restart after a loss restarts the kept run", linkLost(), ev(EventKind::Restart), Phase::Restarting,
+         HoldDoes::Keeps, lostRun, {EffectKind::RestartTimer}, {}, [](const State &s) { return s.resumes; }},
+        {"Connect mid-restart ends the run", restarting(Source::Network, Step::Disconnect, true, false, Link::Up),
+         ev(EventKind::Connect), Phase::Idle, HoldDoes::GivesBack, connecting,
+         {EffectKind::OpenLink, EffectKind::NextCheckLabel}, {}},
+        {"Disconnect mid-restart ends the run", restarting(Source::Network, Step::Run, true, false, Link::Up),
+         ev(EventKind::Disconnect), Phase::Idle, HoldDoes::GivesBack, connectOnly,
+         {EffectKind::CloseLink, EffectKind::NextCheckLabel}, {}},
+        {"Restart mid-restart begins it again", restarting(Source::Network, Step::Connect, true, false, Link::Down),
+         ev(EventKind::Restart), Phase::Restarting, HoldDoes::Keeps, lostRun, {EffectKind::RestartTimer}, {},
+         [](const State &s) { return s.step == Step::Stop && s.resumes; }},
+        {"the watchdog trips mid-restart: it begins again", restarting(Source::Network, Step::Connect, true, false,
+                                                                       Link::Down),
+         ev(EventKind::WatchdogTrip), Phase::Restarting, HoldDoes::Keeps, lostRun,
+         {EffectKind::TrippedLabel, EffectKind::RestartTimer}, {}, [](const State &s) { return s.step == Step::Stop; }},
+        {"Watchdog unticked mid-restart: the sequence goes on", restarting(Source::Network, Step::Connect, true,
+                                                                           false, Link::Down),
+         box(false), Phase::Restarting, HoldDoes::Keeps, lostRun, {}, {EffectKind::StopStream, EffectKind::EndLabel},
+         [](const State &s) { return !s.watchdog && s.step == Step::Connect; }},
+        {"the link lost mid-restart: the sequence goes on and connects again",
+         restarting(Source::Network, Step::Disconnect, true, false, Link::Up), ev(EventKind::LinkLost),
+         Phase::Restarting, HoldDoes::Keeps, lostRun, {}, {EffectKind::EndTime, EffectKind::EndLabel},
+         [](const State &s) { return s.step == Step::Disconnect; }},
+        {"the receiver answers mid-restart", restarting(Source::Network, Step::SelectFirstRate, true, false,
+                                                        Link::Connecting),
+         ev(EventKind::LinkUp), Phase::Restarting, HoldDoes::Keeps, {false, true, true, true}, {},
+         {EffectKind::StartStream}},
+        {"no listening mid-restart: its Run step will find nothing",
+         restarting(Source::Network, Step::SelectFirstRate, true, false, Link::Connecting), ev(EventKind::LinkFailed),
+         Phase::Restarting, HoldDoes::Keeps, lostRun, {}, {EffectKind::EndLabel}},
+        {"Connect while the run waits ends it", waiting(), ev(EventKind::Connect), Phase::Idle, HoldDoes::Nothing,
+         connecting, {EffectKind::OpenLink, EffectKind::NextCheckLabel}, {EffectKind::EndLabel}},
+        {"Disconnect while the run waits ends it", [] {
+             State s = waiting();
+             s.link = Link::Up;
+             return s;
+         }(),
+         ev(EventKind::Disconnect), Phase::Idle, HoldDoes::Nothing, connectOnly,
+         {EffectKind::CloseLink, EffectKind::NextCheckLabel}, {EffectKind::EndLabel}},
+        {"Connect SDRPlay while the run waits ends it", waiting(), ev(EventKind::ConnectSdrPlay), Phase::Idle,
+         HoldDoes::Nothing, sdrPlayIdle, {EffectKind::SelectSdrPlay, EffectKind::NextCheckLabel}, {EffectKind::EndLabel}},
+        {"Restart while the run waits restarts it now", waiting(), ev(EventKind::Restart), Phase::Restarting,
+         HoldDoes::Nothing, lostRun, {EffectKind::RestartTimer}, {}, [](const State &s) { return s.resumes; }},
+        {"the receiver answers while the run waits: it waits for the next trip", [] {
+             State s = waiting();
+             s.link = Link::Connecting;
+             return s;
+         }(),
+         ev(EventKind::LinkUp), Phase::Waiting, HoldDoes::Nothing, {false, true, true, true}, {},
+         {EffectKind::StartStream}},
+        {"no listening while the run waits", [] {
+             State s = waiting();
+             s.link = Link::Connecting;
+             return s;
+         }(),
+         ev(EventKind::LinkFailed), Phase::Waiting, HoldDoes::Nothing, lostRun, {}, {EffectKind::EndLabel}},
+        {"the link lost while the run waits: it waits on, its time kept", [] {
+             State s = waiting();
+             s.link = Link::Up;
+             return s;
+         }(),
+         ev(EventKind::LinkLost), Phase::Waiting, HoldDoes::Nothing, lostRun, {},
+         {EffectKind::EndTime, EffectKind::EndLabel}},
 
         // Quit, in every phase.
         {"Quit during a network run", running(Source::Network, true), ev(EventKind::Quit), Phase::Idle,
@@ -334,7 +467,12 @@ TEST(SdrRun, EachEventInEachStateTable)
          }(),
          ev(EventKind::WatchdogTrip), Phase::Idle, HoldDoes::Nothing, connectOnly, {}, {EffectKind::RestartTimer}},
     };
-    for (const Row &row : rows) {
+    return rows;
+}
+
+TEST(SdrRun, EachEventInEachStateTable)
+{
+    for (const Row &row : tableRows()) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(invariantsHold(row.before)) << "the row's own state";
         const Transition t = next(row.before, row.event);
@@ -349,8 +487,176 @@ TEST(SdrRun, EachEventInEachStateTable)
             EXPECT_TRUE(has(t.effects, k)) << "effect " << int(k);
         for (EffectKind k : row.mustNotDo)
             EXPECT_FALSE(has(t.effects, k)) << "effect " << int(k);
+        if (row.also)
+            EXPECT_TRUE(row.also(t.state)) << "phase " << int(t.state.phase) << ", watchdog " << t.state.watchdog
+                                           << ", ended " << int(t.state.lastEnd) << ", step " << int(t.state.step);
         EXPECT_TRUE(invariantsHold(t.state));
     }
+}
+
+constexpr EventKind kEveryEvent[] = {
+    EventKind::Connect,     EventKind::LinkFailed, EventKind::LinkUp,         EventKind::Named,
+    EventKind::LinkLost,    EventKind::Disconnect, EventKind::Run,            EventKind::Stop,
+    EventKind::ConnectSdrPlay, EventKind::StartFailed, EventKind::Restart,    EventKind::RestartTick,
+    EventKind::WatchdogBox, EventKind::WatchdogTrip, EventKind::WindowClosed, EventKind::Quit,
+};
+constexpr Phase kEveryPhase[] = {Phase::Idle, Phase::Running, Phase::LinkLost, Phase::Restarting, Phase::Waiting};
+
+std::string nameOf(Phase p)
+{
+    const char *names[] = {"Idle", "Running", "LinkLost", "Restarting", "Waiting"};
+    return names[int(p)];
+}
+std::string nameOf(EventKind k)
+{
+    const char *names[] = {"Connect",        "LinkFailed",  "LinkUp",  "Named",       "LinkLost",    "Disconnect",
+                           "Run",            "Stop",        "ConnectSdrPlay", "StartFailed", "Restart", "RestartTick",
+                           "WatchdogBox",    "WatchdogTrip", "WindowClosed", "Quit"};
+    return names[int(k)];
+}
+
+// Every kind of state each phase holds, as the events leave it: its source, its Hold and
+// stream, the restart's step, the link, the watchdog, why the last run ended.
+std::vector<std::pair<std::string, State>> statesOf(Phase phase)
+{
+    switch (phase) {
+    case Phase::Idle: {
+        State sdrPlay = idle();
+        sdrPlay.sdrPlayChosen = true;
+        return {{"no link", idle()},
+                {"connecting", idle(Link::Connecting)},
+                {"connected", idle(Link::Up)},
+                {"SDRplay chosen", sdrPlay},
+                {"watched, connected", withWatchdog(idle(Link::Up), true)},
+                {"after a run that ended by itself", withEnd(idle(), Ending::LinkLost)},
+                {"watched, after an SDRplay start that failed", withWatchdog(withEnd(sdrPlay, Ending::SdrPlayFailed), true)}};
+    }
+    case Phase::Running: {
+        State takenOver = running(Source::Network, true);
+        takenOver.streamOn = false; // the user took a restart over between its Stop and Run steps
+        return {{"network", running(Source::Network)},
+                {"network, watched", running(Source::Network, true)},
+                {"SDRplay", running(Source::SdrPlay)},
+                {"SDRplay, watched", running(Source::SdrPlay, true)},
+                {"SDRplay, brought back by a restart", resuming(running(Source::SdrPlay, true))},
+                {"taken over, stopped", takenOver}};
+    }
+    case Phase::LinkLost: return {{"lost", linkLost()}};
+    case Phase::Restarting:
+        return {{"of a run, at Stop", restarting(Source::Network, Step::Stop, true, true, Link::Up)},
+                {"of a lost run, at Stop", restarting(Source::Network, Step::Stop, true, true, Link::Down)},
+                {"at Disconnect", restarting(Source::Network, Step::Disconnect, true, false, Link::Up)},
+                {"at Connect", restarting(Source::Network, Step::Connect, true, false, Link::Down)},
+                {"at Set Sample Rate", restarting(Source::Network, Step::SelectFirstRate, true, false, Link::Connecting)},
+                {"at Run, the receiver back", restarting(Source::Network, Step::Run, true, false, Link::Up)},
+                {"of a run that waited, at Run",
+                 withEnd(restarting(Source::Network, Step::Run, false, false, Link::Down), Ending::RestartFailed)},
+                {"of an SDRplay run, at Run", restarting(Source::SdrPlay, Step::Run, true, false, Link::Down)},
+                {"of nothing, watched", restarting(Source::Network, Step::Connect, false, false, Link::Down, false)},
+                {"of nothing, unwatched",
+                 withWatchdog(restarting(Source::Network, Step::Run, false, false, Link::Up, false), false)}};
+    case Phase::Waiting: {
+        State connecting = waiting();
+        connecting.link = Link::Connecting;
+        State connected = waiting();
+        connected.link = Link::Up;
+        return {{"no link", waiting()},
+                {"connecting", connecting},
+                {"connected", connected},
+                {"SDRplay", waiting(Source::SdrPlay, Ending::SdrPlayFailed)}};
+    }
+    }
+    return {};
+}
+
+// Everything an event can carry.
+std::vector<Event> variantsOf(EventKind kind)
+{
+    std::vector<Event> out;
+    for (int bits = 0; bits < 16; ++bits) {
+        Event e = ev(kind, bits & 1, bits & 2);
+        e.on = bits & 4;
+        e.unattended = bits & 8;
+        e.result = 1;
+        out.push_back(e);
+    }
+    return out;
+}
+
+// Socket events come only where their link is: LinkUp and LinkFailed while it connects,
+// Named and LinkLost while it exists.
+bool canCome(const State &s, EventKind kind)
+{
+    switch (kind) {
+    case EventKind::LinkUp:
+    case EventKind::LinkFailed: return s.link == Link::Connecting;
+    case EventKind::Named:
+    case EventKind::LinkLost: return s.link != Link::Down;
+    default: return true;
+    }
+}
+
+std::string effectsText(const std::vector<Effect> &fx)
+{
+    std::string out;
+    for (const Effect &e : fx)
+        out += std::to_string(int(e.kind)) + " ";
+    return out;
+}
+
+// The cells of phase x event that the table has no row for follow one stated rule: the
+// event changes nothing and does nothing, in every state of the phase where it can come
+// and whatever it carries.  Some cells cannot come at all (a socket event where the phase
+// has no such link); they are named, and the test checks that they are those.
+TEST(SdrRun, EveryCellWithoutARowChangesNothing)
+{
+    std::set<std::pair<Phase, EventKind>> withRow;
+    for (const Row &row : tableRows())
+        withRow.insert({row.before.phase, row.event.kind});
+    const std::set<std::pair<Phase, EventKind>> cannotCome = {
+        {Phase::Running, EventKind::LinkUp},   {Phase::Running, EventKind::LinkFailed},
+        {Phase::LinkLost, EventKind::LinkUp},  {Phase::LinkLost, EventKind::LinkFailed},
+        {Phase::LinkLost, EventKind::Named},   {Phase::LinkLost, EventKind::LinkLost},
+    };
+    int cells = 0, checked = 0;
+    std::string byDefault;
+    std::set<std::pair<Phase, EventKind>> foundCannotCome;
+    for (const Phase phase : kEveryPhase) {
+        for (const auto &[name, state] : statesOf(phase)) {
+            ASSERT_EQ(state.phase, phase) << name;
+            ASSERT_TRUE(invariantsHold(state)) << name;
+        }
+        for (const EventKind kind : kEveryEvent) {
+            ++cells;
+            if (withRow.count({phase, kind}))
+                continue;
+            int came = 0;
+            for (const auto &[name, state] : statesOf(phase)) {
+                if (!canCome(state, kind))
+                    continue;
+                ++came;
+                for (const Event &e : variantsOf(kind)) {
+                    ++checked;
+                    const Transition t = next(state, e);
+                    if (t.state == state && t.effects.empty())
+                        continue;
+                    ADD_FAILURE() << nameOf(phase) << " (" << name << "), " << nameOf(kind)
+                                  << " (decoder free " << e.decoderFree << ", rate " << e.rateChosen << ", on " << e.on
+                                  << ", unattended " << e.unattended << "): went to " << nameOf(t.state.phase)
+                                  << ", effects " << effectsText(t.effects);
+                    break; // one case of each state says enough
+                }
+            }
+            if (came == 0)
+                foundCannotCome.insert({phase, kind});
+            else
+                byDefault += nameOf(phase) + " x " + nameOf(kind) + "; ";
+        }
+    }
+    EXPECT_EQ(foundCannotCome, cannotCome) << "the cells no state can meet";
+    std::cout << cells << " cells: " << withRow.size() << " with rows, " << cannotCome.size() << " cannot come, "
+              << cells - int(withRow.size()) - int(cannotCome.size()) << " by the default (" << checked
+              << " transitions): " << byDefault << "\n";
 }
 
 // Why a run ended stays until a new run starts; the stop item goes only over a live link,
@@ -468,6 +774,8 @@ TEST(SdrRun, InvariantsHoldOverRandomSequences)
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
         State s;
+        // What the watchdog label says, as the effects leave it.
+        enum class Label { Other, Empty, NextCheck, News } label = Label::Other;
         for (int step = 0; step < 400; ++step) {
             Event e;
             e.kind = kinds[rng() % std::size(kinds)];
@@ -483,6 +791,24 @@ TEST(SdrRun, InvariantsHoldOverRandomSequences)
                 continue;
             const Transition t = next(s, e);
             ASSERT_TRUE(invariantsHold(t.state)) << "step " << step << ", event " << int(e.kind);
+            for (const Effect &fx : t.effects) {
+                switch (fx.kind) {
+                case EffectKind::ClearLabel: label = Label::Empty; break;
+                case EffectKind::NextCheckLabel: label = Label::NextCheck; break;
+                case EffectKind::EndLabel: label = Label::News; break;
+                case EffectKind::Refused: label = fx.unattended ? Label::News : label; break;
+                case EffectKind::StepLabel:
+                case EffectKind::TrippedLabel:
+                case EffectKind::ForgetReceiver: label = Label::Other; break;
+                default: break;
+                }
+            }
+            // The label says that the next check starts the run exactly while the watchdog is
+            // armed with no run, unless a run that ended by itself or a refused restart says why.
+            const bool watchesForNothing = t.state.phase == Phase::Idle && t.state.watchdog && !t.state.quit;
+            ASSERT_EQ(label == Label::NextCheck, watchesForNothing && label != Label::News)
+                << "step " << step << ", event " << int(e.kind) << ": label " << int(label) << ", phase "
+                << int(t.state.phase) << ", watchdog " << t.state.watchdog;
             if (t.state.phase == Phase::Idle) {
                 ASSERT_EQ(t.state.hold, Source::None);
             }

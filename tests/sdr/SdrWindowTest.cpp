@@ -1,6 +1,7 @@
 // The SDR Interface window: its first look, the settings it stores when it closes (also
 // when the program quits with it open or hidden), one window at a time and a fresh one after
-// close, and what the spectrum view draws.
+// close, what the spectrum view draws, and its labels' longest texts (those that say why and
+// when a run waits or ended, and what the watchdog will do, shown whole).
 #include "WaitFor.h"
 #include "Press.h"
 #include "../app/AppFixture.h"
@@ -315,6 +316,35 @@ TEST_F(SdrWindowTest, EveryStatusLabelShowsItsLongestMessageWholeOrInItsTooltip)
     for (const auto &[label, texts] : labels)
         for (const QString &text : texts)
             EXPECT_TRUE(testsupport::shownWholeOrInTooltip(label, text));
+    w->close();
+    settle();
+}
+
+// What the watchdog label says of a run that waits or ended by itself, and of a watchdog that
+// will start the run, is read at a glance: every such text, at its longest (a date that is not
+// today's, in the locale's short form), is shown whole, never shortened into its tooltip.  The
+// suite runs this under the C and the German locale (tests/sdr/CMakeLists.txt).
+TEST_F(SdrWindowTest, TheWatchdogLabelShowsWhyAndWhenWhole)
+{
+    start();
+    SdrWindow *w = openFromMenu();
+    ASSERT_NE(w, nullptr);
+    const QDateTime at(QDate(2026, 9, 30), QTime(23, 59, 59));
+    const QDate today(2026, 10, 1);
+    QStringList texts{SdrController::nextCheckText()};
+    for (const SdrRun::Phase phase : {SdrRun::Phase::Idle, SdrRun::Phase::Waiting, SdrRun::Phase::LinkLost})
+        for (const SdrRun::Ending why :
+             {SdrRun::Ending::LinkLost, SdrRun::Ending::RestartFailed, SdrRun::Ending::SdrPlayFailed})
+            for (const std::int64_t result : {BEACONCORE_SDRPLAY_NOT_SELECTED, BEACONCORE_SDRPLAY_OUT_OF_RANGE}) {
+                SdrRun::State s;
+                s.phase = phase;
+                s.lastEnd = why;
+                s.endResult = result;
+                texts << SdrController::watchdogEndText(s, at, today);
+            }
+    texts.removeDuplicates();
+    for (const QString &text : texts)
+        EXPECT_TRUE(testsupport::shownWhole(w->watchdogLabel, text));
     w->close();
     settle();
 }
