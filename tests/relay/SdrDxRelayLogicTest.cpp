@@ -2,6 +2,7 @@
 // gatherer of the I/Q tap with its time stamps, the texts of what was lost
 // and of the sockets' errors, and the Network Interface window's opening
 // fields and stored settings.
+#include "model/DateTimeText.h"
 #include "model/DefaultPorts.h"
 #include "model/PreferencesRecord.h"
 #include "relay/IqGatherer.h"
@@ -242,6 +243,20 @@ TEST(NetworkRelayTexts, StoresTheFieldsWhateverTheyHold)
     EXPECT_EQ(prefs.sdrDxUdpPort, 50002);
     // A zero port opens the default again.
     EXPECT_EQ(NetworkRelayTexts::openingFields(prefs, "d").port, QString::number(DefaultPorts::kReceiver));
+}
+
+// The line of a run's end is read at a glance: the clock alone on the day of
+// the end, and on a later day only as much date as tells the day.
+TEST(NetworkRelayTexts, ARunsEndSaysWhenInItsShortForm)
+{
+    const QString why = QStringLiteral("SDR TCP Error 104 (Connection reset by peer)");
+    const QDateTime at(QDate(2026, 12, 15), QTime(21, 4, 11));
+    EXPECT_EQ(NetworkRelayTexts::runEnded(why, at, QDate(2026, 12, 15)),
+              QStringLiteral("SDR TCP Error 104 (Connection reset by peer); run ended 21:04:11"));
+    const QString later = NetworkRelayTexts::runEnded(why, at, QDate(2026, 12, 16));
+    EXPECT_TRUE(later.startsWith(why + QStringLiteral("; run ended "))) << later.toStdString();
+    EXPECT_TRUE(later.endsWith(QStringLiteral(" 21:04:11"))) << later.toStdString();
+    EXPECT_EQ(later, why + QStringLiteral("; run ended ") + DateTimeText::shortWhen(at, QDate(2026, 12, 16)));
 }
 
 TEST(NetworkRelayTexts, PortsThatCannotRunTheRelay)
