@@ -118,6 +118,13 @@ bool RecordingQueue::mayQuit(const QStringList &watchedFolderFiles)
            == Prompts::Action;
 }
 
+void RecordingQueue::endForQuit()
+{
+    m_queued.clear();
+    if (m_feed)
+        m_feed->endForQuit();
+}
+
 namespace {
 // Whether the reader may open the item: a regular file, or a path that no
 // longer exists (the reader then says "<path> does not exist").  A FIFO, a
