@@ -18,7 +18,9 @@
 #include <utility>
 #include <vector>
 
-Q_LOGGING_CATEGORY(lcQueue, "mdgps.recording.queue")
+// Silent below Warning, as every category of the program, unless asked for
+// (QT_LOGGING_RULES="mdgps.recording.queue.debug=true"): each recording's start.
+Q_LOGGING_CATEGORY(lcQueue, "mdgps.recording.queue", QtWarningMsg)
 
 namespace {
 const QString kMainTitle = QStringLiteral("Merivane DGPS");

@@ -9,6 +9,7 @@
 #include "WaitFor.h"
 
 #include "app/AppObject.h"
+#include "audioinput/AudioInputWindow.h"
 #include "decodes/DecodeFile.h"
 #include "decodes/DecodesController.h"
 #include "engine/BeaconCore.h"
@@ -24,6 +25,8 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <fcntl.h>
@@ -172,6 +175,126 @@ TEST_F(RecordingSession, QuitWhileARecordingIsDecodedSavesEveryDecodeItCounted)
             << (file == inFile.end() ? 0 : file->second) << " in the file";
     }
     EXPECT_GT(total, 0) << "nothing was decoded in " << half << " seconds of a clean recording";
+}
+
+// Everything written to the process's stderr while it lives, whoever writes it (Qt's
+// message handler, the library, the C library), and every message Qt lets through,
+// whichever way this Qt sends it (stderr or the journal).
+class TerminalCapture {
+public:
+    explicit TerminalCapture(const QString &path) : m_path(path)
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        const int fd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            ::dup2(fd, STDERR_FILENO);
+            ::close(fd);
+        }
+        messages().clear();
+        m_previous = qInstallMessageHandler(&TerminalCapture::record);
+    }
+    ~TerminalCapture() { stop(); }
+    TerminalCapture(const TerminalCapture &) = delete;
+    TerminalCapture &operator=(const TerminalCapture &) = delete;
+
+    // Ends the capture (once) and returns what reached stderr.
+    QByteArray stop()
+    {
+        if (m_saved >= 0) {
+            qInstallMessageHandler(m_previous);
+            std::fflush(stderr);
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+            m_saved = -1;
+            QFile file(m_path);
+            if (file.open(QIODevice::ReadOnly))
+                m_written = file.readAll();
+        }
+        return m_written;
+    }
+    // "category: text" of every message Qt let through.
+    static QStringList taken()
+    {
+        const std::lock_guard<std::mutex> lock(mutex());
+        return messages();
+    }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex());
+            messages() << QString::fromLatin1(context.category ? context.category : "") + QStringLiteral(": ") + text;
+        }
+        if (s_forward)
+            s_forward(type, context, text);
+    }
+    static std::mutex &mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static QStringList &messages()
+    {
+        static QStringList list;
+        return list;
+    }
+
+    QString m_path;
+    int m_saved = -1;
+    QtMessageHandler m_previous = nullptr;
+    static inline QtMessageHandler s_forward = nullptr;
+    QByteArray m_written;
+
+public:
+    // What record() hands each message on to (Qt's own handler, which writes to stderr).
+    void forward() { s_forward = m_previous; }
+};
+
+// Qt's offscreen platform, the tests' own, has no window manager to pass a window's size
+// limits or a raise to, and says so ("This plugin does not support raise()"); a desktop
+// platform does both and says nothing.
+bool offscreenPluginNoise(const QString &line)
+{
+    static const QRegularExpression unsupported(
+        QStringLiteral("^(default: )?This plugin does not support \\w+\\(\\)$"));
+    return QGuiApplication::platformName() == QLatin1String("offscreen") && unsupported.match(line).hasMatch();
+}
+
+// A session as a user has it, from a terminal: the program starts (no system bus to inhibit
+// idle sleep on, no update server), decodes a recording to its end and auto-saves it, lists
+// the sound devices, and quits.  Nothing of it reaches the terminal: every category of the program is silent below
+// Warning, and nothing here is a warning.  Only the test platform's own line is let through.
+TEST_F(RecordingSession, AStartARecordingAndQuitWriteNothingToTheTerminal)
+{
+    TerminalCapture terminal(tmp.filePath(QStringLiteral("stderr.txt")));
+    terminal.forward();
+    ASSERT_NO_FATAL_FAILURE(startDecoding());
+    int saves = 0;
+    QObject::connect(main, &MainWindow::autoSaveTried, main, [&saves] { ++saves; });
+    ASSERT_TRUE(testsupport::waitFor([&] { return saves > 0; }))
+        << "fed " << main->queue().secondsIntoFile() << " of " << kRecordingSeconds << " seconds";
+    // The Audio Input window lists the sound devices: the sound system's probes of every
+    // device it might have (none, on a machine without a card) are no news to the user.
+    ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditAudioInputDecoding")));
+    AudioInputWindow *audio = AudioInputWindow::existing();
+    ASSERT_NE(audio, nullptr);
+    audio->close();
+    testsupport::settle();
+    ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileQuit")));
+    EXPECT_TRUE(prompts.questions.isEmpty()) << "nothing was left to decode";
+    testsupport::stopApp(app);
+    main = nullptr;
+    const QByteArray written = terminal.stop();
+
+    QStringList lines = QString::fromLocal8Bit(written).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.removeIf(offscreenPluginNoise);
+    EXPECT_TRUE(lines.isEmpty()) << "written to stderr:\n" << lines.join(QLatin1Char('\n')).toStdString();
+    QStringList messages = TerminalCapture::taken();
+    messages.removeIf(offscreenPluginNoise);
+    EXPECT_TRUE(messages.isEmpty()) << "logged:\n" << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QFile::exists(decodes())) << "the session saved no decodes";
 }
 
 } // namespace
