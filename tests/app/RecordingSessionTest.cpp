@@ -177,9 +177,9 @@ TEST_F(RecordingSession, QuitWhileARecordingIsDecodedSavesEveryDecodeItCounted)
     EXPECT_GT(total, 0) << "nothing was decoded in " << half << " seconds of a clean recording";
 }
 
-// Everything written to the process's stderr while it lives, whoever writes it (Qt's
-// message handler, the library, the C library), and every message Qt lets through,
-// whichever way this Qt sends it (stderr or the journal).
+// Everything written to the process's stderr while it lives, whoever writes it (Qt, the
+// library, the C library), and every message Qt lets through, whichever way this Qt would
+// send it on (stderr or the journal): each is recorded, then handed to Qt's own handler.
 class TerminalCapture {
 public:
     explicit TerminalCapture(const QString &path) : m_path(path)
@@ -193,6 +193,7 @@ public:
         }
         messages().clear();
         m_previous = qInstallMessageHandler(&TerminalCapture::record);
+        forwardTo() = m_previous;
     }
     ~TerminalCapture() { stop(); }
     TerminalCapture(const TerminalCapture &) = delete;
@@ -227,8 +228,13 @@ private:
             const std::lock_guard<std::mutex> lock(mutex());
             messages() << QString::fromLatin1(context.category ? context.category : "") + QStringLiteral(": ") + text;
         }
-        if (s_forward)
-            s_forward(type, context, text);
+        if (const QtMessageHandler forward = forwardTo())
+            forward(type, context, text);
+    }
+    static QtMessageHandler &forwardTo()
+    {
+        static QtMessageHandler handler = nullptr;
+        return handler;
     }
     static std::mutex &mutex()
     {
@@ -244,12 +250,7 @@ private:
     QString m_path;
     int m_saved = -1;
     QtMessageHandler m_previous = nullptr;
-    static inline QtMessageHandler s_forward = nullptr;
     QByteArray m_written;
-
-public:
-    // What record() hands each message on to (Qt's own handler, which writes to stderr).
-    void forward() { s_forward = m_previous; }
 };
 
 // Qt's offscreen platform, the tests' own, has no window manager to pass a window's size
@@ -264,12 +265,12 @@ bool offscreenPluginNoise(const QString &line)
 
 // A session as a user has it, from a terminal: the program starts (no system bus to inhibit
 // idle sleep on, no update server), decodes a recording to its end and auto-saves it, lists
-// the sound devices, and quits.  Nothing of it reaches the terminal: every category of the program is silent below
-// Warning, and nothing here is a warning.  Only the test platform's own line is let through.
+// the sound devices, and quits.  Nothing of it reaches the terminal: every category of the
+// program is silent below Warning, nothing here is a warning, and the sound system's probes
+// are kept quiet.  Only the test platform's own lines are let through.
 TEST_F(RecordingSession, AStartARecordingAndQuitWriteNothingToTheTerminal)
 {
     TerminalCapture terminal(tmp.filePath(QStringLiteral("stderr.txt")));
-    terminal.forward();
     ASSERT_NO_FATAL_FAILURE(startDecoding());
     int saves = 0;
     QObject::connect(main, &MainWindow::autoSaveTried, main, [&saves] { ++saves; });
