@@ -8,6 +8,7 @@
 #include "relay/SdrDxRelay.h"
 #include "sdr/SdrController.h"
 #include "sdr/SdrWindow.h"
+#include "summary/MainWindow.h"
 
 LiveRuns::LiveRuns(const AppContext &ctx) : m_ctx(ctx)
 {
@@ -36,6 +37,9 @@ void LiveRuns::endAll()
     // Each run's end finishes the decoder's work on its stream and saves.
     m_sdr->quit();
     m_relay->quit();
+    // A recording cut short ends as its end would, its decodes all counted.
+    if (MainWindow *main = MainWindow::existing())
+        main->endForQuit();
     // Whatever ran, and whenever it ended: the decodes since the last save are kept.
     m_ctx.autoSave.tryToAutoSave();
 }

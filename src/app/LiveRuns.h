@@ -9,10 +9,12 @@
 // before any is destroyed): every run ends through its input's one end (the
 // receiver gets its stop item, the SDRplay stream stops and its thread is
 // joined, the network input stops feeding the decoder, the relay's sockets
-// close), the decoder finishes what it was fed, and one last auto-save keeps
-// the decodes since the last one, whatever ran and whenever it ended
-// (written when Auto Save is on and a decode file is chosen).  Each input
-// also asks for the auto-save itself when one of its runs ends.
+// close), so does the I/Q recording being decoded (the main window's queue
+// ends its feed), the decoder finishes what it was fed, and one last
+// auto-save keeps the decodes since the last one, whatever ran and whenever
+// it ended (written when Auto Save is on and a decode file is chosen).  Each
+// live input also asks for the auto-save itself when one of its runs ends;
+// the recording cut short by Quit leaves its save to this last one.
 //
 // Owned by the application object, which makes it at start (after the
 // station table) and destroys it last of what it holds but the session; a

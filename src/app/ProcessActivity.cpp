@@ -7,7 +7,10 @@
 #include <QDebug>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcActivity, "mdgps.app.activity")
+// Silent below Warning, as every category of the program, unless asked for
+// (QT_LOGGING_RULES="mdgps.app.activity.debug=true"): why idle sleep is not
+// inhibited, which a user can do nothing about.
+Q_LOGGING_CATEGORY(lcActivity, "mdgps.app.activity", QtWarningMsg)
 
 ProcessActivity::ProcessActivity(quint64 options, const QString &reason) : m_options(options), m_reason(reason) {}
 

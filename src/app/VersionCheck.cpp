@@ -6,6 +6,7 @@
 #include "model/TextNumber.h"
 
 #include <QDesktopServices>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -16,6 +17,10 @@
 #include <algorithm>
 
 namespace {
+// Silent below Warning, as every category of the program, unless asked for
+// (QT_LOGGING_RULES="mdgps.app.update.debug=true").
+Q_LOGGING_CATEGORY(lcUpdate, "mdgps.app.update", QtWarningMsg)
+
 // Decimal digits with at least `width` digits (leading zeros); negatives count as 0.
 QString zeroPadded(int64_t value, int width)
 {
@@ -63,7 +68,7 @@ void VersionCheck::checkForLatestVersion(int64_t programNumberValue, const QStri
     const OsVersion os = m_osOverridden ? m_os : systemOsVersion();
     fillQuery(programNumberValue, webPage, m_skip.read ? m_skip.read() : 0, os);
     if (m_server.isEmpty()) {
-        qDebug("update check: no update server is configured in this build");
+        qCDebug(lcUpdate, "update check: no update server is configured in this build");
         QMetaObject::invokeMethod(
             this,
             [this] {

@@ -5,12 +5,17 @@
 #include "model/StationTable.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace {
+
+// Silent below Warning, as every category of the program, unless asked for
+// (QT_LOGGING_RULES="mdgps.charts.timeline.debug=true"): the graph's figures.
+Q_LOGGING_CATEGORY(lcTimeline, "mdgps.charts.timeline", QtWarningMsg)
 
 QString twoDigits(int64_t v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 
@@ -70,7 +75,7 @@ void TimelineGraphData::init(const Inputs &in)
     // 4., 5.
     numMinutes = int64_t(std::trunc((lastDisplayTime - firstDisplayTime) / 60.0));
     m_debug.append(QStringLiteral("numMinutes ") + QString::number(numMinutes));
-    qDebug().noquote() << m_debug.last();
+    qCDebug(lcTimeline).noquote() << m_debug.last();
     if (numMinutes < 1)
         return;
 

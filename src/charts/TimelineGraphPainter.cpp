@@ -5,15 +5,20 @@
 
 #include <QDebug>
 #include <QImage>
+#include <QLoggingCategory>
 #include <QPainter>
 
 namespace {
+
+// Silent below Warning, as every category of the program, unless asked for
+// (QT_LOGGING_RULES="mdgps.charts.timeline.debug=true"): the painted geometry.
+Q_LOGGING_CATEGORY(lcTimeline, "mdgps.charts.timeline", QtWarningMsg)
 
 using Layout = TimelineGraphLayout;
 
 void logValue(const char *name, double v)
 {
-    qDebug().noquote() << QString::fromLatin1(name) + QString::number(v, 'g', 15);
+    qCDebug(lcTimeline).noquote() << QString::fromLatin1(name) + QString::number(v, 'g', 15);
 }
 
 } // namespace

@@ -17,7 +17,9 @@
 #include <iterator>
 
 namespace {
-Q_LOGGING_CATEGORY(lcDecodes, "mdgps.decodes")
+// Silent below Warning, as every category of the program, unless asked for
+// (QT_LOGGING_RULES); a failed auto-save and a damaged decode file are warnings.
+Q_LOGGING_CATEGORY(lcDecodes, "mdgps.decodes", QtWarningMsg)
 
 const QString kSaveTitle = QStringLiteral("Select save decodes file");
 const QString kLoadPrompt = QStringLiteral("Select a decodes file");

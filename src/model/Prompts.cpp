@@ -1,14 +1,20 @@
 #include "model/Prompts.h"
 
 #include <QDebug>
+#include <QLoggingCategory>
 
 namespace {
+// Silent below Warning, as every category of the program, unless asked for
+// (QT_LOGGING_RULES).  Only a run without prompts of its own (a tool, a test)
+// writes here: what a message box would have said is a warning.
+Q_LOGGING_CATEGORY(lcPrompts, "mdgps.prompts", QtWarningMsg)
+
 class LogPrompts : public Prompts {
 public:
-    void message(const QString &text) override { qWarning().noquote() << "message:" << text; }
+    void message(const QString &text) override { qCWarning(lcPrompts).noquote() << "message:" << text; }
     Answer ask(const QString &message, const QString &, const QString &, const QString &, const QString &) override
     {
-        qWarning().noquote() << "question (cancelled):" << message;
+        qCWarning(lcPrompts).noquote() << "question (cancelled):" << message;
         return Cancel;
     }
     QStringList openFiles(const QString &, const QString &, bool, const QString &) override { return {}; }

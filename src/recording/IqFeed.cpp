@@ -77,18 +77,32 @@ void IqFeed::feedOneSecond(RecordingFile &recording)
 
 void IqFeed::endRecording(RecordingFile &recording)
 {
+    finish(&recording);
+    // The library has finished this recording's decodes: they are complete
+    // when the auto-save writes them.
+    m_autoSave.tryToAutoSave();
+}
+
+void IqFeed::endForQuit()
+{
+    if (m_running)
+        finish(m_host.currentRecording());
+}
+
+void IqFeed::finish(RecordingFile *recording)
+{
     m_stopRequested = false;
-    if (recording.sampleStream)
-        recording.sampleStream->close();
-    recording.sampleStream.reset();
-    recording.startUtc = QDateTime();
-    recording.endUtc = QDateTime();
-    recording.lastBlock = QByteArray();
+    if (recording) {
+        if (recording->sampleStream)
+            recording->sampleStream->close();
+        recording->sampleStream.reset();
+        recording->startUtc = QDateTime();
+        recording->endUtc = QDateTime();
+        recording->lastBlock = QByteArray();
+    }
     m_host.releaseRecording();
     m_running = false;
     m_host.iqFeedEnded();
-    // The library has finished this recording's decodes: they are complete
-    // when the auto-save writes them.
+    // Returns once every second fed so far is decoded and counted.
     m_core.stop_demod_tasks();
-    m_autoSave.tryToAutoSave();
 }

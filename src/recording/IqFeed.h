@@ -9,8 +9,9 @@
 // the auto-save of the decodes (AutoSave, as every feed does).
 //
 // Its host starts it on a recording (startFeed) and may ask it to stop
-// (requestStop); whether it runs and whether a stop waits are read through
-// isRunning and stopPending: the flags themselves change only here.
+// (requestStop), or end it at once when the program quits (endForQuit);
+// whether it runs and whether a stop waits are read through isRunning and
+// stopPending: the flags themselves change only here.
 //
 // Plain class: the main window's iqFeedTimer (an IqFeedTimer) drives it every
 // 10 ms; tests call tick() directly.  The host owns the recording and the
@@ -58,6 +59,11 @@ public:
     // ready, after one more second.  Asked while nothing is fed, it waits for
     // the next startFeed, which drops it.
     void requestStop() { m_stopRequested = true; }
+    // Quit: the recording being fed ends now, as at its end (closed,
+    // released, the host told, the library's demodulation stopped once it has
+    // decoded everything it was fed), but without the save: Quit saves once,
+    // after every input has ended.  Does nothing while no recording is fed.
+    void endForQuit();
     // A recording is being fed.
     bool isRunning() const { return m_running; }
     // A stop was asked for and has not been honoured yet.
@@ -76,6 +82,8 @@ public:
 private:
     void feedOneSecond(RecordingFile &recording);
     void endRecording(RecordingFile &recording);
+    // All of the end but the save; `recording` may be null.
+    void finish(RecordingFile *recording);
 
     IqFeedHost &m_host;
     BeaconCore &m_core;

@@ -18,7 +18,9 @@
 #include <utility>
 #include <vector>
 
-Q_LOGGING_CATEGORY(lcQueue, "mdgps.recording.queue")
+// Silent below Warning, as every category of the program, unless asked for
+// (QT_LOGGING_RULES="mdgps.recording.queue.debug=true"): each recording's start.
+Q_LOGGING_CATEGORY(lcQueue, "mdgps.recording.queue", QtWarningMsg)
 
 namespace {
 const QString kMainTitle = QStringLiteral("Merivane DGPS");
@@ -116,6 +118,13 @@ bool RecordingQueue::mayQuit(const QStringList &watchedFolderFiles)
     return m_prompts.ask(question, lines.join(QLatin1Char('\n')), QStringLiteral("Quit"), QStringLiteral("Cancel"),
                          QString())
            == Prompts::Action;
+}
+
+void RecordingQueue::endForQuit()
+{
+    m_queued.clear();
+    if (m_feed)
+        m_feed->endForQuit();
 }
 
 namespace {

@@ -13,7 +13,8 @@
 // preparation of a file to the end of its feed; while a live source holds it,
 // queued files wait, the status line says for what, and the first tick after
 // the live run ends starts them.  The user's quit asks first whenever it would
-// leave recordings undecoded (mayQuit).
+// leave recordings undecoded (mayQuit), and once it is certain ends the
+// recording being decoded (endForQuit).
 //
 // Owned by MainWindow, which shows what it asks through RecordingQueueView and
 // hands it the program's context (settings, session, library binding,
@@ -114,6 +115,11 @@ public:
     // a live source holds the decoder, else "N recordings have not been
     // decoded. Quit anyway?"; its explanation names them a line a kind.
     bool mayQuit(const QStringList &watchedFolderFiles = {});
+    // The quit itself, once nothing cancelled it: the queue empties and the
+    // recording being decoded ends now, its decodes finished by the library
+    // (IqFeed::endForQuit), so that Quit's one save, which follows, keeps
+    // every decode of it.
+    void endForQuit();
     // At most this many files are named on a line, then "and N more".
     static constexpr qsizetype kNamedFiles = 5;
 

@@ -12,9 +12,10 @@
 #include <sys/stat.h>
 #endif
 
-// Off unless asked for (QT_LOGGING_RULES="mdgps.recording.debug=true"): the
-// readers trace every header field they take.
-Q_LOGGING_CATEGORY(lcRecording, "mdgps.recording", QtInfoMsg)
+// Silent below Warning, as every category of the program, unless asked for
+// (QT_LOGGING_RULES="mdgps.recording.debug=true"): the readers trace every
+// header field they take.
+Q_LOGGING_CATEGORY(lcRecording, "mdgps.recording", QtWarningMsg)
 
 namespace Recording {
 

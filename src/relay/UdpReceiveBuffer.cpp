@@ -10,7 +10,10 @@
 #include <algorithm>
 #include <climits>
 
-Q_LOGGING_CATEGORY(lcRelaySocket, "mdgps.relay.socket")
+// Silent below Warning, as every category of the program, unless asked for
+// (QT_LOGGING_RULES); a receive buffer the system caps is a warning that says
+// what to raise net.core.rmem_max to.
+Q_LOGGING_CATEGORY(lcRelaySocket, "mdgps.relay.socket", QtWarningMsg)
 
 namespace UdpReceiveBuffer {
 

@@ -17,9 +17,10 @@
 #include <array>
 #include <optional>
 
-// Every event of the input's state machine is traced at debug level: off unless asked for
-// (QT_LOGGING_RULES="mdgps.sdr.debug=true").
-Q_LOGGING_CATEGORY(lcSdr, "mdgps.sdr", QtInfoMsg)
+// Silent below Warning, as every category of the program, unless asked for: the watchdog's
+// trips at info (QT_LOGGING_RULES="mdgps.sdr.info=true"), every event of the input's state
+// machine at debug ("mdgps.sdr.debug=true").
+Q_LOGGING_CATEGORY(lcSdr, "mdgps.sdr", QtWarningMsg)
 
 using SdrRun::EffectKind;
 using SdrRun::EventKind;

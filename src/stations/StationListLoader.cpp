@@ -9,7 +9,10 @@
 #include <QList>
 #include <QLoggingCategory>
 
-Q_LOGGING_CATEGORY(lcStationList, "mdgps.stations.list")
+// Silent below Warning, as every category of the program, unless asked for
+// (QT_LOGGING_RULES="mdgps.stations.list.info=true": the short lines skipped);
+// stations left out of a full table and an unreadable list are warnings.
+Q_LOGGING_CATEGORY(lcStationList, "mdgps.stations.list", QtWarningMsg)
 
 const QString StationListLoader::kUserListFileName = QStringLiteral("dgps_station_list.txt");
 

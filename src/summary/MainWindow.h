@@ -74,6 +74,9 @@ public:
     void enableMenuItems();
 
     RecordingQueue &queue() { return m_queue; }
+    // Quit, once certain: the recording being decoded ends now with its
+    // decodes counted, and no queued one starts (RecordingQueue::endForQuit).
+    void endForQuit() { m_queue.endForQuit(); }
     // Decode files and audio recordings (DecodesController, AudioRecording, audioFeedTimer).
     DecodeCommandsBinding &decodeCommands() const { return *m_decodeCommands; }
     StationTable *stations() const;

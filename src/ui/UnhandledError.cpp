@@ -13,7 +13,9 @@
 #include <memory>
 #include <typeinfo>
 
-Q_LOGGING_CATEGORY(lcUnhandled, "mdgps.app.error")
+// Silent below Warning, as every category of the program, unless asked for
+// (QT_LOGGING_RULES); an unhandled error is a warning, with its call stack for a report.
+Q_LOGGING_CATEGORY(lcUnhandled, "mdgps.app.error", QtWarningMsg)
 
 namespace {
 

@@ -6,8 +6,9 @@ Usage: python3 tests/architecture/architecture_checks.py NAME=FOLDER...
 For each tree named on the command line (FOLDER holds the tree's layers.txt):
 no include circle between its folders (tools/arch/folder_cycles.py) and every
 include between its folders in the declared order (tools/arch/layers.py),
-both from one reading of the tree.  Then the checkers' own self-tests on
-small made-up trees.  A machine that gives the test a sliver of a core pays
+both from one reading of the tree; and, for the trees named app and library,
+nothing written to a terminal unasked (tools/arch/logging_rules.py).  Then
+the checkers' own self-tests on small made-up trees.  A machine that gives the test a sliver of a core pays
 for one interpreter and one reading of each tree, not one per check.
 
 Exit 0 when every check passes, 1 when one fails (each failure names the
@@ -25,6 +26,8 @@ import folder_cycles  # noqa: E402
 import folder_cycles_selftest  # noqa: E402
 import layers  # noqa: E402
 import layers_selftest  # noqa: E402
+import logging_rules  # noqa: E402
+import logging_rules_selftest  # noqa: E402
 
 
 class TreeChecks(unittest.TestCase):
@@ -50,8 +53,23 @@ class TreeChecks(unittest.TestCase):
             self.fail('\n'.join(faults))
 
 
+class LoggingChecks(unittest.TestCase):
+    """What the tree may write to a terminal; made by logging_checks()."""
+    src = None
+    kind = None
+
+    def test_nothing_written_to_a_terminal_unasked(self):
+        found = logging_rules.faults(self.kind, self.src)
+        if found:
+            self.fail('\n'.join(found))
+
+
 def tree_checks(name, src):
     return type(name, (TreeChecks,), {'src': os.path.abspath(src)})
+
+
+def logging_checks(name, src):
+    return type(name + '_logging', (LoggingChecks,), {'src': os.path.abspath(src), 'kind': name})
 
 
 def main(argv):
@@ -61,7 +79,9 @@ def main(argv):
         return 2
     load = unittest.defaultTestLoader.loadTestsFromTestCase
     suite = unittest.TestSuite(load(tree_checks(name, src)) for name, src in trees)
-    suite.addTests(load(case) for case in (folder_cycles_selftest.FolderCycles, layers_selftest.Layers))
+    suite.addTests(load(logging_checks(name, src)) for name, src in trees if name in ('app', 'library'))
+    suite.addTests(load(case) for case in (folder_cycles_selftest.FolderCycles, layers_selftest.Layers,
+                                           logging_rules_selftest.LoggingRules))
     result = unittest.TextTestRunner(stream=sys.stdout, verbosity=2).run(suite)
     return 0 if result.wasSuccessful() else 1
 

@@ -216,6 +216,33 @@ TEST_F(IqFeedTest, StopMidFileFeedsExactlyOneMoreSecondThenEndsAsAtEndOfFile)
     EXPECT_FALSE(feed->stopPending());
 }
 
+// Quit cuts the recording at once, wherever the library stands: no further second, the
+// recording's end with its decodes finished, and the save left to Quit.  With no recording
+// fed, it does nothing.
+TEST_F(IqFeedTest, QuitEndsTheRecordingAtOnceAndLeavesTheSaveToQuit)
+{
+    feed->endForQuit();
+    EXPECT_TRUE(work().empty());
+
+    const QByteArray bytes = testrec::pattern(5 * 1000 * 4);
+    openRaw(bytes, 1000, 16, 100);
+    feed->tick();
+    feed->requestStop(); // a stop that has not been honoured yet is ended too
+    feed->endForQuit();
+    const std::vector<std::string> expected = {
+        fed("feed_new_data_16_bits", 1000, 100, bytes.mid(0, 4000)),
+        "releaseRecording()",
+        "iqFeedEnded()",
+        "stop_demod_tasks()",
+    };
+    EXPECT_EQ(work(), expected);
+    EXPECT_FALSE(feed->isRunning());
+    EXPECT_FALSE(feed->stopPending());
+    feed->tick();
+    feed->endForQuit();
+    EXPECT_EQ(work(), expected) << "an ended feed neither feeds nor ends again";
+}
+
 // A rate from the file whose second exceeds the block: the first 24,000,000
 // bytes of each second are fed and the rest skipped, one second per tick.
 TEST_F(IqFeedTest, SecondLargerThanTheBlockIsCutAndTheRestSkipped)

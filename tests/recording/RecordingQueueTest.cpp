@@ -437,6 +437,32 @@ TEST_F(RecordingQueueTest, QuitAsksWhileRecordingsAreLeftAndCancelKeepsThemGoing
     EXPECT_EQ(prompts.questions.size(), 2);
 }
 
+// Once Quit is certain, the recording being decoded ends at once, its decoder given back and
+// nothing saved (Quit's own save follows), and no queued recording starts after it.
+TEST_F(RecordingQueueTest, QuitEndsTheDecodeAtOnceAndStartsNoQueuedRecording)
+{
+    const QString a = recording(1700000100, 3), b = recording(1700000200, 2);
+    prompts.openAnswers.push_back({a, b});
+    queue->onFileOpenIqFile();
+    queue->tick();
+    feed->tick();
+    ASSERT_EQ(queue->decodingFile(), a);
+
+    queue->endForQuit();
+    EXPECT_FALSE(feed->isRunning());
+    EXPECT_EQ(queue->recording(), nullptr);
+    EXPECT_TRUE(appObject().session().iqDecoder().isFree())
+        << "held by " << appObject().session().iqDecoder().holderName().toStdString();
+    EXPECT_EQ(view.title, QStringLiteral("Merivane DGPS"));
+    EXPECT_EQ(autoSaves, 0);
+    EXPECT_TRUE(queue->queuedFiles().isEmpty());
+    EXPECT_EQ(probe->calls("stop_demod_tasks").size(), 1u);
+    queue->tick();
+    feed->tick();
+    EXPECT_FALSE(feed->isRunning()) << "the queue started " << queue->decodingFile().toStdString();
+    EXPECT_EQ(feeds().size(), 1u);
+}
+
 // The question for recordings that wait behind a live source, one file or
 // many: a few names a line, then how many more.
 TEST_F(RecordingQueueTest, QuitQuestionNamesAFewFilesALineBehindALiveSourceOrNot)

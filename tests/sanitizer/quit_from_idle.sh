@@ -38,8 +38,10 @@ pids+=($!)
 wait_until test -s "$work/display"
 display=":$(head -n1 "$work/display")"
 
+# The inhibitor says how its call went only when asked (it is silent below
+# Warning, as every category of the program).
 env -i PATH="$PATH" HOME="$work/home" DISPLAY="$display" QT_QPA_PLATFORM=xcb \
-  DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/bus" \
+  DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/bus" QT_LOGGING_RULES="mdgps.app.activity.debug=true" \
   "$program" >"$work/stdout" 2>"$work/stderr" &
 app=$!
 

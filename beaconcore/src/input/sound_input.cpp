@@ -2,6 +2,7 @@
 
 #include "dsp/fractional_resampler.h"
 #include "input/alsa_card.h"
+#include "input/quiet_sound_system.h"
 
 #include <portaudio.h>
 
@@ -244,6 +245,8 @@ int64_t SoundInput::buildDeviceList()
     // about to be opened.
     if (m_stream || m_waiting || closesPending() > 0)
         return int64_t(m_devices.size());
+    // What the listing's probes find out is no failure: none of it reaches stderr.
+    QuietSoundSystem quiet;
     terminatePortAudio();
     std::lock_guard<std::mutex> calls(portAudioCalls());
     if (Pa_Initialize() != paNoError) {

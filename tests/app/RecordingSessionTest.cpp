@@ -1,0 +1,301 @@
+// The running program with the real library on a dgpsgen recording, chosen
+// with "Open I/Q File...": what Quit keeps of a recording it cuts short, and
+// what a whole session (start, a recording decoded, Quit) writes to the
+// terminal it was started from.
+#include "AppStart.h"
+#include "Settle.h"
+#include "SyntheticRecording.h"
+#include "TempAppFolders.h"
+#include "WaitFor.h"
+
+#include "app/AppObject.h"
+#include "audioinput/AudioInputWindow.h"
+#include "decodes/DecodeFile.h"
+#include "decodes/DecodesController.h"
+#include "engine/BeaconCore.h"
+#include "model/Prompts.h"
+#include "model/Session.h"
+#include "model/StationTable.h"
+#include "summary/DecodeCommandsBinding.h"
+#include "summary/MainWindow.h"
+#include "ui/MainMenuBar.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Four stations at 200 Bd, a few kHz apart, each the only match of its header ID: between
+// them a frame ends every fraction of a second, so any second the library has not finished
+// holds decodes.
+const QByteArray kListing = "290;200;101;601;601;Station One;Testland;50.0;10.0\r\n"
+                            "298;200;102;602;602;Station Two;Testland;50.5;10.5\r\n"
+                            "306;200;103;603;603;Station Three;Testland;51.0;11.0\r\n"
+                            "314;200;104;604;604;Station Four;Testland;51.5;11.5\r\n";
+constexpr int kRecordingSeconds = 20;
+
+class RecordingSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
+        tmp.writeListing(kListing);
+        tmp.writePreferences(testsupport::quietPreferences());
+        Prompts::install(&prompts);
+
+        dgpsgen::BandConfig band;
+        band.sampleRate = 62500;
+        band.centreHz = 302000;
+        band.startUnix = 1700000000;
+        band.seed = 11;
+        for (int k = 0; k < 4; ++k) {
+            dgpsgen::StationConfig s;
+            s.channelKHz = 290.0 + 8.0 * k;
+            s.baud = 200;
+            s.stationId = 601 + k;
+            s.ebn0Db = 20.0;
+            band.stations.push_back(s);
+        }
+        const dgpsgen::RecordingOptions options = testsupport::sdrSharpOptions(band);
+        recording = tmp.filePath(QString::fromStdString(dgpsgen::recordingFileName(options)));
+        std::vector<dgpsgen::TruthMessage> truth;
+        ASSERT_NO_FATAL_FAILURE(testsupport::writeBandRecording(band, options, recording, kRecordingSeconds, truth));
+    }
+    void TearDown() override
+    {
+        testsupport::stopApp(app);
+        // The library is left idle for whatever test runs next in this process.
+        BeaconCore::instance().stop_demod_tasks();
+        Prompts::install(nullptr);
+    }
+
+    // Starts the program with Auto Save on and `decodes` chosen, and opens the recording.
+    void startDecoding()
+    {
+        app = testsupport::startApp();
+        main = MainWindow::existing();
+        ASSERT_NE(main, nullptr);
+        appObject().autoSave = true;
+        main->decodeCommands().decodes().setSaveFolderItem(decodes());
+        prompts.openAnswers.push_back({recording});
+        ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileOpenIQFile")));
+        ASSERT_TRUE(testsupport::waitFor([&] { return main->queue().feedRunning(); }))
+            << "the recording never started; messages: " << prompts.messages.join(QLatin1Char('|')).toStdString();
+    }
+
+    QString decodes() const { return tmp.filePath(QStringLiteral("session.dec")); }
+
+    // Every station's count in the program's table, by header ID.
+    static std::map<int, int64_t> counts()
+    {
+        std::map<int, int64_t> out;
+        const StationTable &table = *appObject().session().stations();
+        for (int64_t i = 0; i < table.numStations(); ++i)
+            out[int(table.getRefID1(i))] = table.getCount(i);
+        return out;
+    }
+
+    // Every station's decodes in the decode file, by the table's ID; empty with `why` set
+    // when the file cannot be read whole.
+    std::map<int, int64_t> saved(std::string &why) const
+    {
+        std::map<int, int64_t> out;
+        QFile file(decodes());
+        if (!file.open(QIODevice::ReadOnly)) {
+            why = "no decode file was written";
+            return out;
+        }
+        const DecodeFile::ReadResult read = DecodeFile::decode(file);
+        if (!read.complete) {
+            why = "the decode file is incomplete";
+            return out;
+        }
+        const StationTable &table = *appObject().session().stations();
+        for (const DecodesRecord &r : read.records)
+            for (int64_t i = 0; i < table.numStations(); ++i)
+                if (table.getID(i) == r.id)
+                    out[int(table.getRefID1(i))] = int64_t(r.timestamps.size());
+        return out;
+    }
+
+    testsupport::TempAppFolders tmp;
+    ScriptedPrompts prompts;
+    std::unique_ptr<AppObject> app;
+    MainWindow *main = nullptr;
+    QString recording;
+};
+
+// Quit, answered "Quit", while a recording is half decoded: the recording ends as its end
+// would, the library decoding everything the program fed it, and Quit's own save (the only
+// one: the recording never reached its end) keeps every decode the program counted.
+TEST_F(RecordingSession, QuitWhileARecordingIsDecodedSavesEveryDecodeItCounted)
+{
+    ASSERT_NO_FATAL_FAILURE(startDecoding());
+    const int64_t half = kRecordingSeconds / 2;
+    ASSERT_TRUE(testsupport::waitFor([&] { return main->queue().secondsIntoFile() >= half; }))
+        << "fed " << main->queue().secondsIntoFile() << " of " << kRecordingSeconds << " seconds";
+    ASSERT_TRUE(main->queue().feedRunning()) << "the recording ended before Quit";
+
+    prompts.answers.push_back(Prompts::Action);
+    ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileQuit")));
+    ASSERT_EQ(prompts.questions.size(), 1);
+    EXPECT_EQ(prompts.questions.last().toStdString(), "1 recording has not been decoded. Quit anyway?");
+    const std::map<int, int64_t> atQuit = counts();
+    // Whatever the library was handed and had not finished is counted now (nothing is left
+    // when Quit finished it): the file must hold that too.
+    BeaconCore::instance().stop_demod_tasks();
+    const std::map<int, int64_t> counted = counts();
+
+    std::string why;
+    const std::map<int, int64_t> inFile = saved(why);
+    EXPECT_TRUE(why.empty()) << why;
+    int64_t total = 0;
+    for (const auto &[id, count] : counted) {
+        total += count;
+        const auto file = inFile.find(id);
+        EXPECT_EQ(file == inFile.end() ? 0 : file->second, count)
+            << "station " << id << ": " << count << " counted (" << atQuit.at(id) << " when Quit returned), "
+            << (file == inFile.end() ? 0 : file->second) << " in the file";
+    }
+    EXPECT_GT(total, 0) << "nothing was decoded in " << half << " seconds of a clean recording";
+}
+
+// Everything written to the process's stderr while it lives, whoever writes it (Qt, the
+// library, the C library), and every message Qt lets through, whichever way this Qt would
+// send it on (stderr or the journal): each is recorded, then handed to Qt's own handler.
+class TerminalCapture {
+public:
+    explicit TerminalCapture(const QString &path) : m_path(path)
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        const int fd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) {
+            ::dup2(fd, STDERR_FILENO);
+            ::close(fd);
+        }
+        messages().clear();
+        m_previous = qInstallMessageHandler(&TerminalCapture::record);
+        forwardTo() = m_previous;
+    }
+    ~TerminalCapture() { stop(); }
+    TerminalCapture(const TerminalCapture &) = delete;
+    TerminalCapture &operator=(const TerminalCapture &) = delete;
+
+    // Ends the capture (once) and returns what reached stderr.
+    QByteArray stop()
+    {
+        if (m_saved >= 0) {
+            qInstallMessageHandler(m_previous);
+            std::fflush(stderr);
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+            m_saved = -1;
+            QFile file(m_path);
+            if (file.open(QIODevice::ReadOnly))
+                m_written = file.readAll();
+        }
+        return m_written;
+    }
+    // "category: text" of every message Qt let through.
+    static QStringList taken()
+    {
+        const std::lock_guard<std::mutex> lock(mutex());
+        return messages();
+    }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex());
+            messages() << QString::fromLatin1(context.category ? context.category : "") + QStringLiteral(": ") + text;
+        }
+        if (const QtMessageHandler forward = forwardTo())
+            forward(type, context, text);
+    }
+    static QtMessageHandler &forwardTo()
+    {
+        static QtMessageHandler handler = nullptr;
+        return handler;
+    }
+    static std::mutex &mutex()
+    {
+        static std::mutex m;
+        return m;
+    }
+    static QStringList &messages()
+    {
+        static QStringList list;
+        return list;
+    }
+
+    QString m_path;
+    int m_saved = -1;
+    QtMessageHandler m_previous = nullptr;
+    QByteArray m_written;
+};
+
+// Qt's offscreen platform, the tests' own, has no window manager to pass a window's size
+// limits or a raise to, and says so ("This plugin does not support raise()"); a desktop
+// platform does both and says nothing.
+bool offscreenPluginNoise(const QString &line)
+{
+    static const QRegularExpression unsupported(
+        QStringLiteral("^(default: )?This plugin does not support \\w+\\(\\)$"));
+    return QGuiApplication::platformName() == QLatin1String("offscreen") && unsupported.match(line).hasMatch();
+}
+
+// A session as a user has it, from a terminal: the program starts (no system bus to inhibit
+// idle sleep on, no update server), decodes a recording to its end and auto-saves it, lists
+// the sound devices, and quits.  Nothing of it reaches the terminal: every category of the
+// program is silent below Warning, nothing here is a warning, and the sound system's probes
+// are kept quiet.  Only the test platform's own lines are let through.
+TEST_F(RecordingSession, AStartARecordingAndQuitWriteNothingToTheTerminal)
+{
+    TerminalCapture terminal(tmp.filePath(QStringLiteral("stderr.txt")));
+    ASSERT_NO_FATAL_FAILURE(startDecoding());
+    int saves = 0;
+    QObject::connect(main, &MainWindow::autoSaveTried, main, [&saves] { ++saves; });
+    ASSERT_TRUE(testsupport::waitFor([&] { return saves > 0; }))
+        << "fed " << main->queue().secondsIntoFile() << " of " << kRecordingSeconds << " seconds";
+    // The Audio Input window lists the sound devices: the sound system's probes of every
+    // device it might have (none, on a machine without a card) are no news to the user.
+    ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("EditAudioInputDecoding")));
+    AudioInputWindow *audio = AudioInputWindow::existing();
+    ASSERT_NE(audio, nullptr);
+    audio->close();
+    testsupport::settle();
+    ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileQuit")));
+    EXPECT_TRUE(prompts.questions.isEmpty()) << "nothing was left to decode";
+    testsupport::stopApp(app);
+    main = nullptr;
+    const QByteArray written = terminal.stop();
+
+    QStringList lines = QString::fromLocal8Bit(written).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.removeIf(offscreenPluginNoise);
+    EXPECT_TRUE(lines.isEmpty()) << "written to stderr:\n" << lines.join(QLatin1Char('\n')).toStdString();
+    QStringList messages = TerminalCapture::taken();
+    messages.removeIf(offscreenPluginNoise);
+    EXPECT_TRUE(messages.isEmpty()) << "logged:\n" << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QFile::exists(decodes())) << "the session saved no decodes";
+}
+
+} // namespace
