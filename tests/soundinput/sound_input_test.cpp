@@ -12,6 +12,7 @@
 #include "core/engine.h"
 #include "input/alsa_card.h"
 #include "input/block_ring.h"
+#include "input/jack_thread_start.h"
 #include "input/sound_capture.h"
 #include "input/sound_input.h"
 
@@ -200,6 +201,16 @@ TEST_F(SoundInput, ListsTheTestDeviceAndShowsItsLevelWhileCapturing)
     ASSERT_EQ(StartSoundInput(again), 0);
     EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 7000; }));
     EXPECT_EQ(StopSoundInput(), 0);
+}
+
+// PortAudio asks the JACK library for a client at every listing, JACK server or
+// none; that library's threads start through the creator that returns once they
+// run (a thread whose first turn came late was freed before it ran: a crash).
+TEST_F(SoundInput, EveryListingStartsTheJackLibrarysThreadsThroughTheWaitingCreator)
+{
+    const int64_t before = bc::jackThreadsStarted();
+    ASSERT_GE(testDeviceRow(), 0);
+    EXPECT_GT(bc::jackThreadsStarted(), before);
 }
 
 TEST_F(SoundInput, DecodesAStationInTheCapturedAudio)

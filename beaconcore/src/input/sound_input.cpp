@@ -2,6 +2,7 @@
 
 #include "dsp/fractional_resampler.h"
 #include "input/alsa_card.h"
+#include "input/jack_thread_start.h"
 #include "input/quiet_sound_system.h"
 
 #include <portaudio.h>
@@ -247,6 +248,7 @@ int64_t SoundInput::buildDeviceList()
         return int64_t(m_devices.size());
     // What the listing's probes find out is no failure: none of it reaches stderr.
     QuietSoundSystem quiet;
+    startJackThreadsWhenRunning();
     terminatePortAudio();
     std::lock_guard<std::mutex> calls(portAudioCalls());
     if (Pa_Initialize() != paNoError) {

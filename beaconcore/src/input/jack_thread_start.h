@@ -1,0 +1,27 @@
+// The JACK library's threads, started so that a busy machine cannot make it
+// free a thread's object before the thread has run.
+//
+// PortAudio asks the JACK library for a client at every device listing, even
+// where no JACK server runs.  The JACK library then starts a message thread
+// and, if the new thread has not been scheduled within about a second of
+// being created, gives it up and frees its object, which the thread still
+// reads once it runs: the process crashes.  On a loaded machine (seen at a
+// load of 17 on 8 cores) a new thread can wait that long for its first turn.
+// The JACK library lets a program create its threads; the creator made here
+// returns only once the new thread runs, so that the library's wait starts
+// with its thread already going.
+//
+// startJackThreadsWhenRunning() installs that creator once per process, where
+// PortAudio loaded the JACK library (this library does not link it); any
+// thread, before the first Pa_Initialize.  jackThreadsStarted() counts the
+// threads created through it.
+#pragma once
+
+#include <cstdint>
+
+namespace bc {
+
+void startJackThreadsWhenRunning();
+int64_t jackThreadsStarted();
+
+} // namespace bc
