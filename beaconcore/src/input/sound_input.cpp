@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -43,46 +44,128 @@ double monotonicNow()
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-// Reads a small text file of /proc whole; false when it cannot.
-bool readProcText(const char *path, char *text, std::size_t size)
-{
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const ssize_t n = ::read(fd, text, size - 1);
-    ::close(fd);
-    if (n <= 0)
-        return false;
-    text[n] = '\0';
-    return true;
-}
+} // namespace
 
-// The scheduler's account of a thread of this process (a kernel thread id):
-// its state (schedstat's times, stat's state letter).  Not known when the
-// thread is unknown or gone, or the kernel keeps no such account.
-SoundCapture::ReaderAccount readerAccount(int threadId)
-{
-    SoundCapture::ReaderAccount account;
-    if (threadId <= 0)
+// The scheduler's accounts that the background thread's looks read
+// (SoundCapture::stallCheck asks only at looks that find no new frame).  Its
+// files of /proc stay open between looks, as a read from their start gives
+// the account anew: the reading thread's two for as long as it is the thread
+// looked at (a file of a thread that has ended reads nothing, never another
+// thread's), the machine's pressure account for the background thread's
+// life.  A file that cannot be opened is not tried again for that thread.
+// The background thread's own.
+class SchedulerAccounts {
+public:
+    SchedulerAccounts() = default;
+    SchedulerAccounts(const SchedulerAccounts &) = delete;
+    SchedulerAccounts &operator=(const SchedulerAccounts &) = delete;
+    ~SchedulerAccounts()
+    {
+        forgetReader();
+        closeFile(m_pressure);
+    }
+
+    SoundCapture::Accounts read(int readerThreadId)
+    {
+        SoundCapture::Accounts accounts;
+        accounts.reader = reader(readerThreadId);
+        accounts.machine = machine();
+        return accounts;
+    }
+
+private:
+    static void closeFile(int &fd)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+
+    // The file's text from its start; false when it cannot be read.
+    static bool readFile(int fd, char *text, std::size_t size)
+    {
+        if (fd < 0)
+            return false;
+        const ssize_t n = ::pread(fd, text, size - 1, 0);
+        if (n <= 0)
+            return false;
+        text[n] = '\0';
+        return true;
+    }
+
+    void forgetReader()
+    {
+        closeFile(m_schedstat);
+        closeFile(m_stat);
+        m_threadId = 0;
+    }
+
+    // The reading thread's state (schedstat's times, stat's state letter).
+    // Not known when the thread is unknown or gone, or the kernel keeps no
+    // such account.
+    SoundCapture::ReaderAccount reader(int threadId)
+    {
+        SoundCapture::ReaderAccount account;
+        if (threadId <= 0)
+            return account;
+        if (threadId != m_threadId) {
+            forgetReader();
+            m_threadId = threadId;
+            char path[64];
+            std::snprintf(path, sizeof path, "/proc/self/task/%d/schedstat", threadId);
+            m_schedstat = ::open(path, O_RDONLY | O_CLOEXEC);
+            std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", threadId);
+            m_stat = ::open(path, O_RDONLY | O_CLOEXEC);
+        }
+        char text[512];
+        // Nanoseconds on a processor, nanoseconds waiting for one, time slices.
+        unsigned long long ran = 0, waited = 0;
+        if (!readFile(m_schedstat, text, sizeof text) || std::sscanf(text, "%llu %llu", &ran, &waited) != 2)
+            return account;
+        // "tid (name) S ...": the state follows the name, which may hold anything.
+        const char *close = readFile(m_stat, text, sizeof text) ? std::strrchr(text, ')') : nullptr;
+        if (!close || close[1] != ' ' || close[2] == '\0')
+            return account;
+        account.known = true;
+        account.runnable = close[2] == 'R';
+        account.ranSeconds = double(ran) * 1e-9;
+        account.waitedSeconds = double(waited) * 1e-9;
         return account;
-    char path[64];
-    char text[512];
-    std::snprintf(path, sizeof path, "/proc/self/task/%d/schedstat", threadId);
-    // Nanoseconds on a processor, nanoseconds waiting for one, time slices.
-    unsigned long long ran = 0, waited = 0;
-    if (!readProcText(path, text, sizeof text) || std::sscanf(text, "%llu %llu", &ran, &waited) != 2)
+    }
+
+    // The kernel's pressure account of the processors: "some ... total=N",
+    // microseconds in which at least one thread waited for a processor.
+    SoundCapture::MachineAccount machine()
+    {
+        SoundCapture::MachineAccount account;
+        if (!m_pressureTried) {
+            m_pressureTried = true;
+            m_pressure = ::open("/proc/pressure/cpu", O_RDONLY | O_CLOEXEC);
+        }
+        char text[256];
+        if (!readFile(m_pressure, text, sizeof text) || std::strncmp(text, "some ", 5) != 0)
+            return account;
+        const char *total = std::strstr(text, "total=");
+        const char *lineEnd = std::strchr(text, '\n');
+        if (!total || (lineEnd && total > lineEnd))
+            return account;
+        char *end = nullptr;
+        const unsigned long long us = std::strtoull(total + 6, &end, 10);
+        if (end == total + 6)
+            return account;
+        account.known = true;
+        account.contendedSeconds = double(us) * 1e-6;
         return account;
-    std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", threadId);
-    // "tid (name) S ...": the state follows the name, which may hold anything.
-    const char *close = readProcText(path, text, sizeof text) ? std::strrchr(text, ')') : nullptr;
-    if (!close || close[1] != ' ' || close[2] == '\0')
-        return account;
-    account.known = true;
-    account.runnable = close[2] == 'R';
-    account.ranSeconds = double(ran) * 1e-9;
-    account.waitedSeconds = double(waited) * 1e-9;
-    return account;
-}
+    }
+
+    int m_threadId = 0;
+    int m_schedstat = -1;
+    int m_stat = -1;
+    bool m_pressureTried = false;
+    int m_pressure = -1;
+};
+
+namespace {
 
 // PortAudio's calls that touch its process-wide state (the list of open
 // streams, the host API) from more than one thread: the application's and
@@ -597,7 +680,7 @@ bool SoundInput::closeStream(std::chrono::milliseconds wait)
     return true;
 }
 
-void SoundInput::watch()
+void SoundInput::watch(SchedulerAccounts &accounts)
 {
     const std::shared_ptr<SoundCapture> capture = currentCapture();
     if (!capture)
@@ -607,8 +690,9 @@ void SoundInput::watch()
     if (capture != m_looked || now - m_lookedAt >= kLookSeconds) {
         m_looked = capture;
         m_lookedAt = now;
-        capture->stallCheck(now, readerAccount(capture->reader()),
-                            m_silentAfterDelivery.load(std::memory_order_relaxed),
+        capture->stallCheck(
+            now, [&accounts, &capture] { return accounts.read(capture->reader()); },
+            m_silentAfterDelivery.load(std::memory_order_relaxed),
                             m_firstDelivery.load(std::memory_order_relaxed));
     }
     // A lost stream is ended at once, so that PortAudio's thread does not
@@ -652,6 +736,13 @@ int64_t SoundInput::backlogSeconds() const
     return int64_t(std::floor(seconds));
 }
 
+bool SoundInput::endedCaptureUndecoded() const
+{
+    std::lock_guard<std::mutex> lock(m_currentMutex);
+    return m_looping && std::any_of(m_captures.begin(), m_captures.end(),
+                                    [](const std::shared_ptr<SoundCapture> &c) { return !c->capturing(); });
+}
+
 uint64_t SoundInput::droppedBlocks() const
 {
     const std::shared_ptr<SoundCapture> capture = currentCapture();
@@ -668,6 +759,7 @@ void SoundInput::loop()
     double resamplerRate = 0.0;
     std::vector<std::complex<float>> cin, cout;
     int idleTicks = 0;
+    SchedulerAccounts accounts;
 
     auto handOver = [&] {
         if (!pending.empty() && m_sink)
@@ -676,7 +768,7 @@ void SoundInput::loop()
     };
 
     while (!m_quit.load(std::memory_order_acquire)) {
-        watch();
+        watch(accounts);
         openWhenClosed();
         // Captures are read one after the other, each to its end: the next
         // one's audio starts a hand-over of its own, with the time of its own
