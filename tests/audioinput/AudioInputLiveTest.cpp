@@ -11,6 +11,7 @@
 #include "FreePort.h"
 #include "HeadlessMain.h"
 #include "ProbeApp.h"
+#include "QtPrinters.h"
 #include "ScopedPrompts.h"
 #include "WaitFor.h"
 #include "alsa_test_device.h"
@@ -70,16 +71,21 @@ QStringList listRows(const QListWidget *list)
 // takes.
 void playTone(double amplitude = 5000) { testsupport::AlsaTestDevice::instance().loopTone(1000, amplitude); }
 
-// What the window and the library say of the capture, for a test that waited in vain.
+// What the window, the library and the test card say of the capture, for a test that waited
+// in vain: whether the card kept the capture waiting (its writer's lag) or dropped played
+// content a capture did not read in time, or the program lost the card.
 std::string captureState(const AudioInputWindow *w)
 {
     BeaconCore &core = appObject().context().core;
+    const testsupport::AlsaTestDevice &card = testsupport::AlsaTestDevice::instance();
     return "rows: " + listRows(w->channelList).join('|').toStdString()
            + "; level: " + std::to_string(core.GetCurrentInputVolume())
            + "; lost: " + std::to_string(core.sound_input_lost())
            + "; start status: " + std::to_string(core.sound_input_start_status())
-           + "; periods of the played content the card dropped: "
-           + std::to_string(testsupport::AlsaTestDevice::instance().contentDropped());
+           + "; periods of the played content a capture did not read in time: "
+           + std::to_string(card.contentDropped()) + "; the card's writer at most "
+           + std::to_string(card.largestLag()) + " s late since the content was handed over"
+           + (card.realTime() ? " (at a real-time priority)" : " (without a real-time priority)");
 }
 
 // The program with the real library, the audio window open on the first test card (Start
@@ -127,6 +133,9 @@ std::unique_ptr<AppObject> startWithTheTestStation(testsupport::TempAppFolders &
     prefs.audioFileSettings.tunedFreq = 283.5;
     prefs.audioFileSettings.bandwidth = 3;
     prefs.zCountOffset = 24;
+    // The test card plays a run when it is handed over, however long after the time its
+    // messages carry the generator and Start took: every Z-count is taken.
+    prefs.maxZCountError = 1800;
     folders.writeListing("285;100;201;201;201;Test Point;England;50.8;-1.1\r\n");
     folders.writePreferences(prefs);
     std::unique_ptr<AppObject> app = testsupport::startApp();
@@ -383,13 +392,6 @@ StationRun stationRun(const testsupport::TempAppFolders &folders, int64_t startU
     return run;
 }
 
-double unixNow()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
 // With Auto Save on and a decode file chosen, the sound input's Stop, and the Stop that
 // closing the window makes, are followed by an auto-save that holds every decode the program
 // counted for the station: the library's stop returns once the capture is decoded to its last
@@ -430,23 +432,22 @@ TEST(AudioInputLive, StopAndClosingSaveEveryDecodeOfTheRun)
         MainMenuBar::instance().choose(QString::fromLatin1(MenuCommand::EditAudioInputDecoding));
         AudioInputWindow *w = AudioInputWindow::existing();
         ASSERT_NE(w, nullptr);
-        const int64_t start = int64_t(std::time(nullptr)) + 3;
-        const StationRun run = stationRun(folders, start, 10, 8.0);
+        const StationRun run = stationRun(folders, int64_t(std::time(nullptr)), 10, 8.0);
         ASSERT_GT(run.endSeconds, 2.0) << "a message to decode";
         const int64_t before = table.getCount(0);
         ASSERT_TRUE(testsupport::press(w->startButton));
-        testsupport::AlsaTestDevice::instance().play(run.samples, start);
-        const double playLate = unixNow() - double(start);
-        ASSERT_TRUE(waitFor([&] { return table.getCount(0) > before; }))
-            << "the run counts: " << captureState(w) << "; the content began playing " << playLate
-            << " s after its start";
+        ASSERT_TRUE(waitFor([w] { return w->controller().isRunning() && !w->controller().startPending(); }))
+            << captureState(w);
+        // The run plays from the card's next period on, whenever that is.
+        testsupport::AlsaTestDevice::instance().play(run.samples);
+        ASSERT_TRUE(waitFor([&] { return table.getCount(0) > before; })) << "the run counts: " << captureState(w);
         ASSERT_TRUE(waitFor([] { return testsupport::AlsaTestDevice::instance().contentPlayed(); }))
-            << "the card plays the run to its end";
+            << "the card plays the run to its end: " << captureState(w);
 
         std::vector<uint32_t> atStop;
         if (!byClosing) {
             ASSERT_TRUE(testsupport::press(w->stopButton));
-            EXPECT_EQ(listRows(w->channelList).last(), "stop stream 0");
+            EXPECT_EQ(listRows(w->channelList).last(), "stop stream 0") << captureState(w);
             atStop = saved();
             EXPECT_EQ(int64_t(atStop.size()), table.getCount(0)) << "the save after Stop holds every decode";
         }
@@ -474,6 +475,31 @@ TEST(AudioInputLive, StopAndClosingSaveEveryDecodeOfTheRun)
 
 } // namespace
 
+namespace {
+
+// Datagrams the kernel dropped at this process's UDP socket on `port` (a full receive buffer),
+// as /proc/net/udp and udp6 count them; -1 when no such socket is listed.
+long long udpSocketDrops(quint16 port)
+{
+    long long drops = -1;
+    for (const char *table : {"/proc/net/udp", "/proc/net/udp6"}) {
+        QFile f(QString::fromLatin1(table));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        for (int i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> fields = lines[i].simplified().split(' ');
+            // sl local_address rem_address st tx:rx tr:tm retrnsmt uid timeout inode ref pointer drops
+            if (fields.size() < 13 || fields[1].split(':').value(1).toUInt(nullptr, 16) != port)
+                continue;
+            drops = std::max(drops, 0LL) + fields[12].toLongLong();
+        }
+    }
+    return drops;
+}
+
+} // namespace
+
 // Two live inputs at once: the SDR Interface runs the network receiver while the Audio Input
 // window captures the sound card, stops and closes.  The run goes on counting and keeps the
 // I/Q decoder through all of it; the window's Stop returns with the run still going; the
@@ -493,13 +519,30 @@ TEST(AudioInputLive, ANetworkRunGoesOnWhileTheAudioWindowCapturesStopsAndCloses)
     std::unique_ptr<AppObject> app;
     ASSERT_NE(livetest::startProgram(app), nullptr);
     const IqDecoderHolder &decoder = appObject().session().iqDecoder();
-    const auto keepsCounting = [] {
-        const int before = livetest::summaryCount("Blavandshulk");
-        return waitFor([&] { return livetest::summaryCount("Blavandshulk") >= before + 2; });
-    };
-
     SdrWindow *sdr = testsupport::openSdrWindow();
     ASSERT_NE(sdr, nullptr);
+    // Two more decodes of the network station; otherwise how many came, and what the run, the
+    // receiver and the program's socket and decoder did meanwhile.
+    const auto keepsCounting = [&fake, sdr]() -> testing::AssertionResult {
+        const int before = livetest::summaryCount("Blavandshulk");
+        const quint64 sentBefore = fake.datagramsSent();
+        const quint64 skippedBefore = fake.framesSkipped();
+        const int64_t droppedBefore = BeaconCore::instance().get_dropped_seconds();
+        if (waitFor([&] { return livetest::summaryCount("Blavandshulk") >= before + 2; }))
+            return testing::AssertionSuccess();
+        const SdrController &run = sdr->controller();
+        return testing::AssertionFailure()
+               << "decodes of the network station: " << before << " before the wait, "
+               << livetest::summaryCount("Blavandshulk") << " after it; the run's phase "
+               << int(run.state().phase) << " (0 idle, 1 running), status \"" << run.statusText().toStdString()
+               << "\"; the receiver sent " << fake.datagramsSent() - sentBefore << " datagrams and skipped "
+               << fake.framesSkipped() - skippedBefore << " frames it was late for, in the wait ("
+               << fake.datagramsSent() << " and " << fake.framesSkipped() << " since its run began); the program's "
+               << "socket dropped " << udpSocketDrops(fake.udpDestinationPort())
+               << " datagrams in all, its decoder dropped " << BeaconCore::instance().get_dropped_seconds() - droppedBefore
+               << " s in the wait";
+    };
+
     sdr->addressTextField->setText(QStringLiteral("127.0.0.1"));
     sdr->portTextField->setText(QString::number(fake.port()));
     ASSERT_TRUE(testsupport::press(sdr->connectPushButton));

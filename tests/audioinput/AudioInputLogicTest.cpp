@@ -5,6 +5,7 @@
 #include "CommaLocale.h"
 #include "FreePort.h"
 #include "ProbeLog.h"
+#include "QtPrinters.h"
 #include "ScopedPrompts.h"
 #include "WaitFor.h"
 

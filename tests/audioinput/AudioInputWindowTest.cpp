@@ -4,6 +4,7 @@
 // overrun poll and closing, and a new opening after a close.
 #include "ProbeApp.h"
 #include "Press.h"
+#include "QtPrinters.h"
 #include "ScopedPrompts.h"
 #include "WaitFor.h"
 

@@ -5,6 +5,7 @@
 // closing that never waits, a start that fails.  Also the callback's ring and
 // a stream's capture on their own, and the card behind a device's names.
 #include "WaitFor.h"
+#include "QtPrinters.h"
 #include "alsa_test_device.h"
 #include "sound_device_row.h"
 
