@@ -392,26 +392,37 @@ StationRun stationRun(const testsupport::TempAppFolders &folders, int64_t startU
     return run;
 }
 
-// With Auto Save on and a decode file chosen, the sound input's Stop, and the Stop that
-// closing the window makes, are followed by an auto-save that holds every decode the program
-// counted for the station: the library's stop returns once the capture is decoded to its last
-// samples.  Each run's audio ends just after a message, and Stop comes right after it; what
-// the file holds after Stop is checked against the count once the library has been quit (the
-// window closed), when nothing can be left to decode.
-TEST(AudioInputLive, StopAndClosingSaveEveryDecodeOfTheRun)
-{
-    testsupport::TempAppFolders folders;
-    testsupport::ScopedPrompts<> prompts;
-    std::unique_ptr<AppObject> app = startWithTheTestStation(folders);
-    MainWindow *main = MainWindow::existing();
-    ASSERT_NE(main, nullptr);
-    const QString decodes = folders.filePath(QStringLiteral("sound.dec"));
-    appObject().autoSave = true;
-    main->decodeCommands().decodes().setSaveFolderItem(decodes);
-    appObject().session().defaultSoundInputDevice = QString::fromLatin1(testsupport::AlsaTestDevice::kName);
-    const StationTable &table = *main->stations();
+// The program with the test station, Auto Save on and a decode file chosen, the first test
+// card as its sound input; what the decode file holds of the station and what the program
+// counted.
+struct SavingProgram {
+    SavingProgram()
+    {
+        app = startWithTheTestStation(folders);
+        main = MainWindow::existing();
+        appObject().autoSave = true;
+        if (main)
+            main->decodeCommands().decodes().setSaveFolderItem(decodes);
+        appObject().session().defaultSoundInputDevice = QString::fromLatin1(testsupport::AlsaTestDevice::kName);
+    }
+    ~SavingProgram()
+    {
+        testsupport::AlsaTestDevice::instance().silence();
+        testsupport::AlsaTestDevice::instance().restore();
+        testsupport::stopApp(app);
+    }
+
+    // The Audio Input window, opened from the main window.
+    AudioInputWindow *openWindow()
+    {
+        QApplication::setActiveWindow(main); // the item is the main window's
+        MainMenuBar::instance().choose(QString::fromLatin1(MenuCommand::EditAudioInputDecoding));
+        return AudioInputWindow::existing();
+    }
+
     // The station's decodes in the decode file now.
-    const auto saved = [&decodes]() -> std::vector<uint32_t> {
+    std::vector<uint32_t> saved() const
+    {
         QFile file(decodes);
         if (!file.open(QIODevice::ReadOnly))
             return {};
@@ -421,56 +432,129 @@ TEST(AudioInputLive, StopAndClosingSaveEveryDecodeOfTheRun)
             if (r.id == 201)
                 return r.timestamps;
         return {};
-    };
+    }
 
-    // The last way ends the program: Stop, then Quit at once.
-    enum class End { Stop, Closing, StopThenQuit };
-    for (const End end : {End::Stop, End::Closing, End::StopThenQuit}) {
-        const bool byClosing = end == End::Closing;
-        SCOPED_TRACE(byClosing ? "closing the window" : end == End::Stop ? "Stop" : "Stop, then Quit");
-        QApplication::setActiveWindow(main); // the item is the main window's
-        MainMenuBar::instance().choose(QString::fromLatin1(MenuCommand::EditAudioInputDecoding));
-        AudioInputWindow *w = AudioInputWindow::existing();
+    // The station's decodes as the program counted them.
+    std::vector<uint32_t> counted() const
+    {
+        std::vector<uint32_t> t(std::size_t(main->stations()->getCount(0)));
+        appObject().context().core.get_timestamps_for_station(0, t.data(), int32_t(t.size()));
+        return t;
+    }
+
+    testsupport::TempAppFolders folders;
+    testsupport::ScopedPrompts<> prompts;
+    std::unique_ptr<AppObject> app;
+    MainWindow *main = nullptr;
+    const QString decodes = folders.filePath(QStringLiteral("sound.dec"));
+};
+
+// Starts the capture in the window and plays a run of the station on the card once the
+// capture has begun.
+testing::AssertionResult startAndPlay(AudioInputWindow *w, const StationRun &run)
+{
+    if (!testsupport::press(w->startButton))
+        return testing::AssertionFailure() << "Start never enabled";
+    if (!waitFor([w] { return w->controller().isRunning() && !w->controller().startPending(); }))
+        return testing::AssertionFailure() << "the capture never began: " << captureState(w);
+    // The run plays from the card's next period on, whenever that is.
+    testsupport::AlsaTestDevice::instance().play(run.samples);
+    return testing::AssertionSuccess();
+}
+
+// With Auto Save on and a decode file chosen, the sound input's Stop, the Stop that closing
+// the window makes, and Quit while the capture runs (which closes the window) are followed by
+// an auto-save that holds every decode the program counted for the station: the library's
+// stop returns once the capture is decoded to its last samples.  Each run's audio ends just
+// after a message, and the end comes right after it; the periodic save is held off (its
+// period lengthened), so that only the end's save can write that message.  What the file
+// holds after Stop is checked against the count once the library has been quit (the window
+// closed), when nothing can be left to decode.
+TEST(AudioInputLive, StopClosingAndQuitSaveEveryDecodeOfTheRun)
+{
+    SavingProgram program;
+    ASSERT_NE(program.main, nullptr);
+    const StationTable &table = *program.main->stations();
+    // The last way ends the program.
+    enum class End { Stop, Closing, Quit };
+    for (const End end : {End::Stop, End::Closing, End::Quit}) {
+        SCOPED_TRACE(end == End::Stop ? "Stop" : end == End::Closing ? "closing the window" : "Quit");
+        AudioInputWindow *w = program.openWindow();
         ASSERT_NE(w, nullptr);
-        const StationRun run = stationRun(folders, int64_t(std::time(nullptr)), 10, 8.0);
+        w->controller().autoSaveTimer()->setInterval(3600 * 1000);
+        const StationRun run = stationRun(program.folders, int64_t(std::time(nullptr)), 10, 8.0);
         ASSERT_GT(run.endSeconds, 2.0) << "a message to decode";
         const int64_t before = table.getCount(0);
-        ASSERT_TRUE(testsupport::press(w->startButton));
-        ASSERT_TRUE(waitFor([w] { return w->controller().isRunning() && !w->controller().startPending(); }))
-            << captureState(w);
-        // The run plays from the card's next period on, whenever that is.
-        testsupport::AlsaTestDevice::instance().play(run.samples);
+        ASSERT_TRUE(startAndPlay(w, run));
         ASSERT_TRUE(waitFor([&] { return table.getCount(0) > before; })) << "the run counts: " << captureState(w);
         ASSERT_TRUE(waitFor([] { return testsupport::AlsaTestDevice::instance().contentPlayed(); }))
             << "the card plays the run to its end: " << captureState(w);
 
         std::vector<uint32_t> atStop;
-        if (!byClosing) {
+        if (end == End::Stop) {
             ASSERT_TRUE(testsupport::press(w->stopButton));
             EXPECT_EQ(listRows(w->channelList).last(), "stop stream 0") << captureState(w);
-            atStop = saved();
+            atStop = program.saved();
             EXPECT_EQ(int64_t(atStop.size()), table.getCount(0)) << "the save after Stop holds every decode";
         }
-        if (end == End::StopThenQuit)
+        if (end == End::Quit)
             ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileQuit")));
         else
             w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_EQ(AudioInputWindow::existing(), nullptr);
         // The library is quit: whatever the run captured has been decoded and counted.
-        const std::vector<uint32_t> counted = [&] {
-            std::vector<uint32_t> t(std::size_t(table.getCount(0)));
-            appObject().context().core.get_timestamps_for_station(0, t.data(), int32_t(t.size()));
-            return t;
-        }();
+        const std::vector<uint32_t> counted = program.counted();
         EXPECT_GT(int64_t(counted.size()), before);
-        if (!byClosing) {
+        if (end == End::Stop) {
             EXPECT_EQ(atStop, counted) << "no decode of the run came after the save that followed Stop";
         }
-        EXPECT_EQ(saved(), counted) << "the save after closing (or quitting) holds every decode";
+        EXPECT_EQ(program.saved(), counted) << "the save after the end holds every decode";
         testsupport::AlsaTestDevice::instance().silence();
     }
-    testsupport::stopApp(app);
+}
+
+// Auto Save on: while the sound card is captured, the periodic save writes the decodes so far
+// (the test waits for the file to hold one, with no Stop).  When the card then ends by itself
+// ("sound input lost"), the save that follows once the library has decoded the capture holds
+// every decode the program counted, those of a second run played after the periodic save was
+// held off included, so that only the loss's save can write them.
+TEST(AudioInputLive, ACaptureIsSavedWhileItRunsAndOnceTheCardHasEndedIt)
+{
+    SavingProgram program;
+    ASSERT_NE(program.main, nullptr);
+    const StationTable &table = *program.main->stations();
+    testsupport::AlsaTestDevice &card = testsupport::AlsaTestDevice::instance();
+    AudioInputWindow *w = program.openWindow();
+    ASSERT_NE(w, nullptr);
+
+    const StationRun first = stationRun(program.folders, int64_t(std::time(nullptr)), 10, 8.0);
+    ASSERT_GT(first.endSeconds, 2.0) << "a message to decode";
+    ASSERT_TRUE(startAndPlay(w, first));
+    ASSERT_TRUE(waitFor([&] { return !program.saved().empty(); }))
+        << "the periodic save while capturing: " << table.getCount(0) << " counted; " << captureState(w);
+    EXPECT_TRUE(w->controller().isRunning()) << "saved while the capture runs";
+    EXPECT_EQ(listRows(w->channelList).mid(3), QStringList()) << "no Stop, no loss";
+    ASSERT_TRUE(waitFor([&] { return card.contentPlayed(); })) << captureState(w);
+
+    w->controller().autoSaveTimer()->setInterval(3600 * 1000); // held off from here on
+    const std::vector<uint32_t> beforeSecond = program.saved();
+    const int64_t countBefore = table.getCount(0);
+    const StationRun second = stationRun(program.folders, int64_t(std::time(nullptr)), 10, 8.0);
+    card.play(second.samples);
+    ASSERT_TRUE(waitFor([&] { return table.getCount(0) > countBefore; })) << "the second run counts: " << captureState(w);
+    ASSERT_TRUE(waitFor([&] { return card.contentPlayed(); })) << captureState(w);
+
+    card.endSource();
+    ASSERT_TRUE(waitFor([w] { return listRows(w->channelList).contains("sound input lost"); })) << captureState(w);
+    EXPECT_TRUE(waitFor([&] { return program.saved() == program.counted(); }))
+        << "the save after the loss holds every decode: " << program.saved().size() << " saved, "
+        << program.counted().size() << " counted, " << beforeSecond.size() << " saved before the second run";
+    EXPECT_GT(program.saved().size(), beforeSecond.size());
+    ASSERT_TRUE(testsupport::press(w->stopButton));
+    EXPECT_TRUE(listRows(w->channelList).last().startsWith("stop stream 1 ")) << captureState(w);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
