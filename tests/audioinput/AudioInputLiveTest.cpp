@@ -45,6 +45,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -582,19 +583,80 @@ long long udpSocketDrops(quint16 port)
     return drops;
 }
 
+// The fake network receiver on a thread of its own, as a real receiver is a machine of its
+// own: the program's work on its window thread (PortAudio listing the cards when the Audio
+// Input window opens and opening one at Start, which take seconds in a sanitizer build on a
+// loaded machine, and the repaints) never holds the receiver's stream, which skips what it is
+// more than half a second late for.  Its calls run on its thread and are waited for.
+class ReceiverOnItsOwnThread {
+    // Runs f on the receiver's thread and waits for its result.
+    template<typename F>
+    auto call(F f)
+    {
+        decltype(f()) result{};
+        QMetaObject::invokeMethod(
+            m_fake, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+        return result;
+    }
+
+public:
+    ReceiverOnItsOwnThread()
+    {
+        m_fake->moveToThread(&m_thread);
+        m_thread.start();
+    }
+    ~ReceiverOnItsOwnThread()
+    {
+        call([this] {
+            m_fake->close();
+            return 0;
+        });
+        m_fake->deleteLater(); // on its thread, as it ends
+        m_thread.quit();
+        m_thread.wait();
+    }
+    ReceiverOnItsOwnThread(const ReceiverOnItsOwnThread &) = delete;
+    ReceiverOnItsOwnThread &operator=(const ReceiverOnItsOwnThread &) = delete;
+
+    bool listen()
+    {
+        return call([this] { return m_fake->listen(); });
+    }
+    quint16 port()
+    {
+        return call([this] { return m_fake->port(); });
+    }
+    quint16 udpDestinationPort()
+    {
+        return call([this] { return m_fake->udpDestinationPort(); });
+    }
+    quint64 datagramsSent()
+    {
+        return call([this] { return m_fake->datagramsSent(); });
+    }
+    quint64 framesSkipped()
+    {
+        return call([this] { return m_fake->framesSkipped(); });
+    }
+
+private:
+    QThread m_thread;
+    FakeAscpReceiver *m_fake = new FakeAscpReceiver;
+};
+
 } // namespace
 
 // Two live inputs at once: the SDR Interface runs the network receiver while the Audio Input
 // window captures the sound card, stops and closes.  The run goes on counting and keeps the
 // I/Q decoder through all of it; the window's Stop returns with the run still going; the
-// run's own Stop then frees the decoder.
+// run's own Stop then frees the decoder.  The receiver streams from a thread of its own.
 TEST(AudioInputLive, ANetworkRunGoesOnWhileTheAudioWindowCapturesStopsAndCloses)
 {
     testsupport::TempAppFolders folders;
     testsupport::ScopedPrompts<> prompts;
     AppPaths::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
     BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
-    FakeAscpReceiver fake;
+    ReceiverOnItsOwnThread fake;
     ASSERT_TRUE(fake.listen());
     PreferencesRecord prefs = testsupport::quietPreferences();
     prefs.sdrSampleRateIndex = 0;
@@ -605,19 +667,31 @@ TEST(AudioInputLive, ANetworkRunGoesOnWhileTheAudioWindowCapturesStopsAndCloses)
     const IqDecoderHolder &decoder = appObject().session().iqDecoder();
     SdrWindow *sdr = testsupport::openSdrWindow();
     ASSERT_NE(sdr, nullptr);
+    // The network station's count in the station table.  Read there, not from the main
+    // window's summary: rebuilding and repainting the summary at every look of the wait was
+    // most of the window thread's work in a sanitizer build.
+    const StationTable &table = *appObject().session().stations();
+    const int64_t station = [&table] {
+        for (int64_t i = 0; i < table.numStations(); ++i)
+            if (table.getCity(i) == "Blavandshulk")
+                return i;
+        return int64_t(-1);
+    }();
+    ASSERT_GE(station, 0);
+    const auto count = [&table, station] { return table.getCount(station); };
     // Two more decodes of the network station; otherwise how many came, and what the run, the
     // receiver and the program's socket and decoder did meanwhile.
-    const auto keepsCounting = [&fake, sdr]() -> testing::AssertionResult {
-        const int before = livetest::summaryCount("Blavandshulk");
+    const auto keepsCounting = [&fake, sdr, &count]() -> testing::AssertionResult {
+        const int64_t before = count();
         const quint64 sentBefore = fake.datagramsSent();
         const quint64 skippedBefore = fake.framesSkipped();
         const int64_t droppedBefore = BeaconCore::instance().get_dropped_seconds();
-        if (waitFor([&] { return livetest::summaryCount("Blavandshulk") >= before + 2; }))
+        if (waitFor([&] { return count() >= before + 2; }))
             return testing::AssertionSuccess();
         const SdrController &run = sdr->controller();
         return testing::AssertionFailure()
-               << "decodes of the network station: " << before << " before the wait, "
-               << livetest::summaryCount("Blavandshulk") << " after it; the run's phase "
+               << "decodes of the network station: " << before << " before the wait, " << count()
+               << " after it; the run's phase "
                << int(run.state().phase) << " (0 idle, 1 running), status \"" << run.statusText().toStdString()
                << "\"; the receiver sent " << fake.datagramsSent() - sentBefore << " datagrams and skipped "
                << fake.framesSkipped() - skippedBefore << " frames it was late for, in the wait ("
