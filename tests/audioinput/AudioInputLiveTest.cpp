@@ -435,10 +435,11 @@ struct SavingProgram {
         return {};
     }
 
-    // The station's decodes as the program counted them.
+    // The station's decodes as the program counted them (also once Quit has closed the main
+    // window).
     std::vector<uint32_t> counted() const
     {
-        std::vector<uint32_t> t(std::size_t(main->stations()->getCount(0)));
+        std::vector<uint32_t> t(std::size_t(appObject().session().stations()->getCount(0)));
         appObject().context().core.get_timestamps_for_station(0, t.data(), int32_t(t.size()));
         return t;
     }
@@ -475,7 +476,7 @@ TEST(AudioInputLive, StopClosingAndQuitSaveEveryDecodeOfTheRun)
 {
     SavingProgram program;
     ASSERT_NE(program.main, nullptr);
-    const StationTable &table = *program.main->stations();
+    const StationTable &table = *appObject().session().stations();
     // The last way ends the program.
     enum class End { Stop, Closing, Quit };
     for (const End end : {End::Stop, End::Closing, End::Quit}) {
@@ -524,7 +525,7 @@ TEST(AudioInputLive, ACaptureIsSavedWhileItRunsAndOnceTheCardHasEndedIt)
 {
     SavingProgram program;
     ASSERT_NE(program.main, nullptr);
-    const StationTable &table = *program.main->stations();
+    const StationTable &table = *appObject().session().stations();
     testsupport::AlsaTestDevice &card = testsupport::AlsaTestDevice::instance();
     AudioInputWindow *w = program.openWindow();
     ASSERT_NE(w, nullptr);
