@@ -16,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -257,13 +258,24 @@ private:
 // a failed open into one of its codes ("Illegal combination of I/O devices")
 // and leaves the cause ("open ... for reading failed: No such file or
 // directory") to the messages that ALSA prints.  They still go to stderr.
+// ALSA hands a thread's messages to the handler that thread set, and one
+// lives at a time, made and ended while its thread holds portAudioCalls():
+// the one alive is a plain pointer that the lock guards.  (Not a
+// thread_local: this library is loaded by path, so such a variable lives in
+// a block that each thread allocates on first use, a block whose size the
+// leak checker of a sanitizer build misreads at exit, as it did ALSA's.)
 class AlsaMessages {
 public:
-    AlsaMessages() : m_outer(t_current), m_previous(snd_lib_error_set_local(&record)) { t_current = this; }
+    explicit AlsaMessages(const std::unique_lock<std::mutex> &portAudioCallsHeld)
+        : m_previous(snd_lib_error_set_local(&record))
+    {
+        (void)portAudioCallsHeld;
+        s_current = this;
+    }
     ~AlsaMessages()
     {
         snd_lib_error_set_local(m_previous);
-        t_current = m_outer;
+        s_current = nullptr;
     }
     AlsaMessages(const AlsaMessages &) = delete;
     AlsaMessages &operator=(const AlsaMessages &) = delete;
@@ -280,16 +292,15 @@ private:
         if (err != 0)
             words += std::string(": ") + snd_strerror(err);
         std::fprintf(stderr, "ALSA lib %s:%i:(%s) %s\n", file, line, function, words.c_str());
-        if (t_current)
-            t_current->m_last = std::move(words);
+        if (s_current)
+            s_current->m_last = std::move(words);
     }
 
-    static thread_local AlsaMessages *t_current;
-    AlsaMessages *m_outer;
+    static AlsaMessages *s_current;
     snd_local_error_handler_t m_previous;
     std::string m_last;
 };
-thread_local AlsaMessages *AlsaMessages::t_current = nullptr;
+AlsaMessages *AlsaMessages::s_current = nullptr;
 
 // PortAudio's callbacks reach their own stream's capture and nothing else.  A
 // stream whose close finishes late (a stalled device let go) finds its
@@ -564,16 +575,16 @@ void SoundInput::openWhenClosed()
 
 int64_t SoundInput::open(const Device &device)
 {
-    const auto failed = [&](PaError err, const AlsaMessages &alsa) {
+    const auto failed = [&](PaError err, const std::string &alsaWords) {
         m_failedStart = int64_t(err);
         const PaHostErrorInfo *host = Pa_GetLastHostErrorInfo();
         m_failedStartWords = err == paUnanticipatedHostError && host && host->errorText && *host->errorText
                                  ? std::string(host->errorText)
-                                 : alsa.last();
+                                 : alsaWords;
         return int64_t(err);
     };
-    AlsaMessages alsa;
     std::unique_lock<std::mutex> calls(portAudioCalls());
+    std::optional<AlsaMessages> alsa(std::in_place, calls); // ended before the lock is let go
     const PaDeviceInfo *info = Pa_GetDeviceInfo(device.paIndex);
     PaStreamParameters in{};
     in.device = device.paIndex;
@@ -588,7 +599,7 @@ int64_t SoundInput::open(const Device &device)
     PaError err = Pa_OpenStream(&stream, &in, nullptr, rate, kBufferFrames, paClipOff, SoundInputCallbacks::capture,
                                 capture.get());
     if (err != paNoError)
-        return failed(err, alsa);
+        return failed(err, alsa->last());
     m_stream = stream;
     m_streamCard = device.card;
     m_streamCapture = capture;
@@ -602,9 +613,11 @@ int64_t SoundInput::open(const Device &device)
     }
     setCurrent(capture);
     err = Pa_StartStream(stream);
+    const std::string alsaWords = alsa->last();
+    alsa.reset();
     calls.unlock();
     if (err != paNoError) {
-        failed(err, alsa);
+        failed(err, alsaWords);
         closeStream(m_limits.stopWait);
         setCurrent(nullptr);
         return int64_t(err);
