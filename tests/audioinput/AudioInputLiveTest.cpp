@@ -86,7 +86,8 @@ std::string captureState(const AudioInputWindow *w)
            + "; periods of the played content a capture did not read in time: "
            + std::to_string(card.contentDropped()) + "; the card's writer at most "
            + std::to_string(card.largestLag()) + " s late since the content was handed over"
-           + (card.realTime() ? " (at a real-time priority)" : " (without a real-time priority)");
+           + (card.realTime() ? " (at a real-time priority)" : " (without a real-time priority)")
+           + "; a capture blocked in its read of the card now: " + (card.readerBlocked() ? "yes" : "no");
 }
 
 // The program with the real library, the audio window open on the first test card (Start
