@@ -273,7 +273,9 @@ BEACONCORE_API int64_t sound_input_status_text(int64_t status, char *textBlock);
 /* Peak |sample| of the last ~0.2 s captured, 16-bit scale (0..32768). */
 BEACONCORE_API int64_t GetCurrentInputVolume(void);
 /* While capturing: whole seconds of captured audio waiting to be decoded.
- * Otherwise above 0 while fed audio still waits to be decoded. */
+ * Otherwise above 0 while fed audio still waits to be decoded, or while a
+ * capture that has ended (sound_input_lost) is not yet decoded to its end:
+ * 0 after a loss means that everything it captured has been counted. */
 BEACONCORE_API int64_t check_not_done_processing_audio(void);
 /* Stops the sound capture, decodes what it handed over and ends the sound
  * input's background thread.  Touches no other input: the network receiver,
@@ -286,7 +288,8 @@ BEACONCORE_API int64_t set_sound_input_decodeSteps(int32_t minusHz, int32_t plus
 /* 1 once the capture has ended by itself since StartSoundInput (the device
  * went away, or its source ended; or it stalled: no audio for 0.8 s after the
  * first, or none at all for 10 s after the start, of time the device was
- * given: a busy machine keeping the capture from a processor is no stall),
+ * given: a busy machine keeping the capture, or whatever feeds the device,
+ * from a processor is no stall, but for a tenth of that time),
  * and the stream ended;
  * StopSoundInput then returns 1 and clears it.  0 otherwise. */
 BEACONCORE_API int64_t sound_input_lost(void);

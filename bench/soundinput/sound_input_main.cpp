@@ -1,5 +1,5 @@
-// bench_sound_input [--rounds N]: the live sound input's own times on the
-// ALSA test cards, each round on a fresh capture of a tone:
+// bench_sound_input [--rounds N] [--look-cost SECONDS]: the live sound input's
+// own times on the ALSA test cards, each round on a fresh capture of a tone:
 //   ended   - the source ends (its writer closes the FIFO) until lost() says so;
 //   stall   - the card stalls (nothing more written) until lost() says so;
 //   stop    - Stop right after the stall was noticed (its close is held by the
@@ -21,6 +21,10 @@
 //             that USB audio holds (40 channels at 0.5 kHz, 80 demodulators):
 //             it returns once the capture's last audio is decoded.
 // Prints each round's figures and the smallest, median and largest, in ms.
+// With --look-cost, first the processor time of the sound input's background
+// thread (its looks at the capture and the drain of the ring into a sink that
+// only counts) over a capture of SECONDS of the tone, from the scheduler's
+// account of that thread: ms of processor a second of capture, % of a core.
 #include "alsa_test_device.h"
 #include "sound_device_row.h"
 
@@ -29,6 +33,9 @@
 #include "input/sound_input.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSet>
 
 #include <algorithm>
 #include <chrono>
@@ -78,14 +85,71 @@ double msOf(F f)
 
 bool capturing() { return msUntil([] { return GetCurrentInputVolume() > 4000; }) >= 0; }
 
+QSet<QString> threadIds()
+{
+    const QStringList ids = QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    return QSet<QString>(ids.begin(), ids.end());
+}
+
+// Nanoseconds the thread has run on a processor (its schedstat), or -1.
+double ranNs(const QString &tid)
+{
+    QFile f(QStringLiteral("/proc/self/task/%1/schedstat").arg(tid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    return f.readAll().split(' ').value(0).toDouble();
+}
+
+// The processor time of a SoundInput's own background thread over a capture
+// of `seconds` on the card at `row`; false when it could not be measured.
+bool lookCost(double seconds)
+{
+    uint64_t samples = 0;
+    bc::SoundInput input([&samples](const int16_t *, std::size_t n, double) { samples += n; }, [] { return 0.0; },
+                         [] {});
+    const int64_t row =
+        soundDeviceRowAmong(AlsaTestDevice::kName, input.buildDeviceList(),
+                            [&input](int64_t i, uint32_t *info, char *name) { input.deviceInfo(i, info, name); });
+    const QSet<QString> before = threadIds();
+    input.createThread();
+    const QSet<QString> loop = threadIds() - before;
+    if (row < 0 || loop.size() != 1 || input.start(row) != 0
+        || msUntil([&input] { return input.volume() > 4000; }) < 0) {
+        std::fprintf(stderr, "look cost: no capture to measure\n");
+        return false;
+    }
+    const QString tid = *loop.begin();
+    const double ran0 = ranNs(tid);
+    const auto t0 = Clock::now();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    const double ran1 = ranNs(tid);
+    const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
+    const bool lost = input.lost();
+    input.stop();
+    if (ran0 < 0 || ran1 < 0 || lost) {
+        std::fprintf(stderr, "look cost: the thread's account could not be read, or the card was lost\n");
+        return false;
+    }
+    std::printf("look-cost: background thread %.1f ms of processor over %.1f s of capture: %.3f ms/s, %.3f %% of a "
+                "core (%llu samples handed over)\n",
+                (ran1 - ran0) * 1e-6, wall, (ran1 - ran0) * 1e-6 / wall, (ran1 - ran0) * 1e-7 / wall,
+                static_cast<unsigned long long>(samples));
+    input.quit();
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     int rounds = 5;
-    for (int i = 1; i < argc; ++i)
+    double lookSeconds = 0;
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc)
-            rounds = std::max(1, std::atoi(argv[++i]));
+            rounds = std::max(0, std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--look-cost") == 0 && i + 1 < argc)
+            lookSeconds = std::max(1.0, std::atof(argv[++i]));
+    }
     if (!AlsaTestDevice::instance().install()) {
         std::fprintf(stderr, "cannot set up the ALSA test cards\n");
         return 1;
@@ -103,6 +167,8 @@ int main(int argc, char **argv)
     std::thread second([&] { other.play(tone(3600), at); });
     card.play(tone(3600), at);
     second.join();
+    if (lookSeconds > 0 && !lookCost(lookSeconds))
+        return 1;
     CreateDgpsBackgroundThread();
     bc::SoundInput &sound = bc::Engine::instance().sound();
 

@@ -139,7 +139,7 @@ Check For Updates: when checked, the program asks once at each start whether a n
 
 Just message types 6 and 9: when checked (the default), only message types 6 and 9 are counted. Turning it off counts all message types: you get more decodes, but also more false ones, and the UNID window is filled.
 
-Auto Save Decodes: saves the decodes automatically after each recording, every 6 seconds while a live input (the SDR Interface or the Network Interface) runs, whenever one of their runs or the sound input's decoding ends, and at Quit. To use it, turn it on, save the decodes once with "Save Decodes..." to choose the file, and then decode your recordings: after each one the file is saved again. Clearing the list with "Clear All Counts", or cancelling a save dialog, stops auto-saving until you save again.
+Auto Save Decodes: saves the decodes automatically after each recording, every 6 seconds while a live input (the SDR Interface, the Network Interface or the sound input) runs, whenever one of their runs ends (the sound input's decoding too, also when its sound card goes away), and at Quit. To use it, turn it on, save the decodes once with "Save Decodes..." to choose the file, and then decode your recordings: after each one the file is saved again. Clearing the list with "Clear All Counts", or cancelling a save dialog, stops auto-saving until you save again.
 
 Show all received stations in map, Show counts in map: see STATION MAP above.
 

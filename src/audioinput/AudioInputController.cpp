@@ -29,7 +29,8 @@ quint32 u32At(const QByteArray &block, int offset)
 AudioInputController::AudioInputController(BeaconCore &core, PreferencesRecord &prefs, const QString &defaultInputName,
                                            Prompts &prompts, std::function<void()> autoSave, QObject *parent)
     : QObject(parent), m_core(core), m_prefs(prefs), m_defaultInputName(defaultInputName), m_prompts(prompts),
-      m_autoSave(std::move(autoSave)), m_sdrDx(new SdrDxTuning(this)), m_pollTimer(new QTimer(this))
+      m_autoSave(std::move(autoSave)), m_sdrDx(new SdrDxTuning(this)), m_pollTimer(new QTimer(this)),
+      m_autoSaveTimer(new QTimer(this))
 {
     connect(m_sdrDx, &SdrDxTuning::tunedFrequency, this, [this](double kHz) {
         m_tunedText = AudioChannelPlan::kHzText(kHz);
@@ -47,6 +48,10 @@ AudioInputController::AudioInputController(BeaconCore &core, PreferencesRecord &
     m_pollTimer->setInterval(kPollMs);
     connect(m_pollTimer, &QTimer::timeout, this, &AudioInputController::poll);
     m_pollTimer->start();
+
+    m_autoSaveTimer->setObjectName(QStringLiteral("autoSaveTimer"));
+    m_autoSaveTimer->setInterval(kAutoSaveMs);
+    connect(m_autoSaveTimer, &QTimer::timeout, this, &AudioInputController::autoSaveTick);
 }
 
 AudioInputController::~AudioInputController() = default;
@@ -151,6 +156,9 @@ void AudioInputController::start()
     emit rowsChanged();
     layOutChannels(m_prefs.audioFileSettings.tunedFreq, m_prefs.audioFileSettings.bandwidth, step);
     m_core.StopSoundInput();
+    // A lost capture whose save was still due is decoded now (the stop waited for it).
+    if (m_lossSaveDue)
+        saveEnded();
     m_lostShown = false;
     m_startPending = false;
     if (m_selectedRow >= 0) {
@@ -162,9 +170,26 @@ void AudioInputController::start()
         } else if (status != BEACONCORE_SOUND_OK) {
             refused(status);
             return;
+        } else {
+            captureBegan();
         }
     }
     m_isRunning = true;
+}
+
+void AudioInputController::captureBegan() { m_autoSaveTimer->start(); }
+
+void AudioInputController::saveEnded()
+{
+    m_lossSaveDue = false;
+    if (m_autoSave)
+        m_autoSave();
+}
+
+void AudioInputController::autoSaveTick()
+{
+    if (m_isRunning && m_autoSaveTimer->isActive() && m_autoSave)
+        m_autoSave();
 }
 
 qint64 AudioInputController::startCapture(int row)
@@ -195,14 +220,14 @@ void AudioInputController::refused(qint64 status)
 void AudioInputController::stop()
 {
     m_startPending = false;
+    m_autoSaveTimer->stop();
     const qint64 status = m_core.StopSoundInput();
     emit runningChanged(false);
     appendRow(QStringLiteral("stop stream ")
               + (status == BEACONCORE_SOUND_OK ? QString::number(status) : numberAndWords(status, statusWords(status))));
     m_isRunning = false;
     // The stop returned once the capture's audio was decoded: every decode of the run is counted.
-    if (m_autoSave)
-        m_autoSave();
+    saveEnded();
 }
 
 void AudioInputController::reset()
@@ -220,27 +245,37 @@ void AudioInputController::poll()
             m_level = level;
             emit levelChanged(level);
         }
-        const bool overrun = m_core.check_not_done_processing_audio() > 0;
+        const qint64 notDone = m_core.check_not_done_processing_audio();
+        const bool overrun = notDone > 0;
         if (overrun != m_overrun) {
             m_overrun = overrun;
             emit overrunChanged(overrun);
         }
+        // A capture lost at an earlier poll (so the figure above was taken after the loss)
+        // has been decoded to its end: its decodes are all counted.
+        if (m_lossSaveDue && notDone == 0)
+            saveEnded();
         // A Start that waits for its card: capture began, or it was given up.
         if (m_startPending) {
             const qint64 status = m_core.sound_input_start_status();
             if (status != BEACONCORE_SOUND_STARTING) {
                 m_startPending = false;
-                if (status == BEACONCORE_SOUND_OK)
+                if (status == BEACONCORE_SOUND_OK) {
                     appendRow(QStringLiteral("start stream 0"));
-                else
+                    captureBegan();
+                } else {
                     refused(status);
+                }
             }
         }
         // A device that went away, stalled or ran dry: said once; Stop
-        // then reports the library's status.
+        // then reports the library's status.  The capture is over: it is
+        // saved once the library has decoded what it got.
         if (m_isRunning && !m_lostShown && m_core.sound_input_lost() > 0) {
             m_lostShown = true;
             appendRow(QStringLiteral("sound input lost"));
+            m_autoSaveTimer->stop();
+            m_lossSaveDue = true;
         }
     } catch (...) {
         // A library without these functions would fail ten times a second:
@@ -253,6 +288,7 @@ void AudioInputController::poll()
 void AudioInputController::close()
 {
     m_pollTimer->stop();
+    m_autoSaveTimer->stop();
     m_startPending = false;
     storeAudioSettings();
     m_prefs.sdrDxPort = TextNumber::leadingInteger(m_portText);
@@ -260,8 +296,7 @@ void AudioInputController::close()
     m_core.QuitDgpsStuff();
     DecodeSteps::passToSoundInput(m_prefs, m_core); // the file-decoding plan again
     // Everything captured is decoded by now (the stop and the quit decode what they end).
-    if (m_autoSave)
-        m_autoSave();
+    saveEnded();
 }
 
 void AudioInputController::setUseSdrDx(bool on)

@@ -11,9 +11,12 @@
 // refused Start), while Stop stays at hand.  A Start the library refuses is
 // reported (row and message, the library's reason in words beside its
 // number) and leaves the window idle; a capture that ends by itself is shown
-// by the poll as a row.  Stop, and the Stop that closing makes, are followed
-// by the auto-save of the decodes: the library's stop returns only once what
-// the capture got is decoded and counted, so the save holds every decode.
+// by the poll as a row.  The decodes are auto-saved as every live input saves
+// them: every 6 s while the capture runs, and at each of its ends once the
+// library has decoded what it captured: after Stop and after the Stop that
+// closing makes (the library's stop returns only once the capture is decoded
+// and counted), and after a capture that ended by itself once the poll finds
+// it decoded to its end (check_not_done_processing_audio back at 0).
 // The window shows the state and forwards the user's edits through the
 // setters; every change is announced by a signal.
 //
@@ -53,6 +56,8 @@ class AudioInputController : public QObject {
     Q_OBJECT
 public:
     static constexpr int kPollMs = 100;
+    // The auto-save's period while the capture runs, the other live inputs' own.
+    static constexpr int kAutoSaveMs = 6000;
     static constexpr int kBlockBytes = 1024;
     // How long the library waits for a card still closing before it gives
     // up a Start of it.
@@ -70,6 +75,8 @@ public:
     void poll();
     void close();
     void setUseSdrDx(bool on);
+    // The auto-save timer's tick (tests may call it): saves while the capture runs.
+    void autoSaveTick();
 
     // The user's edits.
     void setSelectedRow(int row) { m_selectedRow = row; }
@@ -100,6 +107,9 @@ public:
     const QList<qint64> &soundInputDeviceIDs() const { return inputIds; }
     SdrDxTuning &sdrDx() { return *m_sdrDx; }
     QTimer *pollTimer() const { return m_pollTimer; }
+    // Runs while the capture runs: from the capture's start to its end (Stop, closing, or
+    // the card's own loss).
+    QTimer *autoSaveTimer() const { return m_autoSaveTimer; }
 
 signals:
     void popupChanged();  // rows or selection
@@ -125,6 +135,10 @@ private:
     // A Start that did not capture: row, message, idle again.
     void refused(qint64 status);
     void restartFromSdrDx();
+    // The capture began: it is saved every kAutoSaveMs from now on.
+    void captureBegan();
+    // A capture ended and the library has decoded it: the auto-save, once.
+    void saveEnded();
 
     BeaconCore &m_core;
     PreferencesRecord &m_prefs;
@@ -146,9 +160,11 @@ private:
     int m_level = 0;
     bool m_overrun = false;
     bool m_lostShown = false; // "sound input lost" shown since the last Start
+    bool m_lossSaveDue = false; // the lost capture is saved once the library has decoded it
     bool m_startPending = false;
     int m_closeWaitMs = kCloseWaitMs;
 
     SdrDxTuning *m_sdrDx;
     QTimer *m_pollTimer;
+    QTimer *m_autoSaveTimer;
 };

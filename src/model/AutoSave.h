@@ -3,8 +3,10 @@
 // has finished its decodes), the live inputs (the SDR Interface's input and
 // the relay) every 6 seconds while a run of theirs goes on (the SDR input
 // also while its window is open) and whenever one of their runs ends, the
-// sound input at its Stop, and Quit once more after it has ended the live
-// runs and the recording being decoded.  The save itself belongs to the decodes
+// sound input every 6 seconds while it captures and at each end of a capture
+// once it is decoded (Stop, its window's close, the card's own loss), and
+// Quit once more after it has ended the live runs and the recording being
+// decoded.  The save itself belongs to the decodes
 // (DecodesController::tryToAutoSave), which the main window's decode
 // commands provide while that window is open; it writes only when auto-save
 // is on and a decode file is chosen.  An ask with no provider does nothing.

@@ -44,6 +44,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -70,16 +71,22 @@ QStringList listRows(const QListWidget *list)
 // takes.
 void playTone(double amplitude = 5000) { testsupport::AlsaTestDevice::instance().loopTone(1000, amplitude); }
 
-// What the window and the library say of the capture, for a test that waited in vain.
+// What the window, the library and the test card say of the capture, for a test that waited
+// in vain: whether the card kept the capture waiting (its writer's lag) or dropped played
+// content a capture did not read in time, or the program lost the card.
 std::string captureState(const AudioInputWindow *w)
 {
     BeaconCore &core = appObject().context().core;
+    const testsupport::AlsaTestDevice &card = testsupport::AlsaTestDevice::instance();
     return "rows: " + listRows(w->channelList).join('|').toStdString()
            + "; level: " + std::to_string(core.GetCurrentInputVolume())
            + "; lost: " + std::to_string(core.sound_input_lost())
            + "; start status: " + std::to_string(core.sound_input_start_status())
-           + "; periods of the played content the card dropped: "
-           + std::to_string(testsupport::AlsaTestDevice::instance().contentDropped());
+           + "; periods of the played content a capture did not read in time: "
+           + std::to_string(card.contentDropped()) + "; the card's writer at most "
+           + std::to_string(card.largestLag()) + " s late since the content was handed over"
+           + (card.realTime() ? " (at a real-time priority)" : " (without a real-time priority)")
+           + "; a capture blocked in its read of the card now: " + (card.readerBlocked() ? "yes" : "no");
 }
 
 // The program with the real library, the audio window open on the first test card (Start
@@ -127,6 +134,9 @@ std::unique_ptr<AppObject> startWithTheTestStation(testsupport::TempAppFolders &
     prefs.audioFileSettings.tunedFreq = 283.5;
     prefs.audioFileSettings.bandwidth = 3;
     prefs.zCountOffset = 24;
+    // The test card plays a run when it is handed over, however long after the time its
+    // messages carry the generator and Start took: every Z-count is taken.
+    prefs.maxZCountError = 1800;
     folders.writeListing("285;100;201;201;201;Test Point;England;50.8;-1.1\r\n");
     folders.writePreferences(prefs);
     std::unique_ptr<AppObject> app = testsupport::startApp();
@@ -383,33 +393,37 @@ StationRun stationRun(const testsupport::TempAppFolders &folders, int64_t startU
     return run;
 }
 
-double unixNow()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
+// The program with the test station, Auto Save on and a decode file chosen, the first test
+// card as its sound input; what the decode file holds of the station and what the program
+// counted.
+struct SavingProgram {
+    SavingProgram()
+    {
+        app = startWithTheTestStation(folders);
+        main = MainWindow::existing();
+        appObject().autoSave = true;
+        if (main)
+            main->decodeCommands().decodes().setSaveFolderItem(decodes);
+        appObject().session().defaultSoundInputDevice = QString::fromLatin1(testsupport::AlsaTestDevice::kName);
+    }
+    ~SavingProgram()
+    {
+        testsupport::AlsaTestDevice::instance().silence();
+        testsupport::AlsaTestDevice::instance().restore();
+        testsupport::stopApp(app);
+    }
 
-// With Auto Save on and a decode file chosen, the sound input's Stop, and the Stop that
-// closing the window makes, are followed by an auto-save that holds every decode the program
-// counted for the station: the library's stop returns once the capture is decoded to its last
-// samples.  Each run's audio ends just after a message, and Stop comes right after it; what
-// the file holds after Stop is checked against the count once the library has been quit (the
-// window closed), when nothing can be left to decode.
-TEST(AudioInputLive, StopAndClosingSaveEveryDecodeOfTheRun)
-{
-    testsupport::TempAppFolders folders;
-    testsupport::ScopedPrompts<> prompts;
-    std::unique_ptr<AppObject> app = startWithTheTestStation(folders);
-    MainWindow *main = MainWindow::existing();
-    ASSERT_NE(main, nullptr);
-    const QString decodes = folders.filePath(QStringLiteral("sound.dec"));
-    appObject().autoSave = true;
-    main->decodeCommands().decodes().setSaveFolderItem(decodes);
-    appObject().session().defaultSoundInputDevice = QString::fromLatin1(testsupport::AlsaTestDevice::kName);
-    const StationTable &table = *main->stations();
+    // The Audio Input window, opened from the main window.
+    AudioInputWindow *openWindow()
+    {
+        QApplication::setActiveWindow(main); // the item is the main window's
+        MainMenuBar::instance().choose(QString::fromLatin1(MenuCommand::EditAudioInputDecoding));
+        return AudioInputWindow::existing();
+    }
+
     // The station's decodes in the decode file now.
-    const auto saved = [&decodes]() -> std::vector<uint32_t> {
+    std::vector<uint32_t> saved() const
+    {
         QFile file(decodes);
         if (!file.open(QIODevice::ReadOnly))
             return {};
@@ -419,72 +433,231 @@ TEST(AudioInputLive, StopAndClosingSaveEveryDecodeOfTheRun)
             if (r.id == 201)
                 return r.timestamps;
         return {};
-    };
+    }
 
-    // The last way ends the program: Stop, then Quit at once.
-    enum class End { Stop, Closing, StopThenQuit };
-    for (const End end : {End::Stop, End::Closing, End::StopThenQuit}) {
-        const bool byClosing = end == End::Closing;
-        SCOPED_TRACE(byClosing ? "closing the window" : end == End::Stop ? "Stop" : "Stop, then Quit");
-        QApplication::setActiveWindow(main); // the item is the main window's
-        MainMenuBar::instance().choose(QString::fromLatin1(MenuCommand::EditAudioInputDecoding));
-        AudioInputWindow *w = AudioInputWindow::existing();
+    // The station's decodes as the program counted them (also once Quit has closed the main
+    // window).
+    std::vector<uint32_t> counted() const
+    {
+        std::vector<uint32_t> t(std::size_t(appObject().session().stations()->getCount(0)));
+        appObject().context().core.get_timestamps_for_station(0, t.data(), int32_t(t.size()));
+        return t;
+    }
+
+    testsupport::TempAppFolders folders;
+    testsupport::ScopedPrompts<> prompts;
+    std::unique_ptr<AppObject> app;
+    MainWindow *main = nullptr;
+    const QString decodes = folders.filePath(QStringLiteral("sound.dec"));
+};
+
+// Starts the capture in the window and plays a run of the station on the card once the
+// capture has begun.
+testing::AssertionResult startAndPlay(AudioInputWindow *w, const StationRun &run)
+{
+    if (!testsupport::press(w->startButton))
+        return testing::AssertionFailure() << "Start never enabled";
+    if (!waitFor([w] { return w->controller().isRunning() && !w->controller().startPending(); }))
+        return testing::AssertionFailure() << "the capture never began: " << captureState(w);
+    // The run plays from the card's next period on, whenever that is.
+    testsupport::AlsaTestDevice::instance().play(run.samples);
+    return testing::AssertionSuccess();
+}
+
+// With Auto Save on and a decode file chosen, the sound input's Stop, the Stop that closing
+// the window makes, and Quit while the capture runs (which closes the window) are followed by
+// an auto-save that holds every decode the program counted for the station: the library's
+// stop returns once the capture is decoded to its last samples.  Each run's audio ends just
+// after a message, and the end comes right after it; the periodic save is held off (its
+// period lengthened), so that only the end's save can write that message.  What the file
+// holds after Stop is checked against the count once the library has been quit (the window
+// closed), when nothing can be left to decode.
+TEST(AudioInputLive, StopClosingAndQuitSaveEveryDecodeOfTheRun)
+{
+    SavingProgram program;
+    ASSERT_NE(program.main, nullptr);
+    const StationTable &table = *appObject().session().stations();
+    // The last way ends the program.
+    enum class End { Stop, Closing, Quit };
+    for (const End end : {End::Stop, End::Closing, End::Quit}) {
+        SCOPED_TRACE(end == End::Stop ? "Stop" : end == End::Closing ? "closing the window" : "Quit");
+        AudioInputWindow *w = program.openWindow();
         ASSERT_NE(w, nullptr);
-        const int64_t start = int64_t(std::time(nullptr)) + 3;
-        const StationRun run = stationRun(folders, start, 10, 8.0);
+        w->controller().autoSaveTimer()->setInterval(3600 * 1000);
+        const StationRun run = stationRun(program.folders, int64_t(std::time(nullptr)), 10, 8.0);
         ASSERT_GT(run.endSeconds, 2.0) << "a message to decode";
         const int64_t before = table.getCount(0);
-        ASSERT_TRUE(testsupport::press(w->startButton));
-        testsupport::AlsaTestDevice::instance().play(run.samples, start);
-        const double playLate = unixNow() - double(start);
-        ASSERT_TRUE(waitFor([&] { return table.getCount(0) > before; }))
-            << "the run counts: " << captureState(w) << "; the content began playing " << playLate
-            << " s after its start";
+        ASSERT_TRUE(startAndPlay(w, run));
+        ASSERT_TRUE(waitFor([&] { return table.getCount(0) > before; })) << "the run counts: " << captureState(w);
         ASSERT_TRUE(waitFor([] { return testsupport::AlsaTestDevice::instance().contentPlayed(); }))
-            << "the card plays the run to its end";
+            << "the card plays the run to its end: " << captureState(w);
 
         std::vector<uint32_t> atStop;
-        if (!byClosing) {
+        if (end == End::Stop) {
             ASSERT_TRUE(testsupport::press(w->stopButton));
-            EXPECT_EQ(listRows(w->channelList).last(), "stop stream 0");
-            atStop = saved();
+            EXPECT_EQ(listRows(w->channelList).last(), "stop stream 0") << captureState(w);
+            atStop = program.saved();
             EXPECT_EQ(int64_t(atStop.size()), table.getCount(0)) << "the save after Stop holds every decode";
         }
-        if (end == End::StopThenQuit)
+        if (end == End::Quit)
             ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileQuit")));
         else
             w->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ASSERT_EQ(AudioInputWindow::existing(), nullptr);
         // The library is quit: whatever the run captured has been decoded and counted.
-        const std::vector<uint32_t> counted = [&] {
-            std::vector<uint32_t> t(std::size_t(table.getCount(0)));
-            appObject().context().core.get_timestamps_for_station(0, t.data(), int32_t(t.size()));
-            return t;
-        }();
+        const std::vector<uint32_t> counted = program.counted();
         EXPECT_GT(int64_t(counted.size()), before);
-        if (!byClosing) {
+        if (end == End::Stop) {
             EXPECT_EQ(atStop, counted) << "no decode of the run came after the save that followed Stop";
         }
-        EXPECT_EQ(saved(), counted) << "the save after closing (or quitting) holds every decode";
+        EXPECT_EQ(program.saved(), counted) << "the save after the end holds every decode";
         testsupport::AlsaTestDevice::instance().silence();
     }
-    testsupport::stopApp(app);
 }
+
+// Auto Save on: while the sound card is captured, the periodic save writes the decodes so far
+// (the test waits for the file to hold one, with no Stop).  When the card then ends by itself
+// ("sound input lost"), the save that follows once the library has decoded the capture holds
+// every decode the program counted, those of a second run played after the periodic save was
+// held off included, so that only the loss's save can write them.
+TEST(AudioInputLive, ACaptureIsSavedWhileItRunsAndOnceTheCardHasEndedIt)
+{
+    SavingProgram program;
+    ASSERT_NE(program.main, nullptr);
+    const StationTable &table = *appObject().session().stations();
+    testsupport::AlsaTestDevice &card = testsupport::AlsaTestDevice::instance();
+    AudioInputWindow *w = program.openWindow();
+    ASSERT_NE(w, nullptr);
+
+    const StationRun first = stationRun(program.folders, int64_t(std::time(nullptr)), 10, 8.0);
+    ASSERT_GT(first.endSeconds, 2.0) << "a message to decode";
+    ASSERT_TRUE(startAndPlay(w, first));
+    ASSERT_TRUE(waitFor([&] { return !program.saved().empty(); }))
+        << "the periodic save while capturing: " << table.getCount(0) << " counted; " << captureState(w);
+    EXPECT_TRUE(w->controller().isRunning()) << "saved while the capture runs";
+    EXPECT_EQ(listRows(w->channelList).mid(3), QStringList()) << "no Stop, no loss";
+    ASSERT_TRUE(waitFor([&] { return card.contentPlayed(); })) << captureState(w);
+
+    w->controller().autoSaveTimer()->setInterval(3600 * 1000); // held off from here on
+    const std::vector<uint32_t> beforeSecond = program.saved();
+    const int64_t countBefore = table.getCount(0);
+    const StationRun second = stationRun(program.folders, int64_t(std::time(nullptr)), 10, 8.0);
+    card.play(second.samples);
+    ASSERT_TRUE(waitFor([&] { return table.getCount(0) > countBefore; })) << "the second run counts: " << captureState(w);
+    ASSERT_TRUE(waitFor([&] { return card.contentPlayed(); })) << captureState(w);
+
+    card.endSource();
+    ASSERT_TRUE(waitFor([w] { return listRows(w->channelList).contains("sound input lost"); })) << captureState(w);
+    EXPECT_TRUE(waitFor([&] { return program.saved() == program.counted(); }))
+        << "the save after the loss holds every decode: " << program.saved().size() << " saved, "
+        << program.counted().size() << " counted, " << beforeSecond.size() << " saved before the second run";
+    EXPECT_GT(program.saved().size(), beforeSecond.size());
+    ASSERT_TRUE(testsupport::press(w->stopButton));
+    EXPECT_TRUE(listRows(w->channelList).last().startsWith("stop stream 1 ")) << captureState(w);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+} // namespace
+
+namespace {
+
+// Datagrams the kernel dropped at this process's UDP socket on `port` (a full receive buffer),
+// as /proc/net/udp and udp6 count them; -1 when no such socket is listed.
+long long udpSocketDrops(quint16 port)
+{
+    long long drops = -1;
+    for (const char *table : {"/proc/net/udp", "/proc/net/udp6"}) {
+        QFile f(QString::fromLatin1(table));
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = f.readAll().split('\n');
+        for (int i = 1; i < lines.size(); ++i) {
+            const QList<QByteArray> fields = lines[i].simplified().split(' ');
+            // sl local_address rem_address st tx:rx tr:tm retrnsmt uid timeout inode ref pointer drops
+            if (fields.size() < 13 || fields[1].split(':').value(1).toUInt(nullptr, 16) != port)
+                continue;
+            drops = std::max(drops, 0LL) + fields[12].toLongLong();
+        }
+    }
+    return drops;
+}
+
+// The fake network receiver on a thread of its own, as a real receiver is a machine of its
+// own: the program's work on its window thread (PortAudio listing the cards when the Audio
+// Input window opens and opening one at Start, which take seconds in a sanitizer build on a
+// loaded machine, and the repaints) never holds the receiver's stream, which skips what it is
+// more than half a second late for.  Its calls run on its thread and are waited for.
+class ReceiverOnItsOwnThread {
+    // Runs f on the receiver's thread and waits for its result.
+    template<typename F>
+    auto call(F f)
+    {
+        decltype(f()) result{};
+        QMetaObject::invokeMethod(
+            m_fake, [&] { result = f(); }, Qt::BlockingQueuedConnection);
+        return result;
+    }
+
+public:
+    ReceiverOnItsOwnThread()
+    {
+        m_fake->moveToThread(&m_thread);
+        m_thread.start();
+    }
+    ~ReceiverOnItsOwnThread()
+    {
+        call([this] {
+            m_fake->close();
+            return 0;
+        });
+        m_fake->deleteLater(); // on its thread, as it ends
+        m_thread.quit();
+        m_thread.wait();
+    }
+    ReceiverOnItsOwnThread(const ReceiverOnItsOwnThread &) = delete;
+    ReceiverOnItsOwnThread &operator=(const ReceiverOnItsOwnThread &) = delete;
+
+    bool listen()
+    {
+        return call([this] { return m_fake->listen(); });
+    }
+    quint16 port()
+    {
+        return call([this] { return m_fake->port(); });
+    }
+    quint16 udpDestinationPort()
+    {
+        return call([this] { return m_fake->udpDestinationPort(); });
+    }
+    quint64 datagramsSent()
+    {
+        return call([this] { return m_fake->datagramsSent(); });
+    }
+    quint64 framesSkipped()
+    {
+        return call([this] { return m_fake->framesSkipped(); });
+    }
+
+private:
+    QThread m_thread;
+    FakeAscpReceiver *m_fake = new FakeAscpReceiver;
+};
 
 } // namespace
 
 // Two live inputs at once: the SDR Interface runs the network receiver while the Audio Input
 // window captures the sound card, stops and closes.  The run goes on counting and keeps the
 // I/Q decoder through all of it; the window's Stop returns with the run still going; the
-// run's own Stop then frees the decoder.
+// run's own Stop then frees the decoder.  The receiver streams from a thread of its own.
 TEST(AudioInputLive, ANetworkRunGoesOnWhileTheAudioWindowCapturesStopsAndCloses)
 {
     testsupport::TempAppFolders folders;
     testsupport::ScopedPrompts<> prompts;
     AppPaths::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
     BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
-    FakeAscpReceiver fake;
+    ReceiverOnItsOwnThread fake;
     ASSERT_TRUE(fake.listen());
     PreferencesRecord prefs = testsupport::quietPreferences();
     prefs.sdrSampleRateIndex = 0;
@@ -493,13 +666,42 @@ TEST(AudioInputLive, ANetworkRunGoesOnWhileTheAudioWindowCapturesStopsAndCloses)
     std::unique_ptr<AppObject> app;
     ASSERT_NE(livetest::startProgram(app), nullptr);
     const IqDecoderHolder &decoder = appObject().session().iqDecoder();
-    const auto keepsCounting = [] {
-        const int before = livetest::summaryCount("Blavandshulk");
-        return waitFor([&] { return livetest::summaryCount("Blavandshulk") >= before + 2; });
-    };
-
     SdrWindow *sdr = testsupport::openSdrWindow();
     ASSERT_NE(sdr, nullptr);
+    // The network station's count in the station table.  Read there, not from the main
+    // window's summary: rebuilding and repainting the summary at every look of the wait was
+    // most of the window thread's work in a sanitizer build.
+    const StationTable &table = *appObject().session().stations();
+    const int64_t station = [&table] {
+        for (int64_t i = 0; i < table.numStations(); ++i)
+            if (table.getCity(i) == "Blavandshulk")
+                return i;
+        return int64_t(-1);
+    }();
+    ASSERT_GE(station, 0);
+    const auto count = [&table, station] { return table.getCount(station); };
+    // Two more decodes of the network station; otherwise how many came, and what the run, the
+    // receiver and the program's socket and decoder did meanwhile.
+    const auto keepsCounting = [&fake, sdr, &count]() -> testing::AssertionResult {
+        const int64_t before = count();
+        const quint64 sentBefore = fake.datagramsSent();
+        const quint64 skippedBefore = fake.framesSkipped();
+        const int64_t droppedBefore = BeaconCore::instance().get_dropped_seconds();
+        if (waitFor([&] { return count() >= before + 2; }))
+            return testing::AssertionSuccess();
+        const SdrController &run = sdr->controller();
+        return testing::AssertionFailure()
+               << "decodes of the network station: " << before << " before the wait, " << count()
+               << " after it; the run's phase "
+               << int(run.state().phase) << " (0 idle, 1 running), status \"" << run.statusText().toStdString()
+               << "\"; the receiver sent " << fake.datagramsSent() - sentBefore << " datagrams and skipped "
+               << fake.framesSkipped() - skippedBefore << " frames it was late for, in the wait ("
+               << fake.datagramsSent() << " and " << fake.framesSkipped() << " since its run began); the program's "
+               << "socket dropped " << udpSocketDrops(fake.udpDestinationPort())
+               << " datagrams in all, its decoder dropped " << BeaconCore::instance().get_dropped_seconds() - droppedBefore
+               << " s in the wait";
+    };
+
     sdr->addressTextField->setText(QStringLiteral("127.0.0.1"));
     sdr->portTextField->setText(QString::number(fake.port()));
     ASSERT_TRUE(testsupport::press(sdr->connectPushButton));

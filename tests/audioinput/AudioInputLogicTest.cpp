@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -395,20 +396,102 @@ TEST_F(AudioInputControllerTest, AStartOnACardStillClosingReturnsAtOnceAndThePol
               std::vector<std::string>(3, "sound_input_start_nowait(1,3000)"));
 }
 
-TEST_F(AudioInputControllerTest, ACaptureThatEndsByItselfIsShownOnceAndStopReportsIt)
+// A capture that ends by itself is shown once, and saved once the library has decoded it to
+// its end: at a poll after the one that saw the loss (the backlog figure that one read came
+// before it), when check_not_done_processing_audio is back at 0, and not before.  Stop then
+// reports the library's status and saves as every Stop does.
+TEST_F(AudioInputControllerTest, ACaptureThatEndsByItselfIsShownOnceSavedOnceDecodedAndStopReportsIt)
 {
-    scriptDevices({{"sound_input_lost", {0, 1, 1}}, {"StopSoundInput", {0, 1}}});
+    scriptDevices({{"sound_input_lost", {0, 1}},
+                   {"check_not_done_processing_audio", {0, 0, 1, 1, 0}},
+                   {"StopSoundInput", {0, 1}}});
     auto ctl = open();
     ctl->setSelectedRow(0);
     ctl->start();
     const QStringList planned = ctl->rows();
-    ctl->poll();
-    EXPECT_EQ(ctl->rows(), planned);
-    ctl->poll();
-    ctl->poll();
-    EXPECT_EQ(ctl->rows(), planned + QStringList{"sound input lost"}) << "said once";
+    EXPECT_TRUE(ctl->autoSaveTimer()->isActive());
+    const struct {
+        bool lostShown;
+        std::size_t saves;
+    } polls[] = {
+        {false, 0}, // capturing
+        {true, 0},  // the loss seen
+        {true, 0},  // still decoding what the capture got
+        {true, 0},
+        {true, 1}, // decoded: saved
+        {true, 1}, // once
+    };
+    int n = 0;
+    for (const auto &p : polls) {
+        SCOPED_TRACE(++n);
+        ctl->poll();
+        EXPECT_EQ(ctl->rows(), p.lostShown ? planned + QStringList{"sound input lost"} : planned) << "said once";
+        EXPECT_EQ(saves.size(), p.saves);
+        EXPECT_EQ(ctl->autoSaveTimer()->isActive(), !p.lostShown) << "no periodic save of a lost capture";
+    }
+    ASSERT_EQ(saves.size(), 1u);
+    EXPECT_EQ(saves[0].back(), "check_not_done_processing_audio()") << "saved right after it said 0";
+    EXPECT_EQ(std::count(saves[0].begin(), saves[0].end(), "check_not_done_processing_audio()"), 5);
     ctl->stop();
     EXPECT_EQ(ctl->rows().last(), "stop stream 1");
+    EXPECT_EQ(saves.size(), 2u) << "Stop saves";
+}
+
+// The periodic save runs while a capture runs, as every live input's does, every 6 s: from
+// the capture's start (or from the moment a Start that waited for its card began capturing)
+// to its end; a tick saves only then.  Every state the window reaches has a row.
+TEST_F(AudioInputControllerTest, ThePeriodicSaveRunsWhileACaptureRuns)
+{
+    using Reach = std::function<void(AudioInputController &)>;
+    const Reach start = [](AudioInputController &c) { c.start(); };
+    const struct {
+        const char *state;
+        std::map<std::string, std::vector<int64_t>> script;
+        Reach reach;
+        bool saving;
+    } cases[] = {
+        {"opened", {}, [](AudioInputController &) {}, false},
+        {"capturing", {}, start, true},
+        {"capturing, polled", {}, [](AudioInputController &c) { c.start(), c.poll(); }, true},
+        {"started without an input", {}, [](AudioInputController &c) { c.setSelectedRow(-1), c.start(); }, false},
+        {"Start refused", {{"sound_input_start_nowait", {-9996}}}, start, false},
+        {"Start waits for its card",
+         {{"sound_input_start_nowait", {4}}, {"sound_input_start_status", {4}}},
+         [](AudioInputController &c) { c.start(), c.poll(); },
+         false},
+        {"the card let go: capturing",
+         {{"sound_input_start_nowait", {4}}, {"sound_input_start_status", {4, 0}}},
+         [](AudioInputController &c) { c.start(), c.poll(), c.poll(); },
+         true},
+        {"the wait for the card given up",
+         {{"sound_input_start_nowait", {4}}, {"sound_input_start_status", {3}}},
+         [](AudioInputController &c) { c.start(), c.poll(); },
+         false},
+        {"stopped", {}, [](AudioInputController &c) { c.start(), c.stop(); }, false},
+        {"the card lost", {{"sound_input_lost", {1}}}, [](AudioInputController &c) { c.start(), c.poll(); }, false},
+        {"closed", {}, [](AudioInputController &c) { c.start(), c.close(); }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.state);
+        scriptDevices(c.script);
+        auto ctl = open();
+        ctl->setSelectedRow(1);
+        c.reach(*ctl);
+        EXPECT_EQ(ctl->autoSaveTimer()->isActive(), c.saving);
+        const std::size_t before = saves.size();
+        ctl->autoSaveTick();
+        EXPECT_EQ(saves.size() - before, c.saving ? 1u : 0u);
+    }
+
+    // The timer's own ticks save, every live input's period apart.
+    scriptDevices();
+    auto ctl = open();
+    ctl->setSelectedRow(1);
+    ctl->start();
+    EXPECT_EQ(ctl->autoSaveTimer()->interval(), 6000);
+    const std::size_t before = saves.size();
+    ctl->autoSaveTimer()->setInterval(1);
+    EXPECT_TRUE(waitFor([&] { return saves.size() > before; }));
 }
 
 TEST_F(AudioInputControllerTest, PortsOutsideOneTo65535AreRefusedWithAMessage)

@@ -930,7 +930,7 @@ TEST_F(DecoderHolderEndToEnd, QuitInEveryStateEndsEverythingFirst)
 namespace {
 
 // How many decodes of station `id` the decode file at `path` holds (0 while there is none).
-int64_t savedDecodesOf(const QString &path, int id)
+int64_t savedDecodesOf(const QString &path, uint32_t id)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -487,9 +487,10 @@ TEST(SdrRun, EachEventInEachStateTable)
             EXPECT_TRUE(has(t.effects, k)) << "effect " << int(k);
         for (EffectKind k : row.mustNotDo)
             EXPECT_FALSE(has(t.effects, k)) << "effect " << int(k);
-        if (row.also)
+        if (row.also) {
             EXPECT_TRUE(row.also(t.state)) << "phase " << int(t.state.phase) << ", watchdog " << t.state.watchdog
                                            << ", ended " << int(t.state.lastEnd) << ", step " << int(t.state.step);
+        }
         EXPECT_TRUE(invariantsHold(t.state));
     }
 }

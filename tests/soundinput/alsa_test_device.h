@@ -2,13 +2,27 @@
 // "file" named "mdgps_test" (slave "null", capture read from a FIFO), defined
 // in a temporary HOME's .asoundrc for this test process only, and a writer
 // thread that plays 16-bit mono samples into the FIFO at 44100 samples/s of
-// wall-clock time, once or over and over.  A second such card, "mdgps_test_b" (second()), with its
+// the monotonic clock, once or over and over.  A second such card, "mdgps_test_b" (second()), with its
 // own FIFO and writer, serves tests that want one card beside another; the
 // first card is also listed under a second name, "mdgps_test_alias" (a plug
 // over it), as a real card is under its hardware name and "sysdefault".
 // While nobody captures, the writer drops what does not fit
 // (a sound card's audio is lost when nobody listens), so the samples a
 // capture reads are those of the moment it reads them.
+//
+// The capture reads the FIFO as fast as the writer fills it (the "null" slave
+// has no clock): the writer is the card's clock, and a capture blocks in its
+// read while the writer is late.  A card's hardware delivers however busy the
+// machine, and a sound server asks for a real-time priority to come close, so
+// the writer asks for one too (granted where the process may have it: root,
+// or a real-time limit); it never waits for the test's thread (the content and
+// the FIFO change hands under a lock it only tries), and it tells how late it
+// has been (largestLag()).  Where no real-time priority is granted, a busy
+// machine may still hold the writer back, as it may a sound server, and the
+// library's own rule must not take that for a stalled card.
+//
+// Content handed over (play(), loop()) starts with the next period the writer
+// puts into the FIFO, wherever the wall clock is by then.
 //
 // install() must run in main() before anything initialises ALSA (PortAudio
 // reads the configuration once).  The FIFO stays open for writing for the
@@ -21,17 +35,23 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,38 +100,43 @@ public:
 
     const char *name() const { return m_name; }
 
-    // From now on, plays samples (then silence), sample k at about
-    // startUnix + k / 44100 s; startUnix is the wall-clock second the
-    // content starts at (the call waits for it).
-    void play(std::vector<int16_t> samples, int64_t startUnix)
+    // Once the wall clock has reached notBeforeUnix (the call waits for it;
+    // 0: at once), plays samples, then silence: sample 0 goes in the next
+    // period written to the FIFO, sample k k / 44100 s of the card's clock
+    // later, however late the call comes, so no part of the content is cut.
+    void play(std::vector<int16_t> samples, int64_t notBeforeUnix = 0)
     {
-        std::this_thread::sleep_until(std::chrono::system_clock::time_point(std::chrono::seconds(startUnix)));
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_samples = std::move(samples);
-        m_startUnix = startUnix;
-        m_looping = false;
-        m_contentDropped = 0;
-        m_contentPlayed = false;
+        if (notBeforeUnix > 0)
+            std::this_thread::sleep_until(std::chrono::system_clock::time_point(std::chrono::seconds(notBeforeUnix)));
+        handOver(std::move(samples), false);
     }
 
     // The period holding the last sample given to play() has gone to the card
     // (or was dropped, see contentDropped()): the content has played to its end.
-    bool contentPlayed() const { return m_contentPlayed; }
+    bool contentPlayed() const { return m_playedGeneration.load() == m_generation.load(); }
 
-    // Periods of the content given to play() that found the FIFO full (no
-    // capture reading in time) and never reached the card: a decode missing
-    // after such a loss is the machine's, not the program's.
-    int64_t contentDropped() const { return m_contentDropped; }
+    // Periods of the content given to play() that found the FIFO full while a
+    // capture had the card open (it did not read in time) and never reached
+    // it: a decode missing after such a loss is the machine's, not the
+    // program's.  Periods nobody could read are not counted.
+    int64_t contentDropped() const
+    {
+        return m_writerGeneration.load() == m_generation.load() ? m_contentDropped.load() : 0;
+    }
+
+    // The most the writer has been behind the card's clock since the last
+    // content was handed over (seconds), and whether it runs at a real-time
+    // priority: how far the test card itself kept a capture waiting.
+    double largestLag() const { return m_largestLag.load(); }
+    bool realTime() const { return m_realTime.load(); }
 
     // From now on, plays samples over and over (a tone of whole cycles
     // loops without a seam) until silence() or play(): for as long as a test
     // takes, however slow the machine.
     void loop(std::vector<int16_t> samples)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_samples = std::move(samples);
-        m_startUnix = int64_t(std::time(nullptr));
-        m_looping = !m_samples.empty();
+        const bool looping = !samples.empty();
+        handOver(std::move(samples), looping);
     }
 
     // From now on, a tone of hz (whole hertz: one second of whole cycles,
@@ -125,12 +150,7 @@ public:
     }
 
     // Stops the content: silence from now on.
-    void silence()
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_samples.clear();
-        m_looping = false;
-    }
+    void silence() { handOver({}, false); }
 
     // A device that stalls: nothing more is written, the FIFO stays open, so
     // a capture blocks in its read.  resume() writes again.
@@ -238,41 +258,104 @@ private:
         return high;
     }
 
+    struct Content {
+        std::vector<int16_t> samples;
+        bool looping = false;
+        int64_t generation = 0;
+    };
+
+    void handOver(std::vector<int16_t> samples, bool looping)
+    {
+        auto content = std::make_shared<Content>();
+        content->samples = std::move(samples);
+        content->looping = looping;
+        std::lock_guard<std::mutex> lock(m_mutex);
+        content->generation = m_generation.load() + 1;
+        m_next = std::move(content);
+        m_generation = m_next->generation;
+    }
+
+    // Some descriptor of this process other than the writer's own has the
+    // FIFO open: a capture has the card open.  Looked up at most every 0.1 s.
+    bool captureOpen()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now < m_captureOpenUntil)
+            return m_captureOpenSeen;
+        m_captureOpenUntil = now + std::chrono::milliseconds(100);
+        m_captureOpenSeen = false;
+        const std::string fifo = QFile::encodeName(m_fifo).toStdString();
+        DIR *fds = ::opendir("/proc/self/fd");
+        if (!fds)
+            return false;
+        while (const dirent *e = ::readdir(fds)) {
+            const int fd = std::atoi(e->d_name);
+            if (e->d_name[0] == '.' || fd == m_fd)
+                continue;
+            char target[4096];
+            const std::string link = std::string("/proc/self/fd/") + e->d_name;
+            const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+            if (n > 0 && fifo == std::string(target, std::size_t(n))) {
+                m_captureOpenSeen = true;
+                break;
+            }
+        }
+        ::closedir(fds);
+        return m_captureOpenSeen;
+    }
+
     void run()
     {
         using namespace std::chrono;
+        sched_param realTime{};
+        realTime.sched_priority = sched_get_priority_min(SCHED_FIFO);
+        m_realTime = ::pthread_setschedparam(::pthread_self(), SCHED_FIFO, &realTime) == 0;
         // The PCM reads the FIFO one 1024-frame period at a time and takes a
         // short read as a whole period: writes are whole periods (2048 bytes,
         // atomic on a pipe), so that every read finds complete periods.
         constexpr int kChunk = 1024;
+        const duration<double> period(double(kChunk) / kRate);
         std::vector<int16_t> chunk(kChunk);
-        const auto epoch = system_clock::now();
-        int64_t written = 0; // chunks since epoch
+        std::shared_ptr<Content> content; // the writer's own; m_next hands the next one over
+        int64_t position = 0;             // its next sample
+        const auto epoch = steady_clock::now();
+        int64_t written = 0; // periods since epoch, written or not
         while (!m_quit) {
             std::this_thread::sleep_for(milliseconds(5));
-            const auto now = system_clock::now();
-            const int64_t due = int64_t(duration<double>(now - epoch).count() * kRate) / kChunk;
+            // Never waits for the test's thread: it tries again at the next turn.
+            std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+            if (!lock.owns_lock())
+                continue;
+            if (m_next) {
+                content = std::move(m_next);
+                position = 0;
+                m_contentDropped = 0;
+                m_largestLag = 0;
+                m_writerGeneration = content->generation;
+            }
+            const auto now = steady_clock::now();
+            const int64_t due = int64_t((now - epoch) / period);
+            if (written < due)
+                m_largestLag = std::max(m_largestLag.load(), duration<double>(now - epoch - (written + 1) * period).count());
             for (; written < due && !m_quit; ++written) {
-                const double t = duration<double>(epoch.time_since_epoch()).count() + double(written * kChunk) / kRate;
-                std::lock_guard<std::mutex> lock(m_mutex);
+                const int64_t n = content ? int64_t(content->samples.size()) : 0;
+                const bool looping = content && content->looping && n > 0;
+                const bool ofContent = !looping && position < n;
+                for (int i = 0; i < kChunk; ++i) {
+                    const int64_t k = looping ? (position + i) % n : position + i;
+                    chunk[std::size_t(i)] = k < n ? content->samples[std::size_t(k)] : 0;
+                }
+                position = looping ? (position + kChunk) % n : std::min(position + kChunk, n);
                 if (m_paused || m_fd < 0)
                     continue; // stalled or ended: the period is never written
-                const int64_t first = std::llround((t - double(m_startUnix)) * kRate);
-                const int64_t n = int64_t(m_samples.size());
-                for (int i = 0; i < kChunk; ++i) {
-                    int64_t k = first + i;
-                    if (m_looping)
-                        k = ((k % n) + n) % n;
-                    chunk[std::size_t(i)] = k >= 0 && k < n ? m_samples[std::size_t(k)] : 0;
-                }
-                // Full pipe: nobody captures; the period is lost.
+                // Full pipe: nobody reads in time; the period is lost.
                 const ssize_t put = ::write(m_fd, chunk.data(), chunk.size() * sizeof(int16_t));
-                if (m_looping || first >= n || first + kChunk <= 0)
+                if (!ofContent)
                     continue;
-                if (put < 0)
+                if (put < 0 && captureOpen())
                     ++m_contentDropped;
-                if (first + kChunk >= n)
-                    m_contentPlayed = true;
+                if (position >= n)
+                    m_playedGeneration = content->generation;
             }
         }
     }
@@ -281,12 +364,16 @@ private:
     QTemporaryDir m_dir;
     QString m_fifo;
     int m_fd = -1;
-    std::mutex m_mutex;
-    std::vector<int16_t> m_samples;
-    int64_t m_startUnix = 0;
-    bool m_looping = false;
+    std::mutex m_mutex;            // m_next and m_fd; the writer only tries it
+    std::shared_ptr<Content> m_next; // content handed over, not yet taken by the writer
+    std::atomic<int64_t> m_generation{0};       // of the content handed over last
+    std::atomic<int64_t> m_writerGeneration{0}; // of the content the writer plays
+    std::atomic<int64_t> m_playedGeneration{0}; // of the last content played to its end
     std::atomic<int64_t> m_contentDropped{0};
-    std::atomic<bool> m_contentPlayed{false};
+    std::atomic<double> m_largestLag{0.0};
+    std::atomic<bool> m_realTime{false};
+    std::chrono::steady_clock::time_point m_captureOpenUntil; // the writer's own
+    bool m_captureOpenSeen = false;
     std::atomic<bool> m_quit{false};
     std::atomic<bool> m_paused{false};
     std::thread m_thread;

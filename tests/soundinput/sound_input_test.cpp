@@ -30,8 +30,10 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -39,6 +41,8 @@ extern "C" {
 #include <future>
 #include <mutex>
 #include <optional>
+#include <sys/syscall.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -64,6 +68,9 @@ protected:
             d->restore();
         }
         QuitDgpsStuff();
+        // A close a test left running in the background (its card answers again now) ends
+        // before the next test lists or opens the cards.
+        EXPECT_TRUE(waitFor([] { return bc::SoundInput::closesPending() == 0; }));
         bc::Engine::instance().sound().setLimits({});
     }
 };
@@ -525,29 +532,85 @@ TEST_F(SoundInput, AStartOnACardStillClosingNeverWaitsAndCapturesOnceTheCloseEnd
     EXPECT_EQ(StopSoundInput(), 0);
 }
 
+// A decoder for a SoundInput of a test's own that counts what it is handed and can hold the
+// first hand-over (the sink) or the end of the stream until the test lets it go: a decoder
+// that falls behind, so that a call that should wait for it is seen to wait.
+struct HeldDecoder {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holdFirst = false; // the next hand-over waits for release()
+    bool holdEnd = false;   // the next end of stream waits for release()
+    bool holding = false;   // one of them waits now
+    uint64_t fed = 0;       // samples handed over
+    uint64_t endedAt = 0;   // what had been handed over when the last stream ended
+    int streamsEnded = 0;
+
+    bc::SoundInput::Sink sink()
+    {
+        return [this](const int16_t *, std::size_t n, double) {
+            std::unique_lock<std::mutex> lock(mutex);
+            hold(lock, holdFirst);
+            fed += n;
+        };
+    }
+    bc::SoundInput::EndOfStream endOfStream()
+    {
+        return [this] {
+            std::unique_lock<std::mutex> lock(mutex);
+            hold(lock, holdEnd);
+            endedAt = fed;
+            ++streamsEnded;
+        };
+    }
+    bool isHolding()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return holding;
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        holdFirst = holdEnd = false;
+        changed.notify_all();
+    }
+
+private:
+    void hold(std::unique_lock<std::mutex> &lock, bool &flag)
+    {
+        if (!flag)
+            return;
+        holding = true;
+        changed.wait(lock, [&flag] { return !flag; });
+        holding = false;
+    }
+};
+
+// The thread (a kernel thread id) sleeps: it waits for something, and will not go on by itself.
+bool threadAsleep(int tid)
+{
+    QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const int close = text.lastIndexOf(')');
+    return close >= 0 && text.mid(close + 2, 1) == "S";
+}
+
 // Stop returns once the background thread has handed every frame the capture queued to the
 // decoder and the decoder has ended the stream, so whatever was captured before Stop has been
 // decoded when it returns (the program's auto-save comes right after it); Stop after Stop has
-// nothing to wait for.  Round after round, stopping while the card delivers.
+// nothing to wait for.  Round after round, stopping while the card delivers, to a decoder
+// that holds the first hand-over of the round until Stop has ended the capture and sleeps (or
+// has returned), and with the device's close not waited for at all: a Stop that returned
+// before the decoding ended is seen, however long the close takes.
 TEST_F(SoundInput, StopReturnsOnceEverythingCapturedIsDecoded)
 {
-    struct Decoder {
-        std::mutex mutex;
-        uint64_t fed = 0;     // samples handed over
-        uint64_t endedAt = 0; // what had been handed over when the last stream ended
-        int streamsEnded = 0;
-    } decoder;
-    bc::SoundInput input(
-        [&](const int16_t *, std::size_t n, double) {
-            std::lock_guard<std::mutex> lock(decoder.mutex);
-            decoder.fed += n;
-        },
-        [] { return 0.0; },
-        [&] {
-            std::lock_guard<std::mutex> lock(decoder.mutex);
-            decoder.endedAt = decoder.fed;
-            ++decoder.streamsEnded;
-        });
+    HeldDecoder decoder;
+    bc::SoundInput input(decoder.sink(), [] { return 0.0; }, decoder.endOfStream());
+    bc::SoundInput::Limits limits;
+    limits.stopWait = std::chrono::milliseconds(0);
+    limits.ownCloseWait = std::chrono::minutes(1); // the last round's close, however slow
+    input.setLimits(limits);
     const int64_t row =
         soundDeviceRowAmong(AlsaTestDevice::kName, input.buildDeviceList(),
                             [&input](int64_t i, uint32_t *info, char *name) { input.deviceInfo(i, info, name); });
@@ -556,19 +619,82 @@ TEST_F(SoundInput, StopReturnsOnceEverythingCapturedIsDecoded)
     for (int round = 1; round <= 5; ++round) {
         SCOPED_TRACE(round);
         const uint64_t before = input.framesHandedOver();
+        {
+            std::lock_guard<std::mutex> lock(decoder.mutex);
+            decoder.holdFirst = true;
+        }
         ASSERT_EQ(input.start(row), 0);
-        // A few buffers in, so that Stop comes while the card delivers.
-        ASSERT_TRUE(waitFor([&] { return input.volume() > 4000; }));
-        EXPECT_EQ(input.stop(), 0);
-        std::lock_guard<std::mutex> lock(decoder.mutex);
-        EXPECT_EQ(decoder.streamsEnded, round) << "the stream's decoding ended before Stop returned";
-        EXPECT_EQ(decoder.endedAt, decoder.fed) << "and after its last samples";
-        EXPECT_EQ(decoder.fed, input.framesHandedOver()) << "the card's rate is the decoder's: nothing resampled";
+        // A few buffers in, so that Stop comes while the card delivers, and the decoder holds.
+        ASSERT_TRUE(waitFor([&] { return input.volume() > 4000 && decoder.isHolding(); }));
+
+        std::atomic<int> stopThread{0};
+        std::atomic<bool> stopReturned{false};
+        int64_t status = -1;
+        struct {
+            int streamsEnded;
+            uint64_t endedAt, fed;
+        } atReturn{};
+        std::thread stopper([&] {
+            stopThread = int(::syscall(SYS_gettid));
+            status = input.stop();
+            {
+                std::lock_guard<std::mutex> lock(decoder.mutex);
+                atReturn = {decoder.streamsEnded, decoder.endedAt, decoder.fed};
+            }
+            stopReturned = true;
+        });
+        EXPECT_TRUE(waitFor([&] {
+            return stopReturned || (stopThread != 0 && !input.capturing() && threadAsleep(stopThread));
+        }));
+        decoder.release();
+        stopper.join();
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(atReturn.streamsEnded, round) << "the stream's decoding ended before Stop returned";
+        EXPECT_EQ(atReturn.endedAt, atReturn.fed) << "and after its last samples";
+        EXPECT_EQ(atReturn.fed, input.framesHandedOver()) << "the card's rate is the decoder's: nothing resampled";
         EXPECT_GT(input.framesHandedOver(), before);
     }
     EXPECT_EQ(input.stop(), 0);
     std::lock_guard<std::mutex> lock(decoder.mutex);
     EXPECT_EQ(decoder.streamsEnded, 5) << "nothing to end";
+}
+
+// A capture that ended by itself is decoded to its end by the background thread alone; until
+// its end of stream has returned, the input says that an ended capture is not yet decoded
+// (what check_not_done_processing_audio reports, and the program's save after a loss waits
+// for).  A running capture is not an ended one.
+TEST_F(SoundInput, ACaptureThatEndedByItselfIsUndecodedUntilItsStreamHasEnded)
+{
+    HeldDecoder decoder;
+    bc::SoundInput input(decoder.sink(), [] { return 0.0; }, decoder.endOfStream());
+    const int64_t row =
+        soundDeviceRowAmong(AlsaTestDevice::kName, input.buildDeviceList(),
+                            [&input](int64_t i, uint32_t *info, char *name) { input.deviceInfo(i, info, name); });
+    ASSERT_GE(row, 0);
+    AlsaTestDevice::instance().loopTone(1000, 5000);
+    {
+        std::lock_guard<std::mutex> lock(decoder.mutex);
+        decoder.holdEnd = true;
+    }
+    ASSERT_EQ(input.start(row), 0);
+    ASSERT_TRUE(waitFor([&] { return input.volume() > 4000; }));
+    EXPECT_FALSE(input.endedCaptureUndecoded()) << "capturing";
+
+    input.streamFinished(); // the device goes away under the stream
+    EXPECT_TRUE(input.lost());
+    EXPECT_TRUE(input.endedCaptureUndecoded());
+    ASSERT_TRUE(waitFor([&] { return decoder.isHolding(); })) << "the end of the lost stream is under way";
+    EXPECT_TRUE(input.endedCaptureUndecoded()) << "its end of stream has not returned";
+    decoder.release();
+    EXPECT_TRUE(waitFor([&] { return !input.endedCaptureUndecoded(); }));
+    {
+        std::lock_guard<std::mutex> lock(decoder.mutex);
+        EXPECT_EQ(decoder.streamsEnded, 1);
+        EXPECT_EQ(decoder.endedAt, decoder.fed);
+        EXPECT_EQ(decoder.fed, input.framesHandedOver());
+    }
+    EXPECT_EQ(input.stop(), BEACONCORE_SOUND_DEVICE_LOST);
+    EXPECT_FALSE(input.endedCaptureUndecoded());
 }
 
 // Each stream writes into a capture of its own.  A callback of the old stream that passed its
@@ -636,10 +762,13 @@ TEST(SoundCapture, EndsWhenTheDeviceGoesAwayOrDeliversFasterThanAnyCard)
 
 // Whether the device stalled, on a clock the test drives: the background thread looks every
 // `look` seconds and finds the reading thread blocked or runnable, having run `runs` and
-// waited for a processor `waits` of each second before.  Silence counts only where the device
-// was given the time to deliver: a reader kept from the processor, or a look that came late,
-// is a busy machine and no stall; a card that stops delivering is still found, on a busy
-// machine later, and so is a reader that runs and brings nothing.
+// waited for a processor `waits` of each second before, and the machine with some thread
+// waiting for a processor `contended` of each second (-1: no such account).  Silence counts
+// only where the device was given the time to deliver: a reader kept from the processor, a
+// machine whose processors were contended (the card's feeder may have waited), or a look
+// that came late, is a busy machine and no stall; a card that stops delivering is still
+// found, on a busy machine later, and so is a reader that runs and brings nothing.  The
+// silence starts at the first look that finds no new frame.
 TEST(SoundCapture, StallsOnlyWhenTheDeviceWasGivenTheTimeToDeliver)
 {
     const struct {
@@ -647,17 +776,25 @@ TEST(SoundCapture, StallsOnlyWhenTheDeviceWasGivenTheTimeToDeliver)
         bool audioFirst;
         double look;
         bool readerKnown, runnable;
-        double runs, waits;
+        double runs, waits, contended;
         double notLostBy, lostBy; // seconds of the driven clock; lostBy < 0: never within notLostBy
     } cases[] = {
-        {"silent after audio, reader blocked", true, 0.005, true, false, 0, 0, 0.79, 0.82},
-        {"silent after audio, no account of the reader", true, 0.005, false, false, 0, 0, 0.79, 0.82},
-        {"never delivered", false, 0.005, false, false, 0, 0, 9.9, 10.02},
-        {"the reader waits for a processor at every look", true, 0.005, true, true, 0, 0, 60, -1},
-        {"the reader waited half of the time, then blocked", true, 0.005, true, false, 0, 0.5, 1.55, 1.65},
-        {"the reader runs all the time and brings nothing", true, 0.005, true, true, 1.0, 0, 0.79, 0.82},
-        {"the background thread looks once a second", true, 1.0, true, false, 0, 0, 9.0, 10.0},
-        {"a late look and a starved reader", true, 1.0, true, true, 0, 0, 60, -1},
+        {"silent after audio, reader blocked", true, 0.005, true, false, 0, 0, -1, 0.8, 0.82},
+        {"silent after audio, no account of the reader", true, 0.005, false, false, 0, 0, -1, 0.8, 0.82},
+        {"silent after audio, an idle machine", true, 0.005, true, false, 0, 0, 0, 0.8, 0.82},
+        {"never delivered", false, 0.005, false, false, 0, 0, -1, 10.0, 10.02},
+        {"the reader waits for a processor at every look", true, 0.005, true, true, 0, 0, -1, 60, -1},
+        {"the reader waited half of the time, then blocked", true, 0.005, true, false, 0, 0.5, -1, 1.55, 1.65},
+        {"the reader runs all the time and brings nothing", true, 0.005, true, true, 1.0, 0, -1, 0.8, 0.82},
+        {"the background thread looks once a second", true, 1.0, true, false, 0, 0, -1, 10.0, 11.0},
+        {"a late look and a starved reader", true, 1.0, true, true, 0, 0, -1, 60, -1},
+        {"the machine was contended half of the time, reader blocked", true, 0.005, true, false, 0, 0, 0.5, 1.55,
+         1.65},
+        {"the machine is contended all the time, reader blocked", true, 0.005, true, false, 0, 0, 1.0, 7.9, 8.1},
+        {"the machine is contended all the time, no account of the reader", true, 0.005, false, false, 0, 0, 1.0, 7.9,
+         8.1},
+        {"never delivered on a machine contended all the time", false, 0.005, true, false, 0, 0, 1.0, 99, 101},
+        {"the machine is contended and the reader starved", true, 0.005, true, true, 0, 0, 1.0, 60, -1},
     };
     const std::vector<int16_t> buffer(1024, 700);
     for (const auto &c : cases) {
@@ -671,8 +808,13 @@ TEST(SoundCapture, StallsOnlyWhenTheDeviceWasGivenTheTimeToDeliver)
         double lostAt = -1;
         for (int k = 1; lostAt < 0 && k * c.look <= until + 1e-9; ++k) {
             const double t = k * c.look;
-            const bc::SoundCapture::ReaderAccount reader{c.readerKnown, c.runnable, c.runs * t, c.waits * t};
-            if (capture.stallCheck(start + t, reader, 0.8, 10.0))
+            const auto accounts = [&c, t] {
+                bc::SoundCapture::Accounts a;
+                a.reader = {c.readerKnown, c.runnable, c.runs * t, c.waits * t};
+                a.machine = {c.contended >= 0, std::max(0.0, c.contended) * t};
+                return a;
+            };
+            if (capture.stallCheck(start + t, accounts, 0.8, 10.0))
                 lostAt = t;
         }
         if (c.lostBy < 0) {
@@ -688,20 +830,35 @@ TEST(SoundCapture, StallsOnlyWhenTheDeviceWasGivenTheTimeToDeliver)
     }
 }
 
-// Audio that comes again before the silence is long enough starts the count afresh.
-TEST(SoundCapture, AudioAgainStartsTheSilenceAfresh)
+// Audio that comes again before the silence is long enough starts the count afresh.  The
+// scheduler's accounts are read only at looks that find no new frame: a card that delivers
+// before every look costs none.
+TEST(SoundCapture, AudioAgainStartsTheSilenceAfreshAndOnlySilenceReadsTheAccounts)
 {
     const std::vector<int16_t> buffer(1024, 700);
     bc::SoundCapture c(44100, 0.0, 8);
+    int reads = 0;
+    const auto accounts = [&reads] {
+        ++reads;
+        return bc::SoundCapture::Accounts{};
+    };
     double t = 0.0;
+    const std::vector<int16_t> small(200, 700); // a buffer every 5 ms: 40000 frames a second
+    for (int k = 0; k < 200; ++k) {
+        ASSERT_TRUE(c.take(small.data(), small.size(), t, 1e9 + t));
+        t += 0.005;
+        EXPECT_FALSE(c.stallCheck(t, accounts, 0.8, 10.0));
+    }
+    EXPECT_EQ(reads, 0) << "a new frame at every look";
     for (int round = 0; round < 5; ++round) {
         ASSERT_TRUE(c.take(buffer.data(), buffer.size(), t, 1e9 + t));
-        for (int k = 0; k < 150; ++k) { // 0.75 s of looks
+        for (int k = 0; k < 160; ++k) { // 0.8 s of looks, the first of which sees the buffer
             t += 0.005;
-            EXPECT_FALSE(c.stallCheck(t, {}, 0.8, 10.0)) << "round " << round << " at " << t;
+            EXPECT_FALSE(c.stallCheck(t, accounts, 0.8, 10.0)) << "round " << round << " at " << t;
         }
     }
     EXPECT_TRUE(c.capturing());
+    EXPECT_EQ(reads, 5 * 159) << "every look but the one that saw the buffer";
 }
 
 // The card behind a device, equal for all of its names: through plugins, inline or named

@@ -347,14 +347,16 @@ int64_t GetCurrentInputVolume(void)
 
 // While capturing: whole seconds of captured audio not yet decoded (a second
 // or more means the decoder falls behind).  Otherwise above 0 while audio
-// handed to the library still waits to be decoded.
+// handed to the library still waits to be decoded, or a capture that ended
+// (by itself, say) is not yet decoded to its end: 0 then means that what it
+// captured has been counted.
 int64_t check_not_done_processing_audio(void)
 {
     return guarded([] {
         Engine &e = Engine::instance();
         if (e.sound().capturing())
             return e.sound().backlogSeconds();
-        return int64_t(e.audio().idle() ? 0 : 1);
+        return int64_t(e.sound().endedCaptureUndecoded() || !e.audio().idle() ? 1 : 0);
     });
 }
 

@@ -74,29 +74,44 @@ void SoundCapture::finished() { lose(false); }
 
 bool SoundCapture::stop() { return m_capturing.exchange(false, std::memory_order_seq_cst); }
 
-bool SoundCapture::stallCheck(double monotonicNow, const ReaderAccount &reader, double afterDelivery, double first)
+bool SoundCapture::stallCheck(double monotonicNow, const AccountsReader &accounts, double afterDelivery, double first)
 {
     if (!capturing())
         return false;
-    double given = std::min(monotonicNow - m_lookedAt, kLongestLookSeconds);
+    const double sinceLook = std::min(monotonicNow - m_lookedAt, kLongestLookSeconds);
     m_lookedAt = monotonicNow;
-    // Time the reader spent waiting for a processor is no silence of the
-    // device: it may have had audio to read all along.  A reader that is
-    // runnable now may be waiting still (a wait counts once it has ended):
-    // only the time it ran since the last look counts.
-    if (reader.known && m_readerSeen.known) {
-        if (reader.runnable)
-            given = std::min(given, reader.ranSeconds - m_readerSeen.ranSeconds);
-        else
-            given -= reader.waitedSeconds - m_readerSeen.waitedSeconds;
-    }
-    m_readerSeen = reader;
     const uint64_t frames = m_frames.load(std::memory_order_relaxed);
     if (frames != m_framesSeen) {
         m_framesSeen = frames;
         m_silence = 0.0;
+        m_accountsSeen.reset();
         return false;
     }
+    const Accounts now = accounts ? accounts() : Accounts{};
+    if (!m_accountsSeen) {
+        // The silence's first look: its accounts are where the silence starts.
+        m_accountsSeen = now;
+        return false;
+    }
+    const Accounts &seen = *m_accountsSeen;
+    double given = sinceLook;
+    // Time the reader spent waiting for a processor is no silence of the
+    // device.  A reader that is runnable now may be waiting still (a wait
+    // counts once it has ended): only the time it ran since the last look
+    // counts.
+    if (now.reader.known && seen.reader.known) {
+        if (now.reader.runnable)
+            given = std::min(given, now.reader.ranSeconds - seen.reader.ranSeconds);
+        else
+            given = std::min(given, sinceLook - (now.reader.waitedSeconds - seen.reader.waitedSeconds));
+    }
+    // Nor, but for a share, is time in which some thread of the machine
+    // waited for a processor: the card's feeder may have been that thread.
+    if (now.machine.known && seen.machine.known) {
+        const double contended = now.machine.contendedSeconds - seen.machine.contendedSeconds;
+        given = std::min(given, std::max(sinceLook - contended, kUncontendedShare * sinceLook));
+    }
+    m_accountsSeen = now;
     m_silence += std::max(0.0, given);
     // A capture that delivered and then went silent has lost its device (the
     // stream may stay open on a source that stalled); one that never

@@ -16,15 +16,22 @@
 // Whether the device stalled is decided by the background thread's looks
 // (stallCheck()), on what the sound system and the scheduler show rather than
 // on the wall clock alone: silence is the time the device was given to
-// deliver and did not, that is, time in which no frame came while the
-// reading thread was blocked waiting for the device or ran; time it spent
-// waiting for a processor is none (a starved reader may have had audio to
-// read all along), and of a look that comes late (the background thread
-// itself was held: the machine is busy, and so may be whatever feeds the
-// card) only kLongestLookSeconds counts.  (Before the first buffer the
-// reading thread is not known yet, and only the rule of late looks applies.)
-// A healthy card on a busy machine is therefore never silent for long; a
-// stalled card still is, on a busy machine later.
+// deliver and did not.  Each of the scheduler's accounts bounds that time,
+// and the smallest bound counts:
+// - the reading thread's: time it spent waiting for a processor is none (a
+//   starved reader may have had audio to read all along);
+// - the machine's (the kernel's pressure account of the processors): time in
+//   which some thread of the machine waited for a processor is, but for
+//   kUncontendedShare of it, none either: the thread that feeds the card may
+//   be one of them (a sound server in user space, starved as the reader can
+//   be), and while it waits the reader blocks as on a stalled card;
+// - of a look that comes late (the background thread itself was held) only
+//   kLongestLookSeconds counts.
+// The accounts are read only at looks that find no new frame, and a silence
+// is counted from the first such look on, whose accounts are its starting
+// point: a card that delivers costs no reading of them.  A healthy card on a
+// busy machine is therefore never silent for long; a stalled card still is,
+// on a busy machine later (up to 1 / kUncontendedShare times).
 //
 // Shared (shared_ptr) by SoundInput, the stream's close helper and the
 // background thread that drains the ring, so that it outlives the stream's
@@ -38,6 +45,8 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 
 namespace bc {
 
@@ -50,6 +59,10 @@ public:
     // looks every few milliseconds; a look later than this means that it was
     // kept from running.
     static constexpr double kLongestLookSeconds = 0.1;
+    // Of time in which the machine's processors were contended, this share
+    // still counts as silence, so that a stall is found on a machine that is
+    // busy all the time.
+    static constexpr double kUncontendedShare = 0.1;
 
     // rateHz: the stream's sample rate; startedAt: monotonic seconds of the
     // stream's start (markStart() may move it); ringSlots: blocks the ring
@@ -108,11 +121,22 @@ public:
         double ranSeconds = 0.0;    // on a processor since it began
         double waitedSeconds = 0.0; // waiting for a processor since it began (waits that ended)
     };
+    // The scheduler's account of the whole machine, at a look.
+    struct MachineAccount {
+        bool known = false;            // false: the kernel keeps none (or it is not readable)
+        double contendedSeconds = 0.0; // time in which some thread waited for a processor, since boot
+    };
+    struct Accounts {
+        ReaderAccount reader;
+        MachineAccount machine;
+    };
+    // Reads the accounts now; called by stallCheck() only when it needs them.
+    using AccountsReader = std::function<Accounts()>;
     // The background thread's look at the capture at monotonicNow.  Silence
     // (see above) of afterDelivery seconds once audio came, or of first
     // seconds before any, means the device stalled: the capture ends as lost
     // and stalled.  True when it ended so now.
-    bool stallCheck(double monotonicNow, const ReaderAccount &reader, double afterDelivery, double first);
+    bool stallCheck(double monotonicNow, const AccountsReader &accounts, double afterDelivery, double first);
 
     bool capturing() const { return m_capturing.load(std::memory_order_seq_cst); }
     // No longer capturing and no callback's turn under way: nothing more
@@ -154,10 +178,10 @@ private:
     std::atomic<uint32_t> m_peakIndex{0};
 
     // The background thread's own (stallCheck()).
-    double m_lookedAt;          // monotonic seconds of the last look (or the start)
-    ReaderAccount m_readerSeen; // at the last look
-    uint64_t m_framesSeen = 0;  // frames delivered at the last look
-    double m_silence = 0.0;     // seconds of silence since frames last came
+    double m_lookedAt;                     // monotonic seconds of the last look (or the start)
+    std::optional<Accounts> m_accountsSeen; // at the last look, while a silence is counted
+    uint64_t m_framesSeen = 0;              // frames delivered at the last look
+    double m_silence = 0.0;                 // seconds of silence since frames last came
 };
 
 } // namespace bc

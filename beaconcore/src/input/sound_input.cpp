@@ -14,9 +14,11 @@
 #include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -45,46 +47,128 @@ double monotonicNow()
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-// Reads a small text file of /proc whole; false when it cannot.
-bool readProcText(const char *path, char *text, std::size_t size)
-{
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const ssize_t n = ::read(fd, text, size - 1);
-    ::close(fd);
-    if (n <= 0)
-        return false;
-    text[n] = '\0';
-    return true;
-}
+} // namespace
 
-// The scheduler's account of a thread of this process (a kernel thread id):
-// its state (schedstat's times, stat's state letter).  Not known when the
-// thread is unknown or gone, or the kernel keeps no such account.
-SoundCapture::ReaderAccount readerAccount(int threadId)
-{
-    SoundCapture::ReaderAccount account;
-    if (threadId <= 0)
+// The scheduler's accounts that the background thread's looks read
+// (SoundCapture::stallCheck asks only at looks that find no new frame).  Its
+// files of /proc stay open between looks, as a read from their start gives
+// the account anew: the reading thread's two for as long as it is the thread
+// looked at (a file of a thread that has ended reads nothing, never another
+// thread's), the machine's pressure account for the background thread's
+// life.  A file that cannot be opened is not tried again for that thread.
+// The background thread's own.
+class SchedulerAccounts {
+public:
+    SchedulerAccounts() = default;
+    SchedulerAccounts(const SchedulerAccounts &) = delete;
+    SchedulerAccounts &operator=(const SchedulerAccounts &) = delete;
+    ~SchedulerAccounts()
+    {
+        forgetReader();
+        closeFile(m_pressure);
+    }
+
+    SoundCapture::Accounts read(int readerThreadId)
+    {
+        SoundCapture::Accounts accounts;
+        accounts.reader = reader(readerThreadId);
+        accounts.machine = machine();
+        return accounts;
+    }
+
+private:
+    static void closeFile(int &fd)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+
+    // The file's text from its start; false when it cannot be read.
+    static bool readFile(int fd, char *text, std::size_t size)
+    {
+        if (fd < 0)
+            return false;
+        const ssize_t n = ::pread(fd, text, size - 1, 0);
+        if (n <= 0)
+            return false;
+        text[n] = '\0';
+        return true;
+    }
+
+    void forgetReader()
+    {
+        closeFile(m_schedstat);
+        closeFile(m_stat);
+        m_threadId = 0;
+    }
+
+    // The reading thread's state (schedstat's times, stat's state letter).
+    // Not known when the thread is unknown or gone, or the kernel keeps no
+    // such account.
+    SoundCapture::ReaderAccount reader(int threadId)
+    {
+        SoundCapture::ReaderAccount account;
+        if (threadId <= 0)
+            return account;
+        if (threadId != m_threadId) {
+            forgetReader();
+            m_threadId = threadId;
+            char path[64];
+            std::snprintf(path, sizeof path, "/proc/self/task/%d/schedstat", threadId);
+            m_schedstat = ::open(path, O_RDONLY | O_CLOEXEC);
+            std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", threadId);
+            m_stat = ::open(path, O_RDONLY | O_CLOEXEC);
+        }
+        char text[512];
+        // Nanoseconds on a processor, nanoseconds waiting for one, time slices.
+        unsigned long long ran = 0, waited = 0;
+        if (!readFile(m_schedstat, text, sizeof text) || std::sscanf(text, "%llu %llu", &ran, &waited) != 2)
+            return account;
+        // "tid (name) S ...": the state follows the name, which may hold anything.
+        const char *close = readFile(m_stat, text, sizeof text) ? std::strrchr(text, ')') : nullptr;
+        if (!close || close[1] != ' ' || close[2] == '\0')
+            return account;
+        account.known = true;
+        account.runnable = close[2] == 'R';
+        account.ranSeconds = double(ran) * 1e-9;
+        account.waitedSeconds = double(waited) * 1e-9;
         return account;
-    char path[64];
-    char text[512];
-    std::snprintf(path, sizeof path, "/proc/self/task/%d/schedstat", threadId);
-    // Nanoseconds on a processor, nanoseconds waiting for one, time slices.
-    unsigned long long ran = 0, waited = 0;
-    if (!readProcText(path, text, sizeof text) || std::sscanf(text, "%llu %llu", &ran, &waited) != 2)
+    }
+
+    // The kernel's pressure account of the processors: "some ... total=N",
+    // microseconds in which at least one thread waited for a processor.
+    SoundCapture::MachineAccount machine()
+    {
+        SoundCapture::MachineAccount account;
+        if (!m_pressureTried) {
+            m_pressureTried = true;
+            m_pressure = ::open("/proc/pressure/cpu", O_RDONLY | O_CLOEXEC);
+        }
+        char text[256];
+        if (!readFile(m_pressure, text, sizeof text) || std::strncmp(text, "some ", 5) != 0)
+            return account;
+        const char *total = std::strstr(text, "total=");
+        const char *lineEnd = std::strchr(text, '\n');
+        if (!total || (lineEnd && total > lineEnd))
+            return account;
+        char *end = nullptr;
+        const unsigned long long us = std::strtoull(total + 6, &end, 10);
+        if (end == total + 6)
+            return account;
+        account.known = true;
+        account.contendedSeconds = double(us) * 1e-6;
         return account;
-    std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", threadId);
-    // "tid (name) S ...": the state follows the name, which may hold anything.
-    const char *close = readProcText(path, text, sizeof text) ? std::strrchr(text, ')') : nullptr;
-    if (!close || close[1] != ' ' || close[2] == '\0')
-        return account;
-    account.known = true;
-    account.runnable = close[2] == 'R';
-    account.ranSeconds = double(ran) * 1e-9;
-    account.waitedSeconds = double(waited) * 1e-9;
-    return account;
-}
+    }
+
+    int m_threadId = 0;
+    int m_schedstat = -1;
+    int m_stat = -1;
+    bool m_pressureTried = false;
+    int m_pressure = -1;
+};
+
+namespace {
 
 // PortAudio's calls that touch its process-wide state (the list of open
 // streams, the host API) from more than one thread: the application's and
@@ -176,13 +260,24 @@ private:
 // a failed open into one of its codes ("Illegal combination of I/O devices")
 // and leaves the cause ("open ... for reading failed: No such file or
 // directory") to the messages that ALSA prints.  They still go to stderr.
+// ALSA hands a thread's messages to the handler that thread set, and one
+// lives at a time, made and ended while its thread holds portAudioCalls():
+// the one alive is a plain pointer that the lock guards.  (Not a
+// thread_local: this library is loaded by path, so such a variable lives in
+// a block that each thread allocates on first use, a block whose size the
+// leak checker of a sanitizer build misreads at exit, as it did ALSA's.)
 class AlsaMessages {
 public:
-    AlsaMessages() : m_outer(t_current), m_previous(snd_lib_error_set_local(&record)) { t_current = this; }
+    explicit AlsaMessages(const std::unique_lock<std::mutex> &portAudioCallsHeld)
+        : m_previous(snd_lib_error_set_local(&record))
+    {
+        (void)portAudioCallsHeld;
+        s_current = this;
+    }
     ~AlsaMessages()
     {
         snd_lib_error_set_local(m_previous);
-        t_current = m_outer;
+        s_current = nullptr;
     }
     AlsaMessages(const AlsaMessages &) = delete;
     AlsaMessages &operator=(const AlsaMessages &) = delete;
@@ -199,16 +294,15 @@ private:
         if (err != 0)
             words += std::string(": ") + snd_strerror(err);
         std::fprintf(stderr, "ALSA lib %s:%i:(%s) %s\n", file, line, function, words.c_str());
-        if (t_current)
-            t_current->m_last = std::move(words);
+        if (s_current)
+            s_current->m_last = std::move(words);
     }
 
-    static thread_local AlsaMessages *t_current;
-    AlsaMessages *m_outer;
+    static AlsaMessages *s_current;
     snd_local_error_handler_t m_previous;
     std::string m_last;
 };
-thread_local AlsaMessages *AlsaMessages::t_current = nullptr;
+AlsaMessages *AlsaMessages::s_current = nullptr;
 
 // PortAudio's callbacks reach their own stream's capture and nothing else.  A
 // stream whose close finishes late (a stalled device let go) finds its
@@ -486,16 +580,16 @@ void SoundInput::openWhenClosed()
 
 int64_t SoundInput::open(const Device &device)
 {
-    const auto failed = [&](PaError err, const AlsaMessages &alsa) {
+    const auto failed = [&](PaError err, const std::string &alsaWords) {
         m_failedStart = int64_t(err);
         const PaHostErrorInfo *host = Pa_GetLastHostErrorInfo();
         m_failedStartWords = err == paUnanticipatedHostError && host && host->errorText && *host->errorText
                                  ? std::string(host->errorText)
-                                 : alsa.last();
+                                 : alsaWords;
         return int64_t(err);
     };
-    AlsaMessages alsa;
     std::unique_lock<std::mutex> calls(portAudioCalls());
+    std::optional<AlsaMessages> alsa(std::in_place, calls); // ended before the lock is let go
     const PaDeviceInfo *info = Pa_GetDeviceInfo(device.paIndex);
     PaStreamParameters in{};
     in.device = device.paIndex;
@@ -510,7 +604,7 @@ int64_t SoundInput::open(const Device &device)
     PaError err = Pa_OpenStream(&stream, &in, nullptr, rate, kBufferFrames, paClipOff, SoundInputCallbacks::capture,
                                 capture.get());
     if (err != paNoError)
-        return failed(err, alsa);
+        return failed(err, alsa->last());
     m_stream = stream;
     m_streamCard = device.card;
     m_streamCapture = capture;
@@ -524,9 +618,11 @@ int64_t SoundInput::open(const Device &device)
     }
     setCurrent(capture);
     err = Pa_StartStream(stream);
+    const std::string alsaWords = alsa->last();
+    alsa.reset();
     calls.unlock();
     if (err != paNoError) {
-        failed(err, alsa);
+        failed(err, alsaWords);
         closeStream(m_limits.stopWait);
         setCurrent(nullptr);
         return int64_t(err);
@@ -602,7 +698,7 @@ bool SoundInput::closeStream(std::chrono::milliseconds wait)
     return true;
 }
 
-void SoundInput::watch()
+void SoundInput::watch(SchedulerAccounts &accounts)
 {
     const std::shared_ptr<SoundCapture> capture = currentCapture();
     if (!capture)
@@ -612,8 +708,9 @@ void SoundInput::watch()
     if (capture != m_looked || now - m_lookedAt >= kLookSeconds) {
         m_looked = capture;
         m_lookedAt = now;
-        capture->stallCheck(now, readerAccount(capture->reader()),
-                            m_silentAfterDelivery.load(std::memory_order_relaxed),
+        capture->stallCheck(
+            now, [&accounts, &capture] { return accounts.read(capture->reader()); },
+            m_silentAfterDelivery.load(std::memory_order_relaxed),
                             m_firstDelivery.load(std::memory_order_relaxed));
     }
     // A lost stream is ended at once, so that PortAudio's thread does not
@@ -657,6 +754,13 @@ int64_t SoundInput::backlogSeconds() const
     return int64_t(std::floor(seconds));
 }
 
+bool SoundInput::endedCaptureUndecoded() const
+{
+    std::lock_guard<std::mutex> lock(m_currentMutex);
+    return m_looping && std::any_of(m_captures.begin(), m_captures.end(),
+                                    [](const std::shared_ptr<SoundCapture> &c) { return !c->capturing(); });
+}
+
 uint64_t SoundInput::droppedBlocks() const
 {
     const std::shared_ptr<SoundCapture> capture = currentCapture();
@@ -673,6 +777,7 @@ void SoundInput::loop()
     double resamplerRate = 0.0;
     std::vector<std::complex<float>> cin, cout;
     int idleTicks = 0;
+    SchedulerAccounts accounts;
 
     auto handOver = [&] {
         if (!pending.empty() && m_sink)
@@ -681,7 +786,7 @@ void SoundInput::loop()
     };
 
     while (!m_quit.load(std::memory_order_acquire)) {
-        watch();
+        watch(accounts);
         openWhenClosed();
         // Captures are read one after the other, each to its end: the next
         // one's audio starts a hand-over of its own, with the time of its own

@@ -25,10 +25,14 @@
 // Limits::firstDelivery before any, or data faster than real time (a source
 // that has ended and reads as endless data).  Silence is the time the device
 // was given to deliver, not the wall clock: a reading thread that waits for a
-// processor, or a background thread kept from looking, on a busy machine is
-// no silence of the card (SoundCapture::stallCheck).  The capture stops, the
-// background thread ends the stream, lost() turns true and the next stop()
-// reports kStatusDeviceLost.
+// processor, a machine whose processors are contended (whatever feeds the
+// card, a sound server say, may be waiting for one) or a background thread
+// kept from looking is no silence of the card, but for a share that still
+// finds a stall on a machine busy all the time (SoundCapture::stallCheck).
+// The capture stops, the background thread ends the stream, lost() turns true
+// and the next stop() reports kStatusDeviceLost; once the background thread
+// has handed that capture's audio over and its end of stream has returned,
+// endedCaptureUndecoded() turns false.
 //
 // Closing a stream never blocks the caller for long: PortAudio's abort waits
 // for a callback stuck in the device's read, so it runs on a helper thread.
@@ -68,6 +72,8 @@
 #include <vector>
 
 namespace bc {
+
+class SchedulerAccounts;
 
 class SoundInput {
 public:
@@ -169,6 +175,10 @@ public:
     bool streamOpen() const { return m_streamOpen.load(std::memory_order_acquire); }
     // Whole seconds of captured audio not yet decoded.
     int64_t backlogSeconds() const;
+    // A capture that is over (stopped, or ended by itself) has audio the
+    // background thread has not yet handed to the sink whole, or its end of
+    // stream has not yet returned: what it captured is not all decoded.
+    bool endedCaptureUndecoded() const;
     // Blocks the callback could not queue since the last start.
     uint64_t droppedBlocks() const;
     // Frames of every capture over so far (stopped or lost) that the
@@ -184,8 +194,9 @@ public:
 
 private:
     void loop();
-    // The background thread's check of the running capture.
-    void watch();
+    // The background thread's check of the running capture, with the
+    // scheduler's accounts it reads when it needs them.
+    void watch(SchedulerAccounts &accounts);
     // The background thread's part of startWhenClosed(): opens the card once
     // its close has ended, or gives up.
     void openWhenClosed();
