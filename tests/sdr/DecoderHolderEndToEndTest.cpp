@@ -123,6 +123,19 @@ protected:
         ASSERT_TRUE(keepsCounting("Blavandshulk", 1));
     }
 
+    // Opens the SDR Interface (into `w`) with Watchdog ticked and runs the fake receiver on
+    // `port` until the run counts.
+    void runWatched(const SdrController::Periods &periods, quint16 port, SdrWindow *&w)
+    {
+        w = testsupport::openSdrWindow(periods);
+        ASSERT_NE(w, nullptr);
+        w->addressTextField->setText(QStringLiteral("127.0.0.1"));
+        w->portTextField->setText(QString::number(port));
+        if (!w->watchdogCheckBox->isChecked())
+            w->watchdogCheckBox->click();
+        ASSERT_NO_FATAL_FAILURE(runLive(w, false));
+    }
+
     // A recording of the 310 kHz station in `folder` (see LiveBand.h); `complete` (when given)
     // receives the number of its frames that lie whole in the recording.
     QString writeRecording(const QString &folder, int64_t startUnix, int *complete = nullptr)
@@ -661,12 +674,8 @@ TEST_F(DecoderHolderEndToEnd, TheWatchdogHealsARunWhetherItsWindowIsOpenClosedOr
         if (fake.port() != receiverPort) {
             ASSERT_TRUE(fake.listen(receiverPort));
         }
-        SdrWindow *w = testsupport::openSdrWindow(periods);
-        w->addressTextField->setText(QStringLiteral("127.0.0.1"));
-        w->portTextField->setText(QString::number(receiverPort));
-        if (!w->watchdogCheckBox->isChecked())
-            w->watchdogCheckBox->click();
-        ASSERT_NO_FATAL_FAILURE(runLive(w, false));
+        SdrWindow *w = nullptr;
+        ASSERT_NO_FATAL_FAILURE(runWatched(periods, receiverPort, w));
         if (!windowOpen) {
             w->close();
             testsupport::settle();
@@ -723,12 +732,8 @@ TEST_F(DecoderHolderEndToEnd, AStopWithTheWatchdogTickedSaysTheNextCheckStartsTh
     SdrController::Periods periods; // the program's proportions, ten times faster
     periods.watchdogMs = 3000;
     periods.restartStepMs = 200;
-    SdrWindow *w = testsupport::openSdrWindow(periods);
-    w->addressTextField->setText(QStringLiteral("127.0.0.1"));
-    w->portTextField->setText(QString::number(receiverPort));
-    if (!w->watchdogCheckBox->isChecked())
-        w->watchdogCheckBox->click();
-    ASSERT_NO_FATAL_FAILURE(runLive(w, false));
+    SdrWindow *w = nullptr;
+    ASSERT_NO_FATAL_FAILURE(runWatched(periods, receiverPort, w));
     fake.close();
     ASSERT_TRUE(waitFor([&] { return input.state().phase == SdrRun::Phase::Waiting; }))
         << "a restart found no receiver; phase " << int(input.state().phase);

@@ -277,6 +277,27 @@ TEST(SpectrumPainter, LabelsSitOnTheirLinesNearTheBottom)
 
 namespace {
 
+// Why a run waits or ended, as the input words it, for every phase, reason and SDRplay
+// result, with its time in the short form at its longest: on another day than today.
+QStringList everyEndText()
+{
+    const QDateTime at(QDate(2026, 9, 30), QTime(23, 59, 59));
+    const QDate today(2026, 10, 1);
+    QStringList texts;
+    for (const SdrRun::Phase phase : {SdrRun::Phase::Idle, SdrRun::Phase::Waiting, SdrRun::Phase::LinkLost})
+        for (const SdrRun::Ending why :
+             {SdrRun::Ending::LinkLost, SdrRun::Ending::RestartFailed, SdrRun::Ending::SdrPlayFailed})
+            for (const std::int64_t result : {BEACONCORE_SDRPLAY_NOT_SELECTED, BEACONCORE_SDRPLAY_OUT_OF_RANGE}) {
+                SdrRun::State s;
+                s.phase = phase;
+                s.lastEnd = why;
+                s.endResult = result;
+                texts << SdrController::watchdogEndText(s, at, today);
+            }
+    texts.removeDuplicates();
+    return texts;
+}
+
 // Every status label of the window, with the longest message the input puts there: shown
 // whole, or shortened with the whole message in its tooltip.
 TEST_F(SdrWindowTest, EveryStatusLabelShowsItsLongestMessageWholeOrInItsTooltip)
@@ -284,21 +305,7 @@ TEST_F(SdrWindowTest, EveryStatusLabelShowsItsLongestMessageWholeOrInItsTooltip)
     start();
     SdrWindow *w = openFromMenu();
     ASSERT_NE(w, nullptr);
-    // Why a run waits or ended, as the input words it, with its time in the short form: on
-    // another day than today (the longer form) and for every reason.
-    const QDateTime at(QDate(2026, 9, 30), QTime(23, 59, 59));
-    const QDate today(2026, 10, 1);
-    QStringList endTexts;
-    for (const SdrRun::Phase phase : {SdrRun::Phase::Idle, SdrRun::Phase::Waiting, SdrRun::Phase::LinkLost})
-        for (const SdrRun::Ending why :
-             {SdrRun::Ending::LinkLost, SdrRun::Ending::RestartFailed, SdrRun::Ending::SdrPlayFailed}) {
-            SdrRun::State s;
-            s.phase = phase;
-            s.lastEnd = why;
-            s.endResult = BEACONCORE_SDRPLAY_OUT_OF_RANGE;
-            endTexts << SdrController::watchdogEndText(s, at, today);
-        }
-    endTexts.removeDuplicates();
+    const QStringList endTexts = everyEndText();
     const std::vector<std::pair<FittedLabel *, QStringList>> labels = {
         {w->statusLabel,
          {QStringLiteral("Error: 104 (Connection reset by peer)"), QStringLiteral("Disconnected: receiver not reading"),
@@ -329,20 +336,7 @@ TEST_F(SdrWindowTest, TheWatchdogLabelShowsWhyAndWhenWhole)
     start();
     SdrWindow *w = openFromMenu();
     ASSERT_NE(w, nullptr);
-    const QDateTime at(QDate(2026, 9, 30), QTime(23, 59, 59));
-    const QDate today(2026, 10, 1);
-    QStringList texts{SdrController::nextCheckText()};
-    for (const SdrRun::Phase phase : {SdrRun::Phase::Idle, SdrRun::Phase::Waiting, SdrRun::Phase::LinkLost})
-        for (const SdrRun::Ending why :
-             {SdrRun::Ending::LinkLost, SdrRun::Ending::RestartFailed, SdrRun::Ending::SdrPlayFailed})
-            for (const std::int64_t result : {BEACONCORE_SDRPLAY_NOT_SELECTED, BEACONCORE_SDRPLAY_OUT_OF_RANGE}) {
-                SdrRun::State s;
-                s.phase = phase;
-                s.lastEnd = why;
-                s.endResult = result;
-                texts << SdrController::watchdogEndText(s, at, today);
-            }
-    texts.removeDuplicates();
+    const QStringList texts = QStringList{SdrController::nextCheckText()} + everyEndText();
     for (const QString &text : texts)
         EXPECT_TRUE(testsupport::shownWhole(w->watchdogLabel, text));
     w->close();
