@@ -5,17 +5,16 @@
 #include "model/StationTable.h"
 
 #include <QDebug>
-#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-namespace {
-
 // Silent below Warning, as every category of the program, unless asked for
 // (QT_LOGGING_RULES="mdgps.charts.timeline.debug=true"): the graph's figures.
 Q_LOGGING_CATEGORY(lcTimeline, "mdgps.charts.timeline", QtWarningMsg)
+
+namespace {
 
 QString twoDigits(int64_t v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
 

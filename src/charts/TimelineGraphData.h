@@ -15,12 +15,16 @@
 
 #include "charts/DaylightRuns.h"
 
+#include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+// The time-line graph's figures and painted geometry, at debug level.
+Q_DECLARE_LOGGING_CATEGORY(lcTimeline)
 
 class StationTable;
 

@@ -5,14 +5,9 @@
 
 #include <QDebug>
 #include <QImage>
-#include <QLoggingCategory>
 #include <QPainter>
 
 namespace {
-
-// Silent below Warning, as every category of the program, unless asked for
-// (QT_LOGGING_RULES="mdgps.charts.timeline.debug=true"): the painted geometry.
-Q_LOGGING_CATEGORY(lcTimeline, "mdgps.charts.timeline", QtWarningMsg)
 
 using Layout = TimelineGraphLayout;
 

@@ -51,18 +51,24 @@ int createRunning(pthread_t *thread, const pthread_attr_t *attributes, void *(*r
 
 } // namespace
 
+void *loadedJackFunction(const char *name)
+{
+    void *jack = ::dlopen("libjack.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (!jack)
+        return nullptr;
+    void *function = ::dlsym(jack, name);
+    ::dlclose(jack); // PortAudio still holds it
+    return function;
+}
+
 void startJackThreadsWhenRunning()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        void *jack = ::dlopen("libjack.so.0", RTLD_LAZY | RTLD_NOLOAD);
-        if (!jack)
-            return;
         using Creator = int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
         using SetCreator = void (*)(Creator);
-        if (auto set = reinterpret_cast<SetCreator>(::dlsym(jack, "jack_set_thread_creator")))
+        if (auto set = reinterpret_cast<SetCreator>(loadedJackFunction("jack_set_thread_creator")))
             set(&createRunning);
-        ::dlclose(jack); // PortAudio still holds it
     });
 }
 

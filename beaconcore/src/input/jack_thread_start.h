@@ -24,4 +24,8 @@ namespace bc {
 void startJackThreadsWhenRunning();
 int64_t jackThreadsStarted();
 
+// A function of the JACK library where PortAudio loaded it (this library does
+// not link it); null where it is not loaded or has no such function.
+void *loadedJackFunction(const char *name);
+
 } // namespace bc

@@ -1,9 +1,9 @@
 #include "input/quiet_sound_system.h"
 
+#include "input/jack_thread_start.h"
+
 #include <cstdarg>
 #include <mutex>
-
-#include <dlfcn.h>
 
 // ALSA's error.h declares snd_lib_error_set_local outside its C linkage block.
 extern "C" {
@@ -18,20 +18,15 @@ void quietAlsa(const char *, int, const char *, int, const char *, va_list) {}
 void quietJack(const char *) {}
 
 // JACK's library keeps one error and one information function for the
-// process, printing to stderr by default.  It is looked up where PortAudio
-// loaded it, if it did: this library does not link it.
+// process, printing to stderr by default.
 void quietJackOnce()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        void *jack = ::dlopen("libjack.so.0", RTLD_LAZY | RTLD_NOLOAD);
-        if (!jack)
-            return;
         using SetFunction = void (*)(void (*)(const char *));
         for (const char *name : {"jack_set_error_function", "jack_set_info_function"})
-            if (auto set = reinterpret_cast<SetFunction>(::dlsym(jack, name)))
+            if (auto set = reinterpret_cast<SetFunction>(loadedJackFunction(name)))
                 set(&quietJack);
-        ::dlclose(jack); // PortAudio still holds it
     });
 }
 

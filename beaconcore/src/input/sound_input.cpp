@@ -710,8 +710,7 @@ void SoundInput::watch(SchedulerAccounts &accounts)
         m_lookedAt = now;
         capture->stallCheck(
             now, [&accounts, &capture] { return accounts.read(capture->reader()); },
-            m_silentAfterDelivery.load(std::memory_order_relaxed),
-                            m_firstDelivery.load(std::memory_order_relaxed));
+            m_silentAfterDelivery.load(std::memory_order_relaxed), m_firstDelivery.load(std::memory_order_relaxed));
     }
     // A lost stream is ended at once, so that PortAudio's thread does not
     // keep running on it; never waiting on the application's calls.
