@@ -117,6 +117,13 @@ BEACONCORE_API int64_t set_up_audio_demod(int32_t baud, double tunedKHz, double 
 /* > 0 when another second of audio fits. */
 BEACONCORE_API int64_t ready_for_more_data_audio_tasks(void);
 BEACONCORE_API int64_t process_audio_demod(int32_t samples, int16_t *block, int64_t unixSecond);
+/* Decodes every block handed to process_audio_demod so far and what the
+ * channels still hold at its end, counts it, then returns 0; the channels
+ * stay set up.  For an audio file cut short (the program quits): its last
+ * decodes are counted before the decodes are saved.  While the sound input
+ * captures, only the blocks handed over so far are waited for and nothing
+ * is flushed: the capture's stream goes on.  Touches no other input. */
+BEACONCORE_API int64_t finish_audio_demod_tasks(void);
 
 /* ---- Network receiver (ASCP UDP I/Q) -------------------------------------- */
 /* Results of start_dgps_udp_listening. */

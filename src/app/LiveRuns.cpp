@@ -37,7 +37,7 @@ void LiveRuns::endAll()
     // Each run's end finishes the decoder's work on its stream and saves.
     m_sdr->quit();
     m_relay->quit();
-    // A recording cut short ends as its end would, its decodes all counted.
+    // A recording cut short, I/Q or audio, ends as its end would, its decodes all counted.
     if (MainWindow *main = MainWindow::existing())
         main->endForQuit();
     // Whatever ran, and whenever it ended: the decodes since the last save are kept.

@@ -9,8 +9,8 @@
 // before any is destroyed): every run ends through its input's one end (the
 // receiver gets its stop item, the SDRplay stream stops and its thread is
 // joined, the network input stops feeding the decoder, the relay's sockets
-// close), so does the I/Q recording being decoded (the main window's queue
-// ends its feed), the decoder finishes what it was fed, and one last
+// close), so does the recording being decoded (the main window ends its I/Q
+// or audio-file feed), the library finishes what it was fed, and one last
 // auto-save keeps the decodes since the last one, whatever ran and whenever
 // it ended (written when Auto Save is on and a decode file is chosen).  Each
 // live input also asks for the auto-save itself when one of its runs ends;

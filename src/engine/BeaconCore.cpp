@@ -113,6 +113,7 @@ int64_t BeaconCore::process_audio_demod(int32_t n, int16_t *b, int64_t t)
 {
     return BC_CALL(process_audio_demod, n, b, t);
 }
+BC_CALL0(finish_audio_demod_tasks)
 int64_t BeaconCore::start_dgps_udp_listening(int32_t port) { return BC_CALL(start_dgps_udp_listening, port); }
 BC_CALL0(stop_dgps_udp_listening)
 int64_t BeaconCore::set_udp_sender_address(const char *address) { return BC_CALL(set_udp_sender_address, address); }

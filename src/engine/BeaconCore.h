@@ -67,6 +67,7 @@ public:
     int64_t set_up_audio_demod(int32_t baud, double tunedKHz, double channelKHz);
     int64_t ready_for_more_data_audio_tasks();
     int64_t process_audio_demod(int32_t samples, int16_t *block, int64_t unixSecond);
+    int64_t finish_audio_demod_tasks();
     // Network
     int64_t start_dgps_udp_listening(int32_t port);
     int64_t stop_dgps_udp_listening();

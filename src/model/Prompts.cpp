@@ -74,10 +74,11 @@ Prompts *Prompts::install(Prompts *p)
 
 void ScriptedPrompts::message(const QString &text) { messages << text; }
 
-Prompts::Answer ScriptedPrompts::ask(const QString &message, const QString &, const QString &, const QString &,
-                                     const QString &)
+Prompts::Answer ScriptedPrompts::ask(const QString &message, const QString &explanation, const QString &,
+                                     const QString &, const QString &)
 {
     questions << message;
+    explanations << explanation;
     return takeFront(answers, Cancel);
 }
 

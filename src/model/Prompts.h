@@ -53,6 +53,7 @@ public:
 
     QStringList messages;       // every message() text, in order
     QStringList questions;      // every ask() message, in order
+    QStringList explanations;   // and its explanation
     QStringList startFolders;   // startAt of every openFiles()/selectFolder(), in order
     std::deque<Answer> answers; // next ask() answers
     std::deque<QStringList> openAnswers;

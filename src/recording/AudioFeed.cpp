@@ -31,6 +31,7 @@ void AudioFeed::tick()
     }
     const auto samples = static_cast<int32_t>(m_lastBlock.size() / 2);
     const int64_t second = m_host.audioStartTimestamp() + m_host.secondsIntoFile();
+    m_handedOver = true;
     core.process_audio_demod(samples, reinterpret_cast<int16_t *>(m_lastBlock.data()), second);
     // Whole seconds of the file passed: the bytes left after the last whole
     // second (a header's worth) are no second of their own, so a file of 90
@@ -44,4 +45,22 @@ void AudioFeed::endFile(QIODevice &stream)
     stream.close();
     m_host.releaseAudioReadStream();
     m_host.audioFeedEnded();
+}
+
+void AudioFeed::endForQuit()
+{
+    if (running) {
+        if (QIODevice *stream = m_host.audioReadStream()) {
+            endFile(*stream);
+        } else {
+            running = false;
+            m_host.audioFeedEnded();
+        }
+    }
+    // A file stopped or ended a moment ago may still be decoding: that, too, is
+    // counted before the save.
+    if (m_handedOver) {
+        m_core.finish_audio_demod_tasks();
+        m_handedOver = false;
+    }
 }

@@ -8,7 +8,9 @@
 // and resets the host's display; nothing is saved after an audio file.
 //
 // A stop (running cleared by the host) leaves the stream open: the host
-// closes it when it opens the next audio file.
+// closes it when it opens the next audio file.  Quit ends the file at once
+// (endForQuit) and waits for the library to decode what it was handed, so
+// that the program's last save, which follows, keeps every decode of it.
 //
 // Plain class: the main window's audioFeedTimer (an AudioFeedTimer) drives it
 // every 10 ms; tests call tick() directly.  It talks to the library binding
@@ -54,6 +56,13 @@ public:
     // (FunctionNotFoundException) leaves the tick where it happens.
     void tick();
 
+    // Quit: the file being fed ends now, as at its end (closed, released, the
+    // host told), and once audio has been handed to the library since the
+    // last such wait, returns only when the library has decoded all of it
+    // (finish_audio_demod_tasks).  Saves nothing: Quit saves once, after
+    // every input has ended.
+    void endForQuit();
+
     // The block last handed to the library: exactly the bytes read.
     const QByteArray &lastBlock() const { return m_lastBlock; }
 
@@ -63,4 +72,5 @@ private:
     AudioFeedHost &m_host;
     BeaconCore &m_core;
     QByteArray m_lastBlock;
+    bool m_handedOver = false; // audio went to the library that it may not have decoded yet
 };

@@ -44,8 +44,9 @@ RecordingQueue::~RecordingQueue() = default;
 
 bool RecordingQueue::feedRunning() const { return (m_feed && m_feed->isRunning()) || m_audioFeedRunning; }
 
-void RecordingQueue::audioFeedStarted(int64_t startTimestamp, int64_t lengthSeconds)
+void RecordingQueue::audioFeedStarted(const QString &path, int64_t startTimestamp, int64_t lengthSeconds)
 {
+    m_audioFile = path;
     m_startTimestamp = startTimestamp;
     m_fileLengthSeconds = lengthSeconds;
     m_secondsIntoFile = 0;
@@ -74,6 +75,8 @@ QString RecordingQueue::decodingFile() const
     // A recording the user asked to stop is given up already.
     if (m_feed && m_feed->isRunning() && !m_feed->stopPending() && m_recording)
         return m_recording->theFile;
+    if (m_audioFeedRunning)
+        return m_audioFile;
     return QString();
 }
 
@@ -103,7 +106,8 @@ bool RecordingQueue::mayQuit(const QStringList &watchedFolderFiles)
     const IqDecoderHolder &decoder = m_session.iqDecoder();
     const bool liveSourceHolds = !decoder.isFree() && !decoder.isHeldBy(m_decoderHold);
     QString question = n == 1 ? QStringLiteral("1 recording") : QString::number(n) + QStringLiteral(" recordings");
-    if (liveSourceHolds)
+    // An audio file being decoded needs no I/Q decoder: then not every one of them waits.
+    if (liveSourceHolds && decoding.isEmpty())
         question +=
             (n == 1 ? QStringLiteral(" waits") : QStringLiteral(" wait")) + QStringLiteral(" for the I/Q decoder and");
     question +=

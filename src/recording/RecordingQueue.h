@@ -74,8 +74,9 @@ public:
     int64_t fileLengthSeconds() const { return m_fileLengthSeconds; }
 
     // The audio-file feed (audioFeedTimer) reports its runs here, so that no
-    // queued file starts under it and the progress shows its file.
-    void audioFeedStarted(int64_t startTimestamp, int64_t lengthSeconds);
+    // queued file starts under it, the progress shows its file and Quit
+    // names it among the recordings it would leave undecoded.
+    void audioFeedStarted(const QString &path, int64_t startTimestamp, int64_t lengthSeconds);
     void audioFeedStopped() { m_audioFeedRunning = false; }
     bool audioFeedRunning() const { return m_audioFeedRunning; }
 
@@ -103,7 +104,8 @@ public:
     bool waitingForDecoder() const;
     // What the status line says of them ("2 recordings wait: ..."); empty when none waits.
     QString waitingText() const;
-    // The recording being decoded, unless a stop was asked for it; empty when none.
+    // The recording being decoded (an I/Q recording or an audio file), unless a
+    // stop was asked for it; empty when none.
     QString decodingFile() const;
     // The user's quit, which would leave undecoded the recording being decoded
     // (its decode cut short), the queued ones, and `watchedFolderFiles` (those
@@ -112,13 +114,15 @@ public:
     // once when there is none; otherwise asks, naming them by file name, and
     // is true for Quit; Cancel changes nothing.  The question: "N recordings
     // wait for the I/Q decoder and have not been decoded. Quit anyway?" while
-    // a live source holds the decoder, else "N recordings have not been
-    // decoded. Quit anyway?"; its explanation names them a line a kind.
+    // a live source holds the decoder and no audio file is being decoded, else
+    // "N recordings have not been decoded. Quit anyway?"; its explanation
+    // names them a line a kind.
     bool mayQuit(const QStringList &watchedFolderFiles = {});
     // The quit itself, once nothing cancelled it: the queue empties and the
-    // recording being decoded ends now, its decodes finished by the library
+    // I/Q recording being decoded ends now, its decodes finished by the library
     // (IqFeed::endForQuit), so that Quit's one save, which follows, keeps
-    // every decode of it.
+    // every decode of it.  (The audio file's feed, the main window's, ends
+    // beside it: AudioFeed::endForQuit.)
     void endForQuit();
     // At most this many files are named on a line, then "and N more".
     static constexpr qsizetype kNamedFiles = 5;
@@ -185,4 +189,5 @@ private:
     int64_t m_startTimestamp = 0; // Unix seconds of the first sample
     int64_t m_fileLengthSeconds = 0;
     bool m_audioFeedRunning = false; // mirrors audioFeedTimer's running
+    QString m_audioFile;             // the audio file it feeds, or fed last
 };

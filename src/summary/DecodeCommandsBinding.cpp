@@ -103,7 +103,8 @@ void DecodeCommandsBinding::setFileLengthSeconds(int64_t seconds) { m_audioLengt
 void DecodeCommandsBinding::startAudioFeed()
 {
     m_audioFeedTimer->running = true;
-    m_window.queue().audioFeedStarted(m_audioStart, m_audioLengthSeconds);
+    m_window.queue().audioFeedStarted(audioStream ? audioStream->fileName() : QString(), m_audioStart,
+                                      m_audioLengthSeconds);
 }
 
 void DecodeCommandsBinding::setTitle(const QString &title) { m_view.setTitle(title); }

@@ -74,9 +74,14 @@ public:
     void enableMenuItems();
 
     RecordingQueue &queue() { return m_queue; }
-    // Quit, once certain: the recording being decoded ends now with its
-    // decodes counted, and no queued one starts (RecordingQueue::endForQuit).
-    void endForQuit() { m_queue.endForQuit(); }
+    // Quit, once certain: the recording being decoded, an I/Q recording or an
+    // audio file, ends now with its decodes counted, and no queued one starts
+    // (RecordingQueue::endForQuit, AudioFeed::endForQuit).
+    void endForQuit()
+    {
+        m_queue.endForQuit();
+        audioFeedTimer->endForQuit();
+    }
     // Decode files and audio recordings (DecodesController, AudioRecording, audioFeedTimer).
     DecodeCommandsBinding &decodeCommands() const { return *m_decodeCommands; }
     StationTable *stations() const;

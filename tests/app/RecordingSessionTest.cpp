@@ -1,7 +1,7 @@
-// The running program with the real library on a dgpsgen recording, chosen
-// with "Open I/Q File...": what Quit keeps of a recording it cuts short, and
-// what a whole session (start, a recording decoded, Quit) writes to the
-// terminal it was started from.
+// The running program with the real library on dgpsgen recordings, chosen
+// with "Open I/Q File..." or "Open Audio File...": what Quit asks and keeps of
+// a recording it cuts short, and what a whole session (start, a recording
+// decoded, Quit) writes to the terminal it was started from.
 #include "AppStart.h"
 #include "Settle.h"
 #include "SyntheticRecording.h"
@@ -13,9 +13,13 @@
 #include "decodes/DecodeFile.h"
 #include "decodes/DecodesController.h"
 #include "engine/BeaconCore.h"
+#include "model/AudioFileSettingsClass.h"
+#include "model/Epoch.h"
 #include "model/Prompts.h"
 #include "model/Session.h"
 #include "model/StationTable.h"
+#include "recording/AudioFileSettingsForm.h"
+#include "summary/AudioFileSettingsWindow.h"
 #include "summary/DecodeCommandsBinding.h"
 #include "summary/MainWindow.h"
 #include "ui/MainMenuBar.h"
@@ -25,7 +29,12 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QProcess>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -44,10 +53,13 @@ namespace {
 // Four stations at 200 Bd, a few kHz apart, each the only match of its header ID: between
 // them a frame ends every fraction of a second, so any second the library has not finished
 // holds decodes.
+// Two more inside a receiver's USB passband tuned to 300 kHz, for the audio file.
 const QByteArray kListing = "290;200;101;601;601;Station One;Testland;50.0;10.0\r\n"
                             "298;200;102;602;602;Station Two;Testland;50.5;10.5\r\n"
                             "306;200;103;603;603;Station Three;Testland;51.0;11.0\r\n"
-                            "314;200;104;604;604;Station Four;Testland;51.5;11.5\r\n";
+                            "314;200;104;604;604;Station Four;Testland;51.5;11.5\r\n"
+                            "301;200;105;605;605;Audio One;Testland;52.0;12.0\r\n"
+                            "302;200;106;606;606;Audio Two;Testland;52.5;12.5\r\n";
 constexpr int kRecordingSeconds = 20;
 
 class RecordingSession : public ::testing::Test {
@@ -101,6 +113,55 @@ protected:
     }
 
     QString decodes() const { return tmp.filePath(QStringLiteral("session.dec")); }
+
+    // Starts the program with Auto Save on and `decodes` chosen, opens a USB audio file of the
+    // two audio stations (the dialog answered: minute 7, second 30, tuned to 300 kHz, 3 kHz
+    // wide) and feeds it by hand, tick by tick, up to `seconds` of it.
+    void startAudioDecoding(int seconds)
+    {
+        app = testsupport::startApp();
+        main = MainWindow::existing();
+        ASSERT_NE(main, nullptr);
+        appObject().autoSave = true;
+        main->decodeCommands().decodes().setSaveFolderItem(decodes());
+        main->audioFeedTimer->stop();
+
+        // The start the dialog will give; an hour turning meanwhile moves it by 3600 s,
+        // which leaves every message's Z-count (seconds into the hour) as it is.
+        const AudioFileSettingsForm::Fields fields{QStringLiteral("7"), QStringLiteral("30"), QStringLiteral("300"),
+                                                   QStringLiteral("3")};
+        AudioFileSettingsClass settings;
+        AudioFileSettingsForm::accept(fields, AudioFileSettingsClass::nowLocalSecondsSince1904(), settings);
+        const auto start = int64_t(settings.startTimesecs - double(kSecondsFrom1904To1970));
+        const QString file = tmp.filePath(QStringLiteral("usb.raw"));
+        QProcess gen;
+        gen.start(QStringLiteral(DGPSGEN),
+                  {"--out", file, "--format", "audio", "--tuned", "300", "--seconds", "60", "--start",
+                   QString::number(start), "--gps-utc", "24", "--station", "301:200:605:20", "--station",
+                   "302:200:606:20", "--seed", "5"});
+        ASSERT_TRUE(gen.waitForFinished(120000));
+        ASSERT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
+
+        prompts.openAnswers.push_back({file});
+        QTimer::singleShot(0, [fields] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (auto dialog = qobject_cast<AudioFileSettingsWindow *>(top); dialog && dialog->isVisible()) {
+                    dialog->minuteField->setText(fields.minute);
+                    dialog->secondField->setText(fields.second);
+                    dialog->frequencyKHzField->setText(fields.frequency);
+                    dialog->bandwidthKHzField->setText(fields.bandwidth);
+                    dialog->okButton->click();
+                }
+        });
+        ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileOpenAudioFile")));
+        ASSERT_TRUE(main->audioFeedTimer->running)
+            << "the audio file never started; messages: " << prompts.messages.join(QLatin1Char('|')).toStdString();
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            main->audioFeedTimer->onTimeout();
+            return main->queue().secondsIntoFile() >= seconds;
+        })) << "fed " << main->queue().secondsIntoFile() << " of 60 seconds; the library's audio queue "
+            << (BeaconCore::instance().ready_for_more_data_audio_tasks() > 0 ? "has room" : "is full");
+    }
 
     // Every station's count in the program's table, by header ID.
     static std::map<int, int64_t> counts()
@@ -175,6 +236,37 @@ TEST_F(RecordingSession, QuitWhileARecordingIsDecodedSavesEveryDecodeItCounted)
             << (file == inFile.end() ? 0 : file->second) << " in the file";
     }
     EXPECT_GT(total, 0) << "nothing was decoded in " << half << " seconds of a clean recording";
+}
+
+// The same for an audio file: Quit names it as a recording it would leave undecoded, and once
+// answered "Quit" ends its feed and waits for the library to decode what it was handed before
+// the last save, so the file holds what the program counts once the library's work is done.
+TEST_F(RecordingSession, QuitWhileAnAudioFileIsDecodedAsksAndSavesEveryDecodeItCounted)
+{
+    ASSERT_NO_FATAL_FAILURE(startAudioDecoding(20));
+    ASSERT_TRUE(main->audioFeedTimer->running) << "the audio file ended before Quit";
+
+    prompts.answers.push_back(Prompts::Action);
+    ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileQuit")));
+    ASSERT_EQ(prompts.questions.size(), 1) << "Quit asked nothing of the audio file being decoded";
+    EXPECT_EQ(prompts.questions.last().toStdString(), "1 recording has not been decoded. Quit anyway?");
+    EXPECT_EQ(prompts.explanations.last().toStdString(), "Being decoded: usb.raw");
+    const std::map<int, int64_t> atQuit = counts();
+    // The library's audio work to its end: what it was handed, and its channels' tails.
+    BeaconCore::instance().QuitDgpsStuff();
+    const std::map<int, int64_t> counted = counts();
+
+    std::string why;
+    const std::map<int, int64_t> inFile = saved(why);
+    EXPECT_TRUE(why.empty()) << why;
+    for (const auto &[id, count] : counted) {
+        const auto file = inFile.find(id);
+        EXPECT_EQ(file == inFile.end() ? 0 : file->second, count)
+            << "station " << id << ": " << count << " counted once the library's work was done ("
+            << atQuit.at(id) << " when Quit returned), " << (file == inFile.end() ? 0 : file->second)
+            << " in the file";
+    }
+    EXPECT_GT(counted.at(605) + counted.at(606), 0) << "nothing was decoded in 20 seconds of clean audio";
 }
 
 // Everything written to the process's stderr while it lives, whoever writes it (Qt, the

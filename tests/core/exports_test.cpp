@@ -42,15 +42,16 @@ std::set<std::string> exportedSymbols(const std::string &library)
     return names;
 }
 
-TEST(Exports, HeaderDeclaresFortyEightFunctions)
+TEST(Exports, HeaderDeclaresFortyNineFunctions)
 {
     // 39, set_udp_sender_address, get_dropped_seconds, the sound input's
     // own search plan (set_sound_input_decodeSteps), lost-device flag
     // (sound_input_lost), results in words (sound_input_status_text) and
     // start that never waits with its result (sound_input_start_nowait,
-    // sound_input_start_status), and the network input's gate to the decoder
-    // (set_udp_decoding, get_udp_ignored_seconds).
-    EXPECT_EQ(declaredFunctions().size(), 48u);
+    // sound_input_start_status), the network input's gate to the decoder
+    // (set_udp_decoding, get_udp_ignored_seconds), and the end of an audio
+    // file's decoding at Quit (finish_audio_demod_tasks).
+    EXPECT_EQ(declaredFunctions().size(), 49u);
 }
 
 TEST(Exports, LibraryExportsExactlyTheHeaderFunctions)

@@ -253,6 +253,7 @@ PROBE_API int64_t process_audio_demod(int32_t n, int16_t *b, int64_t t)
 {
     return call(__func__, i(n) + "," + p(b) + "," + i(t), {}, hashSuffix(b, int64_t(n) * 2));
 }
+PROBE_API int64_t finish_audio_demod_tasks(void) { return call(__func__, ""); }
 PROBE_API int64_t start_dgps_udp_listening(int32_t port) { return call(__func__, i(port)); }
 PROBE_API int64_t stop_dgps_udp_listening(void) { return call(__func__, ""); }
 PROBE_API int64_t set_udp_sender_address(const char *a)

@@ -59,7 +59,7 @@ public:
 };
 
 // A message box during which the one-second timer fires, as Qt timers do in a
-// modal loop; questions keep their explanations too.
+// modal loop.
 class TickingPrompts : public ScriptedPrompts {
 public:
     void message(const QString &text) override
@@ -68,14 +68,7 @@ public:
         if (queue)
             queue->tick();
     }
-    Answer ask(const QString &message, const QString &explanation, const QString &actionCaption,
-               const QString &cancelCaption, const QString &alternateCaption) override
-    {
-        explanations << explanation;
-        return ScriptedPrompts::ask(message, explanation, actionCaption, cancelCaption, alternateCaption);
-    }
     RecordingQueue *queue = nullptr;
-    QStringList explanations; // of every ask(), in order
 };
 
 QString nameOf(const QString &path) { return QFileInfo(path).fileName(); }
@@ -332,7 +325,7 @@ TEST_F(RecordingQueueTest, NothingStartsWhileAFeedRunsOrStartsAreHeld)
     queue->enqueue(recording(1700000000, 2));
     queue->enqueue(recording(1700000100, 2));
 
-    queue->audioFeedStarted(1700000500, 3);
+    queue->audioFeedStarted(QStringLiteral("/recordings/usb.wav"), 1700000500, 3);
     queue->tick();
     EXPECT_EQ(queue->queuedCount(), 2);
     queue->audioFeedStopped();
@@ -480,6 +473,7 @@ TEST_F(RecordingQueueTest, QuitQuestionNamesAFewFilesALineBehindALiveSourceOrNot
         QStringList watched;
         QString question;
         QString explanation;
+        QString audioFile = QString(); // an audio file being decoded
     };
     const Case cases[] = {
         {"one behind a live source", true, 1, {},
@@ -495,6 +489,11 @@ TEST_F(RecordingQueueTest, QuitQuestionNamesAFewFilesALineBehindALiveSourceOrNot
         {"five queued", false, 5, {},
          QStringLiteral("5 recordings have not been decoded. Quit anyway?"),
          QStringLiteral("Queued: one.wav, two.wav, three.wav, four.wav, five.wav")},
+        {"an audio file alone", false, 0, {}, QStringLiteral("1 recording has not been decoded. Quit anyway?"),
+         QStringLiteral("Being decoded: usb.wav"), QStringLiteral("/a/usb.wav")},
+        {"an audio file, which needs no I/Q decoder, and two behind a live source", true, 2, {},
+         QStringLiteral("3 recordings have not been decoded. Quit anyway?"),
+         QStringLiteral("Being decoded: usb.wav\nQueued: one.wav, two.wav"), QStringLiteral("/a/usb.wav")},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -506,6 +505,8 @@ TEST_F(RecordingQueueTest, QuitQuestionNamesAFewFilesALineBehindALiveSourceOrNot
         queue->onEditStopProcessingAllFiles();
         for (qsizetype i = 0; i < k.queued; ++i)
             queue->enqueue(queued[i]);
+        if (!k.audioFile.isEmpty())
+            queue->audioFeedStarted(k.audioFile, 1700000500, 3);
         prompts.questions.clear();
         prompts.explanations.clear();
 

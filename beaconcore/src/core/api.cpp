@@ -175,6 +175,21 @@ int64_t process_audio_demod(int32_t samples, int16_t *block, int64_t unixSecond)
     });
 }
 
+// The end of an audio file's stream: what was handed over is decoded and
+// the channels' tails flushed, unless the sound input still captures into
+// the same decoder (then only what was handed over is waited for).
+int64_t finish_audio_demod_tasks(void)
+{
+    return guarded([] {
+        Engine &e = Engine::instance();
+        if (e.sound().capturing())
+            e.audio().waitForFed();
+        else
+            e.audio().drain();
+        return int64_t(0);
+    });
+}
+
 /* ---- Network receiver ---- */
 
 int64_t start_dgps_udp_listening(int32_t port)

@@ -42,6 +42,8 @@ public:
     double pendingSeconds() const { return m_worker.pendingWeight(); }
     // Decode everything fed and flush; returns when idle.
     void drain();
+    // Decode everything fed so far, without a flush (a capture goes on feeding).
+    void waitForFed() { m_worker.drain(); }
 
     bool idle() const { return m_worker.idle(); }
     uint64_t droppedBlocks() const { return m_worker.droppedJobs(); }
