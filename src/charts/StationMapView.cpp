@@ -76,7 +76,7 @@ QVector<int64_t> StationMapView::stationsToMark(bool showAll, const QVector<int6
         return marks;
     }
     for (int64_t station : received)
-        if (!marks.contains(station))
+        if (!marks.contains(station) && countOf(station) > 0)
             marks.append(station);
     received.clear();
     return marks;

@@ -43,7 +43,8 @@ public:
 
     // The stations of one paint.  Show-all: every listed station whose count
     // reached the minimum, the list kept.  Otherwise: `received` is drained
-    // from the front and each station is taken once, at its first place.
+    // from the front and each station is taken once, at its first place,
+    // unless its count is 0 now (the user cleared it since it rose).
     static QVector<int64_t> stationsToMark(bool showAll, const QVector<int64_t> &displayed, QVector<int64_t> &received,
                                            const std::function<int64_t(int64_t)> &countOf, int64_t minimumCount);
 

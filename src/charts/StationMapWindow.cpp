@@ -209,6 +209,9 @@ void StationMapWindow::mapCanvas_Paint(QPainter &g)
     // stay until newly heard stations take their place.
     if (showAll || !marks.isEmpty())
         m_lastMarked = std::move(marks);
+    // A station whose count the user cleared since its mark was made (Clear All Counts,
+    // Delete Timestamps) is no longer one received.
+    m_lastMarked.removeIf([&stations](int64_t station) { return stations.getCount(station) <= 0; });
     for (int64_t station : m_lastMarked)
         markStation(g, station);
 }

@@ -44,7 +44,8 @@ public:
     virtual ~DecodesHost() = default;
     // The station table, or nullptr before one is loaded.
     virtual StationTable *stationTable() = 0;
-    // Sets the summary's last seen count of every station to 0.
+    // Sets the summary's last seen count of every station to 0, and forgets
+    // the stations it had seen rise for the map: none of them is received now.
     virtual void clearLastCounts() = 0;
     // Empties the list of unidentified stations.
     virtual void clearUnids() = 0;

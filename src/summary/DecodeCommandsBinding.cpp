@@ -55,7 +55,13 @@ void DecodeCommandsBinding::openAudioFile(const QString &file)
 
 StationTable *DecodeCommandsBinding::stationTable() { return m_window.stations(); }
 
-void DecodeCommandsBinding::clearLastCounts() { m_ctx.session.summary().lastCount.fill(0); }
+void DecodeCommandsBinding::clearLastCounts()
+{
+    StationSummary &summary = m_ctx.session.summary();
+    summary.lastCount.fill(0);
+    // The map has not drawn these yet: their counts are cleared, so they are no news.
+    summary.receivedStations.clear();
+}
 
 void DecodeCommandsBinding::clearUnids() { m_ctx.session.unids.clear(); }
 

@@ -128,6 +128,10 @@ TEST(StationMapViewTest, StationsOfOnePaint)
     EXPECT_EQ(StationMapView::stationsToMark(false, {0, 1, 2}, received, countOf, 2), QVector<int64_t>({2, 0, 3}));
     EXPECT_TRUE(received.isEmpty());
     EXPECT_TRUE(StationMapView::stationsToMark(false, {0, 1, 2}, received, countOf, 2).isEmpty());
+    // A station whose count was cleared after it rose (4: none now) is no longer received.
+    received = {4, 2, 4};
+    EXPECT_EQ(StationMapView::stationsToMark(false, {0, 1, 2}, received, countOf, 2), QVector<int64_t>({2}));
+    EXPECT_TRUE(received.isEmpty());
 
     // Show-all: the summary's order, counts below the minimum left out, nothing drained.
     received = {1};

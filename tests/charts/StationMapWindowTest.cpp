@@ -244,6 +244,49 @@ TEST_F(StationMapWindowTest, DefaultModeDrainsReceivedStationsAndShowAllKeepsThe
                                     + QStringLiteral(" 14:59:59"));
 }
 
+// Stations heard, then Clear All Counts, then others heard, then the map opened for the first
+// time: only the others are drawn, and the same holds for marks already on an open map.
+TEST_F(StationMapWindowTest, AStationWhoseCountTheUserClearedIsNotMarked)
+{
+    start(prefsWith(0, 0, 0, 0, 0));
+    const auto choose = [this](const char *item) {
+        main->activateWindow();
+        QApplication::setActiveWindow(main);
+        return MainMenuBar::instance().choose(QLatin1String(item));
+    };
+    const auto isMarked = [this](const QImage &image, StationMapWindow *w, int64_t station) {
+        const double x = w->projection().x(main->stations()->getLon(station));
+        const double y = w->projection().y(main->stations()->getLat(station));
+        return QRectF(0, 0, image.width(), image.height()).contains(x, y)
+               && image.pixelColor(int(x), int(y)) == QColor(255, 0, 0);
+    };
+    main->stations()->setCount(0, 5); // Sandy Hook heard, seen by the summary's refresh
+    main->updateStationSummary();
+    ASSERT_TRUE(choose("EditClearCounts"));
+    ASSERT_EQ(main->stations()->getCount(0), 0);
+    main->stations()->setCount(2, 3); // then Detroit and English Turn
+    main->stations()->setCount(1, 2);
+    main->updateStationSummary();
+
+    StationMapWindow *w = StationMapWindow::instance(*ctx); // not shown: only the test paints
+    w->refreshTimer->stop();
+    QImage image = paint(w);
+    EXPECT_FALSE(isMarked(image, w, 0)) << "Sandy Hook, cleared before the map opened, is drawn as received";
+    EXPECT_TRUE(isMarked(image, w, 2));
+    EXPECT_TRUE(isMarked(image, w, 1));
+    EXPECT_EQ(w->lastMarked().size(), 2) << "in the order the summary saw them rise";
+
+    // The marks on an open map stay through repaints, until the user clears their counts.
+    image = paint(w);
+    EXPECT_TRUE(isMarked(image, w, 2)) << "a repaint with nothing new keeps the marks";
+    ASSERT_TRUE(choose("EditClearCounts"));
+    main->updateStationSummary();
+    image = paint(w);
+    EXPECT_FALSE(isMarked(image, w, 2)) << "Detroit, cleared while the map showed it, is still drawn";
+    EXPECT_FALSE(isMarked(image, w, 1));
+    EXPECT_TRUE(w->lastMarked().isEmpty());
+}
+
 // Counts the paint events of a widget.
 class PaintCounter : public QObject {
 public:
