@@ -218,6 +218,7 @@ void SdrController::perform(const SdrRun::Effect &effect)
     case EffectKind::StopListening: m_core.stop_dgps_udp_listening(); break;
     case EffectKind::SelectSdrPlay: selectSdrPlay(); break;
     case EffectKind::ForgetReceiver: forgetReceiver(); break;
+    case EffectKind::ForgetSdrPlay: forgetSdrPlay(); break;
     case EffectKind::SelectFirstRate:
         m_selectedRow = m_rows.isEmpty() ? -1 : 0;
         emit ratesChanged();
@@ -427,6 +428,17 @@ void SdrController::forgetReceiver()
     emit textsChanged();
 }
 
+void SdrController::forgetSdrPlay()
+{
+    // The network receiver names itself and brings its own rates once its link is up;
+    // until then nothing in the window is SDRplay's.
+    m_interfaceName.clear();
+    m_interfaceText = QStringLiteral("Interface: UNKNOWN");
+    m_rows.clear();
+    m_selectedRow = -1;
+    emit ratesChanged();
+}
+
 // ---- settings ----
 
 SdrController::Fields SdrController::openingFields() const
@@ -568,8 +580,6 @@ void SdrController::setInterfaceName(const QString &name)
         return;
     m_namedOnThisLink = true;
     m_linkName = name;
-    // A network receiver answered: Run must start its run mode, not an SDRplay stream
-    // chosen earlier, and that stream stops first.
     dispatch(withInputs(EventKind::Named));
     m_interfaceName = name;
     m_interfaceText = QStringLiteral("Interface: ") + name;
@@ -654,10 +664,10 @@ void SdrController::keepAliveTick()
 
 void SdrController::readoutTick()
 {
-    // The library's readouts are the decoder's, whoever fed it last (a recording, say): they
-    // show only while this input's own stream runs, and nothing otherwise.
-    const bool live = m_state.streamOn && m_state.phase != SdrRun::Phase::LinkLost;
-    if (live) {
+    // The library's readouts are the decoder's, whoever fed it last (a recording, say, or
+    // this run before its receiver went away): they show only while this input's own
+    // source delivers, and nothing otherwise.
+    if (SdrRun::isReceiving(m_state)) {
         m_maxValue = QStringLiteral("Maximum I/Q Value: ") + QString::number(m_core.readMaxVal());
         // The spectrum is fetched here, not when painting: a hidden window still feeds the watchdog.
         m_core.get_dgps_spectrum(m_spectrum.data());

@@ -176,9 +176,6 @@ public:
     // restart) or ended by itself, with the time it failed in the short form; empty when the
     // user ended it.
     static QString watchdogEndText(const SdrRun::State &state, const QDateTime &at, const QDate &today);
-    // The watchdog label's text while the watchdog is armed with no run: its next check
-    // starts the run.
-    static QString nextCheckText();
 
 signals:
     void textsChanged();
@@ -186,6 +183,10 @@ signals:
     void spectrumUpdated();
 
 private:
+    // The watchdog label's text while the watchdog is armed with no run: its next check
+    // starts the run, and how to end logging.
+    static QString nextCheckText();
+
     // SdrLinkListener: the link's events.
     void didConnect() override;
     void setInterfaceName(const QString &name) override;
@@ -213,6 +214,7 @@ private:
     void closeLink();
     void selectSdrPlay();
     void forgetReceiver();
+    void forgetSdrPlay();
     QString endText() const;
     // The whole-Hz rate of the selected row; 0 with no row selected.
     std::int64_t selectedRate() const;

@@ -24,6 +24,8 @@ bool Buttons::operator==(const Buttons &o) const
 
 bool canRun(const State &s, bool rateChosen) { return rateChosen && (s.sdrPlayChosen || s.link == Link::Up); }
 
+bool isReceiving(const State &s) { return s.streamOn && (s.source == Source::SdrPlay || s.link == Link::Up); }
+
 Buttons buttonsFor(const State &s, bool rateChosen)
 {
     Buttons b;
@@ -111,6 +113,7 @@ void startRun(State &s, bool unattended, Effects &fx)
     s.source = want;
     s.hold = want;
     s.streamOn = true;
+    s.step = Step::Stop; // a run has no restart step; a new restart begins at Stop
     if (!unattended)
         s.resumes = false;
     s.lastEnd = Ending::None;
@@ -292,6 +295,12 @@ Transition next(const State &state, const Event &e)
         userTakesOver(s, fx);
         // The new link starts with the network input off the decoder: any run ends.
         endRun(s, Ending::None, fx);
+        // The user chose the network receiver: Run waits for its link and starts its run
+        // mode, and the SDRplay device's name and rates are no longer what Run would use.
+        if (s.sdrPlayChosen) {
+            s.sdrPlayChosen = false;
+            fx.push_back({EffectKind::ForgetSdrPlay});
+        }
         s.link = Link::Connecting;
         fx.push_back({EffectKind::OpenLink});
         break;
@@ -303,10 +312,8 @@ Transition next(const State &state, const Event &e)
             s.link = Link::Up;
         break;
     case EventKind::Named:
-        // A network receiver answered: Run starts its run mode, and an SDRplay run ends.
-        if (s.phase != Phase::Idle && s.source == Source::SdrPlay)
-            endRun(s, Ending::None, fx);
-        s.sdrPlayChosen = false;
+        // A network receiver answered on the link that Connect opened, after choosing it
+        // over SDRplay: nothing of a run changes (its name and rates are the owner's).
         break;
     case EventKind::LinkLost:
         s.link = Link::Down;

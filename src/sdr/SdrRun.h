@@ -18,6 +18,9 @@
 //   same source by construction) and gives it up when it cannot run again;
 // - a user's press of Connect, Disconnect, Run, Stop or Connect SDRPlay ends
 //   a restart sequence under way: the user has taken over;
+// - Connect chooses the network receiver and Connect SDRPlay the SDRplay
+//   device: Run starts the one chosen last, a network receiver only once its
+//   link is up, so no run starts while a link connects;
 // - the network link lost during a run ends it, unless the watchdog is armed:
 //   then the run waits (LinkLost, Hold kept) for the watchdog's restart, and
 //   unticking the box ends it;
@@ -119,6 +122,7 @@ enum class EffectKind {
     StopListening,   // the library's UDP input stops
     SelectSdrPlay,   // ask the library for the device, its row, select it
     ForgetReceiver,  // the receiver's name, rates and readouts go
+    ForgetSdrPlay,   // Connect after SDRplay was chosen: its name and rates go, the receiver's come
     SelectFirstRate, // row 0 of the rate list
     RestartTimer,    // the restart timer starts from now
     StepLabel,       // the watchdog label shows the step's text
@@ -161,6 +165,10 @@ Buttons buttonsFor(const State &state, bool rateChosen);
 
 // Whether Run can start something: a rate, and SDRplay or a connected receiver.
 bool canRun(const State &state, bool rateChosen);
+// Whether the run's source is delivering: a stream is on and, for a network
+// receiver, its link is up.  Only then are the library's readouts (level,
+// spectrum) this run's: a lost run's last ones would be stale.
+bool isReceiving(const State &state);
 // Whether a run exists (something runs, waits for the watchdog or restarts).
 // A restart of nothing counts: it may become one.
 inline bool hasRun(const State &state) { return state.phase != Phase::Idle; }

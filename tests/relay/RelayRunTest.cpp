@@ -12,6 +12,7 @@
 #include <iostream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <random>
 #include <vector>
 
@@ -264,81 +265,166 @@ std::string nameOf(EventKind k)
     return names[int(k)];
 }
 
-// Every kind of state each phase holds: SdrDx's connection, the signal time, why the last
-// run ended.
-std::vector<std::pair<std::string, State>> statesOf(Phase phase)
-{
-    switch (phase) {
-    case Phase::Idle: {
-        State ended = idle();
-        ended.lastEnd = Ending::ReceiverLost;
-        return {{"nothing open", idle()}, {"SdrDx's connection kept", idle(true)}, {"after a run that ended", ended}};
+// The states the relay can be in, found by a walk of next() from the start: from each state
+// found, every event that can come there (offeredIn) leads to the next one.  Nothing is
+// listed by hand.
+struct Key {
+    State s;
+    bool operator<(const Key &o) const
+    {
+        const auto tie = [](const State &x) {
+            return std::make_tuple(int(x.phase), x.hold, x.signalTime, x.sdrDxConnected, x.quit, int(x.lastEnd));
+        };
+        return tie(s) < tie(o.s);
     }
-    case Phase::Asking: return {{"asking", asking()}, {"asking, SdrDx's connection kept", asking(true)}};
-    case Phase::Relaying:
-        return {{"with SdrDx and the signal time", relaying(true, true)},
-                {"waiting for SdrDx", relaying(false, true)},
-                {"without the signal time", relaying(true, false)},
-                {"waiting for SdrDx, without the signal time", relaying(false, false)}};
-    }
-    return {};
-}
+};
 
-// Everything an event can carry.
-std::vector<Event> variantsOf(EventKind kind)
+// The events that can come in `s`: Start and Stop only while their buttons are enabled; SdrDx's
+// control connection lost only while there is one; what peers and the session send by
+// themselves (a rate reply or a failure on the IPC connection, which stays open after a
+// start, a control connection arriving, the receiver's link lost, the signal time freed)
+// at any time, since the state does not say which sockets a peer still has; a failed start
+// step only right after a start step (the walk adds it there); nothing once the program has
+// quit.  Whatever an event carries comes every way.
+std::vector<Event> offeredIn(const State &s)
 {
     std::vector<Event> out;
-    for (int bits = 0; bits < 32; ++bits) {
-        Event e = ev(kind);
-        e.portsUsable = bits & 1;
-        e.decoderFree = bits & 2;
-        e.signalTimeFree = bits & 4;
-        e.rateAccepted = bits & 8;
-        e.why = bits & 16 ? Ending::BindFailed : Ending::ListenFailed;
-        out.push_back(e);
-    }
+    if (s.quit)
+        return out;
+    const auto add = [&out](EventKind kind) {
+        for (int bits = 0; bits < 16; ++bits) {
+            Event e = ev(kind);
+            e.portsUsable = bits & 1;
+            e.decoderFree = bits & 2;
+            e.signalTimeFree = bits & 4;
+            e.rateAccepted = bits & 8;
+            out.push_back(e);
+        }
+    };
+    const Buttons b = buttonsFor(s);
+    if (b.start)
+        add(EventKind::Start);
+    if (b.stop)
+        add(EventKind::Stop);
+    if (s.sdrDxConnected)
+        add(EventKind::SdrDxLost);
+    for (const EventKind kind : {EventKind::IpcFailed, EventKind::RateReply, EventKind::SdrDxConnected,
+                                 EventKind::ReceiverLost, EventKind::SignalTimeFreed, EventKind::Quit})
+        add(kind);
     return out;
 }
 
+struct Walk {
+    std::set<Key> states;
+    std::set<Key> afterStartStep; // a StartStepFailed can come here
+    int transitions = 0;
+};
+
+const Walk &walk()
+{
+    static const Walk w = [] {
+        Walk out;
+        std::vector<State> todo{State{}};
+        out.states.insert({State{}});
+        const auto reach = [&](const State &s) {
+            if (out.states.insert({s}).second)
+                todo.push_back(s);
+        };
+        while (!todo.empty()) {
+            const State s = todo.back();
+            todo.pop_back();
+            for (const Event &e : offeredIn(s)) {
+                ++out.transitions;
+                const Transition t = next(s, e);
+                reach(t.state);
+                if (has(t.effects, K::StartStep)) {
+                    out.afterStartStep.insert({t.state});
+                    for (const Ending why : {Ending::ListenFailed, Ending::BindFailed, Ending::StartFailed}) {
+                        ++out.transitions;
+                        reach(next(t.state, failed(why)).state);
+                    }
+                }
+            }
+        }
+        return out;
+    }();
+    return w;
+}
+
+std::vector<Event> eventsIn(const State &s)
+{
+    std::vector<Event> out = offeredIn(s);
+    if (walk().afterStartStep.count({s}))
+        for (const Ending why : {Ending::ListenFailed, Ending::BindFailed, Ending::StartFailed})
+            out.push_back(failed(why));
+    return out;
+}
+
+std::string stateText(const State &s)
+{
+    return nameOf(s.phase) + " hold " + std::to_string(s.hold) + " signal time " + std::to_string(s.signalTime)
+           + " SdrDx " + std::to_string(s.sdrDxConnected) + " quit " + std::to_string(s.quit) + " ended "
+           + std::to_string(int(s.lastEnd));
+}
+
+// Each row starts from a state the relay can be in.
+TEST(RelayRun, EveryRowStartsFromAReachableState)
+{
+    for (const Row &row : tableRows())
+        EXPECT_TRUE(walk().states.count({row.before})) << row.name << ": no sequence of events leads to "
+                                                       << stateText(row.before);
+}
+
 // The cells of phase x event that the table has no row for follow one stated rule: the
-// event changes nothing and does nothing, in every state of the phase and whatever it
-// carries.
+// event changes nothing and does nothing, in every reachable state of the phase where it can
+// come, whatever it carries.  The figures are the walk's.
 TEST(RelayRun, EveryCellWithoutARowChangesNothing)
 {
     std::set<std::pair<Phase, EventKind>> withRow;
     for (const Row &row : tableRows())
         withRow.insert({row.before.phase, row.event.kind});
-    int cells = 0, checked = 0;
-    std::string byDefault;
+    std::set<std::pair<Phase, EventKind>> met;
+    int checked = 0;
+    for (const Key &k : walk().states)
+        for (const Event &e : eventsIn(k.s)) {
+            met.insert({k.s.phase, e.kind});
+            if (withRow.count({k.s.phase, e.kind}))
+                continue;
+            ++checked;
+            const Transition t = next(k.s, e);
+            if (t.state == k.s && t.effects.empty())
+                continue;
+            std::string fx;
+            for (const Effect &x : t.effects)
+                fx += std::to_string(int(x.kind)) + " ";
+            ADD_FAILURE() << nameOf(k.s.phase) << " x " << nameOf(e.kind) << " has no row, yet in "
+                          << stateText(k.s) << " (ports usable " << e.portsUsable << ", decoder free "
+                          << e.decoderFree << ", signal time free " << e.signalTimeFree << ", rate accepted "
+                          << e.rateAccepted << ") it went to " << stateText(t.state) << ", effects " << fx;
+        }
+    int cells = 0, rows = 0, byDefault = 0, cannotCome = 0;
+    std::string defaults, impossible;
     for (const Phase phase : {Phase::Idle, Phase::Asking, Phase::Relaying}) {
         for (const EventKind kind : kEveryEventButQuit) {
             ++cells;
-            if (withRow.count({phase, kind}))
-                continue;
-            byDefault += nameOf(phase) + " x " + nameOf(kind) + "; ";
-            for (const auto &[name, state] : statesOf(phase)) {
-                ASSERT_EQ(state.phase, phase) << name;
-                for (const Event &e : variantsOf(kind)) {
-                    ++checked;
-                    const Transition t = next(state, e);
-                    if (t.state == state && t.effects.empty())
-                        continue;
-                    std::string fx;
-                    for (const Effect &x : t.effects)
-                        fx += std::to_string(int(x.kind)) + " ";
-                    ADD_FAILURE() << nameOf(phase) << " (" << name << "), " << nameOf(kind) << " (ports usable "
-                                  << e.portsUsable << ", decoder free " << e.decoderFree << ", signal time free "
-                                  << e.signalTimeFree << ", rate accepted " << e.rateAccepted << "): went to "
-                                  << nameOf(t.state.phase) << ", effects " << fx;
-                    break; // one case of each state says enough
-                }
+            if (withRow.count({phase, kind})) {
+                ++rows;
+            } else if (met.count({phase, kind})) {
+                ++byDefault;
+                defaults += nameOf(phase) + " x " + nameOf(kind) + "; ";
+            } else {
+                ++cannotCome;
+                impossible += nameOf(phase) + " x " + nameOf(kind) + "; ";
             }
         }
         ++cells; // Quit: a row in each phase
+        ++rows;
         EXPECT_TRUE(withRow.count({phase, EventKind::Quit})) << nameOf(phase);
     }
-    std::cout << cells << " cells: " << withRow.size() << " with rows, " << cells - int(withRow.size())
-              << " by the default (" << checked << " transitions): " << byDefault << "\n";
+    std::cout << walk().states.size() << " reachable states (" << walk().transitions << " transitions walked); "
+              << cells << " cells: " << rows << " with rows, " << byDefault << " by the default (" << checked
+              << " transitions checked), " << cannotCome << " cannot come.\n  by the default: " << defaults
+              << "\n  cannot come: " << impossible << "\n";
 }
 
 // What the relay's effects leave SdrDx's line showing: connected only after the run took the

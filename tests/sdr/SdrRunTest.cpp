@@ -14,9 +14,11 @@
 #include <algorithm>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <set>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -80,6 +82,7 @@ State waiting(Source source = Source::Network, Ending why = Ending::RestartFaile
 {
     State s;
     s.phase = Phase::Waiting;
+    s.resumes = true; // it is the run that restarts bring back
     s.source = source;
     s.sdrPlayChosen = source == Source::SdrPlay;
     s.watchdog = true;
@@ -220,6 +223,10 @@ std::vector<Row> tableRows()
          sdrPlayIdle, {EffectKind::EndLabel, EffectKind::SdrPlayMessage}, {EffectKind::StopStream}},
         {"SDRplay did not start in a restart: no message box", running(Source::SdrPlay), startFailed(true),
          Phase::Idle, HoldDoes::GivesBack, sdrPlayIdle, {EffectKind::EndLabel}, {EffectKind::SdrPlayMessage}},
+        {"SDRplay did not start with Watchdog ticked: the label says why it ended, not what the next check does",
+         running(Source::SdrPlay, true), startFailed(false), Phase::Idle, HoldDoes::GivesBack, sdrPlayIdle,
+         {EffectKind::EndTime, EffectKind::EndLabel, EffectKind::SdrPlayMessage},
+         {EffectKind::NextCheckLabel, EffectKind::ClearLabel}, [](const State &s) { return s.watchdog; }},
         {"Connect SDRPlay during a network run", running(Source::Network), ev(EventKind::ConnectSdrPlay), Phase::Idle,
          HoldDoes::GivesBack, sdrPlayIdle, {EffectKind::StopStream, EffectKind::CloseLink, EffectKind::SelectSdrPlay},
          {}},
@@ -243,7 +250,8 @@ std::vector<Row> tableRows()
          withWatchdog(restarting(Source::Network, Step::Run, true, false, Link::Down), false),
          ev(EventKind::RestartTick), Phase::Idle, HoldDoes::GivesBack, connectOnly,
          {EffectKind::EndTime, EffectKind::EndLabel}, {EffectKind::StartStream}},
-        {"its Connect step opens the link", restarting(Source::Network, Step::Connect, false, false, Link::Down),
+        {"its Connect step opens the link",
+         withEnd(restarting(Source::Network, Step::Connect, false, false, Link::Down), Ending::RestartFailed),
          ev(EventKind::RestartTick), Phase::Restarting, HoldDoes::Nothing, [] {
              Buttons b = {false, true, false, true};
              return b;
@@ -265,9 +273,12 @@ std::vector<Row> tableRows()
          withEnd(restarting(Source::Network, Step::Run, false, false, Link::Down, false), Ending::LinkLost),
          ev(EventKind::RestartTick), Phase::Idle, HoldDoes::Nothing, connectOnly, {EffectKind::NextCheckLabel},
          {EffectKind::EndTime, EffectKind::EndLabel, EffectKind::ClearLabel}},
-        {"a restart of nothing refused while a recording decodes, unattended",
+        {"a restart of nothing refused while a recording decodes, unattended: the label names the holder, "
+         "not the next check",
          restarting(Source::Network, Step::Run, false, false, Link::Up, false), ev(EventKind::RestartTick, false),
-         Phase::Idle, HoldDoes::Nothing, connected, {EffectKind::Refused}, {EffectKind::StartStream}},
+         Phase::Idle, HoldDoes::Nothing, connected, {EffectKind::Refused},
+         {EffectKind::StartStream, EffectKind::NextCheckLabel, EffectKind::ClearLabel},
+         [](const State &s) { return s.watchdog; }},
 
         // A watched run waiting between two failed restarts (window open or closed alike).
         {"a window closing while the run waits changes nothing", waiting(), ev(EventKind::WindowClosed),
@@ -281,10 +292,12 @@ std::vector<Row> tableRows()
         {"the next trip restarts it", waiting(), ev(EventKind::WatchdogTrip), Phase::Restarting, HoldDoes::Nothing,
          lostRun, {EffectKind::TrippedLabel, EffectKind::RestartTimer}, {}},
         {"its Run step with the receiver back runs again",
-         restarting(Source::Network, Step::Run, false, false, Link::Up), ev(EventKind::RestartTick), Phase::Running,
+         withEnd(restarting(Source::Network, Step::Run, false, false, Link::Up), Ending::RestartFailed),
+         ev(EventKind::RestartTick), Phase::Running,
          HoldDoes::Takes, runningNet, {EffectKind::StartStream}, {}},
         {"its Run step without the receiver: it waits again",
-         restarting(Source::Network, Step::Run, false, false, Link::Down), ev(EventKind::RestartTick),
+         withEnd(restarting(Source::Network, Step::Run, false, false, Link::Down), Ending::RestartFailed),
+         ev(EventKind::RestartTick),
          Phase::Waiting, HoldDoes::Nothing, lostRun, {EffectKind::EndTime, EffectKind::EndLabel},
          {EffectKind::StartStream}},
         {"its Run step while a recording decodes: refused, and it waits for the next trip",
@@ -346,13 +359,19 @@ std::vector<Row> tableRows()
          {EffectKind::EndLabel, EffectKind::NextCheckLabel}, [](const State &s) { return s.lastEnd == Ending::None; }},
 
         // The rest of each phase's events.
-        {"a receiver names itself: Run starts its run mode, not SDRplay's", [] {
-             State s = idle(Link::Up);
+        {"Connect after Connect SDRPlay chooses the receiver: no Run until its link is up, SDRplay's rates go",
+         [] {
+             State s = idle();
              s.sdrPlayChosen = true;
              return s;
          }(),
-         ev(EventKind::Named), Phase::Idle, HoldDoes::Nothing, connected, {}, {EffectKind::StopStream},
+         ev(EventKind::Connect), Phase::Idle, HoldDoes::Nothing, connecting,
+         {EffectKind::OpenLink, EffectKind::ForgetSdrPlay}, {EffectKind::StartStream},
          [](const State &s) { return !s.sdrPlayChosen; }},
+        {"the same during an SDRplay run: it ends as the user's, and the receiver is chosen", running(Source::SdrPlay),
+         ev(EventKind::Connect), Phase::Idle, HoldDoes::GivesBack, connecting,
+         {EffectKind::StopStream, EffectKind::ClearLabel, EffectKind::OpenLink, EffectKind::ForgetSdrPlay},
+         {EffectKind::EndLabel}, [](const State &s) { return !s.sdrPlayChosen && s.lastEnd == Ending::None; }},
         {"a link lost with no run: nothing ended, nothing said", idle(Link::Up), ev(EventKind::LinkLost), Phase::Idle,
          HoldDoes::Nothing, connectOnly, {}, {EffectKind::EndTime, EffectKind::EndLabel, EffectKind::StopStream}},
         {"Connect SDRPlay with no run drops the link", idle(Link::Up), ev(EventKind::ConnectSdrPlay), Phase::Idle,
@@ -516,85 +535,137 @@ std::string nameOf(EventKind k)
     return names[int(k)];
 }
 
-// Every kind of state each phase holds, as the events leave it: its source, its Hold and
-// stream, the restart's step, the link, the watchdog, why the last run ended.
-std::vector<std::pair<std::string, State>> statesOf(Phase phase)
-{
-    switch (phase) {
-    case Phase::Idle: {
-        State sdrPlay = idle();
-        sdrPlay.sdrPlayChosen = true;
-        return {{"no link", idle()},
-                {"connecting", idle(Link::Connecting)},
-                {"connected", idle(Link::Up)},
-                {"SDRplay chosen", sdrPlay},
-                {"watched, connected", withWatchdog(idle(Link::Up), true)},
-                {"after a run that ended by itself", withEnd(idle(), Ending::LinkLost)},
-                {"watched, after an SDRplay start that failed", withWatchdog(withEnd(sdrPlay, Ending::SdrPlayFailed), true)}};
+// The states the input can be in, found by a walk of next() from the start: from each state
+// found, every event that can come there (offeredIn) leads to the next one.  Nothing is
+// listed by hand, so no state a user can reach is left out of the checks below.
+struct Key {
+    State s;
+    bool operator<(const Key &o) const
+    {
+        const auto tie = [](const State &x) {
+            return std::make_tuple(int(x.phase), int(x.source), int(x.hold), x.streamOn, int(x.step), x.resumes,
+                                   int(x.link), x.sdrPlayChosen, x.watchdog, x.quit, int(x.lastEnd), x.endResult);
+        };
+        return tie(s) < tie(o.s);
     }
-    case Phase::Running: {
-        State takenOver = running(Source::Network, true);
-        takenOver.streamOn = false; // the user took a restart over between its Stop and Run steps
-        return {{"network", running(Source::Network)},
-                {"network, watched", running(Source::Network, true)},
-                {"SDRplay", running(Source::SdrPlay)},
-                {"SDRplay, watched", running(Source::SdrPlay, true)},
-                {"SDRplay, brought back by a restart", resuming(running(Source::SdrPlay, true))},
-                {"taken over, stopped", takenOver}};
-    }
-    case Phase::LinkLost: return {{"lost", linkLost()}};
-    case Phase::Restarting:
-        return {{"of a run, at Stop", restarting(Source::Network, Step::Stop, true, true, Link::Up)},
-                {"of a lost run, at Stop", restarting(Source::Network, Step::Stop, true, true, Link::Down)},
-                {"at Disconnect", restarting(Source::Network, Step::Disconnect, true, false, Link::Up)},
-                {"at Connect", restarting(Source::Network, Step::Connect, true, false, Link::Down)},
-                {"at Set Sample Rate", restarting(Source::Network, Step::SelectFirstRate, true, false, Link::Connecting)},
-                {"at Run, the receiver back", restarting(Source::Network, Step::Run, true, false, Link::Up)},
-                {"of a run that waited, at Run",
-                 withEnd(restarting(Source::Network, Step::Run, false, false, Link::Down), Ending::RestartFailed)},
-                {"of an SDRplay run, at Run", restarting(Source::SdrPlay, Step::Run, true, false, Link::Down)},
-                {"of nothing, watched", restarting(Source::Network, Step::Connect, false, false, Link::Down, false)},
-                {"of nothing, unwatched",
-                 withWatchdog(restarting(Source::Network, Step::Run, false, false, Link::Up, false), false)}};
-    case Phase::Waiting: {
-        State connecting = waiting();
-        connecting.link = Link::Connecting;
-        State connected = waiting();
-        connected.link = Link::Up;
-        return {{"no link", waiting()},
-                {"connecting", connecting},
-                {"connected", connected},
-                {"SDRplay", waiting(Source::SdrPlay, Ending::SdrPlayFailed)}};
-    }
-    }
-    return {};
-}
+};
 
-// Everything an event can carry.
-std::vector<Event> variantsOf(EventKind kind)
+// The events that can come in `s` as the program meets them: the window's buttons only while
+// they are enabled (Run only with a rate row chosen, as its button needs; Restart, Connect
+// SDRPlay and the Watchdog box always, the box turning to the other side), the socket's
+// events only where their link is (a name only over a connected link), the restart timer's
+// tick only while a restart runs, the watchdog's trip only while it is armed, a window
+// closing at any time, and nothing once the program has quit.  A failed SDRplay start comes
+// only right after its start: the walk adds it there (startFailures).  Whatever an event
+// carries that the state does not decide (a rate row chosen, the decoder free) comes both ways.
+std::vector<Event> offeredIn(const State &s)
 {
     std::vector<Event> out;
-    for (int bits = 0; bits < 16; ++bits) {
-        Event e = ev(kind, bits & 1, bits & 2);
-        e.on = bits & 4;
-        e.unattended = bits & 8;
-        e.result = 1;
+    if (s.quit)
+        return out;
+    const auto add = [&out](EventKind kind, bool needsRate = false) {
+        for (const bool free : {true, false})
+            for (const bool rate : {true, false}) {
+                if (needsRate && !rate)
+                    continue;
+                Event e = ev(kind, free, rate);
+                e.result = 1;
+                out.push_back(e);
+            }
+    };
+    const Buttons b = buttonsFor(s, true);
+    if (b.connect)
+        add(EventKind::Connect);
+    if (b.disconnect)
+        add(EventKind::Disconnect);
+    if (b.run)
+        add(EventKind::Run, true);
+    if (b.stop)
+        add(EventKind::Stop);
+    add(EventKind::ConnectSdrPlay);
+    add(EventKind::Restart);
+    for (const bool free : {true, false}) {
+        Event e = box(!s.watchdog);
+        e.decoderFree = free;
         out.push_back(e);
     }
+    if (s.link == Link::Connecting) {
+        add(EventKind::LinkUp);
+        add(EventKind::LinkFailed);
+    }
+    if (s.link != Link::Down)
+        add(EventKind::LinkLost);
+    if (s.link == Link::Up)
+        add(EventKind::Named);
+    if (s.phase == Phase::Restarting)
+        add(EventKind::RestartTick);
+    if (s.watchdog)
+        add(EventKind::WatchdogTrip);
+    add(EventKind::WindowClosed);
+    add(EventKind::Quit);
     return out;
 }
 
-// Socket events come only where their link is: LinkUp and LinkFailed while it connects,
-// Named and LinkLost while it exists.
-bool canCome(const State &s, EventKind kind)
+struct Walk {
+    std::set<Key> states;
+    // The states right after an SDRplay start, with how it was started (a restart's is
+    // unattended): a StartFailed comes there when the stream does not start.
+    std::set<std::pair<Key, bool>> startFailures;
+    int transitions = 0;
+};
+
+const Walk &walk()
 {
-    switch (kind) {
-    case EventKind::LinkUp:
-    case EventKind::LinkFailed: return s.link == Link::Connecting;
-    case EventKind::Named:
-    case EventKind::LinkLost: return s.link != Link::Down;
-    default: return true;
-    }
+    static const Walk w = [] {
+        Walk out;
+        std::vector<State> todo{State{}};
+        out.states.insert({State{}});
+        const auto reach = [&](const State &s) {
+            if (out.states.insert({s}).second)
+                todo.push_back(s);
+        };
+        while (!todo.empty()) {
+            const State s = todo.back();
+            todo.pop_back();
+            for (const Event &e : offeredIn(s)) {
+                ++out.transitions;
+                const Transition t = next(s, e);
+                reach(t.state);
+                for (const Effect &fx : t.effects)
+                    if (fx.kind == EffectKind::StartStream && fx.source == Source::SdrPlay) {
+                        out.startFailures.insert({{t.state}, fx.unattended});
+                        Event failed = startFailed(fx.unattended);
+                        failed.decoderFree = e.decoderFree;
+                        failed.rateChosen = e.rateChosen;
+                        ++out.transitions;
+                        reach(next(t.state, failed).state);
+                    }
+            }
+        }
+        return out;
+    }();
+    return w;
+}
+
+bool reachable(const State &s) { return walk().states.count({s}) > 0; }
+
+std::string stateText(const State &s)
+{
+    return nameOf(s.phase) + " source " + std::to_string(int(s.source)) + " hold " + std::to_string(int(s.hold))
+           + " stream " + std::to_string(s.streamOn) + " step " + std::to_string(int(s.step)) + " resumes "
+           + std::to_string(s.resumes) + " link " + std::to_string(int(s.link)) + " sdrPlay "
+           + std::to_string(s.sdrPlayChosen) + " watchdog " + std::to_string(s.watchdog) + " quit "
+           + std::to_string(s.quit) + " ended " + std::to_string(int(s.lastEnd));
+}
+
+// Every event that can come in `s`, as offeredIn and the walk's SDRplay starts have it.
+std::vector<Event> eventsIn(const State &s)
+{
+    std::vector<Event> out = offeredIn(s);
+    for (const bool unattended : {false, true})
+        if (walk().startFailures.count({{s}, unattended}))
+            out.push_back(startFailed(unattended));
+    return out;
 }
 
 std::string effectsText(const std::vector<Effect> &fx)
@@ -605,63 +676,73 @@ std::string effectsText(const std::vector<Effect> &fx)
     return out;
 }
 
+// Every state the walk finds keeps the invariants, and so does every state a row of the
+// table starts from; and each row starts from a state that can be reached at all.
+TEST(SdrRun, EveryReachableStateKeepsTheInvariants)
+{
+    for (const Key &k : walk().states)
+        EXPECT_TRUE(invariantsHold(k.s)) << stateText(k.s);
+    for (const Row &row : tableRows())
+        EXPECT_TRUE(reachable(row.before)) << row.name << ": no sequence of events leads to "
+                                           << stateText(row.before);
+}
+
 // The cells of phase x event that the table has no row for follow one stated rule: the
-// event changes nothing and does nothing, in every state of the phase where it can come
-// and whatever it carries.  Some cells cannot come at all (a socket event where the phase
-// has no such link); they are named, and the test checks that they are those.
+// event changes nothing and does nothing, in every reachable state of the phase where it can
+// come.  The cells that no reachable state meets cannot come.  The figures are the walk's.
 TEST(SdrRun, EveryCellWithoutARowChangesNothing)
 {
     std::set<std::pair<Phase, EventKind>> withRow;
     for (const Row &row : tableRows())
         withRow.insert({row.before.phase, row.event.kind});
-    const std::set<std::pair<Phase, EventKind>> cannotCome = {
-        {Phase::Running, EventKind::LinkUp},   {Phase::Running, EventKind::LinkFailed},
-        {Phase::LinkLost, EventKind::LinkUp},  {Phase::LinkLost, EventKind::LinkFailed},
-        {Phase::LinkLost, EventKind::Named},   {Phase::LinkLost, EventKind::LinkLost},
-    };
-    int cells = 0, checked = 0;
-    std::string byDefault;
-    std::set<std::pair<Phase, EventKind>> foundCannotCome;
-    for (const Phase phase : kEveryPhase) {
-        for (const auto &[name, state] : statesOf(phase)) {
-            ASSERT_EQ(state.phase, phase) << name;
-            ASSERT_TRUE(invariantsHold(state)) << name;
-        }
-        for (const EventKind kind : kEveryEvent) {
-            ++cells;
-            if (withRow.count({phase, kind}))
+    std::map<std::pair<Phase, EventKind>, int> met; // reachable (state, event) pairs of each cell
+    int checked = 0;
+    for (const Key &k : walk().states) {
+        for (const Event &e : eventsIn(k.s)) {
+            const std::pair<Phase, EventKind> cell{k.s.phase, e.kind};
+            ++met[cell];
+            if (withRow.count(cell))
                 continue;
-            int came = 0;
-            for (const auto &[name, state] : statesOf(phase)) {
-                if (!canCome(state, kind))
-                    continue;
-                ++came;
-                for (const Event &e : variantsOf(kind)) {
-                    ++checked;
-                    const Transition t = next(state, e);
-                    if (t.state == state && t.effects.empty())
-                        continue;
-                    ADD_FAILURE() << nameOf(phase) << " (" << name << "), " << nameOf(kind)
-                                  << " (decoder free " << e.decoderFree << ", rate " << e.rateChosen << ", on " << e.on
-                                  << ", unattended " << e.unattended << "): went to " << nameOf(t.state.phase)
-                                  << ", effects " << effectsText(t.effects);
-                    break; // one case of each state says enough
-                }
-            }
-            if (came == 0)
-                foundCannotCome.insert({phase, kind});
-            else
-                byDefault += nameOf(phase) + " x " + nameOf(kind) + "; ";
+            ++checked;
+            const Transition t = next(k.s, e);
+            EXPECT_TRUE(t.state == k.s && t.effects.empty())
+                << nameOf(k.s.phase) << " x " << nameOf(e.kind) << " has no row, yet in " << stateText(k.s)
+                << " (decoder free " << e.decoderFree << ", rate " << e.rateChosen << ", on " << e.on
+                << ", unattended " << e.unattended << ") it went to " << stateText(t.state) << ", effects "
+                << effectsText(t.effects);
         }
     }
-    EXPECT_EQ(foundCannotCome, cannotCome) << "the cells no state can meet";
-    std::cout << cells << " cells: " << withRow.size() << " with rows, " << cannotCome.size() << " cannot come, "
-              << cells - int(withRow.size()) - int(cannotCome.size()) << " by the default (" << checked
-              << " transitions): " << byDefault << "\n";
+    int cells = 0, rows = 0, guards = 0, byDefault = 0, cannotCome = 0;
+    std::string defaults, impossible, guarded;
+    for (const Phase phase : kEveryPhase)
+        for (const EventKind kind : kEveryEvent) {
+            ++cells;
+            const bool row = withRow.count({phase, kind}) > 0;
+            const bool comes = met.count({phase, kind}) > 0;
+            if (row) {
+                ++rows;
+                // A row where no event can come guards a handler called by hand (a test's
+                // tick, say); it is counted apart.
+                if (!comes) {
+                    ++guards;
+                    guarded += nameOf(phase) + " x " + nameOf(kind) + "; ";
+                }
+            } else if (comes) {
+                ++byDefault;
+                defaults += nameOf(phase) + " x " + nameOf(kind) + "; ";
+            } else {
+                ++cannotCome;
+                impossible += nameOf(phase) + " x " + nameOf(kind) + "; ";
+            }
+        }
+    std::cout << walk().states.size() << " reachable states (" << walk().transitions << " transitions walked); "
+              << cells << " cells: " << rows << " with rows (" << guards << " of them where no event can come), "
+              << byDefault << " by the default (" << checked << " transitions checked), " << cannotCome
+              << " cannot come and have no row.\n  by the default: " << defaults << "\n  cannot come: " << impossible
+              << "\n  rows where no event can come: " << guarded << "\n";
 }
 
-// Why a run ended stays until a new run starts; the stop item goes only over a live link,
-// so nothing is written to a socket that reports its error.
+
 TEST(SdrRun, WhyARunEndedAndWhereTheStopItemGoes)
 {
     Transition t = next(running(Source::Network), ev(EventKind::LinkLost));
