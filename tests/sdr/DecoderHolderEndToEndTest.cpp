@@ -10,6 +10,7 @@
 // MDGPS_HOLDER_SCREENSHOT=<file%1.png> saves the main window while the recordings wait (%1: the round);
 // MDGPS_RUN_END_SCREENSHOT=<file%1.png> the SDR Interface right after each way a run ends.
 #include "AppStart.h"
+#include "WatchdogWords.h"
 #include "FreePort.h"
 #include "Settle.h"
 #include "SyntheticRecording.h"
@@ -746,7 +747,7 @@ TEST_F(DecoderHolderEndToEnd, AStopWithTheWatchdogTickedSaysTheNextCheckStartsTh
     EXPECT_TRUE(w->watchdogCheckBox->isChecked());
     EXPECT_TRUE(input.watchdogRunning());
     EXPECT_FALSE(w->stopPushButton->isEnabled());
-    EXPECT_EQ(w->watchdogLabel->fullText().toStdString(), SdrController::nextCheckText().toStdString());
+    EXPECT_EQ(w->watchdogLabel->fullText().toStdString(), kNextCheckWords);
     EXPECT_FALSE(w->watchdogLabel->isShortened());
     w->close();
     testsupport::settle();
@@ -754,13 +755,13 @@ TEST_F(DecoderHolderEndToEnd, AStopWithTheWatchdogTickedSaysTheNextCheckStartsTh
     w = testsupport::openSdrWindow(periods);
     EXPECT_TRUE(w->watchdogCheckBox->isChecked());
     EXPECT_TRUE(input.watchdogRunning());
-    EXPECT_EQ(w->watchdogLabel->fullText().toStdString(), SdrController::nextCheckText().toStdString());
+    EXPECT_EQ(w->watchdogLabel->fullText().toStdString(), kNextCheckWords);
 
     ASSERT_TRUE(fake.listen(receiverPort)) << "the receiver back";
     ASSERT_TRUE(waitFor([&] {
         return input.state().phase == SdrRun::Phase::Running && decoder.holder() == IqDecoderHolder::Source::SdrNetwork;
     })) << "the watchdog started the run; phase " << int(input.state().phase);
-    EXPECT_NE(w->watchdogLabel->fullText(), SdrController::nextCheckText()) << "a run exists now";
+    EXPECT_NE(w->watchdogLabel->fullText(), QLatin1String(kNextCheckWords)) << "a run exists now";
     EXPECT_TRUE(keepsCounting("Partridge Island")) << "and it decodes";
 
     w->watchdogCheckBox->click();

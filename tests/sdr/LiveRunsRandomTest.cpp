@@ -16,6 +16,7 @@
 // CI runs a fixed set of seeds; MDGPS_RANDOM_SEEDS=first-last (or one number) runs others,
 // MDGPS_RANDOM_STEPS the steps of each.
 #include "AppStart.h"
+#include "WatchdogWords.h"
 #include "LiveWindows.h"
 #include "Press.h"
 #include "Settle.h"
@@ -156,7 +157,7 @@ protected:
             // The watchdog armed with no run will start the run at its next check: the label says
             // so then, and only then (unless a refused restart or a run that ended by itself says why).
             const bool watchesForNothing = s.phase == SdrRun::Phase::Idle && s.watchdog;
-            const bool saysNextCheck = label == SdrController::nextCheckText();
+            const bool saysNextCheck = label == QLatin1String(kNextCheckWords);
             if (saysNextCheck && !watchesForNothing)
                 return ::testing::AssertionFailure() << "the label says the next check starts the run, but phase "
                                                      << int(s.phase) << ", watchdog " << s.watchdog;

@@ -3,6 +3,7 @@
 // and the exact library calls, for every receiver model, the failures a user meets, the
 // keep-alive, the readouts, the watchdog with its restart sequence, auto-save and SDRplay.
 #include "WaitFor.h"
+#include "WatchdogWords.h"
 #include "ProxyInTheWay.h"
 #include "AscpPeer.h"
 #include "AscpTestUtil.h"
@@ -834,13 +835,13 @@ TEST_F(SdrControllerTest, AStopWithTheWatchdogTickedEndsTheRunAndSaysTheNextChec
         EXPECT_FALSE(c->hasRun());
         EXPECT_TRUE(c->watchdogRunning());
         EXPECT_FALSE(c->buttonEnabled(SdrButton::Stop));
-        EXPECT_EQ(c->watchdogText().toStdString(), SdrController::nextCheckText().toStdString());
+        EXPECT_EQ(c->watchdogText().toStdString(), kNextCheckWords);
         EXPECT_EQ(int(c->state().lastEnd), int(SdrRun::Ending::None)) << "the user ended the run and why it waited";
 
         // The next check starts what Run would start, and finds no receiver either.
         ASSERT_NO_FATAL_FAILURE(restartWithoutReceiver());
         EXPECT_FALSE(c->hasRun());
-        EXPECT_EQ(c->watchdogText().toStdString(), SdrController::nextCheckText().toStdString()) << "not the ended run's failure";
+        EXPECT_EQ(c->watchdogText().toStdString(), kNextCheckWords) << "not the ended run's failure";
 
         c->setWatchdogEnabled(false);
         EXPECT_FALSE(c->watchdogRunning());

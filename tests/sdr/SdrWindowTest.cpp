@@ -3,6 +3,7 @@
 // close, what the spectrum view draws, and its labels' longest texts (those that say why and
 // when a run waits or ended, and what the watchdog will do, shown whole).
 #include "WaitFor.h"
+#include "WatchdogWords.h"
 #include "Press.h"
 #include "../app/AppFixture.h"
 #include "Settle.h"
@@ -336,7 +337,7 @@ TEST_F(SdrWindowTest, TheWatchdogLabelShowsWhyAndWhenWhole)
     start();
     SdrWindow *w = openFromMenu();
     ASSERT_NE(w, nullptr);
-    const QStringList texts = QStringList{SdrController::nextCheckText()} + everyEndText();
+    const QStringList texts = QStringList{QString::fromLatin1(kNextCheckWords)} + everyEndText();
     for (const QString &text : texts)
         EXPECT_TRUE(testsupport::shownWhole(w->watchdogLabel, text));
     w->close();
