@@ -41,6 +41,13 @@ public:
             m_client->write(bytes);
     }
 
+    // The receiver drops the control link (it went away, or its network did).
+    void dropClient()
+    {
+        if (m_client)
+            m_client->abort();
+    }
+
     // Every message received, per connection.
     QList<QList<QByteArray>> connections;
     int closedConnections = 0;

@@ -430,14 +430,30 @@ TEST_F(SdrControllerTest, ADecimalCommaInAWholeNumberIsReadLikeThePoint)
 }
 
 // Once a network receiver reports its name, Run starts that receiver, not the SDRplay stream.
+// Connect SDRPlay, then Connect: the user chose the network receiver.  While its link
+// connects nothing can run (SDRplay's name and rates are gone, Run is off), so no run starts
+// only to end unsaid when the receiver answers; once it has named itself, Run starts its run mode.
 TEST_F(SdrControllerTest, ANetworkReceiverAfterSdrPlayStartsItsOwnRunMode)
 {
     c->connectSdrPlayPressed();
     ASSERT_TRUE(c->isSdrPlay());
+    ASSERT_TRUE(c->buttonEnabled(SdrButton::Run));
     AscpPeer peer;
     prefs.sdrSampleRateIndex = 0;
-    connectTo(peer);
+    c->setAddressText(QStringLiteral("127.0.0.1"));
+    c->setPortText(QString::number(peer.port()));
+    ASSERT_TRUE(connectAndAwaitName(peer, [this] {
+        c->connectPressed();
+        EXPECT_EQ(c->statusText(), "Connecting");
+        EXPECT_FALSE(c->buttonEnabled(SdrButton::Run)) << "Run is offered while the link connects";
+        EXPECT_EQ(c->interfaceText(), "Interface: UNKNOWN");
+        EXPECT_TRUE(c->rateRows().isEmpty()) << "SDRplay's rates are still offered";
+        c->runPressed(); // a press that slipped through starts nothing
+        EXPECT_FALSE(c->hasRun());
+    })) << c->statusText().toStdString();
     EXPECT_FALSE(c->isSdrPlay());
+    EXPECT_EQ(c->interfaceText(), "Interface: NetSDR");
+    EXPECT_TRUE(probe->calls("start_sdrplay_receive").empty());
     probe->clearLog();
     c->runPressed();
     waitMessages(peer, 6);
@@ -595,6 +611,32 @@ TEST_F(SdrControllerTest, ReadoutsShowOnlyWhatTheWindowsOwnRunDelivers)
     c->stopPressed();
     {
         SCOPED_TRACE("stopped");
+        shows("Maximum I/Q Value: 0", 0);
+    }
+
+    // A watched run whose receiver goes away: the decoder still has that run's last readouts,
+    // but none shows, neither while the run waits for the watchdog nor once the watchdog has
+    // tripped and its restart still has the stream on (until its Stop step).
+    c->setWatchdogEnabled(true);
+    c->runPressed();
+    {
+        SCOPED_TRACE("running, watched");
+        shows("Maximum I/Q Value: 14253", 300);
+    }
+    peer.dropClient();
+    ASSERT_TRUE(waitFor([&] { return c->state().phase == SdrRun::Phase::LinkLost; }))
+        << "phase " << int(c->state().phase) << ", status " << c->statusText().toStdString();
+    {
+        SCOPED_TRACE("the link lost");
+        shows("Maximum I/Q Value: 0", 0);
+    }
+    for (int check = 0; check < 3 && c->state().phase != SdrRun::Phase::Restarting; ++check)
+        c->watchdogTick();
+    ASSERT_EQ(int(c->state().phase), int(SdrRun::Phase::Restarting));
+    ASSERT_TRUE(c->state().streamOn) << "before its Stop step";
+    EXPECT_EQ(c->watchdogText(), "Watchdog tripped");
+    {
+        SCOPED_TRACE("the watchdog tripped");
         shows("Maximum I/Q Value: 0", 0);
     }
 }
