@@ -1,13 +1,19 @@
 // The running program with the real library on dgpsgen recordings, chosen
 // with "Open I/Q File..." or "Open Audio File...": what Quit asks and keeps of
 // a recording it cuts short, and what a whole session (start, a recording
-// decoded, Quit) writes to the terminal it was started from.
+// decoded, Quit) writes to the terminal it was started from; and what a
+// session with a watched run of the fake network receiver writes there when
+// the receiver goes away.
 #include "AppStart.h"
+#include "LiveWindows.h"
+#include "Press.h"
 #include "Settle.h"
 #include "SyntheticRecording.h"
 #include "TempAppFolders.h"
 #include "WaitFor.h"
 
+#include "../sdr/LiveBand.h"
+#include "FakeAscpReceiver.h"
 #include "app/AppObject.h"
 #include "audioinput/AudioInputWindow.h"
 #include "decodes/DecodeFile.h"
@@ -19,6 +25,8 @@
 #include "model/Session.h"
 #include "model/StationTable.h"
 #include "recording/AudioFileSettingsForm.h"
+#include "sdr/SdrController.h"
+#include "sdr/SdrWindow.h"
 #include "summary/AudioFileSettingsWindow.h"
 #include "summary/DecodeCommandsBinding.h"
 #include "summary/MainWindow.h"
@@ -27,6 +35,8 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QApplication>
@@ -36,6 +46,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <fcntl.h>
@@ -355,6 +366,18 @@ bool offscreenPluginNoise(const QString &line)
     return QGuiApplication::platformName() == QLatin1String("offscreen") && unsupported.match(line).hasMatch();
 }
 
+// Ends the capture: neither stderr nor Qt's messages held anything but the test platform's own lines.
+void expectNothingOnTheTerminal(TerminalCapture &terminal)
+{
+    const QByteArray written = terminal.stop();
+    QStringList lines = QString::fromLocal8Bit(written).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    lines.removeIf(offscreenPluginNoise);
+    EXPECT_TRUE(lines.isEmpty()) << "written to stderr:\n" << lines.join(QLatin1Char('\n')).toStdString();
+    QStringList messages = TerminalCapture::taken();
+    messages.removeIf(offscreenPluginNoise);
+    EXPECT_TRUE(messages.isEmpty()) << "logged:\n" << messages.join(QLatin1Char('\n')).toStdString();
+}
+
 // A session as a user has it, from a terminal: the program starts (no system bus to inhibit
 // idle sleep on, no update server), decodes a recording to its end and auto-saves it, lists
 // the sound devices, and quits.  Nothing of it reaches the terminal: every category of the
@@ -379,15 +402,99 @@ TEST_F(RecordingSession, AStartARecordingAndQuitWriteNothingToTheTerminal)
     EXPECT_TRUE(prompts.questions.isEmpty()) << "nothing was left to decode";
     testsupport::stopApp(app);
     main = nullptr;
-    const QByteArray written = terminal.stop();
-
-    QStringList lines = QString::fromLocal8Bit(written).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    lines.removeIf(offscreenPluginNoise);
-    EXPECT_TRUE(lines.isEmpty()) << "written to stderr:\n" << lines.join(QLatin1Char('\n')).toStdString();
-    QStringList messages = TerminalCapture::taken();
-    messages.removeIf(offscreenPluginNoise);
-    EXPECT_TRUE(messages.isEmpty()) << "logged:\n" << messages.join(QLatin1Char('\n')).toStdString();
+    expectNothingOnTheTerminal(terminal);
     EXPECT_TRUE(QFile::exists(decodes())) << "the session saved no decodes";
+}
+
+// The SDR Interface's watched run of the fake network receiver (the program's own input, its
+// timers' periods shortened), in a program started with the live tests' station listing.
+class LiveSession : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        BeaconCore::setLibraryPath(QStringLiteral(BEACONCORE_LIB));
+        Prompts::install(&prompts);
+        ASSERT_TRUE(receiver.listen());
+        tmp.writeListing(livetest::kListing);
+        PreferencesRecord prefs = testsupport::quietPreferences();
+        prefs.sdrSampleRateIndex = 0;
+        tmp.writePreferences(prefs);
+    }
+    void TearDown() override { livetest::endProgram(app); }
+
+    testsupport::TempAppFolders tmp;
+    ScriptedPrompts prompts;
+    FakeAscpReceiver receiver;
+    std::unique_ptr<AppObject> app;
+};
+
+// A watched run whose receiver goes away: the watchdog trips at every check, each restart
+// finds no receiver and the run waits for the next trip, and the user quits.  Each trip and
+// each failed restart shows in the window's watchdog label and nowhere else: nothing reaches
+// the terminal, where a line at every trip would pile up for as long as the receiver is away.
+TEST_F(LiveSession, AWatchedRunWhoseReceiverIsAwayAndQuitWriteNothingToTheTerminal)
+{
+    TerminalCapture terminal(tmp.filePath(QStringLiteral("stderr.txt")));
+    ASSERT_NE(livetest::startProgram(app), nullptr);
+    // Quicker than the program's, and as there a restart sequence (five steps) ends well before
+    // the next check, even on a busy machine whose timers fire late.
+    SdrController::Periods periods;
+    periods.watchdogMs = 1000;
+    periods.restartStepMs = 100;
+    SdrWindow *w = testsupport::openSdrWindow(periods);
+    ASSERT_NE(w, nullptr);
+    w->addressTextField->setText(QStringLiteral("127.0.0.1"));
+    w->portTextField->setText(QString::number(receiver.port()));
+    ASSERT_FALSE(w->watchdogCheckBox->isChecked());
+    ASSERT_TRUE(testsupport::press(w->connectPushButton));
+    ASSERT_TRUE(testsupport::waitFor([&] { return w->sampleRateComboBox->count() > 0; }))
+        << "the receiver never named itself; status \"" << w->statusLabel->fullText().toStdString() << '"';
+    ASSERT_TRUE(testsupport::press(w->runPushButton));
+    const SdrController &input = testsupport::programsSdr();
+    // The run's stream reaches the decoder: its readout shows a sample's size.
+    const auto streams = [&] {
+        const QString readout = w->maxValueLabel->fullText();
+        return input.state().phase == SdrRun::Phase::Running && readout.startsWith(QLatin1String("Maximum I/Q Value: "))
+               && !readout.endsWith(QLatin1String(": 0"));
+    };
+    ASSERT_TRUE(testsupport::waitFor(streams))
+        << "the run's stream never reached the decoder: phase " << int(input.state().phase) << " (1 running), "
+        << receiver.datagramsSent() << " datagrams sent, readout \"" << w->maxValueLabel->fullText().toStdString()
+        << '"';
+    // Ticked only now: the stream reaches the decoder a whole second at a time, so checks this
+    // frequent could find a healthy stream standing still and restart it before it showed.
+    w->watchdogCheckBox->click();
+    ASSERT_TRUE(input.watchdogRunning());
+
+    // Every text the watchdog label takes from here on, counted as it comes.
+    int trips = 0;
+    int failedRestarts = 0;
+    QString shown;
+    const QMetaObject::Connection counting = QObject::connect(&input, &SdrController::textsChanged, w, [&] {
+        const QString text = w->watchdogLabel->fullText();
+        if (text == shown)
+            return;
+        shown = text;
+        if (text == QLatin1String("Watchdog tripped"))
+            ++trips;
+        else if (text.startsWith(QLatin1String("Restart failed ("))
+                 && text.endsWith(QLatin1String("; watchdog retries")))
+            ++failedRestarts;
+    });
+    // A failed assertion leaves the window to the fixture's Quit, which changes the label again.
+    const auto stopCounting = qScopeGuard([&] { QObject::disconnect(counting); });
+    receiver.close();
+    constexpr int kRounds = 3;
+    ASSERT_TRUE(testsupport::waitFor([&] { return trips >= kRounds && failedRestarts >= kRounds; }))
+        << trips << " watchdog trips and " << failedRestarts << " failed restarts of " << kRounds
+        << " each; the label says \"" << shown.toStdString() << "\", the run's phase " << int(input.state().phase)
+        << " (4: waits for the watchdog), its restart at step " << input.restartState() << " (0 idle), the watchdog "
+        << (input.watchdogRunning() ? "armed" : "not armed");
+
+    ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileQuit")));
+    testsupport::stopApp(app);
+    expectNothingOnTheTerminal(terminal);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Proves tools/arch/logging_rules.py on small pieces of source: what writes
-to a terminal unasked is named with its line; comments, string literals
-(raw ones too) and buffer formatting are not."""
+to a terminal unasked, or lets the program choose what its categories print,
+is named with its line; comments, string literals (raw ones too), buffer
+formatting and references to a category are not."""
 
 import os
 import sys
@@ -21,6 +22,21 @@ CASES = [
     ('app', 'auto s = QStringLiteral("qDebug() printf(x) // not a comment");\nqInfo() << s;\n', [2]),
     ('app', 'const char t[] = R"TEXT(\nqWarning() << std::cout;\n)TEXT";\nqCritical() << t;\n', [4]),
     ('app', 'std::snprintf(b, 4, "x");\nstd::fprintf(stderr, "x");\nstd::cerr << 1;\nputs("x");\n', [2, 3, 4]),
+    # A category made by hand prints every level unless given a threshold: the macro is the one way.
+    ('app', 'static QLoggingCategory lcX("mdgps.x");\nconst QLoggingCategory lcY("mdgps.y", QtWarningMsg);\n'
+            'struct S { QLoggingCategory m_cat; };\nQLoggingCategory volatile lcZ{"mdgps.z", QtDebugMsg};\n',
+     [1, 2, 3, 4]),
+    ('app', 'auto *c = new QLoggingCategory("mdgps.n");\nauto u = std::make_unique<QLoggingCategory>("mdgps.u");\n'
+            'qCWarning(QLoggingCategory("mdgps.t")) << 1;\n', [1, 2, 3]),
+    ('app', '#include <QLoggingCategory>\nclass QLoggingCategory;\nQ_DECLARE_LOGGING_CATEGORY(lcA)\n'
+            'void note(const QLoggingCategory &a, QLoggingCategory *b, QLoggingCategory const &c);\n'
+            'std::unique_ptr<QLoggingCategory> kept;\nauto *d = QLoggingCategory::defaultCategory();\n', []),
+    # Which levels print is the user's choice, from outside the program.
+    ('app', 'QLoggingCategory::setFilterRules(QStringLiteral("mdgps.*.debug=true"));\n'
+            'previous = QLoggingCategory::installFilter(everything);\nsetFilterRules (rules);\n', [1, 2, 3]),
+    ('app', '// QLoggingCategory::setFilterRules() is the user\'s, through QT_LOGGING_RULES\n'
+            'const char *t = "QLoggingCategory::installFilter(f); static QLoggingCategory c(x);";\n'
+            'stations.installFilter(f);\n', []),
     ('library', 'std::snprintf(b, 4, "x");\nstd::fprintf(stderr, "ALSA %s", w);\n', []),
     ('library', 'printf("x");\nstd::cout << 1;\nfputs("x", stdout);\nwrite(STDOUT_FILENO, b, 1);\n', [1, 2, 3, 4]),
 ]

@@ -10,6 +10,16 @@ QT_LOGGING_RULES (or a qtlogging.ini) turns more on; nothing logs outside a
 category (qDebug() and its kind go to Qt's "default" category, which prints
 every level); and nothing writes to stdout or stderr by itself.
 
+Q_LOGGING_CATEGORY is the only way a category is made: a QLoggingCategory
+object built by hand (a variable or member of that type, a temporary, new
+or make_unique) is a fault whatever its arguments, even with QtWarningMsg,
+so that the one threshold the check reads is the threshold of every category
+(made without a threshold, a category prints every level).  A reference or a
+pointer to a category makes none and passes.  Nor may the program choose
+what its categories print: only the user does, from outside.  So any call of
+setFilterRules, or of QLoggingCategory::installFilter, is a fault: either
+can turn on every level of every category from inside the program.
+
 library (beaconcore/src/): nothing writes to stdout.  (What it writes to
 stderr is the sound system's own error words, on a failed open.)
 
@@ -25,6 +35,13 @@ import sys
 SOURCE_EXTENSIONS = ('.c', '.cc', '.cpp', '.h', '.hpp')
 
 CATEGORY = re.compile(r'\bQ_LOGGING_CATEGORY\s*\(')
+# The type's name where it makes an object: followed (after any const or
+# volatile) by a name being declared, by the arguments of a temporary or of
+# new, or closing the template argument of std::make_unique / make_shared.
+CATEGORY_TYPE = re.compile(r'(?<![\w~])QLoggingCategory\b(?!\s*::)')
+CV_QUALIFIERS = re.compile(r'(\s*\b(const|volatile)\b)*\s*')
+MAKES_AN_OBJECT = re.compile(r'[A-Za-z_(]|\{|>\s*[({]')
+FILTER_FROM_INSIDE = re.compile(r'\bsetFilterRules\s*\(|\bQLoggingCategory\s*::\s*installFilter\s*\(')
 UNCATEGORISED = re.compile(r'(?<![\w:])q(Debug|Info|Warning|Critical)\s*\(')
 TO_TERMINAL = re.compile(r'\bstd\s*::\s*(cout|cerr|clog)\b|(?<![\w:])(cout|cerr|clog)\s*<<|\bstd(out|err)\b'
                          r'|\bSTD(OUT|ERR)_FILENO\b|(?<![\w:.>])(printf|puts|putchar|perror|vprintf)\s*\(')
@@ -106,6 +123,13 @@ def faults_in(kind, path, text):
             args = arguments(code, m.end() - 1)
             if len(args) < 3 or args[2] != 'QtWarningMsg':
                 found.append(f'{where(m.start())}: a logging category without QtWarningMsg as its threshold')
+        for m in CATEGORY_TYPE.finditer(code):
+            rest = code[m.end():m.end() + 120]
+            rest = rest[CV_QUALIFIERS.match(rest).end():]
+            if MAKES_AN_OBJECT.match(rest):
+                found.append(f'{where(m.start())}: a logging category made by hand, not by Q_LOGGING_CATEGORY')
+        for m in FILTER_FROM_INSIDE.finditer(code):
+            found.append(f'{where(m.start())}: the program sets which levels its categories print')
         for m in UNCATEGORISED.finditer(code):
             found.append(f'{where(m.start())}: q{m.group(1)}() logs outside a category')
         for m in TO_TERMINAL.finditer(code):
