@@ -4,6 +4,7 @@
 // connection taken, dropped by a retune and lost, the signal time taken late, and Quit; every
 // phase x event cell has a row or meets the stated default (nothing changes, nothing is done);
 // then seeded random sequences.
+#include "StateWalk.h"
 #include "relay/RelayRun.h"
 
 #include <gtest/gtest.h>
@@ -324,28 +325,19 @@ const Walk &walk()
 {
     static const Walk w = [] {
         Walk out;
-        std::vector<State> todo{State{}};
-        out.states.insert({State{}});
-        const auto reach = [&](const State &s) {
-            if (out.states.insert({s}).second)
-                todo.push_back(s);
-        };
-        while (!todo.empty()) {
-            const State s = todo.back();
-            todo.pop_back();
-            for (const Event &e : offeredIn(s)) {
-                ++out.transitions;
-                const Transition t = next(s, e);
-                reach(t.state);
+        const auto found = testsupport::walkFrom(Key{State{}}, [&out](const Key &k, const auto &reach) {
+            for (const Event &e : offeredIn(k.s)) {
+                const Transition t = next(k.s, e);
+                reach(Key{t.state});
                 if (has(t.effects, K::StartStep)) {
                     out.afterStartStep.insert({t.state});
-                    for (const Ending why : {Ending::ListenFailed, Ending::BindFailed, Ending::StartFailed}) {
-                        ++out.transitions;
-                        reach(next(t.state, failed(why)).state);
-                    }
+                    for (const Ending why : {Ending::ListenFailed, Ending::BindFailed, Ending::StartFailed})
+                        reach(Key{next(t.state, failed(why)).state});
                 }
             }
-        }
+        });
+        out.states = found.states;
+        out.transitions = found.transitions;
         return out;
     }();
     return w;

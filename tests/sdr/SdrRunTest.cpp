@@ -7,6 +7,7 @@
 // phase x event cell has a row or meets the stated default (nothing changes, nothing is done),
 // checked over every state of the phase; then the invariants over seeded random sequences of
 // events, the watchdog label's among them.
+#include "StateWalk.h"
 #include "sdr/SdrRun.h"
 
 #include <gtest/gtest.h>
@@ -618,30 +619,22 @@ const Walk &walk()
 {
     static const Walk w = [] {
         Walk out;
-        std::vector<State> todo{State{}};
-        out.states.insert({State{}});
-        const auto reach = [&](const State &s) {
-            if (out.states.insert({s}).second)
-                todo.push_back(s);
-        };
-        while (!todo.empty()) {
-            const State s = todo.back();
-            todo.pop_back();
-            for (const Event &e : offeredIn(s)) {
-                ++out.transitions;
-                const Transition t = next(s, e);
-                reach(t.state);
+        const auto found = testsupport::walkFrom(Key{State{}}, [&out](const Key &k, const auto &reach) {
+            for (const Event &e : offeredIn(k.s)) {
+                const Transition t = next(k.s, e);
+                reach(Key{t.state});
                 for (const Effect &fx : t.effects)
                     if (fx.kind == EffectKind::StartStream && fx.source == Source::SdrPlay) {
                         out.startFailures.insert({{t.state}, fx.unattended});
                         Event failed = startFailed(fx.unattended);
                         failed.decoderFree = e.decoderFree;
                         failed.rateChosen = e.rateChosen;
-                        ++out.transitions;
-                        reach(next(t.state, failed).state);
+                        reach(Key{next(t.state, failed).state});
                     }
             }
-        }
+        });
+        out.states = found.states;
+        out.transitions = found.transitions;
         return out;
     }();
     return w;
