@@ -207,6 +207,22 @@ protected:
         return out;
     }
 
+    // The decode file holds every station's count as the program counted it once the
+    // library's work was done (`atQuit`: as Quit returned, for the message).
+    void expectTheFileHolds(const std::map<int, int64_t> &counted, const std::map<int, int64_t> &atQuit) const
+    {
+        std::string why;
+        const std::map<int, int64_t> inFile = saved(why);
+        EXPECT_TRUE(why.empty()) << why;
+        for (const auto &[id, count] : counted) {
+            const auto file = inFile.find(id);
+            const int64_t written = file == inFile.end() ? 0 : file->second;
+            EXPECT_EQ(written, count) << "station " << id << ": " << count
+                                      << " counted once the library's work was done (" << atQuit.at(id)
+                                      << " when Quit returned), " << written << " in the file";
+        }
+    }
+
     testsupport::TempAppFolders tmp;
     ScriptedPrompts prompts;
     std::unique_ptr<AppObject> app;
@@ -235,17 +251,10 @@ TEST_F(RecordingSession, QuitWhileARecordingIsDecodedSavesEveryDecodeItCounted)
     BeaconCore::instance().stop_demod_tasks();
     const std::map<int, int64_t> counted = counts();
 
-    std::string why;
-    const std::map<int, int64_t> inFile = saved(why);
-    EXPECT_TRUE(why.empty()) << why;
+    expectTheFileHolds(counted, atQuit);
     int64_t total = 0;
-    for (const auto &[id, count] : counted) {
-        total += count;
-        const auto file = inFile.find(id);
-        EXPECT_EQ(file == inFile.end() ? 0 : file->second, count)
-            << "station " << id << ": " << count << " counted (" << atQuit.at(id) << " when Quit returned), "
-            << (file == inFile.end() ? 0 : file->second) << " in the file";
-    }
+    for (const auto &entry : counted)
+        total += entry.second;
     EXPECT_GT(total, 0) << "nothing was decoded in " << half << " seconds of a clean recording";
 }
 
@@ -267,16 +276,7 @@ TEST_F(RecordingSession, QuitWhileAnAudioFileIsDecodedAsksAndSavesEveryDecodeItC
     BeaconCore::instance().QuitDgpsStuff();
     const std::map<int, int64_t> counted = counts();
 
-    std::string why;
-    const std::map<int, int64_t> inFile = saved(why);
-    EXPECT_TRUE(why.empty()) << why;
-    for (const auto &[id, count] : counted) {
-        const auto file = inFile.find(id);
-        EXPECT_EQ(file == inFile.end() ? 0 : file->second, count)
-            << "station " << id << ": " << count << " counted once the library's work was done ("
-            << atQuit.at(id) << " when Quit returned), " << (file == inFile.end() ? 0 : file->second)
-            << " in the file";
-    }
+    expectTheFileHolds(counted, atQuit);
     EXPECT_GT(counted.at(605) + counted.at(606), 0) << "nothing was decoded in 20 seconds of clean audio";
 }
 
