@@ -2,8 +2,8 @@
 // do, SdrDx's connection, the buttons, the effects that matter and their order), for every
 // way a start or a run ends, the cancelled start, the reply that comes too late, SdrDx's
 // connection taken, dropped by a retune and lost, the signal time taken late, and Quit; every
-// phase x event cell has a row or meets the stated default (nothing changes, nothing is done);
-// then seeded random sequences.
+// phase x event cell has a row or meets the stated default (nothing changes, nothing is done)
+// in every state a walk of next() from the start reaches; then seeded random sequences.
 #include "StateWalk.h"
 #include "relay/RelayRun.h"
 

@@ -5,8 +5,9 @@
 // while a stream runs), for a watched run that waits between two failed restarts (a glance
 // at its window must not end the watchdog's healing) and for every way a run ends; every
 // phase x event cell has a row or meets the stated default (nothing changes, nothing is done),
-// checked over every state of the phase; then the invariants over seeded random sequences of
-// events, the watchdog label's among them.
+// checked over every state of the phase that a walk of next() from the start reaches (none
+// listed by hand), and every row starts from such a state; then the invariants over seeded
+// random sequences of events, the watchdog label's among them.
 #include "StateWalk.h"
 #include "sdr/SdrRun.h"
 
