@@ -3,7 +3,8 @@
 // from the captured audio, a stream that ends by itself, a card that stalls
 // beside one that works, a close that is slow, a start on a card still
 // closing that never waits, a start that fails.  Also the callback's ring and
-// a stream's capture on their own, and the card behind a device's names.
+// a stream's capture on their own, the machine's pressure account from the
+// kernel's text, and the card behind a device's names.
 #include "WaitFor.h"
 #include "alsa_test_device.h"
 #include "sound_device_row.h"
@@ -12,6 +13,7 @@
 #include "core/engine.h"
 #include "input/alsa_card.h"
 #include "input/block_ring.h"
+#include "input/cpu_pressure.h"
 #include "input/jack_thread_start.h"
 #include "input/sound_capture.h"
 #include "input/sound_input.h"
@@ -32,13 +34,16 @@ extern "C" {
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <sys/syscall.h>
@@ -779,8 +784,10 @@ TEST(SoundCapture, StallsOnlyWhenTheDeviceWasGivenTheTimeToDeliver)
         double runs, waits, contended;
         double notLostBy, lostBy; // seconds of the driven clock; lostBy < 0: never within notLostBy
     } cases[] = {
-        {"silent after audio, reader blocked", true, 0.005, true, false, 0, 0, -1, 0.8, 0.82},
-        {"silent after audio, no account of the reader", true, 0.005, false, false, 0, 0, -1, 0.8, 0.82},
+        {"silent after audio, reader blocked, no account of the machine (no pressure file)", true, 0.005, true, false,
+         0, 0, -1, 0.8, 0.82},
+        {"silent after audio, no account of the reader nor of the machine", true, 0.005, false, false, 0, 0, -1, 0.8,
+         0.82},
         {"silent after audio, an idle machine", true, 0.005, true, false, 0, 0, 0, 0.8, 0.82},
         {"never delivered", false, 0.005, false, false, 0, 0, -1, 10.0, 10.02},
         {"the reader waits for a processor at every look", true, 0.005, true, true, 0, 0, -1, 60, -1},
@@ -828,6 +835,77 @@ TEST(SoundCapture, StallsOnlyWhenTheDeviceWasGivenTheTimeToDeliver)
         EXPECT_TRUE(capture.stalled());
         EXPECT_FALSE(capture.stallCheck(start + until + 10, {}, 0.8, 10.0)) << "ended once";
     }
+}
+
+// The machine's account as the kernel's text gives it: the "some" line's total, microseconds
+// since boot, in seconds; unknown where no such total can be read, and an unknown account
+// leaves the stall rule counting all of a silence (the rows above with no account of the
+// machine: a stalled card is still lost after 0.8 s).  Then the machine's own file, read where
+// the library reads it, where the kernel keeps one.
+TEST(CpuPressure, TheContendedTimeIsTheSomeLinesTotalInSeconds)
+{
+    const struct {
+        const char *what;
+        const char *text;
+        bool known;
+        double seconds;
+    } cases[] = {
+        {"both lines, as the kernel writes them",
+         "some avg10=0.12 avg60=0.34 avg300=0.56 total=1234567\n"
+         "full avg10=0.00 avg60=0.00 avg300=0.00 total=7654321\n",
+         true, 1.234567},
+        {"the \"some\" line alone, without its newline (kernels before 5.13 write no \"full\")",
+         "some avg10=0.00 avg60=0.00 avg300=0.00 total=250000", true, 0.25},
+        {"\"full\" first",
+         "full avg10=0.00 avg60=0.00 avg300=0.00 total=7654321\n"
+         "some avg10=0.12 avg60=0.34 avg300=0.56 total=1234567\n",
+         true, 1.234567},
+        {"no total on the \"some\" line: the \"full\" line's is another account",
+         "some avg10=0.12 avg60=0.34 avg300=0.56\n"
+         "full avg10=0.00 avg60=0.00 avg300=0.00 total=7654321\n",
+         false, 0},
+        {"a \"full\" line alone", "full avg10=0.00 avg60=0.00 avg300=0.00 total=7654321\n", false, 0},
+        {"an empty text (the file read nothing)", "", false, 0},
+        {"garbage", "\x01\x02 binary, then some total=12", false, 0},
+        {"a total that is no number", "some avg10=0.00 avg60=0.00 avg300=0.00 total=many\n", false, 0},
+        {"a total that runs on into other text", "some avg10=0.00 avg60=0.00 avg300=0.00 total=12ab\n", false, 0},
+        {"weeks of contention, more than 32 bits", "some avg10=0.00 avg60=0.00 avg300=0.00 total=1234567890123\n", true,
+         1234567.890123},
+        {"the top of the kernel's 64-bit counter",
+         "some avg10=0.00 avg60=0.00 avg300=0.00 total=18446744073709551615\n", true, 18446744073709.551615},
+        {"more than the kernel's counter holds", "some avg10=0.00 avg60=0.00 avg300=0.00 total=18446744073709551616\n",
+         false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bc::SoundCapture::MachineAccount account = bc::cpuPressureAccount(c.text);
+        EXPECT_EQ(account.known, c.known) << "whether the account is known";
+        if (c.known) {
+            EXPECT_NEAR(account.contendedSeconds, c.seconds, c.seconds * 1e-12) << "seconds from the microseconds";
+        }
+    }
+
+    constexpr const char *kKernelsFile = "/proc/pressure/cpu";
+    if (::access(kKernelsFile, F_OK) != 0) {
+        std::printf("the machine's own row is skipped: its kernel keeps no pressure account (%s is absent)\n",
+                    kKernelsFile);
+        return;
+    }
+    std::ifstream file(bc::kCpuPressureFile);
+    ASSERT_TRUE(file.is_open()) << "the library reads " << bc::kCpuPressureFile << ", which cannot be opened here, "
+                                << "where the kernel keeps its account in " << kKernelsFile;
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const bc::SoundCapture::MachineAccount live = bc::cpuPressureAccount(text);
+    ASSERT_TRUE(live.known) << "the machine's account is not read from its text: " << text;
+    // Read after the account: the time since boot, its whole seconds (read without the C
+    // library, whose numbers follow the user's locale).
+    std::ifstream uptime("/proc/uptime");
+    const std::string sinceBoot{std::istreambuf_iterator<char>(uptime), std::istreambuf_iterator<char>()};
+    long long bootSeconds = -1;
+    std::from_chars(sinceBoot.data(), sinceBoot.data() + sinceBoot.size(), bootSeconds);
+    ASSERT_GE(bootSeconds, 0) << "/proc/uptime reads: " << sinceBoot;
+    EXPECT_GE(live.contendedSeconds, 0.0);
+    EXPECT_LE(live.contendedSeconds, double(bootSeconds + 1)) << "more contended time than time since boot: " << text;
 }
 
 // Audio that comes again before the silence is long enough starts the count afresh.  The
