@@ -3,8 +3,9 @@
 // from the captured audio, a stream that ends by itself, a card that stalls
 // beside one that works, a close that is slow, a start on a card still
 // closing that never waits, a start that fails.  Also the callback's ring and
-// a stream's capture on their own, the machine's pressure account from the
-// kernel's text, and the card behind a device's names.
+// a stream's capture on their own, the JACK library's thread creator, the
+// machine's pressure account from the kernel's text, and the card behind a
+// device's names.
 #include "WaitFor.h"
 #include "alsa_test_device.h"
 #include "sound_device_row.h"
@@ -46,6 +47,8 @@ extern "C" {
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -223,6 +226,78 @@ TEST_F(SoundInput, EveryListingStartsTheJackLibrarysThreadsThroughTheWaitingCrea
     const int64_t before = bc::jackThreadsStarted();
     ASSERT_GE(testDeviceRow(), 0);
     EXPECT_GT(bc::jackThreadsStarted(), before);
+}
+
+// A thread routine that waits until the test lets it end, so that its thread is still there to
+// be looked at when its creator returns.
+struct HeldRoutine {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+
+    static void *run(void *self)
+    {
+        auto *held = static_cast<HeldRoutine *>(self);
+        std::unique_lock<std::mutex> lock(held->mutex);
+        held->changed.wait(lock, [held] { return held->released; });
+        return nullptr;
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+// The creator given to the JACK library returns only once its new thread has run.  Each round
+// creates a thread that cannot have its first turn before its creator waits: the creating
+// thread is alone on one processor at the batch policy, which the new thread inherits with
+// that processor, and a batch thread made ready never takes the processor from the thread
+// running there: only that thread's wait lets it in (or, seldom, the end of its time slice or
+// a real-time thread's turn there, which can only hide a fault for a round).  When the creator
+// returns, the new thread's own CPU-time clock must show that it has run.  A creator that
+// returned right after starting the thread would return before its first turn.
+TEST(JackThreadStart, TheCreatorReturnsOnlyOnceItsNewThreadHasRun)
+{
+    constexpr int kRounds = 20;
+    int obstacle = -1; // 0 once the creating thread runs alone on its processor at the batch policy
+    std::thread creating([&obstacle] {
+        sched_param none{};
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        obstacle = ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &none);
+        if (obstacle == 0)
+            obstacle = ::pthread_setaffinity_np(::pthread_self(), sizeof one, &one);
+        for (int round = 0; obstacle == 0 && round < kRounds; ++round) {
+            HeldRoutine routine;
+            pthread_t thread{};
+            const int created = bc::createThreadWhenRunning(&thread, nullptr, &HeldRoutine::run, &routine);
+            if (created != 0) {
+                ADD_FAILURE() << "round " << round << ": no thread: " << std::strerror(created);
+                return;
+            }
+            clockid_t clock{};
+            timespec ran{};
+            const bool read = ::pthread_getcpuclockid(thread, &clock) == 0 && ::clock_gettime(clock, &ran) == 0;
+            const bool hadRun = ran.tv_sec > 0 || ran.tv_nsec > 0;
+            // Told before the thread can run: a creator that did not wait may have left it
+            // nothing sound to start from.
+            if (!read)
+                ADD_FAILURE() << "round " << round << ": the new thread's CPU-time clock cannot be read";
+            else if (!hadRun)
+                ADD_FAILURE() << "round " << round
+                              << ": the creator returned before its new thread had run: it did not wait for its thread";
+            routine.release();
+            ::pthread_join(thread, nullptr);
+            if (!read || !hadRun)
+                return;
+        }
+    });
+    creating.join();
+    EXPECT_EQ(obstacle, 0) << "the creating thread could not be held to one processor at the batch policy: "
+                           << std::strerror(obstacle);
 }
 
 TEST_F(SoundInput, DecodesAStationInTheCapturedAudio)
