@@ -49,6 +49,7 @@ extern "C" {
 #include <optional>
 #include <pthread.h>
 #include <sched.h>
+#include <sstream>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -67,6 +68,30 @@ int64_t testDeviceRow(const char *deviceName = AlsaTestDevice::kName) { return s
 
 int64_t nextWholeSecond(int lead) { return int64_t(std::time(nullptr)) + lead; }
 
+// What the capture and both test cards show, for a wait that gave up: the capture's level,
+// backlog and state beside each card's writer, so that a card that kept the capture waiting
+// (the machine's fault) is told from a capture that failed beside a punctual card (the
+// program's).
+std::string captureState(const bc::SoundInput &input)
+{
+    const auto yesNo = [](bool b) { return b ? "yes" : "no"; };
+    std::ostringstream s;
+    s << "the capture: level " << input.volume() << ", capturing: " << yesNo(input.capturing())
+      << ", lost: " << yesNo(input.lost()) << ", stream open: " << yesNo(input.streamOpen()) << ", start status "
+      << input.startStatus() << ", " << input.backlogSeconds()
+      << " s not yet decoded, an ended capture undecoded: " << yesNo(input.endedCaptureUndecoded()) << ", "
+      << input.droppedBlocks() << " blocks its ring refused, " << bc::SoundInput::closesPending() << " closes running; "
+      << AlsaTestDevice::instance().describe() << "; " << AlsaTestDevice::second().describe();
+    return s.str();
+}
+
+// The same of the library's own sound input, with the backlog the program reads.
+std::string captureState()
+{
+    return captureState(bc::Engine::instance().sound())
+           + "; check_not_done_processing_audio: " + std::to_string(check_not_done_processing_audio());
+}
+
 class SoundInput : public ::testing::Test {
 protected:
     void TearDown() override
@@ -78,7 +103,7 @@ protected:
         QuitDgpsStuff();
         // A close a test left running in the background (its card answers again now) ends
         // before the next test lists or opens the cards.
-        EXPECT_TRUE(waitFor([] { return bc::SoundInput::closesPending() == 0; }));
+        EXPECT_TRUE(waitFor([] { return bc::SoundInput::closesPending() == 0; })) << captureState();
         bc::Engine::instance().sound().setLimits({});
     }
 };
@@ -200,10 +225,10 @@ TEST_F(SoundInput, ListsTheTestDeviceAndShowsItsLevelWhileCapturing)
     AlsaTestDevice::instance().loopTone(1500, 8000);
     CreateDgpsBackgroundThread();
     ASSERT_EQ(StartSoundInput(row), 0);
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 7000; })) << GetCurrentInputVolume();
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 7000; })) << captureState();
     EXPECT_LE(GetCurrentInputVolume(), 8001);
     // Captured in real time, decoded as it comes: nothing waits a whole second.
-    EXPECT_TRUE(waitFor([] { return check_not_done_processing_audio() == 0; }));
+    EXPECT_TRUE(waitFor([] { return check_not_done_processing_audio() == 0; })) << captureState();
     EXPECT_EQ(StopSoundInput(), 0);
     EXPECT_EQ(GetCurrentInputVolume(), 0);
     EXPECT_EQ(StopSoundInput(), 0) << "stopping twice is harmless";
@@ -214,7 +239,7 @@ TEST_F(SoundInput, ListsTheTestDeviceAndShowsItsLevelWhileCapturing)
     ASSERT_EQ(again, row);
     CreateDgpsBackgroundThread();
     ASSERT_EQ(StartSoundInput(again), 0);
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 7000; }));
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 7000; })) << captureState();
     EXPECT_EQ(StopSoundInput(), 0);
 }
 
@@ -342,7 +367,7 @@ TEST_F(SoundInput, DecodesAStationInTheCapturedAudio)
     ASSERT_EQ(StartSoundInput(row), 0);
     AlsaTestDevice::instance().play(std::move(samples), start);
     const auto count = [] { return __atomic_load_n(&table.records[1].count, __ATOMIC_RELAXED); };
-    EXPECT_TRUE(waitFor([&] { return count() > 0; })) << "no decode of 285 kHz";
+    EXPECT_TRUE(waitFor([&] { return count() > 0; })) << "no decode of 285 kHz: " << captureState();
     EXPECT_EQ(__atomic_load_n(&table.records[0].count, __ATOMIC_RELAXED), 0u);
     const int64_t last = get_last_timestamp_for_station(1);
     const int64_t now = int64_t(std::time(nullptr));
@@ -359,18 +384,19 @@ TEST_F(SoundInput, AStreamThatEndsByItselfStopsCaptureAndReportsIt)
     AlsaTestDevice::instance().loopTone(1000, 5000);
     CreateDgpsBackgroundThread();
     ASSERT_EQ(StartSoundInput(row), 0);
-    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
+    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << captureState();
 
     // What PortAudio calls when the device goes away under the stream.
     bc::Engine::instance().sound().streamFinished();
     EXPECT_EQ(GetCurrentInputVolume(), 0);
-    EXPECT_TRUE(waitFor([] { return check_not_done_processing_audio() == 0; })) << "what was captured drains";
+    EXPECT_TRUE(waitFor([] { return check_not_done_processing_audio() == 0; }))
+        << "what was captured drains: " << captureState();
     EXPECT_EQ(StopSoundInput(), 1) << "the status tells that the stream had ended";
     EXPECT_EQ(StopSoundInput(), 0);
 
     // The same device (plugged in again) starts as before.
     ASSERT_EQ(StartSoundInput(row), 0);
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << captureState();
     EXPECT_EQ(StopSoundInput(), 0);
 }
 
@@ -392,10 +418,11 @@ TEST_F(SoundInput, ARestartRightAfterTheDeviceWasLostCapturesAgain)
          ++round) {
         SCOPED_TRACE(round);
         ASSERT_EQ(StartSoundInput(row), 0);
-        ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << "captures again";
+        ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << "captures again: " << captureState();
         EXPECT_EQ(sound_input_lost(), 0);
         sound.streamFinished(); // the device goes away under the stream
-        ASSERT_TRUE(waitFor([&] { return !sound.streamOpen(); })) << "the background thread ends it";
+        ASSERT_TRUE(waitFor([&] { return !sound.streamOpen(); }))
+            << "the background thread ends it: " << captureState();
         EXPECT_EQ(StopSoundInput(), 1) << "device lost";
     }
     std::printf("%d restarts\n", round);
@@ -409,7 +436,7 @@ TEST_F(SoundInput, ADeviceThatStallsIsNoticedAndStopAndQuitStillReturn)
     useTheSoundSystemOnce(row);
     const QSet<QString> beforeStart = threadIds();
     ASSERT_EQ(StartSoundInput(row), 0);
-    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
+    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << captureState();
     const QSet<QString> capture = threadIds() - beforeStart;
     ASSERT_FALSE(capture.isEmpty()) << "PortAudio's capture thread is among the new ones";
     EXPECT_EQ(sound_input_lost(), 0);
@@ -420,16 +447,16 @@ TEST_F(SoundInput, ADeviceThatStallsIsNoticedAndStopAndQuitStillReturn)
     // Noticed when no audio came for Limits::silentAfterDelivery; the wait's limit is only a bound
     // that holds on a loaded machine.
     const auto noticed = timed([] { waitFor([] { return sound_input_lost() == 1; }); });
-    EXPECT_EQ(sound_input_lost(), 1) << "noticed about a second after the last audio";
+    EXPECT_EQ(sound_input_lost(), 1) << "noticed about a second after the last audio: " << captureState();
     EXPECT_EQ(GetCurrentInputVolume(), 0);
 
     int64_t status = -1;
     const auto stopped = returnsWhileStalled([&] { status = StopSoundInput(); });
-    ASSERT_TRUE(stopped) << "Stop returns, whatever the device does";
+    ASSERT_TRUE(stopped) << "Stop returns, whatever the device does: " << captureState();
     EXPECT_EQ(status, 1) << "device lost";
     EXPECT_EQ(sound_input_lost(), 0) << "Stop cleared it";
     const auto quitted = returnsWhileStalled([] { QuitDgpsStuff(); });
-    ASSERT_TRUE(quitted) << "Quit returns, whatever the device does";
+    ASSERT_TRUE(quitted) << "Quit returns, whatever the device does: " << captureState();
     std::printf("stall noticed after %lld ms, Stop took %lld ms, Quit %lld ms\n",
                 static_cast<long long>(noticed.count()), static_cast<long long>(stopped->count()),
                 static_cast<long long>(quitted->count()));
@@ -437,14 +464,14 @@ TEST_F(SoundInput, ADeviceThatStallsIsNoticedAndStopAndQuitStillReturn)
     // The device comes back: the stream held by the stall is let go of, and
     // capture works again.
     AlsaTestDevice::instance().resume();
-    ASSERT_TRUE(waitFor([] { return bc::SoundInput::closesPending() == 0; })) << "the close ends";
+    ASSERT_TRUE(waitFor([] { return bc::SoundInput::closesPending() == 0; })) << "the close ends: " << captureState();
     // Among the threads started with the capture (the decoders' workers may be too, and
     // stay), PortAudio's is gone: nothing is left reading the card.
     EXPECT_LT((threadIds() & capture).size(), capture.size()) << "the thread that read the stalled card is gone";
     CreateDgpsBackgroundThread();
     ASSERT_EQ(testDeviceRow(), row);
     ASSERT_EQ(StartSoundInput(row), 0);
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << captureState();
     EXPECT_EQ(StopSoundInput(), 0);
 }
 
@@ -456,26 +483,27 @@ TEST_F(SoundInput, ASourceThatEndsIsNoticedAndNothingKeepsReadingIt)
     useTheSoundSystemOnce(row);
     const QSet<QString> beforeStart = threadIds();
     ASSERT_EQ(StartSoundInput(row), 0);
-    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
+    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << captureState();
     const QSet<QString> capture = threadIds() - beforeStart;
     ASSERT_FALSE(capture.isEmpty()) << "PortAudio's capture thread is among the new ones";
 
     // The writer closes the FIFO: the device reads its end, again and again.
     AlsaTestDevice::instance().endSource();
     const auto noticed = timed([] { waitFor([] { return sound_input_lost() == 1; }); });
-    EXPECT_EQ(sound_input_lost(), 1) << "noticed about a second after the source ended";
+    EXPECT_EQ(sound_input_lost(), 1) << "noticed about a second after the source ended: " << captureState();
     std::printf("end of the source noticed after %lld ms\n", static_cast<long long>(noticed.count()));
     EXPECT_EQ(GetCurrentInputVolume(), 0);
-    EXPECT_TRUE(waitFor([] { return check_not_done_processing_audio() == 0; })) << "no overrun shown";
+    EXPECT_TRUE(waitFor([] { return check_not_done_processing_audio() == 0; }))
+        << "no overrun shown: " << captureState();
     // Among the threads started with the capture (the decoders' workers may be too, and
     // stay), PortAudio's is gone.
     EXPECT_TRUE(waitFor([&] { return (threadIds() & capture).size() < capture.size(); }))
-        << "the stream is ended: no thread is left reading the dead source";
+        << "the stream is ended: no thread is left reading the dead source; " << captureState();
     EXPECT_EQ(StopSoundInput(), 1);
 
     ASSERT_TRUE(AlsaTestDevice::instance().restore());
     ASSERT_EQ(StartSoundInput(row), 0);
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << captureState();
     EXPECT_EQ(StopSoundInput(), 0);
 }
 
@@ -494,17 +522,18 @@ TEST_F(SoundInput, AStalledCardBlocksOnlyItselfAndAWorkingCardStartsBesideIt)
     stalling.loopTone(1000, 5000);
     CreateDgpsBackgroundThread();
     ASSERT_EQ(StartSoundInput(stallingRow), 0);
-    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
+    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << captureState();
 
     stalling.pause();
-    ASSERT_TRUE(waitFor([] { return sound_input_lost() == 1; }));
+    ASSERT_TRUE(waitFor([] { return sound_input_lost() == 1; })) << captureState();
     EXPECT_EQ(StopSoundInput(), 1) << "device lost";
-    ASSERT_TRUE(waitFor([&] { return stalling.readerBlocked(); }));
+    ASSERT_TRUE(waitFor([&] { return stalling.readerBlocked(); })) << captureState();
     ASSERT_GE(bc::SoundInput::closesPending(), 1) << "the stalled card holds its close";
 
     const int64_t started = StartSoundInput(workingRow);
     EXPECT_EQ(started, 0) << statusWords(started);
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 5000; })) << "the working card captures";
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 5000; }))
+        << "the working card captures: " << captureState();
     const int64_t stopped = StopSoundInput();
     EXPECT_EQ(stopped, 0) << "the working card: " << statusWords(stopped);
 
@@ -514,9 +543,9 @@ TEST_F(SoundInput, AStalledCardBlocksOnlyItselfAndAWorkingCardStartsBesideIt)
     EXPECT_EQ(StopSoundInput(), 0);
 
     stalling.resume();
-    ASSERT_TRUE(waitFor([] { return bc::SoundInput::closesPending() == 0; })) << "the close ends";
+    ASSERT_TRUE(waitFor([] { return bc::SoundInput::closesPending() == 0; })) << "the close ends: " << captureState();
     ASSERT_EQ(StartSoundInput(stallingRow), 0);
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << captureState();
     EXPECT_EQ(StopSoundInput(), 0);
 }
 
@@ -537,10 +566,10 @@ TEST_F(SoundInput, ASlowCloseOfAWorkingCardIsNotALostDevice)
     card.loopTone(1000, 5000);
     CreateDgpsBackgroundThread();
     ASSERT_EQ(StartSoundInput(row), 0);
-    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
+    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << captureState();
 
     card.pause();
-    ASSERT_TRUE(waitFor([&] { return card.readerBlocked(); }));
+    ASSERT_TRUE(waitFor([&] { return card.readerBlocked(); })) << captureState();
     EXPECT_EQ(StopSoundInput(), 0) << "a slow close is not a lost device";
     EXPECT_EQ(sound_input_lost(), 0);
     ASSERT_GE(bc::SoundInput::closesPending(), 1) << "the close goes on in the background";
@@ -550,7 +579,7 @@ TEST_F(SoundInput, ASlowCloseOfAWorkingCardIsNotALostDevice)
     limits.ownCloseWait = std::chrono::minutes(1); // however long the close takes on a loaded machine
     sound.setLimits(limits);
     EXPECT_EQ(StartSoundInput(row), 0) << "waits for its own close, then captures";
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << captureState();
     EXPECT_EQ(StopSoundInput(), 0);
 }
 
@@ -578,10 +607,10 @@ TEST_F(SoundInput, AStartOnACardStillClosingNeverWaitsAndCapturesOnceTheCloseEnd
     CreateDgpsBackgroundThread();
     ASSERT_EQ(sound_input_start_nowait(row, 60000), 0) << "nothing closing: starts at once";
     EXPECT_EQ(sound_input_start_status(), 0);
-    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
+    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << captureState();
 
     card.pause();
-    ASSERT_TRUE(waitFor([&] { return card.readerBlocked(); }));
+    ASSERT_TRUE(waitFor([&] { return card.readerBlocked(); })) << captureState();
     EXPECT_EQ(StopSoundInput(), 0) << "not noticed as a stall: a slow close";
     ASSERT_GE(bc::SoundInput::closesPending(), 1) << "the close is held by the card";
 
@@ -594,21 +623,21 @@ TEST_F(SoundInput, AStartOnACardStillClosingNeverWaitsAndCapturesOnceTheCloseEnd
     EXPECT_EQ(sound_input_start_status(), 0) << "Stop ends the wait";
 
     EXPECT_EQ(sound_input_start_nowait(otherRow, 60000), 0) << "another card starts at once";
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 5000; }));
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 5000; })) << captureState();
     EXPECT_EQ(StopSoundInput(), 0);
 
     EXPECT_EQ(sound_input_start_nowait(row, 0), BEACONCORE_SOUND_STILL_CLOSING) << "no wait allowed";
     EXPECT_EQ(sound_input_start_nowait(row, 1), BEACONCORE_SOUND_STARTING);
-    ASSERT_TRUE(waitFor([] { return sound_input_start_status() != BEACONCORE_SOUND_STARTING; }));
+    ASSERT_TRUE(waitFor([] { return sound_input_start_status() != BEACONCORE_SOUND_STARTING; })) << captureState();
     const int64_t givenUp = sound_input_start_status();
     EXPECT_EQ(givenUp, BEACONCORE_SOUND_STILL_CLOSING) << "the card did not let go within the wait";
     EXPECT_NE(statusWords(givenUp).find("still closing"), std::string::npos) << statusWords(givenUp);
 
     EXPECT_EQ(sound_input_start_nowait(row, 60000), BEACONCORE_SOUND_STARTING);
     card.resume();
-    ASSERT_TRUE(waitFor([] { return sound_input_start_status() != BEACONCORE_SOUND_STARTING; }));
+    ASSERT_TRUE(waitFor([] { return sound_input_start_status() != BEACONCORE_SOUND_STARTING; })) << captureState();
     EXPECT_EQ(sound_input_start_status(), 0) << "the capture began once the card let go";
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << captureState();
     EXPECT_EQ(StopSoundInput(), 0);
 }
 
@@ -652,6 +681,13 @@ struct HeldDecoder {
         std::lock_guard<std::mutex> lock(mutex);
         holdFirst = holdEnd = false;
         changed.notify_all();
+    }
+    // In words, for a wait that gave up.
+    std::string state()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::string("the decoder: holding: ") + (holding ? "yes" : "no") + ", " + std::to_string(fed)
+               + " samples handed over, " + std::to_string(streamsEnded) + " streams ended";
     }
 
 private:
@@ -705,7 +741,8 @@ TEST_F(SoundInput, StopReturnsOnceEverythingCapturedIsDecoded)
         }
         ASSERT_EQ(input.start(row), 0);
         // A few buffers in, so that Stop comes while the card delivers, and the decoder holds.
-        ASSERT_TRUE(waitFor([&] { return input.volume() > 4000 && decoder.isHolding(); }));
+        ASSERT_TRUE(waitFor([&] { return input.volume() > 4000 && decoder.isHolding(); }))
+            << captureState(input) << "; " << decoder.state();
 
         std::atomic<int> stopThread{0};
         std::atomic<bool> stopReturned{false};
@@ -725,7 +762,9 @@ TEST_F(SoundInput, StopReturnsOnceEverythingCapturedIsDecoded)
         });
         EXPECT_TRUE(waitFor([&] {
             return stopReturned || (stopThread != 0 && !input.capturing() && threadAsleep(stopThread));
-        }));
+        })) << "Stop neither returned nor slept (its thread asleep: "
+            << (stopThread != 0 && threadAsleep(stopThread) ? "yes" : "no") << "); " << captureState(input) << "; "
+            << decoder.state();
         decoder.release();
         stopper.join();
         EXPECT_EQ(status, 0);
@@ -757,16 +796,18 @@ TEST_F(SoundInput, ACaptureThatEndedByItselfIsUndecodedUntilItsStreamHasEnded)
         decoder.holdEnd = true;
     }
     ASSERT_EQ(input.start(row), 0);
-    ASSERT_TRUE(waitFor([&] { return input.volume() > 4000; }));
+    ASSERT_TRUE(waitFor([&] { return input.volume() > 4000; })) << captureState(input);
     EXPECT_FALSE(input.endedCaptureUndecoded()) << "capturing";
 
     input.streamFinished(); // the device goes away under the stream
     EXPECT_TRUE(input.lost());
     EXPECT_TRUE(input.endedCaptureUndecoded());
-    ASSERT_TRUE(waitFor([&] { return decoder.isHolding(); })) << "the end of the lost stream is under way";
+    ASSERT_TRUE(waitFor([&] { return decoder.isHolding(); }))
+        << "the end of the lost stream is under way: " << captureState(input) << "; " << decoder.state();
     EXPECT_TRUE(input.endedCaptureUndecoded()) << "its end of stream has not returned";
     decoder.release();
-    EXPECT_TRUE(waitFor([&] { return !input.endedCaptureUndecoded(); }));
+    EXPECT_TRUE(waitFor([&] { return !input.endedCaptureUndecoded(); }))
+        << captureState(input) << "; " << decoder.state();
     {
         std::lock_guard<std::mutex> lock(decoder.mutex);
         EXPECT_EQ(decoder.streamsEnded, 1);
