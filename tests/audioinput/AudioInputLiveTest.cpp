@@ -74,19 +74,16 @@ void playTone(double amplitude = 5000) { testsupport::AlsaTestDevice::instance()
 // What the window, the library and the test card say of the capture, for a test that waited
 // in vain: whether the card kept the capture waiting (its writer's lag) or dropped played
 // content a capture did not read in time, or the program lost the card.
-std::string captureState(const AudioInputWindow *w)
+std::string captureState(AudioInputWindow *w)
 {
     BeaconCore &core = appObject().context().core;
-    const testsupport::AlsaTestDevice &card = testsupport::AlsaTestDevice::instance();
     return "rows: " + listRows(w->channelList).join('|').toStdString()
-           + "; level: " + std::to_string(core.GetCurrentInputVolume())
-           + "; lost: " + std::to_string(core.sound_input_lost())
+           + "; window: running: " + (w->controller().isRunning() ? "yes" : "no")
+           + ", start pending: " + (w->controller().startPending() ? "yes" : "no") + "; level: "
+           + std::to_string(core.GetCurrentInputVolume()) + "; lost: " + std::to_string(core.sound_input_lost())
            + "; start status: " + std::to_string(core.sound_input_start_status())
-           + "; periods of the played content a capture did not read in time: "
-           + std::to_string(card.contentDropped()) + "; the card's writer at most "
-           + std::to_string(card.largestLag()) + " s late since the content was handed over"
-           + (card.realTime() ? " (at a real-time priority)" : " (without a real-time priority)")
-           + "; a capture blocked in its read of the card now: " + (card.readerBlocked() ? "yes" : "no");
+           + "; backlog (check_not_done_processing_audio): " + std::to_string(core.check_not_done_processing_audio())
+           + "; " + testsupport::AlsaTestDevice::instance().describe();
 }
 
 // The program with the real library, the audio window open on the first test card (Start
@@ -177,7 +174,8 @@ TEST(AudioInputLive, AStationInTheSoundInputCountsInTheMainWindow)
     testsupport::AlsaTestDevice::instance().play(std::move(samples), start);
 
     ASSERT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; })) << captureState(w);
-    ASSERT_TRUE(waitFor([main] { return main->stations()->getCount(0) > 0; }));
+    ASSERT_TRUE(waitFor([main] { return main->stations()->getCount(0) > 0; }))
+        << "no decode of 285 kHz: " << captureState(w);
     main->updateStationSummary();
     const QAbstractItemModel *summary = main->summaryList->model();
     ASSERT_GE(summary->rowCount(), 1);
@@ -290,7 +288,7 @@ TEST(AudioInputLive, AStartOnACardStillClosingGivesTheWindowBackAndCapturesWhenT
     ASSERT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; })) << captureState(w);
 
     card.pause();
-    ASSERT_TRUE(waitFor([&] { return card.readerBlocked(); }));
+    ASSERT_TRUE(waitFor([&] { return card.readerBlocked(); })) << captureState(w);
     ASSERT_TRUE(w->stopButton->isEnabled());
     w->stopButton->click();
     EXPECT_TRUE(listRows(w->channelList).last().startsWith("stop stream "))
@@ -342,9 +340,12 @@ TEST(AudioInputLive, ARetuneFromSdrDxRestartsTheCaptureOnTheNewChannels)
 
     QUdpSocket sdrDx;
     sdrDx.writeDatagram(QByteArray("freq:284500|highd:3000"), QHostAddress(QHostAddress::LocalHost), port);
-    ASSERT_TRUE(waitFor([w] { return w->tunedFreqField->text() == "284.5"; }));
-    ASSERT_TRUE(waitFor([w] { return listRows(w->channelList).value(0) == "285"; })) << "restarted";
-    ASSERT_TRUE(waitFor([w] { return !w->controller().startPending(); }));
+    ASSERT_TRUE(waitFor([w] { return w->tunedFreqField->text() == "284.5"; }))
+        << "the tuning shown: " << w->tunedFreqField->text().toStdString()
+        << ", SdrDx's port bound: " << (w->controller().sdrDx().isBound() ? "yes" : "no") << "; " << captureState(w);
+    ASSERT_TRUE(waitFor([w] { return listRows(w->channelList).value(0) == "285"; }))
+        << "restarted: " << captureState(w);
+    ASSERT_TRUE(waitFor([w] { return !w->controller().startPending(); })) << captureState(w);
     const QStringList rows = listRows(w->channelList);
     EXPECT_EQ(rows.mid(0, 3), QStringList({"285", "286", "287"}));
     EXPECT_FALSE(rows.contains("sound input lost"));
@@ -584,6 +585,13 @@ long long udpSocketDrops(quint16 port)
     return drops;
 }
 
+// The SDR Interface's run in words, for a wait that gave up.
+std::string runState(const SdrController &run)
+{
+    return "the run's phase " + std::to_string(int(run.state().phase)) + " (0 idle, 1 running), status \""
+           + run.statusText().toStdString() + "\"";
+}
+
 // The fake network receiver on a thread of its own, as a real receiver is a machine of its
 // own: the program's work on its window thread (PortAudio listing the cards when the Audio
 // Input window opens and opening one at Start, which take seconds in a sanitizer build on a
@@ -689,23 +697,22 @@ TEST(AudioInputLive, ANetworkRunGoesOnWhileTheAudioWindowCapturesStopsAndCloses)
         const int64_t droppedBefore = BeaconCore::instance().get_dropped_seconds();
         if (waitFor([&] { return count() >= before + 2; }))
             return testing::AssertionSuccess();
-        const SdrController &run = sdr->controller();
         return testing::AssertionFailure()
-               << "decodes of the network station: " << before << " before the wait, " << count()
-               << " after it; the run's phase "
-               << int(run.state().phase) << " (0 idle, 1 running), status \"" << run.statusText().toStdString()
-               << "\"; the receiver sent " << fake.datagramsSent() - sentBefore << " datagrams and skipped "
-               << fake.framesSkipped() - skippedBefore << " frames it was late for, in the wait ("
-               << fake.datagramsSent() << " and " << fake.framesSkipped() << " since its run began); the program's "
+               << "decodes of the network station: " << before << " before the wait, " << count() << " after it; "
+               << runState(sdr->controller()) << "; the receiver sent " << fake.datagramsSent() - sentBefore
+               << " datagrams and skipped " << fake.framesSkipped() - skippedBefore
+               << " frames it was late for, in the wait (" << fake.datagramsSent() << " and " << fake.framesSkipped()
+               << " since its run began); the program's "
                << "socket dropped " << udpSocketDrops(fake.udpDestinationPort())
-               << " datagrams in all, its decoder dropped " << BeaconCore::instance().get_dropped_seconds() - droppedBefore
-               << " s in the wait";
+               << " datagrams in all, its decoder dropped "
+               << BeaconCore::instance().get_dropped_seconds() - droppedBefore << " s in the wait";
     };
 
     sdr->addressTextField->setText(QStringLiteral("127.0.0.1"));
     sdr->portTextField->setText(QString::number(fake.port()));
     ASSERT_TRUE(testsupport::press(sdr->connectPushButton));
-    ASSERT_TRUE(waitFor([&] { return sdr->sampleRateComboBox->count() > 0; }));
+    ASSERT_TRUE(waitFor([&] { return sdr->sampleRateComboBox->count() > 0; }))
+        << "no sample rate listed: " << runState(sdr->controller());
     ASSERT_TRUE(testsupport::press(sdr->runPushButton));
     ASSERT_TRUE(keepsCounting());
     ASSERT_EQ(decoder.holder(), IqDecoderHolder::Source::SdrNetwork);
@@ -722,7 +729,7 @@ TEST(AudioInputLive, ANetworkRunGoesOnWhileTheAudioWindowCapturesStopsAndCloses)
     EXPECT_EQ(decoder.holder(), IqDecoderHolder::Source::SdrNetwork);
 
     ASSERT_TRUE(testsupport::press(w->stopButton));
-    EXPECT_TRUE(waitFor([w] { return w->startButton->isEnabled(); }));
+    EXPECT_TRUE(waitFor([w] { return w->startButton->isEnabled(); })) << "Start not enabled: " << captureState(w);
     testsupport::AlsaTestDevice::instance().silence();
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -732,7 +739,9 @@ TEST(AudioInputLive, ANetworkRunGoesOnWhileTheAudioWindowCapturesStopsAndCloses)
     EXPECT_TRUE(sdr->stopPushButton->isEnabled());
 
     ASSERT_TRUE(testsupport::press(sdr->stopPushButton));
-    EXPECT_TRUE(waitFor([&] { return decoder.holder() == IqDecoderHolder::Source::None; }));
+    EXPECT_TRUE(waitFor([&] { return decoder.holder() == IqDecoderHolder::Source::None; }))
+        << "the I/Q decoder is still held by " << decoder.holderName().toStdString() << "; "
+        << runState(sdr->controller());
     livetest::endProgram(app);
 }
 

@@ -17,7 +17,8 @@
 // the writer asks for one too (granted where the process may have it: root,
 // or a real-time limit); it never waits for the test's thread (the content and
 // the FIFO change hands under a lock it only tries), and it tells how late it
-// has been (largestLag()).  Where no real-time priority is granted, a busy
+// has been (largestLag(); describe() gives the card's whole side in words for
+// a test's failure message).  Where no real-time priority is granted, a busy
 // machine may still hold the writer back, as it may a sound server, and the
 // library's own rule must not take that for a stalled card.
 //
@@ -44,6 +45,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -207,6 +209,23 @@ public:
     }
 
     QString folder() const { return m_dir.path(); }
+
+    // The card's side of a wait that gave up, in words: how late its writer
+    // has been, the played content a capture did not read in time, whether
+    // the content has played, whether it is paused and a capture is blocked in
+    // its read now.  A writer seconds late kept the capture waiting (the
+    // machine's fault); a punctual one did not (the program's).
+    std::string describe() const
+    {
+        std::ostringstream s; // the classic locale: a decimal point under any user locale
+        s << m_name << ": its writer at most " << largestLag() << " s late since the content was handed over ("
+          << (realTime() ? "at" : "without") << " a real-time priority), " << contentDropped()
+          << " periods of played content a capture did not read in time, "
+          << "the last content handed over played to its end: " << (contentPlayed() ? "yes" : "no")
+          << (m_paused ? ", paused" : "")
+          << ", a capture blocked in its read now: " << (readerBlocked() ? "yes" : "no");
+        return s.str();
+    }
 
     ~AlsaTestDevice()
     {

@@ -3,7 +3,9 @@
 // from the captured audio, a stream that ends by itself, a card that stalls
 // beside one that works, a close that is slow, a start on a card still
 // closing that never waits, a start that fails.  Also the callback's ring and
-// a stream's capture on their own, and the card behind a device's names.
+// a stream's capture on their own, the JACK library's thread creator, the
+// machine's pressure account from the kernel's text, and the card behind a
+// device's names.
 #include "WaitFor.h"
 #include "alsa_test_device.h"
 #include "sound_device_row.h"
@@ -12,6 +14,7 @@
 #include "core/engine.h"
 #include "input/alsa_card.h"
 #include "input/block_ring.h"
+#include "input/cpu_pressure.h"
 #include "input/jack_thread_start.h"
 #include "input/sound_capture.h"
 #include "input/sound_input.h"
@@ -32,15 +35,21 @@ extern "C" {
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <future>
+#include <iterator>
 #include <mutex>
 #include <optional>
+#include <pthread.h>
+#include <sched.h>
+#include <sstream>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -59,6 +68,30 @@ int64_t testDeviceRow(const char *deviceName = AlsaTestDevice::kName) { return s
 
 int64_t nextWholeSecond(int lead) { return int64_t(std::time(nullptr)) + lead; }
 
+// What the capture and both test cards show, for a wait that gave up: the capture's level,
+// backlog and state beside each card's writer, so that a card that kept the capture waiting
+// (the machine's fault) is told from a capture that failed beside a punctual card (the
+// program's).
+std::string captureState(const bc::SoundInput &input)
+{
+    const auto yesNo = [](bool b) { return b ? "yes" : "no"; };
+    std::ostringstream s;
+    s << "the capture: level " << input.volume() << ", capturing: " << yesNo(input.capturing())
+      << ", lost: " << yesNo(input.lost()) << ", stream open: " << yesNo(input.streamOpen()) << ", start status "
+      << input.startStatus() << ", " << input.backlogSeconds()
+      << " s not yet decoded, an ended capture undecoded: " << yesNo(input.endedCaptureUndecoded()) << ", "
+      << input.droppedBlocks() << " blocks its ring refused, " << bc::SoundInput::closesPending() << " closes running; "
+      << AlsaTestDevice::instance().describe() << "; " << AlsaTestDevice::second().describe();
+    return s.str();
+}
+
+// The same of the library's own sound input, with the backlog the program reads.
+std::string captureState()
+{
+    return captureState(bc::Engine::instance().sound())
+           + "; check_not_done_processing_audio: " + std::to_string(check_not_done_processing_audio());
+}
+
 class SoundInput : public ::testing::Test {
 protected:
     void TearDown() override
@@ -70,7 +103,7 @@ protected:
         QuitDgpsStuff();
         // A close a test left running in the background (its card answers again now) ends
         // before the next test lists or opens the cards.
-        EXPECT_TRUE(waitFor([] { return bc::SoundInput::closesPending() == 0; }));
+        EXPECT_TRUE(waitFor([] { return bc::SoundInput::closesPending() == 0; })) << captureState();
         bc::Engine::instance().sound().setLimits({});
     }
 };
@@ -192,10 +225,10 @@ TEST_F(SoundInput, ListsTheTestDeviceAndShowsItsLevelWhileCapturing)
     AlsaTestDevice::instance().loopTone(1500, 8000);
     CreateDgpsBackgroundThread();
     ASSERT_EQ(StartSoundInput(row), 0);
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 7000; })) << GetCurrentInputVolume();
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 7000; })) << captureState();
     EXPECT_LE(GetCurrentInputVolume(), 8001);
     // Captured in real time, decoded as it comes: nothing waits a whole second.
-    EXPECT_TRUE(waitFor([] { return check_not_done_processing_audio() == 0; }));
+    EXPECT_TRUE(waitFor([] { return check_not_done_processing_audio() == 0; })) << captureState();
     EXPECT_EQ(StopSoundInput(), 0);
     EXPECT_EQ(GetCurrentInputVolume(), 0);
     EXPECT_EQ(StopSoundInput(), 0) << "stopping twice is harmless";
@@ -206,7 +239,7 @@ TEST_F(SoundInput, ListsTheTestDeviceAndShowsItsLevelWhileCapturing)
     ASSERT_EQ(again, row);
     CreateDgpsBackgroundThread();
     ASSERT_EQ(StartSoundInput(again), 0);
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 7000; }));
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 7000; })) << captureState();
     EXPECT_EQ(StopSoundInput(), 0);
 }
 
@@ -218,6 +251,78 @@ TEST_F(SoundInput, EveryListingStartsTheJackLibrarysThreadsThroughTheWaitingCrea
     const int64_t before = bc::jackThreadsStarted();
     ASSERT_GE(testDeviceRow(), 0);
     EXPECT_GT(bc::jackThreadsStarted(), before);
+}
+
+// A thread routine that waits until the test lets it end, so that its thread is still there to
+// be looked at when its creator returns.
+struct HeldRoutine {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool released = false;
+
+    static void *run(void *self)
+    {
+        auto *held = static_cast<HeldRoutine *>(self);
+        std::unique_lock<std::mutex> lock(held->mutex);
+        held->changed.wait(lock, [held] { return held->released; });
+        return nullptr;
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+};
+
+// The creator given to the JACK library returns only once its new thread has run.  Each round
+// creates a thread that cannot have its first turn before its creator waits: the creating
+// thread is alone on one processor at the batch policy, which the new thread inherits with
+// that processor, and a batch thread made ready never takes the processor from the thread
+// running there: only that thread's wait lets it in (or, seldom, the end of its time slice or
+// a real-time thread's turn there, which can only hide a fault for a round).  When the creator
+// returns, the new thread's own CPU-time clock must show that it has run.  A creator that
+// returned right after starting the thread would return before its first turn.
+TEST(JackThreadStart, TheCreatorReturnsOnlyOnceItsNewThreadHasRun)
+{
+    constexpr int kRounds = 20;
+    int obstacle = -1; // 0 once the creating thread runs alone on its processor at the batch policy
+    std::thread creating([&obstacle] {
+        sched_param none{};
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        obstacle = ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &none);
+        if (obstacle == 0)
+            obstacle = ::pthread_setaffinity_np(::pthread_self(), sizeof one, &one);
+        for (int round = 0; obstacle == 0 && round < kRounds; ++round) {
+            HeldRoutine routine;
+            pthread_t thread{};
+            const int created = bc::createThreadWhenRunning(&thread, nullptr, &HeldRoutine::run, &routine);
+            if (created != 0) {
+                ADD_FAILURE() << "round " << round << ": no thread: " << std::strerror(created);
+                return;
+            }
+            clockid_t clock{};
+            timespec ran{};
+            const bool read = ::pthread_getcpuclockid(thread, &clock) == 0 && ::clock_gettime(clock, &ran) == 0;
+            const bool hadRun = ran.tv_sec > 0 || ran.tv_nsec > 0;
+            // Told before the thread can run: a creator that did not wait may have left it
+            // nothing sound to start from.
+            if (!read)
+                ADD_FAILURE() << "round " << round << ": the new thread's CPU-time clock cannot be read";
+            else if (!hadRun)
+                ADD_FAILURE() << "round " << round
+                              << ": the creator returned before its new thread had run: it did not wait for its thread";
+            routine.release();
+            ::pthread_join(thread, nullptr);
+            if (!read || !hadRun)
+                return;
+        }
+    });
+    creating.join();
+    EXPECT_EQ(obstacle, 0) << "the creating thread could not be held to one processor at the batch policy: "
+                           << std::strerror(obstacle);
 }
 
 TEST_F(SoundInput, DecodesAStationInTheCapturedAudio)
@@ -262,7 +367,7 @@ TEST_F(SoundInput, DecodesAStationInTheCapturedAudio)
     ASSERT_EQ(StartSoundInput(row), 0);
     AlsaTestDevice::instance().play(std::move(samples), start);
     const auto count = [] { return __atomic_load_n(&table.records[1].count, __ATOMIC_RELAXED); };
-    EXPECT_TRUE(waitFor([&] { return count() > 0; })) << "no decode of 285 kHz";
+    EXPECT_TRUE(waitFor([&] { return count() > 0; })) << "no decode of 285 kHz: " << captureState();
     EXPECT_EQ(__atomic_load_n(&table.records[0].count, __ATOMIC_RELAXED), 0u);
     const int64_t last = get_last_timestamp_for_station(1);
     const int64_t now = int64_t(std::time(nullptr));
@@ -279,18 +384,19 @@ TEST_F(SoundInput, AStreamThatEndsByItselfStopsCaptureAndReportsIt)
     AlsaTestDevice::instance().loopTone(1000, 5000);
     CreateDgpsBackgroundThread();
     ASSERT_EQ(StartSoundInput(row), 0);
-    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
+    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << captureState();
 
     // What PortAudio calls when the device goes away under the stream.
     bc::Engine::instance().sound().streamFinished();
     EXPECT_EQ(GetCurrentInputVolume(), 0);
-    EXPECT_TRUE(waitFor([] { return check_not_done_processing_audio() == 0; })) << "what was captured drains";
+    EXPECT_TRUE(waitFor([] { return check_not_done_processing_audio() == 0; }))
+        << "what was captured drains: " << captureState();
     EXPECT_EQ(StopSoundInput(), 1) << "the status tells that the stream had ended";
     EXPECT_EQ(StopSoundInput(), 0);
 
     // The same device (plugged in again) starts as before.
     ASSERT_EQ(StartSoundInput(row), 0);
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << captureState();
     EXPECT_EQ(StopSoundInput(), 0);
 }
 
@@ -312,10 +418,11 @@ TEST_F(SoundInput, ARestartRightAfterTheDeviceWasLostCapturesAgain)
          ++round) {
         SCOPED_TRACE(round);
         ASSERT_EQ(StartSoundInput(row), 0);
-        ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << "captures again";
+        ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << "captures again: " << captureState();
         EXPECT_EQ(sound_input_lost(), 0);
         sound.streamFinished(); // the device goes away under the stream
-        ASSERT_TRUE(waitFor([&] { return !sound.streamOpen(); })) << "the background thread ends it";
+        ASSERT_TRUE(waitFor([&] { return !sound.streamOpen(); }))
+            << "the background thread ends it: " << captureState();
         EXPECT_EQ(StopSoundInput(), 1) << "device lost";
     }
     std::printf("%d restarts\n", round);
@@ -329,7 +436,7 @@ TEST_F(SoundInput, ADeviceThatStallsIsNoticedAndStopAndQuitStillReturn)
     useTheSoundSystemOnce(row);
     const QSet<QString> beforeStart = threadIds();
     ASSERT_EQ(StartSoundInput(row), 0);
-    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
+    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << captureState();
     const QSet<QString> capture = threadIds() - beforeStart;
     ASSERT_FALSE(capture.isEmpty()) << "PortAudio's capture thread is among the new ones";
     EXPECT_EQ(sound_input_lost(), 0);
@@ -340,16 +447,16 @@ TEST_F(SoundInput, ADeviceThatStallsIsNoticedAndStopAndQuitStillReturn)
     // Noticed when no audio came for Limits::silentAfterDelivery; the wait's limit is only a bound
     // that holds on a loaded machine.
     const auto noticed = timed([] { waitFor([] { return sound_input_lost() == 1; }); });
-    EXPECT_EQ(sound_input_lost(), 1) << "noticed about a second after the last audio";
+    EXPECT_EQ(sound_input_lost(), 1) << "noticed about a second after the last audio: " << captureState();
     EXPECT_EQ(GetCurrentInputVolume(), 0);
 
     int64_t status = -1;
     const auto stopped = returnsWhileStalled([&] { status = StopSoundInput(); });
-    ASSERT_TRUE(stopped) << "Stop returns, whatever the device does";
+    ASSERT_TRUE(stopped) << "Stop returns, whatever the device does: " << captureState();
     EXPECT_EQ(status, 1) << "device lost";
     EXPECT_EQ(sound_input_lost(), 0) << "Stop cleared it";
     const auto quitted = returnsWhileStalled([] { QuitDgpsStuff(); });
-    ASSERT_TRUE(quitted) << "Quit returns, whatever the device does";
+    ASSERT_TRUE(quitted) << "Quit returns, whatever the device does: " << captureState();
     std::printf("stall noticed after %lld ms, Stop took %lld ms, Quit %lld ms\n",
                 static_cast<long long>(noticed.count()), static_cast<long long>(stopped->count()),
                 static_cast<long long>(quitted->count()));
@@ -357,14 +464,14 @@ TEST_F(SoundInput, ADeviceThatStallsIsNoticedAndStopAndQuitStillReturn)
     // The device comes back: the stream held by the stall is let go of, and
     // capture works again.
     AlsaTestDevice::instance().resume();
-    ASSERT_TRUE(waitFor([] { return bc::SoundInput::closesPending() == 0; })) << "the close ends";
+    ASSERT_TRUE(waitFor([] { return bc::SoundInput::closesPending() == 0; })) << "the close ends: " << captureState();
     // Among the threads started with the capture (the decoders' workers may be too, and
     // stay), PortAudio's is gone: nothing is left reading the card.
     EXPECT_LT((threadIds() & capture).size(), capture.size()) << "the thread that read the stalled card is gone";
     CreateDgpsBackgroundThread();
     ASSERT_EQ(testDeviceRow(), row);
     ASSERT_EQ(StartSoundInput(row), 0);
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << captureState();
     EXPECT_EQ(StopSoundInput(), 0);
 }
 
@@ -376,26 +483,27 @@ TEST_F(SoundInput, ASourceThatEndsIsNoticedAndNothingKeepsReadingIt)
     useTheSoundSystemOnce(row);
     const QSet<QString> beforeStart = threadIds();
     ASSERT_EQ(StartSoundInput(row), 0);
-    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
+    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << captureState();
     const QSet<QString> capture = threadIds() - beforeStart;
     ASSERT_FALSE(capture.isEmpty()) << "PortAudio's capture thread is among the new ones";
 
     // The writer closes the FIFO: the device reads its end, again and again.
     AlsaTestDevice::instance().endSource();
     const auto noticed = timed([] { waitFor([] { return sound_input_lost() == 1; }); });
-    EXPECT_EQ(sound_input_lost(), 1) << "noticed about a second after the source ended";
+    EXPECT_EQ(sound_input_lost(), 1) << "noticed about a second after the source ended: " << captureState();
     std::printf("end of the source noticed after %lld ms\n", static_cast<long long>(noticed.count()));
     EXPECT_EQ(GetCurrentInputVolume(), 0);
-    EXPECT_TRUE(waitFor([] { return check_not_done_processing_audio() == 0; })) << "no overrun shown";
+    EXPECT_TRUE(waitFor([] { return check_not_done_processing_audio() == 0; }))
+        << "no overrun shown: " << captureState();
     // Among the threads started with the capture (the decoders' workers may be too, and
     // stay), PortAudio's is gone.
     EXPECT_TRUE(waitFor([&] { return (threadIds() & capture).size() < capture.size(); }))
-        << "the stream is ended: no thread is left reading the dead source";
+        << "the stream is ended: no thread is left reading the dead source; " << captureState();
     EXPECT_EQ(StopSoundInput(), 1);
 
     ASSERT_TRUE(AlsaTestDevice::instance().restore());
     ASSERT_EQ(StartSoundInput(row), 0);
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << captureState();
     EXPECT_EQ(StopSoundInput(), 0);
 }
 
@@ -414,17 +522,18 @@ TEST_F(SoundInput, AStalledCardBlocksOnlyItselfAndAWorkingCardStartsBesideIt)
     stalling.loopTone(1000, 5000);
     CreateDgpsBackgroundThread();
     ASSERT_EQ(StartSoundInput(stallingRow), 0);
-    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
+    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << captureState();
 
     stalling.pause();
-    ASSERT_TRUE(waitFor([] { return sound_input_lost() == 1; }));
+    ASSERT_TRUE(waitFor([] { return sound_input_lost() == 1; })) << captureState();
     EXPECT_EQ(StopSoundInput(), 1) << "device lost";
-    ASSERT_TRUE(waitFor([&] { return stalling.readerBlocked(); }));
+    ASSERT_TRUE(waitFor([&] { return stalling.readerBlocked(); })) << captureState();
     ASSERT_GE(bc::SoundInput::closesPending(), 1) << "the stalled card holds its close";
 
     const int64_t started = StartSoundInput(workingRow);
     EXPECT_EQ(started, 0) << statusWords(started);
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 5000; })) << "the working card captures";
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 5000; }))
+        << "the working card captures: " << captureState();
     const int64_t stopped = StopSoundInput();
     EXPECT_EQ(stopped, 0) << "the working card: " << statusWords(stopped);
 
@@ -434,9 +543,9 @@ TEST_F(SoundInput, AStalledCardBlocksOnlyItselfAndAWorkingCardStartsBesideIt)
     EXPECT_EQ(StopSoundInput(), 0);
 
     stalling.resume();
-    ASSERT_TRUE(waitFor([] { return bc::SoundInput::closesPending() == 0; })) << "the close ends";
+    ASSERT_TRUE(waitFor([] { return bc::SoundInput::closesPending() == 0; })) << "the close ends: " << captureState();
     ASSERT_EQ(StartSoundInput(stallingRow), 0);
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << captureState();
     EXPECT_EQ(StopSoundInput(), 0);
 }
 
@@ -457,10 +566,10 @@ TEST_F(SoundInput, ASlowCloseOfAWorkingCardIsNotALostDevice)
     card.loopTone(1000, 5000);
     CreateDgpsBackgroundThread();
     ASSERT_EQ(StartSoundInput(row), 0);
-    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
+    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << captureState();
 
     card.pause();
-    ASSERT_TRUE(waitFor([&] { return card.readerBlocked(); }));
+    ASSERT_TRUE(waitFor([&] { return card.readerBlocked(); })) << captureState();
     EXPECT_EQ(StopSoundInput(), 0) << "a slow close is not a lost device";
     EXPECT_EQ(sound_input_lost(), 0);
     ASSERT_GE(bc::SoundInput::closesPending(), 1) << "the close goes on in the background";
@@ -470,7 +579,7 @@ TEST_F(SoundInput, ASlowCloseOfAWorkingCardIsNotALostDevice)
     limits.ownCloseWait = std::chrono::minutes(1); // however long the close takes on a loaded machine
     sound.setLimits(limits);
     EXPECT_EQ(StartSoundInput(row), 0) << "waits for its own close, then captures";
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << captureState();
     EXPECT_EQ(StopSoundInput(), 0);
 }
 
@@ -498,10 +607,10 @@ TEST_F(SoundInput, AStartOnACardStillClosingNeverWaitsAndCapturesOnceTheCloseEnd
     CreateDgpsBackgroundThread();
     ASSERT_EQ(sound_input_start_nowait(row, 60000), 0) << "nothing closing: starts at once";
     EXPECT_EQ(sound_input_start_status(), 0);
-    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
+    ASSERT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << captureState();
 
     card.pause();
-    ASSERT_TRUE(waitFor([&] { return card.readerBlocked(); }));
+    ASSERT_TRUE(waitFor([&] { return card.readerBlocked(); })) << captureState();
     EXPECT_EQ(StopSoundInput(), 0) << "not noticed as a stall: a slow close";
     ASSERT_GE(bc::SoundInput::closesPending(), 1) << "the close is held by the card";
 
@@ -514,21 +623,21 @@ TEST_F(SoundInput, AStartOnACardStillClosingNeverWaitsAndCapturesOnceTheCloseEnd
     EXPECT_EQ(sound_input_start_status(), 0) << "Stop ends the wait";
 
     EXPECT_EQ(sound_input_start_nowait(otherRow, 60000), 0) << "another card starts at once";
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 5000; }));
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 5000; })) << captureState();
     EXPECT_EQ(StopSoundInput(), 0);
 
     EXPECT_EQ(sound_input_start_nowait(row, 0), BEACONCORE_SOUND_STILL_CLOSING) << "no wait allowed";
     EXPECT_EQ(sound_input_start_nowait(row, 1), BEACONCORE_SOUND_STARTING);
-    ASSERT_TRUE(waitFor([] { return sound_input_start_status() != BEACONCORE_SOUND_STARTING; }));
+    ASSERT_TRUE(waitFor([] { return sound_input_start_status() != BEACONCORE_SOUND_STARTING; })) << captureState();
     const int64_t givenUp = sound_input_start_status();
     EXPECT_EQ(givenUp, BEACONCORE_SOUND_STILL_CLOSING) << "the card did not let go within the wait";
     EXPECT_NE(statusWords(givenUp).find("still closing"), std::string::npos) << statusWords(givenUp);
 
     EXPECT_EQ(sound_input_start_nowait(row, 60000), BEACONCORE_SOUND_STARTING);
     card.resume();
-    ASSERT_TRUE(waitFor([] { return sound_input_start_status() != BEACONCORE_SOUND_STARTING; }));
+    ASSERT_TRUE(waitFor([] { return sound_input_start_status() != BEACONCORE_SOUND_STARTING; })) << captureState();
     EXPECT_EQ(sound_input_start_status(), 0) << "the capture began once the card let go";
-    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; }));
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 4000; })) << captureState();
     EXPECT_EQ(StopSoundInput(), 0);
 }
 
@@ -572,6 +681,13 @@ struct HeldDecoder {
         std::lock_guard<std::mutex> lock(mutex);
         holdFirst = holdEnd = false;
         changed.notify_all();
+    }
+    // In words, for a wait that gave up.
+    std::string state()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return std::string("the decoder: holding: ") + (holding ? "yes" : "no") + ", " + std::to_string(fed)
+               + " samples handed over, " + std::to_string(streamsEnded) + " streams ended";
     }
 
 private:
@@ -625,7 +741,8 @@ TEST_F(SoundInput, StopReturnsOnceEverythingCapturedIsDecoded)
         }
         ASSERT_EQ(input.start(row), 0);
         // A few buffers in, so that Stop comes while the card delivers, and the decoder holds.
-        ASSERT_TRUE(waitFor([&] { return input.volume() > 4000 && decoder.isHolding(); }));
+        ASSERT_TRUE(waitFor([&] { return input.volume() > 4000 && decoder.isHolding(); }))
+            << captureState(input) << "; " << decoder.state();
 
         std::atomic<int> stopThread{0};
         std::atomic<bool> stopReturned{false};
@@ -645,7 +762,9 @@ TEST_F(SoundInput, StopReturnsOnceEverythingCapturedIsDecoded)
         });
         EXPECT_TRUE(waitFor([&] {
             return stopReturned || (stopThread != 0 && !input.capturing() && threadAsleep(stopThread));
-        }));
+        })) << "Stop neither returned nor slept (its thread asleep: "
+            << (stopThread != 0 && threadAsleep(stopThread) ? "yes" : "no") << "); " << captureState(input) << "; "
+            << decoder.state();
         decoder.release();
         stopper.join();
         EXPECT_EQ(status, 0);
@@ -677,16 +796,18 @@ TEST_F(SoundInput, ACaptureThatEndedByItselfIsUndecodedUntilItsStreamHasEnded)
         decoder.holdEnd = true;
     }
     ASSERT_EQ(input.start(row), 0);
-    ASSERT_TRUE(waitFor([&] { return input.volume() > 4000; }));
+    ASSERT_TRUE(waitFor([&] { return input.volume() > 4000; })) << captureState(input);
     EXPECT_FALSE(input.endedCaptureUndecoded()) << "capturing";
 
     input.streamFinished(); // the device goes away under the stream
     EXPECT_TRUE(input.lost());
     EXPECT_TRUE(input.endedCaptureUndecoded());
-    ASSERT_TRUE(waitFor([&] { return decoder.isHolding(); })) << "the end of the lost stream is under way";
+    ASSERT_TRUE(waitFor([&] { return decoder.isHolding(); }))
+        << "the end of the lost stream is under way: " << captureState(input) << "; " << decoder.state();
     EXPECT_TRUE(input.endedCaptureUndecoded()) << "its end of stream has not returned";
     decoder.release();
-    EXPECT_TRUE(waitFor([&] { return !input.endedCaptureUndecoded(); }));
+    EXPECT_TRUE(waitFor([&] { return !input.endedCaptureUndecoded(); }))
+        << captureState(input) << "; " << decoder.state();
     {
         std::lock_guard<std::mutex> lock(decoder.mutex);
         EXPECT_EQ(decoder.streamsEnded, 1);
@@ -779,8 +900,10 @@ TEST(SoundCapture, StallsOnlyWhenTheDeviceWasGivenTheTimeToDeliver)
         double runs, waits, contended;
         double notLostBy, lostBy; // seconds of the driven clock; lostBy < 0: never within notLostBy
     } cases[] = {
-        {"silent after audio, reader blocked", true, 0.005, true, false, 0, 0, -1, 0.8, 0.82},
-        {"silent after audio, no account of the reader", true, 0.005, false, false, 0, 0, -1, 0.8, 0.82},
+        {"silent after audio, reader blocked, no account of the machine (no pressure file)", true, 0.005, true, false,
+         0, 0, -1, 0.8, 0.82},
+        {"silent after audio, no account of the reader nor of the machine", true, 0.005, false, false, 0, 0, -1, 0.8,
+         0.82},
         {"silent after audio, an idle machine", true, 0.005, true, false, 0, 0, 0, 0.8, 0.82},
         {"never delivered", false, 0.005, false, false, 0, 0, -1, 10.0, 10.02},
         {"the reader waits for a processor at every look", true, 0.005, true, true, 0, 0, -1, 60, -1},
@@ -828,6 +951,77 @@ TEST(SoundCapture, StallsOnlyWhenTheDeviceWasGivenTheTimeToDeliver)
         EXPECT_TRUE(capture.stalled());
         EXPECT_FALSE(capture.stallCheck(start + until + 10, {}, 0.8, 10.0)) << "ended once";
     }
+}
+
+// The machine's account as the kernel's text gives it: the "some" line's total, microseconds
+// since boot, in seconds; unknown where no such total can be read, and an unknown account
+// leaves the stall rule counting all of a silence (the rows above with no account of the
+// machine: a stalled card is still lost after 0.8 s).  Then the machine's own file, read where
+// the library reads it, where the kernel keeps one.
+TEST(CpuPressure, TheContendedTimeIsTheSomeLinesTotalInSeconds)
+{
+    const struct {
+        const char *what;
+        const char *text;
+        bool known;
+        double seconds;
+    } cases[] = {
+        {"both lines, as the kernel writes them",
+         "some avg10=0.12 avg60=0.34 avg300=0.56 total=1234567\n"
+         "full avg10=0.00 avg60=0.00 avg300=0.00 total=7654321\n",
+         true, 1.234567},
+        {"the \"some\" line alone, without its newline (kernels before 5.13 write no \"full\")",
+         "some avg10=0.00 avg60=0.00 avg300=0.00 total=250000", true, 0.25},
+        {"\"full\" first",
+         "full avg10=0.00 avg60=0.00 avg300=0.00 total=7654321\n"
+         "some avg10=0.12 avg60=0.34 avg300=0.56 total=1234567\n",
+         true, 1.234567},
+        {"no total on the \"some\" line: the \"full\" line's is another account",
+         "some avg10=0.12 avg60=0.34 avg300=0.56\n"
+         "full avg10=0.00 avg60=0.00 avg300=0.00 total=7654321\n",
+         false, 0},
+        {"a \"full\" line alone", "full avg10=0.00 avg60=0.00 avg300=0.00 total=7654321\n", false, 0},
+        {"an empty text (the file read nothing)", "", false, 0},
+        {"garbage", "\x01\x02 binary, then some total=12", false, 0},
+        {"a total that is no number", "some avg10=0.00 avg60=0.00 avg300=0.00 total=many\n", false, 0},
+        {"a total that runs on into other text", "some avg10=0.00 avg60=0.00 avg300=0.00 total=12ab\n", false, 0},
+        {"weeks of contention, more than 32 bits", "some avg10=0.00 avg60=0.00 avg300=0.00 total=1234567890123\n", true,
+         1234567.890123},
+        {"the top of the kernel's 64-bit counter",
+         "some avg10=0.00 avg60=0.00 avg300=0.00 total=18446744073709551615\n", true, 18446744073709.551615},
+        {"more than the kernel's counter holds", "some avg10=0.00 avg60=0.00 avg300=0.00 total=18446744073709551616\n",
+         false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const bc::SoundCapture::MachineAccount account = bc::cpuPressureAccount(c.text);
+        EXPECT_EQ(account.known, c.known) << "whether the account is known";
+        if (c.known) {
+            EXPECT_NEAR(account.contendedSeconds, c.seconds, c.seconds * 1e-12) << "seconds from the microseconds";
+        }
+    }
+
+    constexpr const char *kKernelsFile = "/proc/pressure/cpu";
+    if (::access(kKernelsFile, F_OK) != 0) {
+        std::printf("the machine's own row is skipped: its kernel keeps no pressure account (%s is absent)\n",
+                    kKernelsFile);
+        return;
+    }
+    std::ifstream file(bc::kCpuPressureFile);
+    ASSERT_TRUE(file.is_open()) << "the library reads " << bc::kCpuPressureFile << ", which cannot be opened here, "
+                                << "where the kernel keeps its account in " << kKernelsFile;
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    const bc::SoundCapture::MachineAccount live = bc::cpuPressureAccount(text);
+    ASSERT_TRUE(live.known) << "the machine's account is not read from its text: " << text;
+    // Read after the account: the time since boot, its whole seconds (read without the C
+    // library, whose numbers follow the user's locale).
+    std::ifstream uptime("/proc/uptime");
+    const std::string sinceBoot{std::istreambuf_iterator<char>(uptime), std::istreambuf_iterator<char>()};
+    long long bootSeconds = -1;
+    std::from_chars(sinceBoot.data(), sinceBoot.data() + sinceBoot.size(), bootSeconds);
+    ASSERT_GE(bootSeconds, 0) << "/proc/uptime reads: " << sinceBoot;
+    EXPECT_GE(live.contendedSeconds, 0.0);
+    EXPECT_LE(live.contendedSeconds, double(bootSeconds + 1)) << "more contended time than time since boot: " << text;
 }
 
 // Audio that comes again before the silence is long enough starts the count afresh.  The

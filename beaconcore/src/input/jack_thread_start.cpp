@@ -37,7 +37,9 @@ void *runLaunched(void *p)
     return routine(arg);
 }
 
-int createRunning(pthread_t *thread, const pthread_attr_t *attributes, void *(*routine)(void *), void *arg)
+} // namespace
+
+int createThreadWhenRunning(pthread_t *thread, const pthread_attr_t *attributes, void *(*routine)(void *), void *arg)
 {
     Launch launch{routine, arg, {}, {}, false};
     const int failed = ::pthread_create(thread, attributes, &runLaunched, &launch);
@@ -48,8 +50,6 @@ int createRunning(pthread_t *thread, const pthread_attr_t *attributes, void *(*r
     g_started.fetch_add(1, std::memory_order_relaxed);
     return 0;
 }
-
-} // namespace
 
 void *loadedJackFunction(const char *name)
 {
@@ -68,7 +68,7 @@ void startJackThreadsWhenRunning()
         using Creator = int (*)(pthread_t *, const pthread_attr_t *, void *(*)(void *), void *);
         using SetCreator = void (*)(Creator);
         if (auto set = reinterpret_cast<SetCreator>(loadedJackFunction("jack_set_thread_creator")))
-            set(&createRunning);
+            set(&createThreadWhenRunning);
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "dsp/fractional_resampler.h"
 #include "input/alsa_card.h"
+#include "input/cpu_pressure.h"
 #include "input/jack_thread_start.h"
 #include "input/quiet_sound_system.h"
 
@@ -136,29 +137,17 @@ private:
         return account;
     }
 
-    // The kernel's pressure account of the processors: "some ... total=N",
-    // microseconds in which at least one thread waited for a processor.
+    // The kernel's pressure account of the processors (cpu_pressure.h).
     SoundCapture::MachineAccount machine()
     {
-        SoundCapture::MachineAccount account;
         if (!m_pressureTried) {
             m_pressureTried = true;
-            m_pressure = ::open("/proc/pressure/cpu", O_RDONLY | O_CLOEXEC);
+            m_pressure = ::open(kCpuPressureFile, O_RDONLY | O_CLOEXEC);
         }
         char text[256];
-        if (!readFile(m_pressure, text, sizeof text) || std::strncmp(text, "some ", 5) != 0)
-            return account;
-        const char *total = std::strstr(text, "total=");
-        const char *lineEnd = std::strchr(text, '\n');
-        if (!total || (lineEnd && total > lineEnd))
-            return account;
-        char *end = nullptr;
-        const unsigned long long us = std::strtoull(total + 6, &end, 10);
-        if (end == total + 6)
-            return account;
-        account.known = true;
-        account.contendedSeconds = double(us) * 1e-6;
-        return account;
+        if (!readFile(m_pressure, text, sizeof text))
+            return {};
+        return cpuPressureAccount(text);
     }
 
     int m_threadId = 0;
