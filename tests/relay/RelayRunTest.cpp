@@ -376,6 +376,7 @@ TEST(RelayRun, EveryCellWithoutARowChangesNothing)
     for (const Row &row : tableRows())
         withRow.insert({row.before.phase, row.event.kind});
     std::set<std::pair<Phase, EventKind>> met;
+    std::set<std::tuple<Phase, EventKind, Key>> told;
     int checked = 0;
     for (const Key &k : walk().states)
         for (const Event &e : eventsIn(k.s)) {
@@ -386,6 +387,8 @@ TEST(RelayRun, EveryCellWithoutARowChangesNothing)
             const Transition t = next(k.s, e);
             if (t.state == k.s && t.effects.empty())
                 continue;
+            if (!told.insert({k.s.phase, e.kind, k}).second)
+                continue; // one case of each state says enough
             std::string fx;
             for (const Effect &x : t.effects)
                 fx += std::to_string(int(x.kind)) + " ";

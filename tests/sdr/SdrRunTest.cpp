@@ -690,6 +690,7 @@ TEST(SdrRun, EveryCellWithoutARowChangesNothing)
     for (const Row &row : tableRows())
         withRow.insert({row.before.phase, row.event.kind});
     std::map<std::pair<Phase, EventKind>, int> met; // reachable (state, event) pairs of each cell
+    std::set<std::pair<std::pair<Phase, EventKind>, Key>> told;
     int checked = 0;
     for (const Key &k : walk().states) {
         for (const Event &e : eventsIn(k.s)) {
@@ -699,8 +700,11 @@ TEST(SdrRun, EveryCellWithoutARowChangesNothing)
                 continue;
             ++checked;
             const Transition t = next(k.s, e);
-            EXPECT_TRUE(t.state == k.s && t.effects.empty())
-                << nameOf(k.s.phase) << " x " << nameOf(e.kind) << " has no row, yet in " << stateText(k.s)
+            if (t.state == k.s && t.effects.empty())
+                continue;
+            if (!told.insert({cell, k}).second)
+                continue; // one case of each state says enough
+            ADD_FAILURE() << nameOf(k.s.phase) << " x " << nameOf(e.kind) << " has no row, yet in " << stateText(k.s)
                 << " (decoder free " << e.decoderFree << ", rate " << e.rateChosen << ", on " << e.on
                 << ", unattended " << e.unattended << ") it went to " << stateText(t.state) << ", effects "
                 << effectsText(t.effects);
