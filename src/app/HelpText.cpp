@@ -85,7 +85,7 @@ While the "Watchdog" box is ticked, the program checks every 30 seconds that the
 
 Closing the window does not end a run: reception, the watchdog and the saving of the decodes go on, and the window shows the run (or why and when it ended) when you open it again. To end logging, open the window and end the run as above; File, Quit ends it too. While the window is open, or a run goes on, the decodes are saved every 6 seconds when auto-save is set up (see Auto Save Decodes under PREFERENCES); they are saved again whenever a run ends, however it ends, and once more at Quit.
 
-"Connect SDRPlay" uses an SDRplay receiver instead; Run and Stop then work as above, and "ReInit" and "Set AGC" set its gains. This version has no SDRplay driver: the device it finds is a simulated one, "SDRplay (simulated)", which produces a synthetic band with the first stations of the station list, so that this part of the window can be tried.
+"Connect SDRPlay" uses an SDRplay receiver instead; Run and Stop then work as above, and "ReInit" and "Set AGC" set its gains. Connect goes back to a network receiver: Run is offered again once the receiver has answered with its sample rates. This version has no SDRplay driver: the device it finds is a simulated one, "SDRplay (simulated)", which produces a synthetic band with the first stations of the station list, so that this part of the window can be tried.
 
 
 RELAYING SDRDX (NETWORK INTERFACE)
