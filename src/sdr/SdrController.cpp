@@ -218,7 +218,7 @@ void SdrController::perform(const SdrRun::Effect &effect)
     case EffectKind::StopListening: m_core.stop_dgps_udp_listening(); break;
     case EffectKind::SelectSdrPlay: selectSdrPlay(); break;
     case EffectKind::ForgetReceiver: forgetReceiver(); break;
-    case EffectKind::ForgetSdrPlay: forgetSdrPlay(); break;
+    case EffectKind::ForgetSdrPlay: forgetNameAndRates(); break;
     case EffectKind::SelectFirstRate:
         m_selectedRow = m_rows.isEmpty() ? -1 : 0;
         emit ratesChanged();
@@ -407,8 +407,6 @@ void SdrController::forgetReceiver()
 {
     // The next window starts as a first one would, but for why the last run ended: no
     // status, readout, restart step or SDRplay result of this one stays.
-    m_interfaceName.clear();
-    m_interfaceText = QStringLiteral("Interface: UNKNOWN");
     m_status = QStringLiteral("Not Connected");
     m_maxValue = QStringLiteral("Untitled");
     m_sdrPlayStatus = QStringLiteral("-");
@@ -420,18 +418,16 @@ void SdrController::forgetReceiver()
     m_namedOnThisLink = false;
     m_clockRequested = false;
     m_socket->link().afeDriClockFrequency = 0;
-    m_rows.clear();
-    m_selectedRow = -1;
     m_spectrum.fill(0);
     m_watchdog = SdrWatchdog();
-    emit ratesChanged();
+    forgetNameAndRates();
     emit textsChanged();
 }
 
-void SdrController::forgetSdrPlay()
+void SdrController::forgetNameAndRates()
 {
-    // The network receiver names itself and brings its own rates once its link is up;
-    // until then nothing in the window is SDRplay's.
+    // After Connect SDRPlay and then Connect: the network receiver names itself and brings its
+    // own rates once its link is up; until then nothing in the window is SDRplay's.
     m_interfaceName.clear();
     m_interfaceText = QStringLiteral("Interface: UNKNOWN");
     m_rows.clear();

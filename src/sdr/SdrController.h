@@ -214,7 +214,8 @@ private:
     void closeLink();
     void selectSdrPlay();
     void forgetReceiver();
-    void forgetSdrPlay();
+    // The interface's name and the rate list go (no row selected).
+    void forgetNameAndRates();
     QString endText() const;
     // The whole-Hz rate of the selected row; 0 with no row selected.
     std::int64_t selectedRate() const;
