@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -275,9 +276,20 @@ void StationMapWindow::repaintIfSettingsChanged()
         mapCanvas->update();
 }
 
+bool StationMapWindow::marksACleared() const
+{
+    const StationTable *stations = m_ctx.session.stations();
+    return stations && std::any_of(m_lastMarked.cbegin(), m_lastMarked.cend(), [stations](int64_t station) {
+               return stations->getCount(station) <= 0;
+           });
+}
+
 void StationMapWindow::onRefreshTimer()
 {
-    if (m_ctx.session.stations() && !m_ctx.session.summary().receivedStations.isEmpty())
+    // Newly heard stations, and marks of stations whose count the user has
+    // cleared since (Clear All Counts, Delete Timestamps): the paint draws the
+    // one and drops the other.
+    if (m_ctx.session.stations() && (!m_ctx.session.summary().receivedStations.isEmpty() || marksACleared()))
         mapCanvas->update();
     else
         repaintIfSettingsChanged();

@@ -7,7 +7,8 @@
 // setting marks every station of the summary instead.  Nothing is marked
 // while the session has no station table (no main window).  Zoom In / Zoom Out of
 // the Edit menu scale the map about its middle, dragging pans it, and size,
-// centre and scale go to the settings when it closes.  A change of the two
+// centre and scale go to the settings when it closes.  A mark whose station's
+// count the user cleared goes at the next refresh tick.  A change of the two
 // map settings (show all, show counts) repaints the map as soon as the
 // window focus moves (the preferences window stores them as it closes) and
 // at the latest at the next refresh tick.
@@ -88,6 +89,8 @@ private:
     void markStation(QPainter &g, int64_t station);
     // Asks for a paint when the map settings differ from those of the last paint.
     void repaintIfSettingsChanged();
+    // A mark on the map is of a station whose count is now 0.
+    bool marksACleared() const;
 
     friend class StationMapCanvas;
 

@@ -16,6 +16,7 @@
 #include "model/StationTable.h"
 #include "recording/IqFeedTimer.h"
 #include "summary/MainWindow.h"
+#include "summary/StationSummaryView.h"
 #include "ui/MainMenuBar.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 
 #include <memory>
@@ -339,6 +341,69 @@ TEST_F(StationMapWindowTest, ChangedMapSettingsRepaintWithoutAZoomOrDrag)
     EXPECT_EQ(counter.paints, 0);
     w->mapCanvas->removeEventFilter(&counter);
 }
+
+// An open map, heard stations marked by its own paints, then the user clears a count from the
+// main window: the map's next refresh ticks take that mark away, with nothing else painting
+// the map.  What the map shows is read from the window's copy on the screen, never painted by
+// the test.
+class AnOpenMap : public StationMapWindowTest, public ::testing::WithParamInterface<const char *> {
+protected:
+    // The canvas as the window last painted it by itself.
+    static QImage onScreen(StationMapWindow *w)
+    {
+        const QPoint at = w->mapCanvas->mapTo(w, QPoint(0, 0));
+        return w->screen()
+            ->grabWindow(w->winId(), at.x(), at.y(), w->mapCanvas->width(), w->mapCanvas->height())
+            .toImage();
+    }
+    bool shows(StationMapWindow *w, int64_t station) const
+    {
+        const QImage image = onScreen(w);
+        const double x = w->projection().x(main->stations()->getLon(station));
+        const double y = w->projection().y(main->stations()->getLat(station));
+        return QRectF(0, 0, image.width(), image.height()).contains(x, y)
+               && image.pixelColor(int(x), int(y)) == QColor(255, 0, 0);
+    }
+};
+
+TEST_P(AnOpenMap, DropsTheMarkOfACountTheUserClearsAtItsNextTicks)
+{
+    const QString command = QLatin1String(GetParam());
+    const bool clearsAll = command == QLatin1String("EditClearCounts");
+    start(prefsWith(0, 0, 0, 0, 0));
+    StationMapWindow *w = StationMapWindow::showWindow(*ctx);
+    w->refreshTimer->setInterval(50); // its own ticks, only sooner
+    int ticks = 0;
+    QObject::connect(w->refreshTimer, &QTimer::timeout, w, [&ticks] { ++ticks; });
+
+    // Sandy Hook and Detroit heard, seen by the summary's refresh: the map marks them by itself.
+    main->stations()->setCount(0, 5);
+    main->stations()->setCount(2, 3);
+    main->updateStationSummary();
+    ASSERT_TRUE(testsupport::waitFor([&] { return shows(w, 0) && shows(w, 2); }))
+        << "the open map never marked the heard stations: Sandy Hook " << (shows(w, 0) ? "marked" : "not marked")
+        << ", Detroit " << (shows(w, 2) ? "marked" : "not marked") << " after " << ticks << " ticks";
+
+    // The command, on Sandy Hook's row for Delete Timestamps.
+    const int row = int(appObject().session().summary().stationDisplayArray.indexOf(0));
+    ASSERT_GE(row, 0);
+    main->summaryList->selectRow(row);
+    main->activateWindow();
+    QApplication::setActiveWindow(main);
+    ASSERT_TRUE(MainMenuBar::instance().choose(command));
+    ASSERT_EQ(main->stations()->getCount(0), 0);
+
+    const int after = ticks;
+    ASSERT_TRUE(testsupport::waitFor([&] { return ticks >= after + 3; }))
+        << "the map's refresh timer ticked " << ticks - after << " times";
+    EXPECT_FALSE(shows(w, 0)) << "Sandy Hook, cleared while the map showed it, is still marked " << ticks - after
+                              << " refresh ticks later";
+    EXPECT_EQ(shows(w, 2), !clearsAll) << "Detroit, whose count is " << main->stations()->getCount(2);
+}
+
+INSTANTIATE_TEST_SUITE_P(ClearAllCountsAndDeleteTimestamps, AnOpenMap,
+                         ::testing::Values("EditClearCounts", "EditDeleteTimestamps"),
+                         [](const ::testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
 
 TEST_F(StationMapWindowTest, RendersBoundaryLinesAndLabelledMarks)
 {
