@@ -1,10 +1,13 @@
 #include "recording/AudioFeed.h"
 
 #include "engine/BeaconCore.h"
+#include "model/AutoSave.h"
 
 #include <QIODevice>
 
-AudioFeed::AudioFeed(AudioFeedHost &host, BeaconCore &core) : m_host(host), m_core(core) {}
+AudioFeed::AudioFeed(AudioFeedHost &host, BeaconCore &core, AutoSave &autoSave)
+    : m_host(host), m_core(core), m_autoSave(autoSave)
+{}
 
 void AudioFeed::tick()
 {
@@ -18,15 +21,20 @@ void AudioFeed::tick()
         return;
 
     if (stream->atEnd()) {
-        endFile(*stream);
+        endFile(stream);
+        // The library has finished this file's decodes: they are complete
+        // when the auto-save writes them.
+        m_autoSave.tryToAutoSave();
         return;
     }
 
     m_lastBlock = stream->read(kSecondBytes); // a new block each second, the bytes read
     if (m_lastBlock.isEmpty()) {
         // Not at its end yet nothing to read: a read error.  Feeding empty
-        // seconds would never end, so the file ends here.
-        endFile(*stream);
+        // seconds would never end, so the file ends here, and what was
+        // decoded of it is kept as at its end.
+        endFile(stream);
+        m_autoSave.tryToAutoSave();
         return;
     }
     const auto samples = static_cast<int32_t>(m_lastBlock.size() / 2);
@@ -39,28 +47,31 @@ void AudioFeed::tick()
     m_host.setSecondsIntoFile(stream->pos() / kSecondBytes);
 }
 
-void AudioFeed::endFile(QIODevice &stream)
+void AudioFeed::endFile(QIODevice *stream)
 {
     running = false;
-    stream.close();
-    m_host.releaseAudioReadStream();
+    if (stream) {
+        stream->close();
+        m_host.releaseAudioReadStream();
+    }
+    finishHandedOver();
     m_host.audioFeedEnded();
+}
+
+void AudioFeed::finishHandedOver()
+{
+    if (!m_handedOver)
+        return;
+    m_core.finish_audio_demod_tasks();
+    m_handedOver = false;
 }
 
 void AudioFeed::endForQuit()
 {
-    if (running) {
-        if (QIODevice *stream = m_host.audioReadStream()) {
-            endFile(*stream);
-        } else {
-            running = false;
-            m_host.audioFeedEnded();
-        }
-    }
-    // A file stopped or ended a moment ago may still be decoding: that, too, is
-    // counted before the save.
-    if (m_handedOver) {
-        m_core.finish_audio_demod_tasks();
-        m_handedOver = false;
-    }
+    if (running)
+        endFile(m_host.audioReadStream());
+    else
+        // A file stopped a moment ago may still be decoding: that, too, is
+        // counted before the save.
+        finishHandedOver();
 }

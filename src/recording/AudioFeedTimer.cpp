@@ -1,7 +1,7 @@
 #include "recording/AudioFeedTimer.h"
 
-AudioFeedTimer::AudioFeedTimer(AudioFeedHost &host, BeaconCore &core, QObject *parent)
-    : QTimer(parent), AudioFeed(host, core)
+AudioFeedTimer::AudioFeedTimer(AudioFeedHost &host, BeaconCore &core, AutoSave &autoSave, QObject *parent)
+    : QTimer(parent), AudioFeed(host, core, autoSave)
 {
     setObjectName(QStringLiteral("audioFeedTimer"));
     setInterval(10);

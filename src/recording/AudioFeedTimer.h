@@ -11,7 +11,7 @@
 class AudioFeedTimer : public QTimer, public AudioFeed {
     Q_OBJECT
 public:
-    AudioFeedTimer(AudioFeedHost &host, BeaconCore &core, QObject *parent = nullptr);
+    AudioFeedTimer(AudioFeedHost &host, BeaconCore &core, AutoSave &autoSave, QObject *parent = nullptr);
 
     void onTimeout() { tick(); }
 };

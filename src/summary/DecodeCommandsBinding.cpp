@@ -18,7 +18,7 @@ DecodeCommandsBinding::DecodeCommandsBinding(MainWindow &window, RecordingQueueV
       m_decodes(
           std::make_unique<DecodesController>(*this, ctx.prefs, ctx.core, ctx.prompts, &window.autoSaveDecodesFile))
 {
-    m_audioFeedTimer = new AudioFeedTimer(*this, ctx.core, &window);
+    m_audioFeedTimer = new AudioFeedTimer(*this, ctx.core, ctx.autoSave, &window);
     m_audioFeedTimer->start();
 }
 
@@ -93,6 +93,9 @@ void DecodeCommandsBinding::audioFeedEnded()
     m_window.queue().audioFeedStopped();
     m_view.setTitle(QStringLiteral("Merivane DGPS"));
     m_view.setProgressVisible(false);
+    // The library has decoded the whole file: the list shows its counts now,
+    // not at whatever refresh comes next.
+    m_window.updateStationSummary();
 }
 
 void DecodeCommandsBinding::showAudioFileSettings()

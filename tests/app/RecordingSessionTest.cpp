@@ -24,16 +24,19 @@
 #include "model/Prompts.h"
 #include "model/Session.h"
 #include "model/StationTable.h"
+#include "model/SummarySort.h"
 #include "recording/AudioFileSettingsForm.h"
 #include "sdr/SdrController.h"
 #include "sdr/SdrWindow.h"
 #include "summary/AudioFileSettingsWindow.h"
 #include "summary/DecodeCommandsBinding.h"
 #include "summary/MainWindow.h"
+#include "summary/StationSummaryView.h"
 #include "ui/MainMenuBar.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModel>
 #include <QByteArray>
 #include <QCheckBox>
 #include <QComboBox>
@@ -208,8 +211,10 @@ protected:
     }
 
     // The decode file holds every station's count as the program counted it once the
-    // library's work was done (`atQuit`: as Quit returned, for the message).
-    void expectTheFileHolds(const std::map<int, int64_t> &counted, const std::map<int, int64_t> &atQuit) const
+    // library's work was done (`before`: the counts `when` the program had saved, for the
+    // message).
+    void expectTheFileHolds(const std::map<int, int64_t> &counted, const std::map<int, int64_t> &before,
+                            const char *when = "when Quit returned") const
     {
         std::string why;
         const std::map<int, int64_t> inFile = saved(why);
@@ -218,8 +223,8 @@ protected:
             const auto file = inFile.find(id);
             const int64_t written = file == inFile.end() ? 0 : file->second;
             EXPECT_EQ(written, count) << "station " << id << ": " << count
-                                      << " counted once the library's work was done (" << atQuit.at(id)
-                                      << " when Quit returned), " << written << " in the file";
+                                      << " counted once the library's work was done (" << before.at(id) << ' '
+                                      << when << "), " << written << " in the file";
         }
     }
 
@@ -278,6 +283,42 @@ TEST_F(RecordingSession, QuitWhileAnAudioFileIsDecodedAsksAndSavesEveryDecodeItC
 
     expectTheFileHolds(counted, atQuit);
     EXPECT_GT(counted.at(605) + counted.at(606), 0) << "nothing was decoded in 20 seconds of clean audio";
+}
+
+// An audio file decoded to its end with Auto Save on, and no Quit: at the end the library
+// decodes all it was handed, the list shows the table's counts, and the decode file holds them,
+// so that nothing of the file is lost if the program never gets to its Quit.
+TEST_F(RecordingSession, AnAudioFileDecodedToItsEndIsSavedAndShownWhole)
+{
+    ASSERT_NO_FATAL_FAILURE(startAudioDecoding(60));
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        main->audioFeedTimer->onTimeout();
+        return !main->audioFeedTimer->running;
+    })) << "the audio file never ended: " << main->queue().secondsIntoFile() << " of 60 seconds fed";
+
+    // What the list shows as the feed ends, by header ID.
+    std::map<int, int64_t> listed;
+    const StationTable &table = *appObject().session().stations();
+    const QAbstractItemModel &rows = *main->summaryList->model();
+    for (int row = 0; row < rows.rowCount(); ++row) {
+        const int64_t station = main->summaryList->summary().stationOfRow(row);
+        listed[int(table.getRefID1(station))] = rows.index(row, int(SummarySort::Count)).data().toLongLong();
+    }
+    const std::map<int, int64_t> atEnd = counts();
+    // The library's audio work to its end: nothing may be left that the end did not count.
+    BeaconCore::instance().QuitDgpsStuff();
+    const std::map<int, int64_t> counted = counts();
+
+    for (const int id : {605, 606}) {
+        const auto shown = listed.find(id);
+        EXPECT_EQ(shown == listed.end() ? 0 : shown->second, counted.at(id))
+            << "station " << id << ": the list shows " << (shown == listed.end() ? 0 : shown->second)
+            << " as the file ends, the table counts " << atEnd.at(id) << " then and " << counted.at(id)
+            << " once the library's work is done";
+    }
+    expectTheFileHolds(counted, atEnd, "as the file ended");
+    EXPECT_GT(counted.at(605) + counted.at(606), 0) << "nothing was decoded in 60 seconds of clean audio";
+    EXPECT_EQ(prompts.questions.size(), 0);
 }
 
 // Everything written to the process's stderr while it lives, whoever writes it (Qt, the

@@ -1,10 +1,12 @@
 // The audio-file feed through the recording probe: one second (88200 bytes)
-// per ready tick with the Unix time of its first sample, the end of the file,
-// readiness, and a stop that leaves the stream open.
+// per ready tick with the Unix time of its first sample, the end of the file
+// (the library's work finished, then the auto-save), readiness, a stop that
+// leaves the stream open, and Quit's end of the file.
 #include "AudioTestHost.h"
 #include "ProbeLog.h"
 
 #include "engine/BeaconCore.h"
+#include "model/AutoSave.h"
 
 #include <QTemporaryDir>
 
@@ -14,7 +16,12 @@ namespace {
 
 class Feed : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        // Each ask for the auto-save records the library calls made before it.
+        autoSave.provide(this, [this] { saves.push_back(probeLog.names()); });
+    }
 
     // Binds the recording probe; done before the feed is made, since the feed
     // keeps the binding it is given.
@@ -46,7 +53,9 @@ protected:
     QTemporaryDir dir;
     probe::ProbeSession probeLog{dir.path().toStdString()};
     AudioTestHost host;
-    AudioFeed feed{host, boundProbe()};
+    AutoSave autoSave;
+    std::vector<std::vector<std::string>> saves;
+    AudioFeed feed{host, boundProbe(), autoSave};
 };
 
 std::string call(int samples, int64_t t, const QByteArray &bytes)
@@ -80,10 +89,18 @@ TEST_F(Feed, HandsWholeSecondsThenTheRestThenEnds)
     EXPECT_EQ(host.ended, 1);
     EXPECT_EQ(host.numSecondsIntoFile, 2);
 
+    // At the end the library decodes all it was handed, then the decodes are saved once.
+    EXPECT_EQ(probeLog.calls("finish_audio_demod_tasks").size(), 1u)
+        << "the library was not asked to finish the file at its end";
+    ASSERT_EQ(saves.size(), 1u) << "auto-saves asked for at the file's end";
+    EXPECT_EQ(saves[0].back(), "finish_audio_demod_tasks") << "saved before the library finished the file";
+
     feed.tick();
     EXPECT_EQ(probeLog.calls("process_audio_demod").size(), 3u);
     EXPECT_EQ(host.ended, 1);
-    // Nothing is stopped or saved after an audio file.
+    EXPECT_EQ(saves.size(), 1u);
+    EXPECT_EQ(probeLog.calls("finish_audio_demod_tasks").size(), 1u);
+    // No I/Q input is touched.
     EXPECT_TRUE(probeLog.calls("stop_demod_tasks").empty());
 }
 
@@ -132,6 +149,55 @@ TEST_F(Feed, StopLeavesTheStreamOpenAndTheSecondsCounted)
     EXPECT_EQ(host.AudioReadStream->pos(), 88200);
     EXPECT_EQ(host.numSecondsIntoFile, 1);
     EXPECT_EQ(host.ended, 0);
+}
+
+// Quit ends the file where it is: closed and released, the library's work on what it was
+// handed finished, the host told, and no save of its own (Quit saves once, after every input).
+// A file stopped or ended before is finished only if audio went to the library since.
+TEST_F(Feed, QuitEndsTheFileAndFinishesWhatTheLibraryWasHanded)
+{
+    struct Case {
+        const char *what;
+        int fedSeconds;   // ready ticks before Quit on a file of 3 seconds
+        bool stopped;     // the user's stop before Quit
+        int finishes;     // finish_audio_demod_tasks calls by Quit
+        int ended;        // the host told, by Quit
+    };
+    const Case cases[] = {
+        {"being fed", 1, false, 1, 1},
+        {"stopped after a second was fed", 1, true, 1, 0},
+        {"opened, nothing fed yet", 0, false, 0, 1},
+        {"decoded to its end", 4, false, 0, 0}, // the end finished it
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        probeLog.clearLog();
+        saves.clear();
+        host.ended = 0;
+        openFile(3 * 88200);
+        for (int k = 0; k < c.fedSeconds; ++k)
+            feed.tick();
+        if (c.stopped)
+            feed.running = false;
+        const int endedBefore = host.ended;
+        const std::size_t savesBefore = saves.size();
+        probeLog.clearLog();
+
+        feed.endForQuit();
+        EXPECT_FALSE(feed.running);
+        EXPECT_EQ(probeLog.calls("finish_audio_demod_tasks").size(), std::size_t(c.finishes))
+            << "finish_audio_demod_tasks calls by Quit";
+        EXPECT_TRUE(probeLog.calls("process_audio_demod").empty()) << "nothing more is fed at Quit";
+        EXPECT_EQ(host.ended - endedBefore, c.ended) << "times Quit told the host the feed ended";
+        EXPECT_EQ(saves.size(), savesBefore) << "Quit's end of the file saved on its own";
+        if (!c.stopped) {
+            EXPECT_EQ(host.AudioReadStream, nullptr) << "the file is still open";
+        }
+        feed.endForQuit();
+        EXPECT_TRUE(probeLog.calls("finish_audio_demod_tasks").size() == std::size_t(c.finishes))
+            << "a second Quit finishes again what was finished";
+        host.AudioReadStream.reset();
+    }
 }
 
 TEST_F(Feed, NoStreamMeansNothing)

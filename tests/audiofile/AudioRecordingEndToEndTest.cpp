@@ -1,12 +1,14 @@
 // A receiver's USB audio made by dgpsgen (two stations inside the passband),
 // opened the way "Open Audio File..." does with the dialog answered, fed
 // second by second into the real libbeaconcore: both stations decode, with
-// logging times from the start the dialog gave.
+// logging times from the start the dialog gave, and the file's end leaves
+// nothing in the library that it has not counted.
 #include "AudioTestHost.h"
 #include "model/Epoch.h"
 
 #include "decodes/DecodesController.h"
 #include "engine/BeaconCore.h"
+#include "model/AutoSave.h"
 #include "model/PreferencesRecord.h"
 #include "model/Prompts.h"
 #include "model/StationTable.h"
@@ -70,7 +72,10 @@ TEST(AudioRecordingEndToEnd, TwoStationsDecodeWithTheDialogsTimes)
     EXPECT_EQ(host.startTimestamp, start);
     EXPECT_EQ(host.fileLengthSeconds, kSeconds);
 
-    AudioFeed feed(host, core);
+    AutoSave autoSave;
+    int saves = 0;
+    autoSave.provide(&saves, [&saves] { ++saves; });
+    AudioFeed feed(host, core, autoSave);
     feed.running = true;
     QElapsedTimer clock;
     clock.start();
@@ -80,9 +85,15 @@ TEST(AudioRecordingEndToEnd, TwoStationsDecodeWithTheDialogsTimes)
     }
     ASSERT_FALSE(feed.running) << "the feed did not finish";
     EXPECT_EQ(host.numSecondsIntoFile, kSeconds);
+    EXPECT_EQ(saves, 1) << "the file's end asks for one auto-save";
+    const int64_t atEnd[2] = {stations.getCount(0), stations.getCount(1)};
     core.clear_audio_demods(); // delivers what the channels still hold
     while (core.check_not_done_processing_audio() > 0 && clock.elapsed() < 150000)
         QThread::msleep(5);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(stations.getCount(i), atEnd[i]) << "station " << table[i].id << ": " << atEnd[i]
+                                                   << " counted as the file ended, " << stations.getCount(i)
+                                                   << " once the library's channels were emptied";
     for (int i = 0; i < 2; ++i) {
         SCOPED_TRACE(table[i].id);
         const int64_t count = stations.getCount(i);
