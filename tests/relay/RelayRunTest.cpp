@@ -3,18 +3,22 @@
 // way a start or a run ends, the cancelled start, the reply that comes too late, SdrDx's
 // connection taken, dropped by a retune and lost, the signal time taken late, and Quit; every
 // phase x event cell has a row or meets the stated default (nothing changes, nothing is done)
-// in every state a walk of next() from the start reaches; then seeded random sequences.
+// in every state a walk of next() from the start reaches; the walk itself is held to every
+// cell but those stated as ones no event comes to, and to every state that a second walk,
+// written apart, finds; then seeded random sequences.
 #include "StateWalk.h"
 #include "relay/RelayRun.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <iostream>
+#include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <tuple>
-#include <random>
 #include <vector>
 
 namespace {
@@ -94,6 +98,90 @@ bool inOrder(const std::vector<Effect> &fx, const std::vector<EffectKind> &want)
         ++at;
     }
     return true;
+}
+
+// Names as the table and the header say them, so that a red check reads as the table does.
+std::string nameOf(Phase p)
+{
+    const char *names[] = {"Idle", "Asking", "Relaying"};
+    return names[int(p)];
+}
+std::string nameOf(EventKind k)
+{
+    const char *names[] = {"Start",          "Stop",      "IpcFailed",    "RateReply",       "StartStepFailed",
+                           "SdrDxConnected", "SdrDxLost", "ReceiverLost", "SignalTimeFreed", "Quit"};
+    return names[int(k)];
+}
+std::string nameOf(Ending x)
+{
+    switch (x) {
+    case Ending::None: return "None";
+    case Ending::ReceiverLost: return "ReceiverLost";
+    case Ending::SdrDxLost: return "SdrDxLost";
+    case Ending::ListenFailed: return "ListenFailed";
+    case Ending::BindFailed: return "BindFailed";
+    case Ending::StartFailed: return "StartFailed";
+    }
+    return "Ending " + std::to_string(int(x));
+}
+std::string nameOf(HoldsDo x)
+{
+    switch (x) {
+    case HoldsDo::Nothing: return "Nothing";
+    case HoldsDo::Take: return "Take";
+    case HoldsDo::Keep: return "Keep";
+    case HoldsDo::GiveBack: return "GiveBack";
+    }
+    return "HoldsDo " + std::to_string(int(x));
+}
+std::string nameOf(EffectKind x)
+{
+    switch (x) {
+    case EffectKind::RefusePorts: return "RefusePorts";
+    case EffectKind::RefuseDecoder: return "RefuseDecoder";
+    case EffectKind::AskSdrDx: return "AskSdrDx";
+    case EffectKind::DropSdrDx: return "DropSdrDx";
+    case EffectKind::StartStep: return "StartStep";
+    case EffectKind::TakeSdrDx: return "TakeSdrDx";
+    case EffectKind::TurnAwaySdrDx: return "TurnAwaySdrDx";
+    case EffectKind::EndRun: return "EndRun";
+    case EffectKind::FinishDecoding: return "FinishDecoding";
+    case EffectKind::ShowEnding: return "ShowEnding";
+    case EffectKind::ShowError: return "ShowError";
+    case EffectKind::CloseAll: return "CloseAll";
+    }
+    return "effect " + std::to_string(int(x));
+}
+std::string effectsText(const std::vector<Effect> &fx)
+{
+    std::string out;
+    for (const Effect &e : fx)
+        out += (out.empty() ? "" : " ") + nameOf(e.kind);
+    return out.empty() ? "none" : out;
+}
+std::string effectsText(const std::vector<EffectKind> &kinds)
+{
+    std::vector<Effect> fx;
+    for (const EffectKind k : kinds)
+        fx.push_back({k});
+    return effectsText(fx);
+}
+
+std::string stateText(const State &s)
+{
+    return nameOf(s.phase) + " hold " + std::to_string(s.hold) + " signal time " + std::to_string(s.signalTime)
+           + " SdrDx " + std::to_string(s.sdrDxConnected) + " quit " + std::to_string(s.quit) + " ended "
+           + nameOf(s.lastEnd);
+}
+
+std::string eventText(const Event &e)
+{
+    std::string out = nameOf(e.kind) + " (ports usable " + std::to_string(e.portsUsable) + ", decoder free "
+                      + std::to_string(e.decoderFree) + ", signal time free " + std::to_string(e.signalTimeFree)
+                      + ", rate accepted " + std::to_string(e.rateAccepted);
+    if (e.kind == EventKind::StartStepFailed)
+        out += ", why " + nameOf(e.why);
+    return out + ")";
 }
 
 struct Row {
@@ -215,15 +303,16 @@ TEST(RelayRun, EachEventInEachStateTable)
     for (const Row &row : tableRows()) {
         SCOPED_TRACE(row.name);
         const Transition t = next(row.before, row.event);
-        EXPECT_EQ(t.state.phase, row.phase);
-        EXPECT_EQ(holdChange(row.before, t.state), row.holds);
+        EXPECT_EQ(nameOf(t.state.phase), nameOf(row.phase));
+        EXPECT_EQ(nameOf(holdChange(row.before, t.state)), nameOf(row.holds)) << "what the decoder's hold does";
         EXPECT_EQ(t.state.signalTime, row.signalTime);
         EXPECT_EQ(t.state.sdrDxConnected, row.sdrDxConnected);
         EXPECT_TRUE(buttonsFor(t.state) == row.buttons);
-        EXPECT_EQ(t.state.lastEnd, row.lastEnd);
-        EXPECT_TRUE(inOrder(t.effects, row.mustDo)) << "effects missing or out of order";
+        EXPECT_EQ(nameOf(t.state.lastEnd), nameOf(row.lastEnd));
+        EXPECT_TRUE(inOrder(t.effects, row.mustDo))
+            << "must do " << effectsText(row.mustDo) << " in this order; did " << effectsText(t.effects);
         for (EffectKind k : row.mustNotDo)
-            EXPECT_FALSE(has(t.effects, k)) << "effect " << int(k);
+            EXPECT_FALSE(has(t.effects, k)) << "must not do " << nameOf(k) << "; did " << effectsText(t.effects);
     }
 }
 
@@ -231,6 +320,11 @@ constexpr EventKind kEveryEventButQuit[] = {
     EventKind::Start,          EventKind::Stop,      EventKind::IpcFailed,    EventKind::RateReply,
     EventKind::StartStepFailed, EventKind::SdrDxConnected, EventKind::SdrDxLost, EventKind::ReceiverLost,
     EventKind::SignalTimeFreed,
+};
+constexpr EventKind kEveryEvent[] = {
+    EventKind::Start,           EventKind::Stop,           EventKind::IpcFailed, EventKind::RateReply,
+    EventKind::StartStepFailed, EventKind::SdrDxConnected, EventKind::SdrDxLost, EventKind::ReceiverLost,
+    EventKind::SignalTimeFreed, EventKind::Quit,
 };
 
 // After Quit the relay is done: no event, in any state Quit left, changes anything.
@@ -240,7 +334,7 @@ TEST(RelayRun, EveryEventIsIgnoredAfterQuit)
         const State gone = next(before, ev(EventKind::Quit)).state;
         ASSERT_TRUE(gone.quit);
         for (EventKind kind : kEveryEventButQuit) {
-            SCOPED_TRACE(int(kind));
+            SCOPED_TRACE(nameOf(kind));
             Event e = rate(true);
             e.kind = kind;
             e.why = Ending::ListenFailed;
@@ -252,18 +346,6 @@ TEST(RelayRun, EveryEventIsIgnoredAfterQuit)
         EXPECT_TRUE(again.state == gone);
         EXPECT_TRUE(again.effects.empty());
     }
-}
-
-std::string nameOf(Phase p)
-{
-    const char *names[] = {"Idle", "Asking", "Relaying"};
-    return names[int(p)];
-}
-std::string nameOf(EventKind k)
-{
-    const char *names[] = {"Start",          "Stop",      "IpcFailed",    "RateReply",       "StartStepFailed",
-                           "SdrDxConnected", "SdrDxLost", "ReceiverLost", "SignalTimeFreed", "Quit"};
-    return names[int(k)];
 }
 
 // The states the relay can be in, found by a walk of next() from the start: from each state
@@ -352,13 +434,6 @@ std::vector<Event> eventsIn(const State &s)
     return out;
 }
 
-std::string stateText(const State &s)
-{
-    return nameOf(s.phase) + " hold " + std::to_string(s.hold) + " signal time " + std::to_string(s.signalTime)
-           + " SdrDx " + std::to_string(s.sdrDxConnected) + " quit " + std::to_string(s.quit) + " ended "
-           + std::to_string(int(s.lastEnd));
-}
-
 // Each row starts from a state the relay can be in.
 TEST(RelayRun, EveryRowStartsFromAReachableState)
 {
@@ -389,13 +464,9 @@ TEST(RelayRun, EveryCellWithoutARowChangesNothing)
                 continue;
             if (!told.insert({k.s.phase, e.kind, k}).second)
                 continue; // one case of each state says enough
-            std::string fx;
-            for (const Effect &x : t.effects)
-                fx += std::to_string(int(x.kind)) + " ";
-            ADD_FAILURE() << nameOf(k.s.phase) << " x " << nameOf(e.kind) << " has no row, yet in "
-                          << stateText(k.s) << " (ports usable " << e.portsUsable << ", decoder free "
-                          << e.decoderFree << ", signal time free " << e.signalTimeFree << ", rate accepted "
-                          << e.rateAccepted << ") it went to " << stateText(t.state) << ", effects " << fx;
+            ADD_FAILURE() << nameOf(k.s.phase) << " x " << nameOf(e.kind) << " has no row, yet in " << stateText(k.s)
+                          << ", " << eventText(e) << " went to " << stateText(t.state) << ", effects "
+                          << effectsText(t.effects);
         }
     int cells = 0, rows = 0, byDefault = 0, cannotCome = 0;
     std::string defaults, impossible;
@@ -420,6 +491,125 @@ TEST(RelayRun, EveryCellWithoutARowChangesNothing)
               << cells << " cells: " << rows << " with rows, " << byDefault << " by the default (" << checked
               << " transitions checked), " << cannotCome << " cannot come.\n  by the default: " << defaults
               << "\n  cannot come: " << impossible << "\n";
+}
+
+using Cell = std::pair<Phase, EventKind>;
+
+std::string cellText(const Cell &c) { return nameOf(c.first) + " x " + nameOf(c.second); }
+
+// The cells of phase x event that no event can come to: Stop is grey while idle, Start while
+// relaying, and a start step fails only right after a start step, which only a run makes.
+// None has a row.  Every other cell comes.
+const std::set<Cell> kCannotCome = {
+    {Phase::Idle, EventKind::Stop},
+    {Phase::Idle, EventKind::StartStepFailed},
+    {Phase::Asking, EventKind::StartStepFailed},
+    {Phase::Relaying, EventKind::Start},
+};
+
+// The walk is held to the cells stated above: it offers every other cell in at least one
+// reachable state, and none of those.  A walk that stops offering a kind of event leaves its
+// cells unmet here, and the default's check would then pass whatever that event does.
+TEST(RelayRun, TheWalkOffersEveryCellThatCanComeAndNoOther)
+{
+    std::set<Cell> withRow;
+    for (const Row &row : tableRows())
+        withRow.insert({row.before.phase, row.event.kind});
+    std::map<Cell, Key> offered; // each cell the walk offers, with a state where it does
+    for (const Key &k : walk().states)
+        for (const Event &e : eventsIn(k.s))
+            offered.emplace(Cell{k.s.phase, e.kind}, k);
+    for (const Phase phase : {Phase::Idle, Phase::Asking, Phase::Relaying})
+        for (const EventKind kind : kEveryEvent) {
+            const Cell cell{phase, kind};
+            const bool cannot = kCannotCome.count(cell) > 0;
+            const auto at = offered.find(cell);
+            if (!cannot && at == offered.end())
+                ADD_FAILURE() << cellText(cell) << " can come, yet the walk offers " << nameOf(kind) << " in no "
+                              << nameOf(phase) << " state it reaches";
+            if (cannot && at != offered.end())
+                ADD_FAILURE() << cellText(cell) << " is stated as a cell no event comes to, yet the walk offers "
+                              << nameOf(kind) << " in " << stateText(at->second.s);
+            if (cannot && withRow.count(cell))
+                ADD_FAILURE() << cellText(cell) << " is stated as one that cannot come and has no row, yet has a row";
+        }
+}
+
+// The states the relay can be in, found a second way, written apart from offeredIn and the
+// shared walk: from each state found, every kind of event with every value it can carry,
+// leaving out only what cannot come there (a grey button's press; a start step's failure
+// other than as the answer to a start step, and then only a failure a start step has).
+// Each state keeps the state and the event that first led to it.
+struct Origin {
+    State from;
+    Event by;
+};
+std::map<Key, Origin> statesThatEveryEventReaches()
+{
+    std::map<Key, Origin> found;
+    std::deque<State> queue;
+    const auto visit = [&](const State &to, const State &from, const Event &by) {
+        if (found.emplace(Key{to}, Origin{from, by}).second)
+            queue.push_back(to);
+    };
+    visit(State{}, State{}, Event{});
+    while (!queue.empty()) {
+        const State s = queue.front();
+        queue.pop_front();
+        const Buttons b = buttonsFor(s);
+        for (const EventKind kind : kEveryEvent) {
+            if ((kind == EventKind::Start && !b.start) || (kind == EventKind::Stop && !b.stop)
+                || kind == EventKind::StartStepFailed)
+                continue;
+            for (int bits = 0; bits < 16; ++bits) {
+                Event e;
+                e.kind = kind;
+                e.portsUsable = bits & 1;
+                e.decoderFree = bits & 2;
+                e.signalTimeFree = bits & 4;
+                e.rateAccepted = bits & 8;
+                const Transition t = next(s, e);
+                visit(t.state, s, e);
+                if (std::find(t.effects.begin(), t.effects.end(), Effect{K::StartStep}) == t.effects.end())
+                    continue;
+                for (const Ending why : {Ending::ListenFailed, Ending::BindFailed, Ending::StartFailed}) {
+                    Event failed = e;
+                    failed.kind = EventKind::StartStepFailed;
+                    failed.why = why;
+                    visit(next(t.state, failed).state, t.state, failed);
+                }
+            }
+        }
+    }
+    return found;
+}
+
+// How many states the relay can be in: both walks find these, state by state.  A change of
+// next() that adds or removes states changes this figure, with the reason in its commit.
+constexpr std::size_t kReachableStates = 26;
+
+// The walk that the checks above rest on reaches every state that the second walk finds, and
+// no other: a walk that tries a value an event carries one way only, or stops expanding
+// early, lacks states here, each told with the state and the event that lead to it.
+TEST(RelayRun, TheWalkReachesEveryStateThatEveryEventReaches)
+{
+    const std::map<Key, Origin> every = statesThatEveryEventReaches();
+    int lacking = 0, told = 0;
+    for (const auto &[k, origin] : every) {
+        if (walk().states.count(k))
+            continue;
+        ++lacking;
+        // The states next to those the walk has say which event it failed to follow.
+        if (walk().states.count({origin.from}) && ++told <= 5)
+            ADD_FAILURE() << "the walk lacks " << stateText(k.s) << ", which " << eventText(origin.by)
+                          << " leads to from " << stateText(origin.from);
+    }
+    EXPECT_EQ(lacking, 0) << "states that every event reaches and the walk lacks, of " << every.size();
+    for (const Key &k : walk().states)
+        EXPECT_TRUE(every.count(k)) << "the walk reaches " << stateText(k.s)
+                                    << ", which nothing the window or the peers send leads to";
+    EXPECT_EQ(walk().states.size(), kReachableStates) << "states the walk reaches";
+    EXPECT_EQ(every.size(), kReachableStates) << "states that every event reaches";
 }
 
 // What the relay's effects leave SdrDx's line showing: connected only after the run took the
@@ -457,7 +647,7 @@ TEST(RelayRun, HoldsLinesAndEndsAgreeOverRandomSequences)
             ASSERT_EQ(s.hold, s.phase == Phase::Relaying) << "step " << step;
             ASSERT_TRUE(!s.signalTime || s.hold) << "the signal time held without a run, step " << step;
             ASSERT_EQ(sdrDxShown, s.phase == Phase::Relaying && s.sdrDxConnected)
-                << "SdrDx's line says what the run has, step " << step << ", event " << int(e.kind);
+                << "SdrDx's line says what the run has, step " << step << ", event " << nameOf(e.kind);
             const auto finishes = std::count(t.effects.begin(), t.effects.end(), Effect{K::FinishDecoding});
             ASSERT_EQ(finishes, before.hold && !s.hold ? 1 : 0) << "each run's end decodes and saves once";
             if (before.phase == Phase::Idle && e.kind == EventKind::RateReply) {

@@ -6,19 +6,22 @@
 // at its window must not end the watchdog's healing) and for every way a run ends; every
 // phase x event cell has a row or meets the stated default (nothing changes, nothing is done),
 // checked over every state of the phase that a walk of next() from the start reaches (none
-// listed by hand), and every row starts from such a state; then the invariants over seeded
-// random sequences of events, the watchdog label's among them.
+// listed by hand), and every row starts from such a state; the walk itself is held to what it
+// must reach: every cell but those stated as ones no event comes to, and every state that a
+// second walk, written apart, finds; then the invariants over seeded random sequences of
+// events, the watchdog label's among them.
 #include "StateWalk.h"
 #include "sdr/SdrRun.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
 #include <iostream>
 #include <map>
-#include <set>
 #include <random>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -137,6 +140,115 @@ const Effect *find(const std::vector<Effect> &fx, EffectKind kind)
 {
     auto it = std::find_if(fx.begin(), fx.end(), [kind](const Effect &e) { return e.kind == kind; });
     return it == fx.end() ? nullptr : &*it;
+}
+
+// Names as the table and the header say them, so that a red check reads as the table does.
+std::string nameOf(Phase p)
+{
+    const char *names[] = {"Idle", "Running", "LinkLost", "Restarting", "Waiting"};
+    return names[int(p)];
+}
+std::string nameOf(EventKind k)
+{
+    const char *names[] = {"Connect",     "LinkFailed",   "LinkUp",         "Named",       "LinkLost", "Disconnect",
+                           "Run",         "Stop",         "ConnectSdrPlay", "StartFailed", "Restart",  "RestartTick",
+                           "WatchdogBox", "WatchdogTrip", "WindowClosed",   "Quit"};
+    return names[int(k)];
+}
+std::string nameOf(Source x)
+{
+    switch (x) {
+    case Source::None: return "None";
+    case Source::Network: return "Network";
+    case Source::SdrPlay: return "SdrPlay";
+    }
+    return "Source " + std::to_string(int(x));
+}
+std::string nameOf(Link x)
+{
+    switch (x) {
+    case Link::Down: return "Down";
+    case Link::Connecting: return "Connecting";
+    case Link::Up: return "Up";
+    }
+    return "Link " + std::to_string(int(x));
+}
+std::string nameOf(Step x)
+{
+    switch (x) {
+    case Step::Stop: return "Stop";
+    case Step::Disconnect: return "Disconnect";
+    case Step::Connect: return "Connect";
+    case Step::SelectFirstRate: return "SelectFirstRate";
+    case Step::Run: return "Run";
+    }
+    return "Step " + std::to_string(int(x));
+}
+std::string nameOf(Ending x)
+{
+    switch (x) {
+    case Ending::None: return "None";
+    case Ending::LinkLost: return "LinkLost";
+    case Ending::RestartFailed: return "RestartFailed";
+    case Ending::SdrPlayFailed: return "SdrPlayFailed";
+    }
+    return "Ending " + std::to_string(int(x));
+}
+std::string nameOf(HoldDoes x)
+{
+    switch (x) {
+    case HoldDoes::Nothing: return "Nothing";
+    case HoldDoes::Takes: return "Takes";
+    case HoldDoes::Keeps: return "Keeps";
+    case HoldDoes::GivesBack: return "GivesBack";
+    }
+    return "HoldDoes " + std::to_string(int(x));
+}
+std::string nameOf(EffectKind x)
+{
+    switch (x) {
+    case EffectKind::StartStream: return "StartStream";
+    case EffectKind::StopStream: return "StopStream";
+    case EffectKind::OpenLink: return "OpenLink";
+    case EffectKind::CloseLink: return "CloseLink";
+    case EffectKind::StopListening: return "StopListening";
+    case EffectKind::SelectSdrPlay: return "SelectSdrPlay";
+    case EffectKind::ForgetReceiver: return "ForgetReceiver";
+    case EffectKind::ForgetSdrPlay: return "ForgetSdrPlay";
+    case EffectKind::SelectFirstRate: return "SelectFirstRate";
+    case EffectKind::RestartTimer: return "RestartTimer";
+    case EffectKind::StepLabel: return "StepLabel";
+    case EffectKind::TrippedLabel: return "TrippedLabel";
+    case EffectKind::EndTime: return "EndTime";
+    case EffectKind::EndLabel: return "EndLabel";
+    case EffectKind::ClearLabel: return "ClearLabel";
+    case EffectKind::NextCheckLabel: return "NextCheckLabel";
+    case EffectKind::Refused: return "Refused";
+    case EffectKind::SdrPlayMessage: return "SdrPlayMessage";
+    }
+    return "effect " + std::to_string(int(x));
+}
+
+std::string stateText(const State &s)
+{
+    return nameOf(s.phase) + " source " + nameOf(s.source) + " hold " + nameOf(s.hold) + " stream "
+           + std::to_string(s.streamOn) + " step " + nameOf(s.step) + " resumes " + std::to_string(s.resumes) + " link "
+           + nameOf(s.link) + " sdrPlay " + std::to_string(s.sdrPlayChosen) + " watchdog " + std::to_string(s.watchdog)
+           + " quit " + std::to_string(s.quit) + " ended " + nameOf(s.lastEnd);
+}
+
+std::string eventText(const Event &e)
+{
+    return nameOf(e.kind) + " (decoder free " + std::to_string(e.decoderFree) + ", rate " + std::to_string(e.rateChosen)
+           + ", on " + std::to_string(e.on) + ", unattended " + std::to_string(e.unattended) + ")";
+}
+
+std::string effectsText(const std::vector<Effect> &fx)
+{
+    std::string out;
+    for (const Effect &e : fx)
+        out += (out.empty() ? "" : " ") + nameOf(e.kind);
+    return out.empty() ? "none" : out;
 }
 
 // What must hold of every state the function can reach.
@@ -497,20 +609,19 @@ TEST(SdrRun, EachEventInEachStateTable)
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(invariantsHold(row.before)) << "the row's own state";
         const Transition t = next(row.before, row.event);
-        EXPECT_EQ(t.state.phase, row.phase);
-        EXPECT_EQ(holdChange(row.before, t.state), row.hold);
+        EXPECT_EQ(nameOf(t.state.phase), nameOf(row.phase));
+        EXPECT_EQ(nameOf(holdChange(row.before, t.state)), nameOf(row.hold)) << "what the Hold does";
         const Buttons b = buttonsFor(t.state, true);
         EXPECT_EQ(b.connect, row.buttons.connect);
         EXPECT_EQ(b.disconnect, row.buttons.disconnect);
         EXPECT_EQ(b.run, row.buttons.run);
         EXPECT_EQ(b.stop, row.buttons.stop);
         for (EffectKind k : row.mustDo)
-            EXPECT_TRUE(has(t.effects, k)) << "effect " << int(k);
+            EXPECT_TRUE(has(t.effects, k)) << "must do " << nameOf(k) << "; did " << effectsText(t.effects);
         for (EffectKind k : row.mustNotDo)
-            EXPECT_FALSE(has(t.effects, k)) << "effect " << int(k);
+            EXPECT_FALSE(has(t.effects, k)) << "must not do " << nameOf(k) << "; did " << effectsText(t.effects);
         if (row.also) {
-            EXPECT_TRUE(row.also(t.state)) << "phase " << int(t.state.phase) << ", watchdog " << t.state.watchdog
-                                           << ", ended " << int(t.state.lastEnd) << ", step " << int(t.state.step);
+            EXPECT_TRUE(row.also(t.state)) << "went to " << stateText(t.state);
         }
         EXPECT_TRUE(invariantsHold(t.state));
     }
@@ -523,19 +634,6 @@ constexpr EventKind kEveryEvent[] = {
     EventKind::WatchdogBox, EventKind::WatchdogTrip, EventKind::WindowClosed, EventKind::Quit,
 };
 constexpr Phase kEveryPhase[] = {Phase::Idle, Phase::Running, Phase::LinkLost, Phase::Restarting, Phase::Waiting};
-
-std::string nameOf(Phase p)
-{
-    const char *names[] = {"Idle", "Running", "LinkLost", "Restarting", "Waiting"};
-    return names[int(p)];
-}
-std::string nameOf(EventKind k)
-{
-    const char *names[] = {"Connect",        "LinkFailed",  "LinkUp",  "Named",       "LinkLost",    "Disconnect",
-                           "Run",            "Stop",        "ConnectSdrPlay", "StartFailed", "Restart", "RestartTick",
-                           "WatchdogBox",    "WatchdogTrip", "WindowClosed", "Quit"};
-    return names[int(k)];
-}
 
 // The states the input can be in, found by a walk of next() from the start: from each state
 // found, every event that can come there (offeredIn) leads to the next one.  Nothing is
@@ -643,15 +741,6 @@ const Walk &walk()
 
 bool reachable(const State &s) { return walk().states.count({s}) > 0; }
 
-std::string stateText(const State &s)
-{
-    return nameOf(s.phase) + " source " + std::to_string(int(s.source)) + " hold " + std::to_string(int(s.hold))
-           + " stream " + std::to_string(s.streamOn) + " step " + std::to_string(int(s.step)) + " resumes "
-           + std::to_string(s.resumes) + " link " + std::to_string(int(s.link)) + " sdrPlay "
-           + std::to_string(s.sdrPlayChosen) + " watchdog " + std::to_string(s.watchdog) + " quit "
-           + std::to_string(s.quit) + " ended " + std::to_string(int(s.lastEnd));
-}
-
 // Every event that can come in `s`, as offeredIn and the walk's SDRplay starts have it.
 std::vector<Event> eventsIn(const State &s)
 {
@@ -659,14 +748,6 @@ std::vector<Event> eventsIn(const State &s)
     for (const bool unattended : {false, true})
         if (walk().startFailures.count({{s}, unattended}))
             out.push_back(startFailed(unattended));
-    return out;
-}
-
-std::string effectsText(const std::vector<Effect> &fx)
-{
-    std::string out;
-    for (const Effect &e : fx)
-        out += std::to_string(int(e.kind)) + " ";
     return out;
 }
 
@@ -705,9 +786,8 @@ TEST(SdrRun, EveryCellWithoutARowChangesNothing)
             if (!told.insert({cell, k}).second)
                 continue; // one case of each state says enough
             ADD_FAILURE() << nameOf(k.s.phase) << " x " << nameOf(e.kind) << " has no row, yet in " << stateText(k.s)
-                << " (decoder free " << e.decoderFree << ", rate " << e.rateChosen << ", on " << e.on
-                << ", unattended " << e.unattended << ") it went to " << stateText(t.state) << ", effects "
-                << effectsText(t.effects);
+                          << ", " << eventText(e) << " went to " << stateText(t.state) << ", effects "
+                          << effectsText(t.effects);
         }
     }
     int cells = 0, rows = 0, guards = 0, byDefault = 0, cannotCome = 0;
@@ -740,6 +820,157 @@ TEST(SdrRun, EveryCellWithoutARowChangesNothing)
               << "\n  rows where no event can come: " << guarded << "\n";
 }
 
+using Cell = std::pair<Phase, EventKind>;
+
+std::string cellText(const Cell &c) { return nameOf(c.first) + " x " + nameOf(c.second); }
+
+// The cells of phase x event that no event can come to: in no state of the phase does the
+// window or the program send it (a grey button, no link for a socket's event, no restart
+// timer running, no SDRplay start just made).  Two of them have a row all the same, which
+// guards a handler called by hand (a test's tick, say).  Every other cell comes.
+const std::set<Cell> kCannotCome = {
+    {Phase::Idle, EventKind::Stop},
+    {Phase::Idle, EventKind::StartFailed},
+    {Phase::Idle, EventKind::RestartTick},
+    {Phase::Running, EventKind::LinkFailed},
+    {Phase::Running, EventKind::LinkUp},
+    {Phase::Running, EventKind::Run},
+    {Phase::LinkLost, EventKind::LinkFailed},
+    {Phase::LinkLost, EventKind::LinkUp},
+    {Phase::LinkLost, EventKind::Named},
+    {Phase::LinkLost, EventKind::LinkLost},
+    {Phase::LinkLost, EventKind::Run},
+    {Phase::LinkLost, EventKind::StartFailed},
+    {Phase::LinkLost, EventKind::RestartTick},
+    {Phase::Restarting, EventKind::StartFailed},
+    {Phase::Waiting, EventKind::StartFailed},
+    {Phase::Waiting, EventKind::RestartTick},
+};
+const std::set<Cell> kGuardRows = {
+    {Phase::Running, EventKind::RestartTick},
+    {Phase::LinkLost, EventKind::Disconnect},
+};
+
+// The walk is held to the cells stated above: it offers every other cell in at least one
+// reachable state, and none of those.  A walk that stops offering a kind of event (the
+// receiver's name, a window closing, Restart, the watchdog's trip) leaves its cells unmet
+// here even where the event changes no state, and the default's check above would then pass
+// whatever the event does in the cells it no longer meets.
+TEST(SdrRun, TheWalkOffersEveryCellThatCanComeAndNoOther)
+{
+    std::set<Cell> withRow;
+    for (const Row &row : tableRows())
+        withRow.insert({row.before.phase, row.event.kind});
+    std::map<Cell, Key> offered; // each cell the walk offers, with a state where it does
+    for (const Key &k : walk().states)
+        for (const Event &e : eventsIn(k.s))
+            offered.emplace(Cell{k.s.phase, e.kind}, k);
+    for (const Phase phase : kEveryPhase)
+        for (const EventKind kind : kEveryEvent) {
+            const Cell cell{phase, kind};
+            const bool cannot = kCannotCome.count(cell) > 0, guard = kGuardRows.count(cell) > 0;
+            const auto at = offered.find(cell);
+            if (!cannot && !guard && at == offered.end())
+                ADD_FAILURE() << cellText(cell) << " can come, yet the walk offers " << nameOf(kind) << " in no "
+                              << nameOf(phase) << " state it reaches";
+            if ((cannot || guard) && at != offered.end())
+                ADD_FAILURE() << cellText(cell) << " is stated as a cell no event comes to, yet the walk offers "
+                              << nameOf(kind) << " in " << stateText(at->second.s);
+            if (cannot && withRow.count(cell))
+                ADD_FAILURE() << cellText(cell) << " is stated as one that cannot come and has no row, yet has a row";
+            if (guard && !withRow.count(cell))
+                ADD_FAILURE() << cellText(cell) << " is stated as a guard row, yet the table has no row for it";
+        }
+}
+
+// The states the input can be in, found a second way, written apart from offeredIn and the
+// shared walk: from each state found, every kind of event with every value it can carry,
+// leaving out only what the window and the program cannot send there (a grey button's press,
+// a socket's event where its link is not, a failed SDRplay start other than as the answer to
+// that start).  Each state keeps the state and the event that first led to it.
+struct Origin {
+    State from;
+    Event by;
+};
+std::map<Key, Origin> statesThatEveryEventReaches()
+{
+    const auto canCome = [](const State &s, const Event &e) {
+        const Buttons b = buttonsFor(s, e.rateChosen);
+        switch (e.kind) {
+        case EventKind::Connect: return b.connect;
+        case EventKind::Disconnect: return b.disconnect;
+        case EventKind::Run: return b.run;
+        case EventKind::Stop: return b.stop;
+        case EventKind::LinkUp:
+        case EventKind::LinkFailed: return s.link == Link::Connecting;
+        case EventKind::LinkLost: return s.link != Link::Down;
+        case EventKind::Named: return s.link == Link::Up; // the name answers a request sent once connected
+        case EventKind::StartFailed: return false;        // only as a start's answer, below
+        default: return true;
+        }
+    };
+    std::map<Key, Origin> found;
+    std::deque<State> queue;
+    const auto visit = [&](const State &to, const State &from, const Event &by) {
+        if (found.emplace(Key{to}, Origin{from, by}).second)
+            queue.push_back(to);
+    };
+    visit(State{}, State{}, Event{});
+    while (!queue.empty()) {
+        const State s = queue.front();
+        queue.pop_front();
+        for (const EventKind kind : kEveryEvent)
+            for (int bits = 0; bits < 16; ++bits) {
+                Event e;
+                e.kind = kind;
+                e.decoderFree = bits & 1;
+                e.rateChosen = bits & 2;
+                e.on = bits & 4;
+                e.unattended = bits & 8;
+                e.result = 1;
+                if (!canCome(s, e))
+                    continue;
+                const Transition t = next(s, e);
+                visit(t.state, s, e);
+                for (const Effect &fx : t.effects)
+                    if (fx.kind == EffectKind::StartStream && fx.source == Source::SdrPlay) {
+                        Event failed = e;
+                        failed.kind = EventKind::StartFailed;
+                        failed.unattended = fx.unattended;
+                        visit(next(t.state, failed).state, t.state, failed);
+                    }
+            }
+    }
+    return found;
+}
+
+// How many states the input can be in: both walks find these, state by state.  A change of
+// next() that adds or removes states changes this figure, with the reason in its commit.
+constexpr std::size_t kReachableStates = 402;
+
+// The walk that the checks above rest on reaches every state that the second walk finds, and
+// no other: a walk that tries a value an event carries one way only, or stops expanding
+// early, lacks states here, each told with the state and the event that lead to it.
+TEST(SdrRun, TheWalkReachesEveryStateThatEveryEventReaches)
+{
+    const std::map<Key, Origin> every = statesThatEveryEventReaches();
+    int lacking = 0, told = 0;
+    for (const auto &[k, origin] : every) {
+        if (reachable(k.s))
+            continue;
+        ++lacking;
+        // The states next to those the walk has say which event it failed to follow.
+        if (reachable(origin.from) && ++told <= 5)
+            ADD_FAILURE() << "the walk lacks " << stateText(k.s) << ", which " << eventText(origin.by)
+                          << " leads to from " << stateText(origin.from);
+    }
+    EXPECT_EQ(lacking, 0) << "states that every event reaches and the walk lacks, of " << every.size();
+    for (const Key &k : walk().states)
+        EXPECT_TRUE(every.count(k)) << "the walk reaches " << stateText(k.s)
+                                    << ", which nothing the window or the program sends leads to";
+    EXPECT_EQ(walk().states.size(), kReachableStates) << "states the walk reaches";
+    EXPECT_EQ(every.size(), kReachableStates) << "states that every event reaches";
+}
 
 TEST(SdrRun, WhyARunEndedAndWhereTheStopItemGoes)
 {
@@ -814,7 +1045,7 @@ TEST(SdrRun, TheRestartSequenceStepByStep)
                                                             {Step::SelectFirstRate, EffectKind::SelectFirstRate},
                                                             {Step::Run, EffectKind::StartStream}};
     for (const auto &[step, effect] : steps) {
-        SCOPED_TRACE(int(step));
+        SCOPED_TRACE(nameOf(step));
         ASSERT_EQ(s.step, step);
         const Transition t = next(s, ev(EventKind::RestartTick));
         const Effect *label = find(t.effects, EffectKind::StepLabel);
@@ -870,7 +1101,7 @@ TEST(SdrRun, InvariantsHoldOverRandomSequences)
             if ((e.kind == EventKind::Named || e.kind == EventKind::LinkLost) && s.link == Link::Down)
                 continue;
             const Transition t = next(s, e);
-            ASSERT_TRUE(invariantsHold(t.state)) << "step " << step << ", event " << int(e.kind);
+            ASSERT_TRUE(invariantsHold(t.state)) << "step " << step << ", event " << nameOf(e.kind);
             for (const Effect &fx : t.effects) {
                 switch (fx.kind) {
                 case EffectKind::ClearLabel: label = Label::Empty; break;
@@ -887,8 +1118,8 @@ TEST(SdrRun, InvariantsHoldOverRandomSequences)
             // armed with no run, unless a run that ended by itself or a refused restart says why.
             const bool watchesForNothing = t.state.phase == Phase::Idle && t.state.watchdog && !t.state.quit;
             ASSERT_EQ(label == Label::NextCheck, watchesForNothing && label != Label::News)
-                << "step " << step << ", event " << int(e.kind) << ": label " << int(label) << ", phase "
-                << int(t.state.phase) << ", watchdog " << t.state.watchdog;
+                << "step " << step << ", event " << nameOf(e.kind) << ": label " << int(label) << ", phase "
+                << nameOf(t.state.phase) << ", watchdog " << t.state.watchdog;
             if (t.state.phase == Phase::Idle) {
                 ASSERT_EQ(t.state.hold, Source::None);
             }

@@ -1,7 +1,8 @@
 // The SDR Interface window: its first look, the settings it stores when it closes (also
 // when the program quits with it open or hidden), one window at a time and a fresh one after
-// close, what the spectrum view draws, and its labels' longest texts (those that say why and
-// when a run waits or ended, and what the watchdog will do, shown whole).
+// close, its rate list when Connect follows Connect SDRPlay, what the spectrum view draws, and
+// its labels' longest texts (those that say why and when a run waits or ended, and what the
+// watchdog will do, shown whole).
 #include "WaitFor.h"
 #include "WatchdogWords.h"
 #include "Press.h"
@@ -9,11 +10,13 @@
 #include "Settle.h"
 #include "LabelFit.h"
 #include "FreePort.h"
+#include "AscpPeer.h"
 
 #include "engine/BeaconCore.h"
 #include "model/DateTimeText.h"
 #include "model/DefaultPorts.h"
 #include "model/PreferencesCodec.h"
+#include "sdr/AscpCodec.h"
 #include "sdr/SdrController.h"
 #include "sdr/SdrWindow.h"
 #include "sdr/SpectrumPainter.h"
@@ -166,6 +169,46 @@ TEST_F(SdrWindowTest, ConnectSdrPlayShowsTheDeviceAndItsRow)
     ASSERT_TRUE(testsupport::press(w->sdrPlaySetAgcPushButton));
     EXPECT_EQ(probe->calls("SdrPlaySetAgc"), std::vector<std::string>{"SdrPlaySetAgc(1,-30,0)"});
     EXPECT_EQ(w->sdrPlayAgcErrorLabel->fullText(), "Done");
+}
+
+// The rows of the window's rate list, as it shows them.
+QStringList rateList(const SdrWindow *w)
+{
+    QStringList rows;
+    for (int i = 0; i < w->sampleRateComboBox->count(); ++i)
+        rows << w->sampleRateComboBox->itemText(i);
+    return rows;
+}
+
+// Connect SDRPlay, then Connect: the user chose the network receiver, whose rates come only
+// once it names itself.  Until then the list offers nothing of SDRplay's, here while the
+// link is up and the receiver leaves its name request unanswered.
+TEST_F(SdrWindowTest, ConnectAfterConnectSdrPlayTakesSdrPlaysRatesOffTheList)
+{
+    const QByteArray name("SDRplay (simulated)");
+    probe->setScript({}, {{"GetSdrPlayDevice[1]", {probe::hex(name.constData(), name.size() + 1)}}});
+    start();
+    SdrWindow *w = openFromMenu();
+    ASSERT_TRUE(testsupport::press(w->connectSdrPlayPushButton));
+    ASSERT_EQ(rateList(w), QStringList{"62500"});
+
+    AscpPeer receiver;
+    receiver.setSilent(true); // takes the link, never answers the name request
+    w->addressTextField->setText(QStringLiteral("127.0.0.1"));
+    w->portTextField->setText(QString::number(receiver.port()));
+    ASSERT_TRUE(testsupport::press(w->connectPushButton));
+    EXPECT_EQ(rateList(w), QStringList()) << "as the link begins to connect";
+    const auto asked = [&] {
+        return !receiver.connections.isEmpty() && receiver.connections.last().contains(ascp::requestInterfaceName());
+    };
+    ASSERT_TRUE(waitFor([&] { return w->statusLabel->fullText() == "Connected" && asked(); }))
+        << "status \"" << w->statusLabel->fullText().toStdString() << "\", " << receiver.connections.size()
+        << " connections, name asked " << asked();
+    EXPECT_EQ(rateList(w), QStringList()) << "while the receiver has not named itself";
+    EXPECT_EQ(w->interfaceLabel->fullText(), "Interface: UNKNOWN");
+    EXPECT_FALSE(w->runPushButton->isEnabled());
+    w->close();
+    settle();
 }
 
 // A window closed with no run to report (a Connect that failed, an SDRplay gain tried):

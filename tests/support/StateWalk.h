@@ -4,6 +4,11 @@
 // whatever follows at once, such as a start's failure reported within the same step).  The
 // walk visits each state once; `transitions` counts the successors it was given.
 //
+// The walk finds only what its successors offer: a kind of event left out, or a value an event
+// carries tried one way, loses states and cells with no error.  So each caller holds its walk
+// to what it must reach: the cells of state kind x event that no event comes to, stated as
+// data, and the states found by a second walk written apart from this one.
+//
 // Plain template, any thread; the state tables' tests (SdrRun, RelayRun) use it.
 #pragma once
 
