@@ -4,8 +4,8 @@
 // beside one that works, a close that is slow, a start on a card still
 // closing that never waits, a start that fails.  Also the callback's ring and
 // a stream's capture on their own, the JACK library's thread creator, the
-// machine's pressure account from the kernel's text, and the card behind a
-// device's names.
+// machine's pressure account from the kernel's text and the stall rule on it
+// as the background thread reads it, and the card behind a device's names.
 #include "WaitFor.h"
 #include "alsa_test_device.h"
 #include "sound_device_row.h"
@@ -16,6 +16,7 @@
 #include "input/block_ring.h"
 #include "input/cpu_pressure.h"
 #include "input/jack_thread_start.h"
+#include "input/scheduler_accounts.h"
 #include "input/sound_capture.h"
 #include "input/sound_input.h"
 
@@ -957,7 +958,7 @@ TEST(SoundCapture, StallsOnlyWhenTheDeviceWasGivenTheTimeToDeliver)
 // since boot, in seconds; unknown where no such total can be read, and an unknown account
 // leaves the stall rule counting all of a silence (the rows above with no account of the
 // machine: a stalled card is still lost after 0.8 s).  Then the machine's own file, read where
-// the library reads it, where the kernel keeps one.
+// the library reads it, where the kernel keeps one, and as the sound input reads it.
 TEST(CpuPressure, TheContendedTimeIsTheSomeLinesTotalInSeconds)
 {
     const struct {
@@ -1022,6 +1023,68 @@ TEST(CpuPressure, TheContendedTimeIsTheSomeLinesTotalInSeconds)
     ASSERT_GE(bootSeconds, 0) << "/proc/uptime reads: " << sinceBoot;
     EXPECT_GE(live.contendedSeconds, 0.0);
     EXPECT_LE(live.contendedSeconds, double(bootSeconds + 1)) << "more contended time than time since boot: " << text;
+    // The background thread's own reading, where it reads unless told otherwise: the same
+    // account, read after the text above.
+    const bc::SoundCapture::MachineAccount own = bc::SchedulerAccounts().read(0).machine;
+    ASSERT_TRUE(own.known) << "the sound input's own reading finds no account of the machine";
+    EXPECT_GE(own.contendedSeconds, live.contendedSeconds) << "the text read before: " << text;
+}
+
+// The stall rule on the machine's account as the library reads it: the scheduler's accounts
+// of the background thread, pointed at a pressure file the test writes before every look of
+// the driven clock (in place, as the kernel's file changes under a descriptor kept open),
+// with some thread waiting for a processor `contended` of each second.  A silent card on a
+// contended machine is lost as late as the table above has it; an account that is not read
+// (no file, say) leaves the rule counting all of the silence.  No reader: its account is
+// unknown, so the machine's alone bounds the silence.
+TEST(SchedulerAccounts, TheStallRuleTakesTheMachinesContentionFromItsPressureFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char *what;
+        bool file;
+        double contended;
+        double notLostBy, lostBy;
+    } cases[] = {
+        {"the machine is contended all the time", true, 1.0, 7.9, 8.1},
+        {"the machine was contended half of the time", true, 0.5, 1.55, 1.65},
+        {"no pressure file (a kernel that keeps no account)", false, 0.0, 0.8, 0.82},
+    };
+    const std::vector<int16_t> buffer(1024, 700);
+    const std::string path = QFile::encodeName(dir.filePath(QStringLiteral("cpu"))).toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(path.c_str());
+        // Microseconds since boot, from a boot long ago.
+        const auto writeAccount = [&](double t) {
+            std::ofstream file(path, std::ios::trunc);
+            file << "some avg10=12.00 avg60=10.00 avg300=8.00 total=" << 987654321 + std::llround(c.contended * t * 1e6)
+                 << "\nfull avg10=0.00 avg60=0.00 avg300=0.00 total=0\n";
+        };
+        if (c.file)
+            writeAccount(0.0);
+        bc::SchedulerAccounts accounts(path);
+        const double start = 100.0, look = 0.005;
+        bc::SoundCapture capture(44100, start, 8);
+        ASSERT_TRUE(capture.take(buffer.data(), buffer.size(), start, 1e9));
+        double lostAt = -1;
+        for (int k = 1; lostAt < 0 && k * look <= c.lostBy + 1e-9; ++k) {
+            const double t = k * look;
+            if (c.file)
+                writeAccount(t);
+            if (capture.stallCheck(start + t, [&accounts] { return accounts.read(0); }, 0.8, 10.0))
+                lostAt = t;
+        }
+        const bc::SoundCapture::MachineAccount read = accounts.read(0).machine;
+        std::ostringstream account;
+        account << "; the machine's account as the library reads it at the end: "
+                << (read.known ? "known, " + std::to_string(read.contendedSeconds) + " s contended since boot"
+                               : std::string("unknown"));
+        EXPECT_GT(lostAt, c.notLostBy) << "lost after " << lostAt << " s of silence" << account.str();
+        EXPECT_LE(lostAt, c.lostBy) << "lost after " << lostAt << " s of silence (-1: not within " << c.lostBy
+                                    << " s)" << account.str();
+    }
 }
 
 // Audio that comes again before the silence is long enough starts the count afresh.  The
