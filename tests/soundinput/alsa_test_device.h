@@ -126,6 +126,14 @@ public:
         return m_writerGeneration.load() == m_generation.load() ? m_contentDropped.load() : 0;
     }
 
+    // The UTC time (Unix seconds) at which the writer put the first period of
+    // the content given to play() last into the FIFO, or dropped it: when its
+    // sample 0 reached the card.  0 until then.
+    double contentStartedAt() const
+    {
+        return m_writerGeneration.load() == m_generation.load() ? m_contentStartedAt.load() : 0.0;
+    }
+
     // The most the writer has been behind the card's clock since the last
     // content was handed over (seconds), and whether it runs at a real-time
     // priority: how far the test card itself kept a capture waiting.
@@ -349,6 +357,7 @@ private:
                 content = std::move(m_next);
                 position = 0;
                 m_contentDropped = 0;
+                m_contentStartedAt = 0.0;
                 m_largestLag = 0;
                 m_writerGeneration = content->generation;
             }
@@ -360,6 +369,8 @@ private:
                 const int64_t n = content ? int64_t(content->samples.size()) : 0;
                 const bool looping = content && content->looping && n > 0;
                 const bool ofContent = !looping && position < n;
+                if (ofContent && position == 0)
+                    m_contentStartedAt = duration<double>(system_clock::now().time_since_epoch()).count();
                 for (int i = 0; i < kChunk; ++i) {
                     const int64_t k = looping ? (position + i) % n : position + i;
                     chunk[std::size_t(i)] = k < n ? content->samples[std::size_t(k)] : 0;
@@ -389,6 +400,7 @@ private:
     std::atomic<int64_t> m_writerGeneration{0}; // of the content the writer plays
     std::atomic<int64_t> m_playedGeneration{0}; // of the last content played to its end
     std::atomic<int64_t> m_contentDropped{0};
+    std::atomic<double> m_contentStartedAt{0.0};
     std::atomic<double> m_largestLag{0.0};
     std::atomic<bool> m_realTime{false};
     std::chrono::steady_clock::time_point m_captureOpenUntil; // the writer's own

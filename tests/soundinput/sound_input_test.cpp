@@ -4,8 +4,8 @@
 // beside one that works, a close that is slow, a start on a card still
 // closing that never waits, a start that fails.  Also the callback's ring and
 // a stream's capture on their own, the JACK library's thread creator, the
-// machine's pressure account from the kernel's text, and the card behind a
-// device's names.
+// machine's pressure account from the kernel's text and the stall rule on it
+// as the background thread reads it, and the card behind a device's names.
 #include "WaitFor.h"
 #include "alsa_test_device.h"
 #include "sound_device_row.h"
@@ -16,6 +16,7 @@
 #include "input/block_ring.h"
 #include "input/cpu_pressure.h"
 #include "input/jack_thread_start.h"
+#include "input/scheduler_accounts.h"
 #include "input/sound_capture.h"
 #include "input/sound_input.h"
 
@@ -65,8 +66,6 @@ using Clock = std::chrono::steady_clock;
 
 // Popup row of a test device among the inputs, or -1; lists the devices anew.
 int64_t testDeviceRow(const char *deviceName = AlsaTestDevice::kName) { return soundDeviceRow(deviceName); }
-
-int64_t nextWholeSecond(int lead) { return int64_t(std::time(nullptr)) + lead; }
 
 // What the capture and both test cards show, for a wait that gave up: the capture's level,
 // backlog and state beside each card's writer, so that a card that kept the capture waiting
@@ -118,21 +117,22 @@ QSet<QString> threadIds()
     return QSet<QString>(ids.begin(), ids.end());
 }
 
-// The sound system in use once, as in a session: one whole start and stop
-// (the libraries keep some threads from their first use on).
-void useTheSoundSystemOnce(int64_t row)
-{
-    CreateDgpsBackgroundThread();
-    if (StartSoundInput(row) == 0)
-        waitFor([] { return GetCurrentInputVolume() > 0; });
-    StopSoundInput();
-}
-
 std::string statusWords(int64_t status)
 {
     char text[BEACONCORE_TEXT_BLOCK_BYTES];
     sound_input_status_text(status, text);
     return text;
+}
+
+// The sound system in use once, as in a session: one whole start and stop
+// (the libraries keep some threads from their first use on).
+void useTheSoundSystemOnce(int64_t row)
+{
+    CreateDgpsBackgroundThread();
+    const int64_t started = StartSoundInput(row);
+    EXPECT_EQ(started, 0) << statusWords(started);
+    EXPECT_TRUE(waitFor([] { return GetCurrentInputVolume() > 0; })) << "the first use captures: " << captureState();
+    EXPECT_EQ(StopSoundInput(), 0);
 }
 
 template<typename F>
@@ -325,24 +325,42 @@ TEST(JackThreadStart, TheCreatorReturnsOnlyOnceItsNewThreadHasRun)
                            << std::strerror(obstacle);
 }
 
-TEST_F(SoundInput, DecodesAStationInTheCapturedAudio)
+// USB audio of one station at 285 kHz (a receiver tuned to 283.5 kHz), 40 s from dgpsgen,
+// whose frames carry the time `start` at its first sample; empty, with the tool's words in
+// `error`, when it fails.
+std::vector<int16_t> stationAudio(const QString &file, int64_t start, std::string &error)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const int64_t start = nextWholeSecond(2);
-    const QString file = dir.filePath(QStringLiteral("usb.raw"));
     QProcess gen;
     gen.start(QStringLiteral(DGPSGEN),
               {"--out", file, "--format", "audio", "--tuned", "283.5", "--seconds", "40", "--start",
                QString::number(start), "--gps-utc", "24", "--station", "285:100:201:20", "--seed", "3"});
-    ASSERT_TRUE(gen.waitForFinished(60000));
-    ASSERT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
+    if (!gen.waitForFinished(120000)) {
+        error = "dgpsgen did not finish within 120 s";
+        return {};
+    }
+    if (gen.exitCode() != 0) {
+        error = "dgpsgen failed: " + gen.readAllStandardError().toStdString();
+        return {};
+    }
     QFile raw(file);
-    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    if (!raw.open(QIODevice::ReadOnly)) {
+        error = "cannot read " + file.toStdString();
+        return {};
+    }
     const QByteArray bytes = raw.readAll();
     std::vector<int16_t> samples(std::size_t(bytes.size() / 2));
     std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
+    return samples;
+}
 
+// The station's frames are counted from the captured audio, at the capture's UTC time.  The
+// frames carry the time at which the audio is to begin, and the decoder refuses a frame whose
+// time is more than the Z-count tolerance off the capture's clock: that time is fixed once
+// everything else is set up, and far enough ahead that the audio is made before it comes, so
+// that the audio begins at the time it carries however slow the machine.
+TEST_F(SoundInput, DecodesAStationInTheCapturedAudio)
+{
+    constexpr int kZcountToleranceSeconds = 15; // the library's default
     static StationTableBlock table{};
     std::memset(&table, 0, sizeof table);
     table.numStations = 2;
@@ -354,6 +372,7 @@ TEST_F(SoundInput, DecodesAStationInTheCapturedAudio)
     table.records[1].baud = 100;
     set_station_list(&table);
     set_zcount_offset(24);
+    set_max_zcount_error(kZcountToleranceSeconds);
 
     const int64_t row = testDeviceRow();
     ASSERT_GE(row, 0);
@@ -365,13 +384,41 @@ TEST_F(SoundInput, DecodesAStationInTheCapturedAudio)
         set_up_audio_demod(200, 283.5, channel);
     }
     ASSERT_EQ(StartSoundInput(row), 0);
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int64_t start = 0;
+    std::vector<int16_t> samples;
+    // Ahead by twice what the last try took, when the audio was not ready in time.
+    for (int64_t lead = 2;;) {
+        const int64_t asked = std::time(nullptr);
+        start = asked + lead;
+        std::string error;
+        samples = stationAudio(dir.filePath(QStringLiteral("usb.raw")), start, error);
+        ASSERT_FALSE(samples.empty()) << error;
+        const int64_t made = std::time(nullptr);
+        if (made < start)
+            break;
+        lead = std::max(2 * lead, 2 * (made - asked) + 2);
+        ASSERT_LE(lead, 3600) << "making 40 s of audio took " << made - asked << " s";
+    }
     AlsaTestDevice::instance().play(std::move(samples), start);
     const auto count = [] { return __atomic_load_n(&table.records[1].count, __ATOMIC_RELAXED); };
-    EXPECT_TRUE(waitFor([&] { return count() > 0; })) << "no decode of 285 kHz: " << captureState();
+    const auto began = [start] {
+        const double at = AlsaTestDevice::instance().contentStartedAt();
+        std::ostringstream s;
+        if (at > 0)
+            s << "the audio began " << at - double(start) << " s after the time it carries";
+        else
+            s << "the audio has not begun " << std::time(nullptr) - start << " s after the time it carries";
+        s << " (frames more than " << kZcountToleranceSeconds << " s off the capture's clock are refused)";
+        return s.str();
+    };
+    EXPECT_TRUE(waitFor([&] { return count() > 0; })) << "no decode of 285 kHz; " << began() << "; " << captureState();
     EXPECT_EQ(__atomic_load_n(&table.records[0].count, __ATOMIC_RELAXED), 0u);
     const int64_t last = get_last_timestamp_for_station(1);
     const int64_t now = int64_t(std::time(nullptr));
-    EXPECT_GE(last, start);
+    EXPECT_GE(last, start) << began();
     EXPECT_LE(last, now) << "decode times are the capture's UTC clock";
     EXPECT_EQ(StopSoundInput(), 0);
     set_station_list(nullptr);
@@ -446,8 +493,9 @@ TEST_F(SoundInput, ADeviceThatStallsIsNoticedAndStopAndQuitStillReturn)
     AlsaTestDevice::instance().pause();
     // Noticed when no audio came for Limits::silentAfterDelivery; the wait's limit is only a bound
     // that holds on a loaded machine.
-    const auto noticed = timed([] { waitFor([] { return sound_input_lost() == 1; }); });
-    EXPECT_EQ(sound_input_lost(), 1) << "noticed about a second after the last audio: " << captureState();
+    bool lost = false;
+    const auto noticed = timed([&lost] { lost = waitFor([] { return sound_input_lost() == 1; }); });
+    EXPECT_TRUE(lost) << "noticed about a second after the last audio: " << captureState();
     EXPECT_EQ(GetCurrentInputVolume(), 0);
 
     int64_t status = -1;
@@ -489,8 +537,9 @@ TEST_F(SoundInput, ASourceThatEndsIsNoticedAndNothingKeepsReadingIt)
 
     // The writer closes the FIFO: the device reads its end, again and again.
     AlsaTestDevice::instance().endSource();
-    const auto noticed = timed([] { waitFor([] { return sound_input_lost() == 1; }); });
-    EXPECT_EQ(sound_input_lost(), 1) << "noticed about a second after the source ended: " << captureState();
+    bool lost = false;
+    const auto noticed = timed([&lost] { lost = waitFor([] { return sound_input_lost() == 1; }); });
+    EXPECT_TRUE(lost) << "noticed about a second after the source ended: " << captureState();
     std::printf("end of the source noticed after %lld ms\n", static_cast<long long>(noticed.count()));
     EXPECT_EQ(GetCurrentInputVolume(), 0);
     EXPECT_TRUE(waitFor([] { return check_not_done_processing_audio() == 0; }))
@@ -957,7 +1006,7 @@ TEST(SoundCapture, StallsOnlyWhenTheDeviceWasGivenTheTimeToDeliver)
 // since boot, in seconds; unknown where no such total can be read, and an unknown account
 // leaves the stall rule counting all of a silence (the rows above with no account of the
 // machine: a stalled card is still lost after 0.8 s).  Then the machine's own file, read where
-// the library reads it, where the kernel keeps one.
+// the library reads it, where the kernel keeps one, and as the sound input reads it.
 TEST(CpuPressure, TheContendedTimeIsTheSomeLinesTotalInSeconds)
 {
     const struct {
@@ -1022,6 +1071,68 @@ TEST(CpuPressure, TheContendedTimeIsTheSomeLinesTotalInSeconds)
     ASSERT_GE(bootSeconds, 0) << "/proc/uptime reads: " << sinceBoot;
     EXPECT_GE(live.contendedSeconds, 0.0);
     EXPECT_LE(live.contendedSeconds, double(bootSeconds + 1)) << "more contended time than time since boot: " << text;
+    // The background thread's own reading, where it reads unless told otherwise: the same
+    // account, read after the text above.
+    const bc::SoundCapture::MachineAccount own = bc::SchedulerAccounts().read(0).machine;
+    ASSERT_TRUE(own.known) << "the sound input's own reading finds no account of the machine";
+    EXPECT_GE(own.contendedSeconds, live.contendedSeconds) << "the text read before: " << text;
+}
+
+// The stall rule on the machine's account as the library reads it: the scheduler's accounts
+// of the background thread, pointed at a pressure file the test writes before every look of
+// the driven clock (in place, as the kernel's file changes under a descriptor kept open),
+// with some thread waiting for a processor `contended` of each second.  A silent card on a
+// contended machine is lost as late as the table above has it; an account that is not read
+// (no file, say) leaves the rule counting all of the silence.  No reader: its account is
+// unknown, so the machine's alone bounds the silence.
+TEST(SchedulerAccounts, TheStallRuleTakesTheMachinesContentionFromItsPressureFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char *what;
+        bool file;
+        double contended;
+        double notLostBy, lostBy;
+    } cases[] = {
+        {"the machine is contended all the time", true, 1.0, 7.9, 8.1},
+        {"the machine was contended half of the time", true, 0.5, 1.55, 1.65},
+        {"no pressure file (a kernel that keeps no account)", false, 0.0, 0.8, 0.82},
+    };
+    const std::vector<int16_t> buffer(1024, 700);
+    const std::string path = QFile::encodeName(dir.filePath(QStringLiteral("cpu"))).toStdString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(path.c_str());
+        // Microseconds since boot, from a boot long ago.
+        const auto writeAccount = [&](double t) {
+            std::ofstream file(path, std::ios::trunc);
+            file << "some avg10=12.00 avg60=10.00 avg300=8.00 total=" << 987654321 + std::llround(c.contended * t * 1e6)
+                 << "\nfull avg10=0.00 avg60=0.00 avg300=0.00 total=0\n";
+        };
+        if (c.file)
+            writeAccount(0.0);
+        bc::SchedulerAccounts accounts(path);
+        const double start = 100.0, look = 0.005;
+        bc::SoundCapture capture(44100, start, 8);
+        ASSERT_TRUE(capture.take(buffer.data(), buffer.size(), start, 1e9));
+        double lostAt = -1;
+        for (int k = 1; lostAt < 0 && k * look <= c.lostBy + 1e-9; ++k) {
+            const double t = k * look;
+            if (c.file)
+                writeAccount(t);
+            if (capture.stallCheck(start + t, [&accounts] { return accounts.read(0); }, 0.8, 10.0))
+                lostAt = t;
+        }
+        const bc::SoundCapture::MachineAccount read = accounts.read(0).machine;
+        std::ostringstream account;
+        account << "; the machine's account as the library reads it at the end: "
+                << (read.known ? "known, " + std::to_string(read.contendedSeconds) + " s contended since boot"
+                               : std::string("unknown"));
+        EXPECT_GT(lostAt, c.notLostBy) << "lost after " << lostAt << " s of silence" << account.str();
+        EXPECT_LE(lostAt, c.lostBy) << "lost after " << lostAt << " s of silence (-1: not within " << c.lostBy
+                                    << " s)" << account.str();
+    }
 }
 
 // Audio that comes again before the silence is long enough starts the count afresh.  The

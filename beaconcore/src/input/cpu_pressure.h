@@ -11,7 +11,7 @@
 // and the stall rule then counts all of a silence (SoundCapture::stallCheck).
 //
 // A pure function of the text, for any thread.  The file itself is read by
-// SoundInput's background thread (SchedulerAccounts in sound_input.cpp).
+// SoundInput's background thread (scheduler_accounts.h).
 #pragma once
 
 #include "input/sound_capture.h"

@@ -2,9 +2,9 @@
 
 #include "dsp/fractional_resampler.h"
 #include "input/alsa_card.h"
-#include "input/cpu_pressure.h"
 #include "input/jack_thread_start.h"
 #include "input/quiet_sound_system.h"
+#include "input/scheduler_accounts.h"
 
 #include <portaudio.h>
 
@@ -21,7 +21,6 @@
 #include <limits>
 #include <optional>
 
-#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -47,117 +46,6 @@ double monotonicNow()
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
-
-} // namespace
-
-// The scheduler's accounts that the background thread's looks read
-// (SoundCapture::stallCheck asks only at looks that find no new frame).  Its
-// files of /proc stay open between looks, as a read from their start gives
-// the account anew: the reading thread's two for as long as it is the thread
-// looked at (a file of a thread that has ended reads nothing, never another
-// thread's), the machine's pressure account for the background thread's
-// life.  A file that cannot be opened is not tried again for that thread.
-// The background thread's own.
-class SchedulerAccounts {
-public:
-    SchedulerAccounts() = default;
-    SchedulerAccounts(const SchedulerAccounts &) = delete;
-    SchedulerAccounts &operator=(const SchedulerAccounts &) = delete;
-    ~SchedulerAccounts()
-    {
-        forgetReader();
-        closeFile(m_pressure);
-    }
-
-    SoundCapture::Accounts read(int readerThreadId)
-    {
-        SoundCapture::Accounts accounts;
-        accounts.reader = reader(readerThreadId);
-        accounts.machine = machine();
-        return accounts;
-    }
-
-private:
-    static void closeFile(int &fd)
-    {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
-    }
-
-    // The file's text from its start; false when it cannot be read.
-    static bool readFile(int fd, char *text, std::size_t size)
-    {
-        if (fd < 0)
-            return false;
-        const ssize_t n = ::pread(fd, text, size - 1, 0);
-        if (n <= 0)
-            return false;
-        text[n] = '\0';
-        return true;
-    }
-
-    void forgetReader()
-    {
-        closeFile(m_schedstat);
-        closeFile(m_stat);
-        m_threadId = 0;
-    }
-
-    // The reading thread's state (schedstat's times, stat's state letter).
-    // Not known when the thread is unknown or gone, or the kernel keeps no
-    // such account.
-    SoundCapture::ReaderAccount reader(int threadId)
-    {
-        SoundCapture::ReaderAccount account;
-        if (threadId <= 0)
-            return account;
-        if (threadId != m_threadId) {
-            forgetReader();
-            m_threadId = threadId;
-            char path[64];
-            std::snprintf(path, sizeof path, "/proc/self/task/%d/schedstat", threadId);
-            m_schedstat = ::open(path, O_RDONLY | O_CLOEXEC);
-            std::snprintf(path, sizeof path, "/proc/self/task/%d/stat", threadId);
-            m_stat = ::open(path, O_RDONLY | O_CLOEXEC);
-        }
-        char text[512];
-        // Nanoseconds on a processor, nanoseconds waiting for one, time slices.
-        unsigned long long ran = 0, waited = 0;
-        if (!readFile(m_schedstat, text, sizeof text) || std::sscanf(text, "%llu %llu", &ran, &waited) != 2)
-            return account;
-        // "tid (name) S ...": the state follows the name, which may hold anything.
-        const char *close = readFile(m_stat, text, sizeof text) ? std::strrchr(text, ')') : nullptr;
-        if (!close || close[1] != ' ' || close[2] == '\0')
-            return account;
-        account.known = true;
-        account.runnable = close[2] == 'R';
-        account.ranSeconds = double(ran) * 1e-9;
-        account.waitedSeconds = double(waited) * 1e-9;
-        return account;
-    }
-
-    // The kernel's pressure account of the processors (cpu_pressure.h).
-    SoundCapture::MachineAccount machine()
-    {
-        if (!m_pressureTried) {
-            m_pressureTried = true;
-            m_pressure = ::open(kCpuPressureFile, O_RDONLY | O_CLOEXEC);
-        }
-        char text[256];
-        if (!readFile(m_pressure, text, sizeof text))
-            return {};
-        return cpuPressureAccount(text);
-    }
-
-    int m_threadId = 0;
-    int m_schedstat = -1;
-    int m_stat = -1;
-    bool m_pressureTried = false;
-    int m_pressure = -1;
-};
-
-namespace {
 
 // PortAudio's calls that touch its process-wide state (the list of open
 // streams, the host API) from more than one thread: the application's and
