@@ -686,7 +686,12 @@ TEST(AudioInputLive, ANetworkRunGoesOnWhileTheAudioWindowCapturesStopsAndCloses)
                 return i;
         return int64_t(-1);
     }();
-    ASSERT_GE(station, 0);
+    ASSERT_GE(station, 0) << "the station table's cities: " << [&table] {
+        QStringList cities;
+        for (int64_t i = 0; i < table.numStations(); ++i)
+            cities << QString::fromLatin1(table.getCity(i));
+        return cities.join('|').toStdString();
+    }();
     const auto count = [&table, station] { return table.getCount(station); };
     // Two more decodes of the network station; otherwise how many came, and what the run, the
     // receiver and the program's socket and decoder did meanwhile.
