@@ -8,9 +8,11 @@
 
 QString ResourceText::text(const QString &folder)
 {
-    if (m_loaded)
+    if (m_loaded && folder == m_loadedFrom)
         return m_permaText;
-    m_loaded = true; // a failed first attempt is not repeated
+    m_loaded = true; // a failed first attempt is not repeated for the same folder
+    m_loadedFrom = folder;
+    m_permaText.clear();
     if (!QFileInfo(folder).isDir())
         return m_permaText;
     QFile file(QDir(folder).filePath(m_fileName));

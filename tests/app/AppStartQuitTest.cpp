@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QStringList>
 #include <QTimer>
 #include <QtEndian>
 
@@ -98,6 +99,32 @@ TEST_F(AppRun, TheStationTableIsBuiltAtStartAndOutlivesTheMainWindow)
     ASSERT_EQ(MainWindow::existing(), nullptr);
     EXPECT_EQ(appObject().session().stations(), table);
     EXPECT_EQ(appObject().session().stations()->getCity(0), QByteArray("Blavandshulk"));
+}
+
+// The application object started again in the same process, over another application
+// folder, builds its table from that folder's shipped listing, not from the one the first
+// start read.
+TEST_F(AppRun, AStartAfterAnotherInTheSameProcessReadsTheListingOfItsOwnFolder)
+{
+    const auto cities = [] {
+        QStringList names;
+        const StationTable &table = *appObject().session().stations();
+        for (int64_t i = 0; i < table.numStations(); ++i)
+            names << QString::fromLatin1(table.getCity(i));
+        return names;
+    };
+    tmp.writeListing("290;100;452;705;705;Blavandshulk;Kingdom of Denmark;55.55;8.833\r\n");
+    start();
+    EXPECT_EQ(cities(), QStringList{QStringLiteral("Blavandshulk")});
+    quit();
+
+    testsupport::TempAppFolders other;
+    ASSERT_TRUE(other.isValid());
+    other.writeListing("295;200;939;326;326;Partridge Island;Canada;45.2333;-66.5\r\n"
+                       "300;100;450;750;750;Testbeacon Three;Testland;50.0;10.0\r\n");
+    start();
+    EXPECT_EQ(cities(), QStringList({QStringLiteral("Partridge Island"), QStringLiteral("Testbeacon Three")}));
+    quit();
 }
 
 // Windows ask for an auto-save through their context; the main window's

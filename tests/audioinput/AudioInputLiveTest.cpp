@@ -67,6 +67,15 @@ QStringList listRows(const QListWidget *list)
     return rows;
 }
 
+// How a dgpsgen run ended, for a test whose generator did not finish or failed: still running
+// (its wait gave up), or its exit code and what it wrote to stderr.
+std::string generatorState(QProcess &gen)
+{
+    return (gen.state() == QProcess::NotRunning ? "exit code " + std::to_string(gen.exitCode())
+                                                : std::string("still running after the wait"))
+           + "; stderr: " + gen.readAllStandardError().toStdString();
+}
+
 // A tone on the first test card from now on, as a receiver's audio, for as long as the test
 // takes.
 void playTone(double amplitude = 5000) { testsupport::AlsaTestDevice::instance().loopTone(1000, amplitude); }
@@ -156,8 +165,7 @@ TEST(AudioInputLive, AStationInTheSoundInputCountsInTheMainWindow)
     gen.start(QStringLiteral(DGPSGEN),
               {"--out", file, "--format", "audio", "--tuned", "283.5", "--seconds", "60", "--start",
                QString::number(start), "--gps-utc", "24", "--station", "285:100:201:20", "--seed", "5"});
-    ASSERT_TRUE(gen.waitForFinished(60000));
-    ASSERT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
+    ASSERT_TRUE(gen.waitForFinished(60000) && gen.exitCode() == 0) << "dgpsgen: " << generatorState(gen);
     const QByteArray bytes = testsupport::readFile(file);
     std::vector<int16_t> samples(std::size_t(bytes.size() / 2));
     std::memcpy(samples.data(), bytes.constData(), samples.size() * 2);
@@ -377,7 +385,7 @@ StationRun stationRun(const testsupport::TempAppFolders &folders, int64_t startU
                                         "--gps-utc", "24", "--station", "285:100:201:20", "--seed", "7", "--truth",
                                         truth});
     if (!gen.waitForFinished(60000) || gen.exitCode() != 0) {
-        ADD_FAILURE() << "dgpsgen: " << gen.readAllStandardError().toStdString();
+        ADD_FAILURE() << "dgpsgen: " << generatorState(gen);
         return run;
     }
     for (const QJsonValue &m : QJsonDocument::fromJson(testsupport::readFile(truth)).object()["messages"].toArray()) {
@@ -457,7 +465,7 @@ struct SavingProgram {
 testing::AssertionResult startAndPlay(AudioInputWindow *w, const StationRun &run)
 {
     if (!testsupport::press(w->startButton))
-        return testing::AssertionFailure() << "Start never enabled";
+        return testing::AssertionFailure() << "Start never enabled: " << captureState(w);
     if (!waitFor([w] { return w->controller().isRunning() && !w->controller().startPending(); }))
         return testing::AssertionFailure() << "the capture never began: " << captureState(w);
     // The run plays from the card's next period on, whenever that is.
@@ -495,7 +503,7 @@ TEST(AudioInputLive, StopClosingAndQuitSaveEveryDecodeOfTheRun)
 
         std::vector<uint32_t> atStop;
         if (end == End::Stop) {
-            ASSERT_TRUE(testsupport::press(w->stopButton));
+            ASSERT_TRUE(testsupport::press(w->stopButton)) << "Stop never enabled: " << captureState(w);
             EXPECT_EQ(listRows(w->channelList).last(), "stop stream 0") << captureState(w);
             atStop = program.saved();
             EXPECT_EQ(int64_t(atStop.size()), table.getCount(0)) << "the save after Stop holds every decode";
@@ -554,7 +562,7 @@ TEST(AudioInputLive, ACaptureIsSavedWhileItRunsAndOnceTheCardHasEndedIt)
         << "the save after the loss holds every decode: " << program.saved().size() << " saved, "
         << program.counted().size() << " counted, " << beforeSecond.size() << " saved before the second run";
     EXPECT_GT(program.saved().size(), beforeSecond.size());
-    ASSERT_TRUE(testsupport::press(w->stopButton));
+    ASSERT_TRUE(testsupport::press(w->stopButton)) << "Stop never enabled: " << captureState(w);
     EXPECT_TRUE(listRows(w->channelList).last().startsWith("stop stream 1 ")) << captureState(w);
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -686,7 +694,12 @@ TEST(AudioInputLive, ANetworkRunGoesOnWhileTheAudioWindowCapturesStopsAndCloses)
                 return i;
         return int64_t(-1);
     }();
-    ASSERT_GE(station, 0);
+    ASSERT_GE(station, 0) << "the station table's cities: " << [&table] {
+        QStringList cities;
+        for (int64_t i = 0; i < table.numStations(); ++i)
+            cities << QString::fromLatin1(table.getCity(i));
+        return cities.join('|').toStdString();
+    }();
     const auto count = [&table, station] { return table.getCount(station); };
     // Two more decodes of the network station; otherwise how many came, and what the run, the
     // receiver and the program's socket and decoder did meanwhile.
@@ -710,10 +723,10 @@ TEST(AudioInputLive, ANetworkRunGoesOnWhileTheAudioWindowCapturesStopsAndCloses)
 
     sdr->addressTextField->setText(QStringLiteral("127.0.0.1"));
     sdr->portTextField->setText(QString::number(fake.port()));
-    ASSERT_TRUE(testsupport::press(sdr->connectPushButton));
+    ASSERT_TRUE(testsupport::press(sdr->connectPushButton)) << "Connect never enabled: " << runState(sdr->controller());
     ASSERT_TRUE(waitFor([&] { return sdr->sampleRateComboBox->count() > 0; }))
         << "no sample rate listed: " << runState(sdr->controller());
-    ASSERT_TRUE(testsupport::press(sdr->runPushButton));
+    ASSERT_TRUE(testsupport::press(sdr->runPushButton)) << "Run never enabled: " << runState(sdr->controller());
     ASSERT_TRUE(keepsCounting());
     ASSERT_EQ(decoder.holder(), IqDecoderHolder::Source::SdrNetwork);
 
@@ -722,13 +735,13 @@ TEST(AudioInputLive, ANetworkRunGoesOnWhileTheAudioWindowCapturesStopsAndCloses)
     MainMenuBar::instance().choose(QString::fromLatin1(MenuCommand::EditAudioInputDecoding));
     AudioInputWindow *w = AudioInputWindow::existing();
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(testsupport::press(w->startButton));
+    ASSERT_TRUE(testsupport::press(w->startButton)) << "Start never enabled: " << captureState(w);
     playTone(8000); // so that the capture shows a level
     ASSERT_TRUE(waitFor([w] { return w->volumeBar->value() > 0; })) << captureState(w);
     EXPECT_TRUE(keepsCounting()) << "the network run counts while the sound card is captured";
     EXPECT_EQ(decoder.holder(), IqDecoderHolder::Source::SdrNetwork);
 
-    ASSERT_TRUE(testsupport::press(w->stopButton));
+    ASSERT_TRUE(testsupport::press(w->stopButton)) << "Stop never enabled: " << captureState(w);
     EXPECT_TRUE(waitFor([w] { return w->startButton->isEnabled(); })) << "Start not enabled: " << captureState(w);
     testsupport::AlsaTestDevice::instance().silence();
     w->close();
@@ -738,7 +751,7 @@ TEST(AudioInputLive, ANetworkRunGoesOnWhileTheAudioWindowCapturesStopsAndCloses)
     EXPECT_EQ(decoder.holder(), IqDecoderHolder::Source::SdrNetwork);
     EXPECT_TRUE(sdr->stopPushButton->isEnabled());
 
-    ASSERT_TRUE(testsupport::press(sdr->stopPushButton));
+    ASSERT_TRUE(testsupport::press(sdr->stopPushButton)) << "Stop never enabled: " << runState(sdr->controller());
     EXPECT_TRUE(waitFor([&] { return decoder.holder() == IqDecoderHolder::Source::None; }))
         << "the I/Q decoder is still held by " << decoder.holderName().toStdString() << "; "
         << runState(sdr->controller());

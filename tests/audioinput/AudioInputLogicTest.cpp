@@ -18,6 +18,8 @@
 #include "model/Prompts.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -26,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -491,7 +494,9 @@ TEST_F(AudioInputControllerTest, ThePeriodicSaveRunsWhileACaptureRuns)
     EXPECT_EQ(ctl->autoSaveTimer()->interval(), 6000);
     const std::size_t before = saves.size();
     ctl->autoSaveTimer()->setInterval(1);
-    EXPECT_TRUE(waitFor([&] { return saves.size() > before; }));
+    EXPECT_TRUE(waitFor([&] { return saves.size() > before; }))
+        << "no save from the timer's ticks; timer active: " << ctl->autoSaveTimer()->isActive() << ", interval "
+        << ctl->autoSaveTimer()->interval() << " ms, capture running: " << ctl->isRunning();
 }
 
 TEST_F(AudioInputControllerTest, PortsOutsideOneTo65535AreRefusedWithAMessage)
@@ -553,6 +558,16 @@ protected:
         ASSERT_NE(countdown, nullptr);
     }
     void send(const QByteArray &text) { sender.writeDatagram(text, QHostAddress(QHostAddress::LocalHost), port); }
+    // What the controller shows of SdrDx's tuning and its restart, for a wait that gave up.
+    std::string shown() const
+    {
+        return "tuned " + ctl->tunedText().toStdString() + " kHz, bandwidth " + ctl->bandwidthText().toStdString()
+               + " kHz; SdrDx's socket bound: " + (ctl->sdrDx().isBound() ? "yes" : "no")
+               + "; restart pending: " + (ctl->sdrDx().restartPending() ? "yes" : "no") + "; countdown: "
+               + (countdown->isActive() ? std::to_string(countdown->remainingTime()) + " ms left"
+                                        : std::string("stopped"))
+               + "; library calls: " + std::to_string(session->lines().size());
+    }
 
     quint16 port = 0;
     QUdpSocket sender;
@@ -563,11 +578,11 @@ protected:
 TEST_F(SdrDxFollowing, ValuesFillTheFieldsAndWaitForTheNextStartWhenIdle)
 {
     send("freq:285000|highd:2700");
-    ASSERT_TRUE(waitFor([&] { return ctl->bandwidthText() == "2.7"; }));
+    ASSERT_TRUE(waitFor([&] { return ctl->bandwidthText() == "2.7"; })) << shown();
     EXPECT_EQ(ctl->tunedText(), "285");
     EXPECT_TRUE(ctl->sdrDx().restartPending());
     session->clearLog();
-    ASSERT_TRUE(waitFor([&] { return !ctl->sdrDx().restartPending(); }));
+    ASSERT_TRUE(waitFor([&] { return !ctl->sdrDx().restartPending(); })) << shown();
     EXPECT_TRUE(session->lines().empty()) << "not running: no restart";
 
     // Other keys change nothing: when a later datagram's value arrives, no
@@ -577,7 +592,7 @@ TEST_F(SdrDxFollowing, ValuesFillTheFieldsAndWaitForTheNextStartWhenIdle)
                      [&] { pendingAtNextValue.push_back(ctl->sdrDx().restartPending()); });
     send("mode:USB|lowd:100");
     send("freq:286000");
-    ASSERT_TRUE(waitFor([&] { return ctl->tunedText() == "286"; }));
+    ASSERT_TRUE(waitFor([&] { return ctl->tunedText() == "286"; })) << shown();
     EXPECT_EQ(pendingAtNextValue, std::vector<bool>{false}) << "other keys change nothing";
     EXPECT_EQ(ctl->bandwidthText(), "2.7");
 }
@@ -594,17 +609,28 @@ TEST_F(SdrDxFollowing, ABurstWhileRunningGivesOneRestartASecondAfterTheLast)
     countdown->setInterval(3600 * 1000);
     ctl->start();
     session->clearLog();
+    // Each value arrives in milliseconds: the burst's values share one wait's patience.
+    const QDeadlineTimer burst(std::chrono::minutes(1));
+    QElapsedTimer sinceBurst;
+    sinceBurst.start();
+    qint64 lastShownMs = 0; // when the value before was shown
     for (int k = 0; k < 25; ++k) {
         countdown->stop();
         const QString tuned = AudioChannelPlan::kHzText((283000 + 100 * k) / 1000.0);
         send(QByteArray("freq:") + QByteArray::number(283000 + 100 * k) + "|highd:3000");
-        ASSERT_TRUE(waitFor([&] { return ctl->tunedText() == tuned; })) << k;
+        ASSERT_TRUE(waitFor([&] { return ctl->tunedText() == tuned; },
+                            std::chrono::duration_cast<std::chrono::milliseconds>(burst.remainingTimeAsDuration())))
+            << "value " << k << " of the burst (" << tuned.toStdString()
+            << " kHz) not shown within the burst's minute; the values before it were shown within " << lastShownMs
+            << " ms: " << shown();
+        lastShownMs = sinceBurst.elapsed();
         EXPECT_TRUE(countdown->isActive()) << "value " << k << " starts the countdown again";
     }
     EXPECT_TRUE(session->calls("sound_input_start_nowait").empty()) << "no restart during the burst";
 
     countdown->setInterval(0); // the second after the last value has passed
-    ASSERT_TRUE(waitFor([&] { return !session->calls("sound_input_start_nowait").empty(); }));
+    ASSERT_TRUE(waitFor([&] { return !session->calls("sound_input_start_nowait").empty(); }))
+        << "no restart after the burst: " << shown();
     EXPECT_FALSE(countdown->isActive()) << "nothing left to restart again";
     EXPECT_EQ(session->calls("sound_input_start_nowait").size(), 1u);
     EXPECT_EQ(session->calls("StopSoundInput").size(), 2u) << "Stop, then Start's own stop";

@@ -14,15 +14,17 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFontMetrics>
-#include <QHelpEvent>
-#include <QPaintDevice>
-#include <QPaintEngine>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -31,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <climits>
 #include <cstring>
 
@@ -42,6 +45,16 @@ QStringList listRows(const QListWidget *list)
     for (int i = 0; i < list->count(); ++i)
         rows << list->item(i)->text();
     return rows;
+}
+
+// What the window shows, for a wait that gave up: its rows, its buttons, the level and the
+// overrun label.
+std::string shownBy(const AudioInputWindow *w)
+{
+    return "rows: " + listRows(w->channelList).join('|').toStdString() + "; Start "
+           + (w->startButton->isEnabled() ? "enabled" : "disabled") + ", Stop "
+           + (w->stopButton->isEnabled() ? "enabled" : "disabled") + "; level " + std::to_string(w->volumeBar->value())
+           + ", overrun label " + (w->overrunLabel->isVisible() ? "shown" : "hidden");
 }
 
 class AudioInputWindowTest : public ::testing::Test {
@@ -163,12 +176,15 @@ TEST_F(AudioInputWindowTest, TheLevelBarAndOverrunLabelFollowTheLibrary)
     AudioInputWindow *w = openFromMenu();
     ASSERT_NE(w, nullptr);
     w->show();
-    ASSERT_TRUE(testsupport::waitFor([w] { return w->overrunLabel->isVisible(); }));
+    ASSERT_TRUE(testsupport::waitFor([w] { return w->overrunLabel->isVisible(); }))
+        << shownBy(w) << "; polls of the backlog: " << probe->calls("check_not_done_processing_audio").size();
     EXPECT_EQ(w->volumeBar->value(), 12000);
     EXPECT_EQ(w->overrunLabel->palette().color(QPalette::WindowText), QColor(255, 8, 15));
 
     scriptOneInput({{"GetCurrentInputVolume", {0}}, {"check_not_done_processing_audio", {0}}});
-    ASSERT_TRUE(testsupport::waitFor([w] { return !w->overrunLabel->isVisible(); }));
+    ASSERT_TRUE(testsupport::waitFor([w] { return !w->overrunLabel->isVisible(); }))
+        << shownBy(w)
+        << "; polls of the backlog since the backlog went: " << probe->calls("check_not_done_processing_audio").size();
     EXPECT_EQ(w->volumeBar->value(), 0);
 }
 
@@ -184,7 +200,9 @@ TEST_F(AudioInputWindowTest, AMissingLibraryFunctionAtOpeningLeavesAnEmptyWindow
     // The first failing poll reports and ends the polling; then a quiet window.
     const QTimer *poll = w->controller().findChild<QTimer *>(QStringLiteral("pollTimer"));
     ASSERT_NE(poll, nullptr);
-    ASSERT_TRUE(testsupport::waitFor([poll] { return !poll->isActive(); }));
+    ASSERT_TRUE(testsupport::waitFor([poll] { return !poll->isActive(); }))
+        << "the poll goes on every " << poll->interval()
+        << " ms after these messages: " << prompts.prompts.messages.join('|').toStdString();
     // With the timer stopped no later poll can run: what is pending is all.
     const qsizetype reported = prompts.prompts.messages.size();
     QCoreApplication::processEvents();
@@ -278,6 +296,12 @@ TEST_F(AudioInputWindowTest, EveryRowShowsItsLongestMessageWholeOrInItsTooltip)
     QListWidget *list = w->channelList;
     QWidget *rows = list->viewport();
 
+    // Each tooltip goes within Qt's hide delay: all of them share one wait's patience.
+    const QDeadlineTimer tooltipsGo(std::chrono::minutes(1));
+    QElapsedTimer sinceFirstTooltip;
+    sinceFirstTooltip.start();
+    int tooltipsGone = 0; // rows checked, their tooltips gone
+    qint64 lastGoneMs = 0;
     // Checks every row; how many are shortened.
     const auto everyRowShown = [&] {
         QApplication::processEvents(); // the list lays out its rows
@@ -308,25 +332,34 @@ TEST_F(AudioInputWindowTest, EveryRowShowsItsLongestMessageWholeOrInItsTooltip)
                 EXPECT_EQ(QToolTip::text(), row) << "the tooltip holds the whole row";
             }
             QToolTip::hideText();
-            EXPECT_TRUE(testsupport::waitFor([] { return !QToolTip::isVisible(); })) << "the tooltip goes";
+            if (!testsupport::waitFor(
+                    [] { return !QToolTip::isVisible(); },
+                    std::chrono::duration_cast<std::chrono::milliseconds>(tooltipsGo.remainingTimeAsDuration()))) {
+                ADD_FAILURE() << "the tooltip \"" << QToolTip::text().toStdString()
+                              << "\" stays once hidden, within the tooltips' minute; those of the " << tooltipsGone
+                              << " rows checked before went within " << lastGoneMs << " ms";
+                return -1;
+            }
+            ++tooltipsGone;
+            lastGoneMs = sinceFirstTooltip.elapsed();
         }
         return shortened;
     };
 
     // A card still closing, then the Start given up.
-    ASSERT_TRUE(testsupport::press(w->startButton));
-    ASSERT_TRUE(testsupport::waitFor([w] { return w->startButton->isEnabled(); }));
+    ASSERT_TRUE(testsupport::press(w->startButton)) << shownBy(w);
+    ASSERT_TRUE(testsupport::waitFor([w] { return w->startButton->isEnabled(); })) << shownBy(w);
     ASSERT_EQ(listRows(list).mid(3),
               QStringList({QString::fromStdString("start stream 4 (" + closing + ")"),
                            QString::fromStdString("start stream 3 (" + givenUp + ")")}));
     EXPECT_GT(everyRowShown(), 0) << "these rows are longer than the list";
     // A capture, and its device lost at Stop.
-    ASSERT_TRUE(testsupport::press(w->startButton));
-    ASSERT_TRUE(testsupport::press(w->stopButton));
+    ASSERT_TRUE(testsupport::press(w->startButton)) << shownBy(w);
+    ASSERT_TRUE(testsupport::press(w->stopButton)) << shownBy(w);
     ASSERT_EQ(listRows(list).last(), QString::fromStdString("stop stream 1 (" + lost + ")"));
     EXPECT_GE(everyRowShown(), 0);
     // A card that would not open.
-    ASSERT_TRUE(testsupport::press(w->startButton));
+    ASSERT_TRUE(testsupport::press(w->startButton)) << shownBy(w);
     ASSERT_EQ(listRows(list).last(), QString::fromStdString("start stream -9993 (" + failed + ")"));
     EXPECT_GT(everyRowShown(), 0) << "this row is longer than the list";
 }
