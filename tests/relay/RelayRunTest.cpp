@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <iostream>
 #include <map>
 #include <random>
@@ -154,17 +153,11 @@ std::string nameOf(EffectKind x)
 }
 std::string effectsText(const std::vector<Effect> &fx)
 {
-    std::string out;
-    for (const Effect &e : fx)
-        out += (out.empty() ? "" : " ") + nameOf(e.kind);
-    return out.empty() ? "none" : out;
+    return testsupport::namesText(fx, [](const Effect &e) { return nameOf(e.kind); });
 }
 std::string effectsText(const std::vector<EffectKind> &kinds)
 {
-    std::vector<Effect> fx;
-    for (const EffectKind k : kinds)
-        fx.push_back({k});
-    return effectsText(fx);
+    return testsupport::namesText(kinds, [](EffectKind k) { return nameOf(k); });
 }
 
 std::string stateText(const State &s)
@@ -183,6 +176,8 @@ std::string eventText(const Event &e)
         out += ", why " + nameOf(e.why);
     return out + ")";
 }
+
+const testsupport::TableNames<State, Event, Phase, EventKind> kNames{nameOf, nameOf, stateText, eventText};
 
 struct Row {
     const char *name;
@@ -326,6 +321,7 @@ constexpr EventKind kEveryEvent[] = {
     EventKind::StartStepFailed, EventKind::SdrDxConnected, EventKind::SdrDxLost, EventKind::ReceiverLost,
     EventKind::SignalTimeFreed, EventKind::Quit,
 };
+constexpr Phase kEveryPhase[] = {Phase::Idle, Phase::Asking, Phase::Relaying};
 
 // After Quit the relay is done: no event, in any state Quit left, changes anything.
 TEST(RelayRun, EveryEventIsIgnoredAfterQuit)
@@ -447,9 +443,7 @@ TEST(RelayRun, EveryRowStartsFromAReachableState)
 // come, whatever it carries.  The figures are the walk's.
 TEST(RelayRun, EveryCellWithoutARowChangesNothing)
 {
-    std::set<std::pair<Phase, EventKind>> withRow;
-    for (const Row &row : tableRows())
-        withRow.insert({row.before.phase, row.event.kind});
+    const auto withRow = testsupport::cellsWithRows<Phase, EventKind>(tableRows());
     std::set<std::pair<Phase, EventKind>> met;
     std::set<std::tuple<Phase, EventKind, Key>> told;
     int checked = 0;
@@ -470,7 +464,7 @@ TEST(RelayRun, EveryCellWithoutARowChangesNothing)
         }
     int cells = 0, rows = 0, byDefault = 0, cannotCome = 0;
     std::string defaults, impossible;
-    for (const Phase phase : {Phase::Idle, Phase::Asking, Phase::Relaying}) {
+    for (const Phase phase : kEveryPhase) {
         for (const EventKind kind : kEveryEventButQuit) {
             ++cells;
             if (withRow.count({phase, kind})) {
@@ -495,8 +489,6 @@ TEST(RelayRun, EveryCellWithoutARowChangesNothing)
 
 using Cell = std::pair<Phase, EventKind>;
 
-std::string cellText(const Cell &c) { return nameOf(c.first) + " x " + nameOf(c.second); }
-
 // The cells of phase x event that no event can come to: Stop is grey while idle, Start while
 // relaying, and a start step fails only right after a start step, which only a run makes.
 // None has a row.  Every other cell comes.
@@ -512,27 +504,9 @@ const std::set<Cell> kCannotCome = {
 // cells unmet here, and the default's check would then pass whatever that event does.
 TEST(RelayRun, TheWalkOffersEveryCellThatCanComeAndNoOther)
 {
-    std::set<Cell> withRow;
-    for (const Row &row : tableRows())
-        withRow.insert({row.before.phase, row.event.kind});
-    std::map<Cell, Key> offered; // each cell the walk offers, with a state where it does
-    for (const Key &k : walk().states)
-        for (const Event &e : eventsIn(k.s))
-            offered.emplace(Cell{k.s.phase, e.kind}, k);
-    for (const Phase phase : {Phase::Idle, Phase::Asking, Phase::Relaying})
-        for (const EventKind kind : kEveryEvent) {
-            const Cell cell{phase, kind};
-            const bool cannot = kCannotCome.count(cell) > 0;
-            const auto at = offered.find(cell);
-            if (!cannot && at == offered.end())
-                ADD_FAILURE() << cellText(cell) << " can come, yet the walk offers " << nameOf(kind) << " in no "
-                              << nameOf(phase) << " state it reaches";
-            if (cannot && at != offered.end())
-                ADD_FAILURE() << cellText(cell) << " is stated as a cell no event comes to, yet the walk offers "
-                              << nameOf(kind) << " in " << stateText(at->second.s);
-            if (cannot && withRow.count(cell))
-                ADD_FAILURE() << cellText(cell) << " is stated as one that cannot come and has no row, yet has a row";
-        }
+    testsupport::expectOffersEveryCellThatCanCome(kNames, kEveryPhase, kEveryEvent, walk().states, eventsIn,
+                                                  testsupport::cellsWithRows<Phase, EventKind>(tableRows()),
+                                                  kCannotCome);
 }
 
 // The states the relay can be in, found a second way, written apart from offeredIn and the
@@ -540,22 +514,10 @@ TEST(RelayRun, TheWalkOffersEveryCellThatCanComeAndNoOther)
 // leaving out only what cannot come there (a grey button's press; a start step's failure
 // other than as the answer to a start step, and then only a failure a start step has).
 // Each state keeps the state and the event that first led to it.
-struct Origin {
-    State from;
-    Event by;
-};
+using Origin = testsupport::Origin<State, Event>;
 std::map<Key, Origin> statesThatEveryEventReaches()
 {
-    std::map<Key, Origin> found;
-    std::deque<State> queue;
-    const auto visit = [&](const State &to, const State &from, const Event &by) {
-        if (found.emplace(Key{to}, Origin{from, by}).second)
-            queue.push_back(to);
-    };
-    visit(State{}, State{}, Event{});
-    while (!queue.empty()) {
-        const State s = queue.front();
-        queue.pop_front();
+    return testsupport::walkKeepingOrigins<Key, State, Event>(State{}, [](const State &s, const auto &visit) {
         const Buttons b = buttonsFor(s);
         for (const EventKind kind : kEveryEvent) {
             if ((kind == EventKind::Start && !b.start) || (kind == EventKind::Stop && !b.stop)
@@ -580,8 +542,7 @@ std::map<Key, Origin> statesThatEveryEventReaches()
                 }
             }
         }
-    }
-    return found;
+    });
 }
 
 // How many states the relay can be in: both walks find these, state by state.  A change of
@@ -593,23 +554,8 @@ constexpr std::size_t kReachableStates = 26;
 // early, lacks states here, each told with the state and the event that lead to it.
 TEST(RelayRun, TheWalkReachesEveryStateThatEveryEventReaches)
 {
-    const std::map<Key, Origin> every = statesThatEveryEventReaches();
-    int lacking = 0, told = 0;
-    for (const auto &[k, origin] : every) {
-        if (walk().states.count(k))
-            continue;
-        ++lacking;
-        // The states next to those the walk has say which event it failed to follow.
-        if (walk().states.count({origin.from}) && ++told <= 5)
-            ADD_FAILURE() << "the walk lacks " << stateText(k.s) << ", which " << eventText(origin.by)
-                          << " leads to from " << stateText(origin.from);
-    }
-    EXPECT_EQ(lacking, 0) << "states that every event reaches and the walk lacks, of " << every.size();
-    for (const Key &k : walk().states)
-        EXPECT_TRUE(every.count(k)) << "the walk reaches " << stateText(k.s)
-                                    << ", which nothing the window or the peers send leads to";
-    EXPECT_EQ(walk().states.size(), kReachableStates) << "states the walk reaches";
-    EXPECT_EQ(every.size(), kReachableStates) << "states that every event reaches";
+    testsupport::expectSameStates(walk().states, statesThatEveryEventReaches(), kReachableStates, kNames,
+                                  "the window or the peers send");
 }
 
 // What the relay's effects leave SdrDx's line showing: connected only after the run took the

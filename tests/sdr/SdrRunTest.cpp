@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -245,11 +244,10 @@ std::string eventText(const Event &e)
 
 std::string effectsText(const std::vector<Effect> &fx)
 {
-    std::string out;
-    for (const Effect &e : fx)
-        out += (out.empty() ? "" : " ") + nameOf(e.kind);
-    return out.empty() ? "none" : out;
+    return testsupport::namesText(fx, [](const Effect &e) { return nameOf(e.kind); });
 }
+
+const testsupport::TableNames<State, Event, Phase, EventKind> kNames{nameOf, nameOf, stateText, eventText};
 
 // What must hold of every state the function can reach.
 ::testing::AssertionResult invariantsHold(const State &s)
@@ -767,9 +765,7 @@ TEST(SdrRun, EveryReachableStateKeepsTheInvariants)
 // come.  The cells that no reachable state meets cannot come.  The figures are the walk's.
 TEST(SdrRun, EveryCellWithoutARowChangesNothing)
 {
-    std::set<std::pair<Phase, EventKind>> withRow;
-    for (const Row &row : tableRows())
-        withRow.insert({row.before.phase, row.event.kind});
+    const auto withRow = testsupport::cellsWithRows<Phase, EventKind>(tableRows());
     std::map<std::pair<Phase, EventKind>, int> met; // reachable (state, event) pairs of each cell
     std::set<std::pair<std::pair<Phase, EventKind>, Key>> told;
     int checked = 0;
@@ -822,8 +818,6 @@ TEST(SdrRun, EveryCellWithoutARowChangesNothing)
 
 using Cell = std::pair<Phase, EventKind>;
 
-std::string cellText(const Cell &c) { return nameOf(c.first) + " x " + nameOf(c.second); }
-
 // The cells of phase x event that no event can come to: in no state of the phase does the
 // window or the program send it (a grey button, no link for a socket's event, no restart
 // timer running, no SDRplay start just made).  Two of them have a row all the same, which
@@ -858,29 +852,9 @@ const std::set<Cell> kGuardRows = {
 // whatever the event does in the cells it no longer meets.
 TEST(SdrRun, TheWalkOffersEveryCellThatCanComeAndNoOther)
 {
-    std::set<Cell> withRow;
-    for (const Row &row : tableRows())
-        withRow.insert({row.before.phase, row.event.kind});
-    std::map<Cell, Key> offered; // each cell the walk offers, with a state where it does
-    for (const Key &k : walk().states)
-        for (const Event &e : eventsIn(k.s))
-            offered.emplace(Cell{k.s.phase, e.kind}, k);
-    for (const Phase phase : kEveryPhase)
-        for (const EventKind kind : kEveryEvent) {
-            const Cell cell{phase, kind};
-            const bool cannot = kCannotCome.count(cell) > 0, guard = kGuardRows.count(cell) > 0;
-            const auto at = offered.find(cell);
-            if (!cannot && !guard && at == offered.end())
-                ADD_FAILURE() << cellText(cell) << " can come, yet the walk offers " << nameOf(kind) << " in no "
-                              << nameOf(phase) << " state it reaches";
-            if ((cannot || guard) && at != offered.end())
-                ADD_FAILURE() << cellText(cell) << " is stated as a cell no event comes to, yet the walk offers "
-                              << nameOf(kind) << " in " << stateText(at->second.s);
-            if (cannot && withRow.count(cell))
-                ADD_FAILURE() << cellText(cell) << " is stated as one that cannot come and has no row, yet has a row";
-            if (guard && !withRow.count(cell))
-                ADD_FAILURE() << cellText(cell) << " is stated as a guard row, yet the table has no row for it";
-        }
+    testsupport::expectOffersEveryCellThatCanCome(kNames, kEveryPhase, kEveryEvent, walk().states, eventsIn,
+                                                  testsupport::cellsWithRows<Phase, EventKind>(tableRows()),
+                                                  kCannotCome, kGuardRows);
 }
 
 // The states the input can be in, found a second way, written apart from offeredIn and the
@@ -888,10 +862,7 @@ TEST(SdrRun, TheWalkOffersEveryCellThatCanComeAndNoOther)
 // leaving out only what the window and the program cannot send there (a grey button's press,
 // a socket's event where its link is not, a failed SDRplay start other than as the answer to
 // that start).  Each state keeps the state and the event that first led to it.
-struct Origin {
-    State from;
-    Event by;
-};
+using Origin = testsupport::Origin<State, Event>;
 std::map<Key, Origin> statesThatEveryEventReaches()
 {
     const auto canCome = [](const State &s, const Event &e) {
@@ -909,16 +880,7 @@ std::map<Key, Origin> statesThatEveryEventReaches()
         default: return true;
         }
     };
-    std::map<Key, Origin> found;
-    std::deque<State> queue;
-    const auto visit = [&](const State &to, const State &from, const Event &by) {
-        if (found.emplace(Key{to}, Origin{from, by}).second)
-            queue.push_back(to);
-    };
-    visit(State{}, State{}, Event{});
-    while (!queue.empty()) {
-        const State s = queue.front();
-        queue.pop_front();
+    return testsupport::walkKeepingOrigins<Key, State, Event>(State{}, [&](const State &s, const auto &visit) {
         for (const EventKind kind : kEveryEvent)
             for (int bits = 0; bits < 16; ++bits) {
                 Event e;
@@ -940,8 +902,7 @@ std::map<Key, Origin> statesThatEveryEventReaches()
                         visit(next(t.state, failed).state, t.state, failed);
                     }
             }
-    }
-    return found;
+    });
 }
 
 // How many states the input can be in: both walks find these, state by state.  A change of
@@ -953,23 +914,8 @@ constexpr std::size_t kReachableStates = 402;
 // early, lacks states here, each told with the state and the event that lead to it.
 TEST(SdrRun, TheWalkReachesEveryStateThatEveryEventReaches)
 {
-    const std::map<Key, Origin> every = statesThatEveryEventReaches();
-    int lacking = 0, told = 0;
-    for (const auto &[k, origin] : every) {
-        if (reachable(k.s))
-            continue;
-        ++lacking;
-        // The states next to those the walk has say which event it failed to follow.
-        if (reachable(origin.from) && ++told <= 5)
-            ADD_FAILURE() << "the walk lacks " << stateText(k.s) << ", which " << eventText(origin.by)
-                          << " leads to from " << stateText(origin.from);
-    }
-    EXPECT_EQ(lacking, 0) << "states that every event reaches and the walk lacks, of " << every.size();
-    for (const Key &k : walk().states)
-        EXPECT_TRUE(every.count(k)) << "the walk reaches " << stateText(k.s)
-                                    << ", which nothing the window or the program sends leads to";
-    EXPECT_EQ(walk().states.size(), kReachableStates) << "states the walk reaches";
-    EXPECT_EQ(every.size(), kReachableStates) << "states that every event reaches";
+    testsupport::expectSameStates(walk().states, statesThatEveryEventReaches(), kReachableStates, kNames,
+                                  "the window or the program sends");
 }
 
 TEST(SdrRun, WhyARunEndedAndWhereTheStopItemGoes)
