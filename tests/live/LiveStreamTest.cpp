@@ -119,8 +119,8 @@ void play(int port, const std::vector<int16_t> &band, size_t from, size_t to, do
     }
 }
 
-// The receiver streaming the two stations to `port` (from `source`, or any
-// loopback address) in real time, from the clock's present second on, on a
+// The receiver streaming the two stations to `port` (from `source`, else
+// from 127.0.0.1) in real time, from the clock's present second on, on a
 // thread of its own until stop() or the end of the object.  However long a
 // test waits for its decodes, the band keeps to the clock (its Z-counts stay
 // within the library's tolerance) and seconds that a full decoder queue
