@@ -21,8 +21,19 @@
 #include <QVBoxLayout>
 
 #include <stdexcept>
+#include <string>
 
 namespace {
+
+// Where the windows and the keys were when a wait gave up: the active window
+// by its title, the focus and the open menu by their classes.
+std::string activeNow()
+{
+    const QWidget *window = QApplication::activeWindow();
+    const auto name = [](const QWidget *w) { return w ? std::string(w->metaObject()->className()) : std::string("none"); };
+    return "; the active window is " + (window ? "\"" + window->windowTitle().toStdString() + "\"" : std::string("none"))
+           + ", focus " + name(QApplication::focusWidget()) + ", open menu " + name(QApplication::activePopupWidget());
+}
 
 struct Expected {
     const char *menu, *name, *caption, *shortcut;
@@ -83,7 +94,7 @@ QMainWindow *makeFrontWindow()
     MainMenuBar::instance().installOn(w);
     w->show();
     w->activateWindow();
-    EXPECT_TRUE(testsupport::waitFor([w] { return w->isActiveWindow(); })) << "the new window comes to the front";
+    EXPECT_TRUE(testsupport::waitFor([w] { return w->isActiveWindow(); })) << "the new window comes to the front" << activeNow();
     return w;
 }
 
@@ -348,9 +359,9 @@ TEST_F(AppRun, StandardEditCommandsKeepTheFieldAfterEscapeClosesAMenu)
     QMenu *editMenu = bar.menu(QStringLiteral("EditMenu"));
     ASSERT_TRUE(editMenu && w->menuBar());
     w->menuBar()->setActiveAction(editMenu->menuAction());
-    ASSERT_TRUE(testsupport::waitFor([&] { return editMenu->isVisible(); })) << "the Edit menu opens";
+    ASSERT_TRUE(testsupport::waitFor([&] { return editMenu->isVisible(); })) << "the Edit menu opens" << activeNow();
     QTest::keyClick(editMenu, Qt::Key_Escape);
-    ASSERT_TRUE(testsupport::waitFor([&] { return !editMenu->isVisible(); })) << "Escape closes the Edit menu";
+    ASSERT_TRUE(testsupport::waitFor([&] { return !editMenu->isVisible(); })) << "Escape closes the Edit menu" << activeNow();
     ASSERT_NE(QApplication::focusWidget(), edit) << "the menus hold the focus, as after a user's Escape";
     EXPECT_EQ(edit->selectedText(), QStringLiteral("Cape")) << "the field keeps its selection while the bar has the keys";
 
@@ -377,7 +388,7 @@ TEST_F(AppRun, ShortcutsWorkFromEveryWindow)
     QWidget *main = MainWindow::existing();
     main->activateWindow();
     ASSERT_TRUE(testsupport::waitFor([main] { return main->isActiveWindow(); }))
-        << "the main window comes to the front";
+        << "the main window comes to the front" << activeNow();
     const QWidgetList before = QApplication::topLevelWidgets();
     QTest::keyClick(main, Qt::Key_P, Qt::ControlModifier); // Station Map
     QWidget *map = nullptr;
@@ -388,7 +399,7 @@ TEST_F(AppRun, ShortcutsWorkFromEveryWindow)
 
     // From the map window, which may have no menu bar of its own.
     map->activateWindow();
-    ASSERT_TRUE(testsupport::waitFor([map] { return map->isActiveWindow(); })) << "the map comes to the front";
+    ASSERT_TRUE(testsupport::waitFor([map] { return map->isActiveWindow(); })) << "the map comes to the front" << activeNow();
     const int windows = visibleWindows();
     QTest::keyClick(map, Qt::Key_R, Qt::ControlModifier); // no item has Ctrl+R: nothing
     EXPECT_EQ(visibleWindows(), windows);

@@ -39,9 +39,12 @@ struct Client {
         QObject::connect(&socket, &QTcpSocket::readyRead, [this] { reads.append(socket.readAll()); });
         socket.connectToHost(QHostAddress(QHostAddress::LocalHost), port);
     }
-    bool connected()
+    ::testing::AssertionResult connected()
     {
-        return waitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; });
+        if (waitFor([&] { return socket.state() == QAbstractSocket::ConnectedState; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the client's socket stays in state " << int(socket.state())
+                                             << ", error \"" << socket.errorString().toStdString() << "\"";
     }
     void send(const char *hexText)
     {
@@ -55,9 +58,13 @@ struct Client {
             all += r;
         return all;
     }
-    bool receivedAtLeast(int n)
+    ::testing::AssertionResult receivedAtLeast(int n)
     {
-        return waitFor([&] { return received().size() >= n; });
+        if (waitFor([&] { return received().size() >= n; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << received().size() << " of " << n << " bytes came back: "
+                                             << received().toHex(' ').toStdString() << "; the socket in state "
+                                             << int(socket.state());
     }
 };
 
@@ -133,10 +140,14 @@ double powerAt(const QList<QByteArray> &datagrams, double offsetHz, double rate)
 }
 
 // The pacing timer has fired `n` more times: each tick sends what the clock makes due.
-bool ticks(const FakeAscpReceiver &fake, quint64 n)
+::testing::AssertionResult ticks(const FakeAscpReceiver &fake, quint64 n)
 {
     const quint64 from = fake.streamTicks();
-    return waitFor([&] { return fake.streamTicks() >= from + n; });
+    if (waitFor([&] { return fake.streamTicks() >= from + n; }))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << fake.streamTicks() - from << " of " << n << " pacing ticks; the fake "
+                                         << (fake.isRunning() ? "runs" : "does not run") << ", "
+                                         << (fake.streaming() ? "streams" : "does not stream");
 }
 
 TEST(FakeAscpReceiver, ANetSdrSessionIsAnsweredLoggedAndStreamedAtTheSetRate)
@@ -236,10 +247,12 @@ TEST(FakeAscpReceiver, ANetSdrSessionIsAnsweredLoggedAndStreamedAtTheSetRate)
     // Stop: the stream ends. Every datagram sent arrives, and a request answered
     // after the stop finds no more sent.
     client.send("0800180081010000");
-    ASSERT_TRUE(waitFor([&] { return !fake.isRunning(); }));
+    ASSERT_TRUE(waitFor([&] { return !fake.isRunning(); }))
+        << "the stop item did not end the run: " << fake.messages().size() << " messages logged";
     EXPECT_FALSE(fake.streaming());
     const quint64 sent = fake.datagramsSent();
-    EXPECT_TRUE(waitFor([&] { return quint64(sink.datagrams.size()) == sent; }));
+    EXPECT_TRUE(waitFor([&] { return quint64(sink.datagrams.size()) == sent; }))
+        << sink.datagrams.size() << " of " << sent << " datagrams arrived";
     client.reads.clear();
     client.send("04200100");
     ASSERT_TRUE(client.receivedAtLeast(11));
@@ -333,27 +346,33 @@ TEST(FakeAscpReceiver, AFrozenStreamSendsNothingAndARefusingReceiverClosesAtOnce
     Client client(fake.port());
     ASSERT_TRUE(client.connected());
     client.send("0800180081020000");
-    ASSERT_TRUE(waitFor([&] { return fake.isRunning(); }));
+    ASSERT_TRUE(waitFor([&] { return fake.isRunning(); }))
+        << "the run item did not start the run: " << fake.messages().size() << " messages logged";
     // Sixty ticks of the pacing timer, each of which would have sent what was due.
     const quint64 ticks = fake.streamTicks();
-    ASSERT_TRUE(waitFor([&] { return fake.streamTicks() >= ticks + 60; }));
+    ASSERT_TRUE(waitFor([&] { return fake.streamTicks() >= ticks + 60; }))
+        << fake.streamTicks() - ticks << " of 60 pacing ticks";
     EXPECT_EQ(fake.datagramsSent(), 0u) << "run mode, frozen";
     fake.setFrozen(false);
-    EXPECT_TRUE(waitFor([&] { return sink.datagrams.size() >= 10; }));
+    EXPECT_TRUE(waitFor([&] { return sink.datagrams.size() >= 10; }))
+        << sink.datagrams.size() << " of 10 datagrams arrived, " << fake.datagramsSent() << " sent";
 
     fake.setRefuseConnections(true);
     const int accepted = fake.connectionsAccepted();
     Client refused(fake.port());
     QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError;
     QObject::connect(&refused.socket, &QTcpSocket::errorOccurred, [&](QAbstractSocket::SocketError e) { error = e; });
-    EXPECT_TRUE(waitFor([&] { return error != QAbstractSocket::UnknownSocketError; }));
+    EXPECT_TRUE(waitFor([&] { return error != QAbstractSocket::UnknownSocketError; }))
+        << "the refused client saw no error; its socket in state " << int(refused.socket.state()) << ", "
+        << fake.connectionsAccepted() - accepted << " connections accepted since";
     EXPECT_EQ(fake.connectionsAccepted(), accepted + 1);
     EXPECT_EQ(fake.log().last().kind, FakeAscpReceiver::LogEntry::Refused);
     EXPECT_TRUE(fake.hasClient()) << "the refused connection did not replace the client";
 
     // The client goes: the stream stops and the log says so.
     client.socket.disconnectFromHost();
-    EXPECT_TRUE(waitFor([&] { return !fake.isRunning(); }));
+    EXPECT_TRUE(waitFor([&] { return !fake.isRunning(); }))
+        << "the fake runs on after its client left; it has " << (fake.hasClient() ? "a" : "no") << " client";
     EXPECT_EQ(fake.log().last().kind, FakeAscpReceiver::LogEntry::Disconnected);
 }
 

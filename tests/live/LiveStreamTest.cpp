@@ -3,6 +3,13 @@
 // receiver's 1028-byte UDP datagrams on loopback: the stations are counted
 // at the clock's time, the spectrum and peak follow the input and stand
 // still without it, and the listener stops and starts again.
+//
+// The UDP input never asks whether the decoder has room: a decoder that a
+// starved machine keeps from a processor drops its oldest queued seconds
+// (get_dropped_seconds), and with them perhaps every frame of a short
+// recording.  A test that needs decodes therefore waits for them while a
+// stream flows in real time (Stream), as a receiver sends it, and says how
+// many seconds went out and how many the full queue dropped when it gives up.
 #include "WaitFor.h"
 #include "engine/BeaconCore.h"
 #include "model/StationTable.h"
@@ -17,9 +24,12 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -47,16 +57,15 @@ int64_t nowUnix()
     return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
 }
 
-// Interleaved 16-bit I/Q of `seconds` of the two stations in noise, starting
-// at the clock's present second.
-std::vector<int16_t> makeBand(double seconds)
+// The two stations in noise, beginning at the clock's present second.
+dgpsgen::BandConfig bandConfig(uint64_t seed)
 {
     dgpsgen::BandConfig cfg;
     cfg.sampleRate = kRate;
     cfg.centreHz = kCentreHz;
     cfg.startUnix = double(nowUnix());
     cfg.gpsUtcOffsetS = 18;
-    cfg.seed = 7;
+    cfg.seed = seed;
     for (const Station &s : kStations) {
         dgpsgen::StationConfig st;
         st.channelKHz = s.kHz;
@@ -66,14 +75,27 @@ std::vector<int16_t> makeBand(double seconds)
         st.firstMessageAtS = 0.1;
         cfg.stations.push_back(st);
     }
-    dgpsgen::BandSynthesizer band(cfg);
-    std::vector<std::complex<float>> x(size_t(seconds * kRate));
-    band.generate(x.data(), x.size());
-    std::vector<int16_t> out(2 * x.size());
-    for (size_t i = 0; i < x.size(); ++i) {
+    return cfg;
+}
+
+// n complex samples as interleaved 16-bit I/Q.
+void toInt16(const std::complex<float> *x, size_t n, int16_t *out)
+{
+    for (size_t i = 0; i < n; ++i) {
         out[2 * i] = int16_t(std::clamp(std::lround(x[i].real() * 32767.0f), -32768L, 32767L));
         out[2 * i + 1] = int16_t(std::clamp(std::lround(x[i].imag() * 32767.0f), -32768L, 32767L));
     }
+}
+
+// Interleaved 16-bit I/Q of `seconds` of the two stations in noise, starting
+// at the clock's present second.
+std::vector<int16_t> makeBand(double seconds)
+{
+    dgpsgen::BandSynthesizer band(bandConfig(7));
+    std::vector<std::complex<float>> x(size_t(seconds * kRate));
+    band.generate(x.data(), x.size());
+    std::vector<int16_t> out(2 * x.size());
+    toInt16(x.data(), x.size(), out.data());
     return out;
 }
 
@@ -97,6 +119,56 @@ void play(int port, const std::vector<int16_t> &band, size_t from, size_t to, do
     }
 }
 
+// The receiver streaming the two stations to `port` (from `source`, else
+// from 127.0.0.1) in real time, from the clock's present second on, on a
+// thread of its own until stop() or the end of the object.  However long a
+// test waits for its decodes, the band keeps to the clock (its Z-counts stay
+// within the library's tolerance) and seconds that a full decoder queue
+// drops are followed by more.
+class Stream {
+public:
+    Stream(int port, uint64_t seed, const char *source = nullptr)
+        : m_thread([this, port, seed, source] { run(port, seed, source); })
+    {
+    }
+    ~Stream() { stop(); }
+    Stream(const Stream &) = delete;
+    Stream &operator=(const Stream &) = delete;
+
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    double secondsSent() const { return double(m_datagrams.load()) * kFramesPerDatagram / kRate; }
+
+private:
+    void run(int port, uint64_t seed, const char *source)
+    {
+        livetest::UdpSender sender(port, source);
+        dgpsgen::BandSynthesizer band(bandConfig(seed));
+        std::complex<float> x[kFramesPerDatagram];
+        unsigned char datagram[4 + 4 * kFramesPerDatagram];
+        int16_t frames[2 * kFramesPerDatagram];
+        const auto start = Clock::now();
+        for (uint32_t sequence = 0; !m_stop; ++sequence) {
+            band.generate(x, kFramesPerDatagram);
+            toInt16(x, kFramesPerDatagram, frames);
+            std::memcpy(datagram, &sequence, 4);
+            std::memcpy(datagram + 4, frames, sizeof frames);
+            sender.send(datagram, sizeof datagram);
+            ++m_datagrams;
+            const auto due = start + std::chrono::duration<double>(double(sequence + 1) * kFramesPerDatagram / kRate);
+            std::this_thread::sleep_until(std::chrono::time_point_cast<Clock::duration>(due));
+        }
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<uint64_t> m_datagrams{0};
+    std::thread m_thread;
+};
+
 class LiveStream : public ::testing::Test {
 protected:
     void SetUp() override
@@ -113,6 +185,7 @@ protected:
         lib.set_max_zcount_error(30); // the sender may run ahead of the clock
         lib.set_decodeSteps(0, 0, 1, 1);
         lib.setDemodObjects(0, kCentreHz, kRate);
+        droppedBefore = lib.get_dropped_seconds();
     }
     void TearDown() override
     {
@@ -128,9 +201,24 @@ protected:
         return rows;
     }
 
+    uint32_t counted() { return stations.getCount(0) + stations.getCount(1); }
+
+    // What a wait for decodes saw: each station's count, the seconds sent and
+    // the seconds the decoder's full queue dropped (a machine that kept the
+    // decoder from a processor, not a fault of the input).
+    std::string decodes(double secondsSent)
+    {
+        std::ostringstream out;
+        out << "counted " << stations.getCount(0) << " at " << kStations[0].kHz << " kHz and "
+            << stations.getCount(1) << " at " << kStations[1].kHz << " kHz, of " << secondsSent
+            << " s sent; the full decoder queue dropped " << lib.get_dropped_seconds() - droppedBefore << " s";
+        return out.str();
+    }
+
     BeaconCore lib{QStringLiteral(BEACONCORE_LIB)};
     StationTable stations;
     int port = 0;
+    int64_t droppedBefore = 0;
 
     // Starts the network input on a free port, chosen again when a test
     // running beside this one took it first.
@@ -144,17 +232,15 @@ protected:
 
 TEST_F(LiveStream, BothStationsAreCountedAtTheClocksTime)
 {
-    const std::vector<int16_t> band = makeBand(8.0);
     const int64_t wallStart = nowUnix();
     ASSERT_TRUE(listenOnFreePort());
-    play(port, band, 0, band.size() / 2, 2.0);
-    waitFor([&] { return stations.getCount(0) > 0 && stations.getCount(1) > 0; });
+    {
+        Stream stream(port, 7);
+        ASSERT_TRUE(waitFor([&] { return stations.getCount(0) > 0 && stations.getCount(1) > 0; }))
+            << "both stations (100 and 200 baud) are counted: " << decodes(stream.secondsSent());
+    }
     const int64_t wallEnd = nowUnix();
-    EXPECT_GT(stations.getCount(0), 0) << "295 kHz, 100 baud";
-    EXPECT_GT(stations.getCount(1), 0) << "310 kHz, 200 baud";
     for (int i = 0; i < 2; ++i) {
-        if (stations.getCount(i) == 0)
-            continue;
         EXPECT_GE(lib.get_first_timestamp_for_station(i), wallStart - 1) << i;
         EXPECT_LE(lib.get_last_timestamp_for_station(i), wallEnd + 1) << i;
     }
@@ -165,14 +251,14 @@ TEST_F(LiveStream, BothStationsAreCountedAtTheClocksTime)
 // them; the same input, once its decoding is on, counts them.
 TEST_F(LiveStream, TheStreamReachesTheDecoderOnlyWhileItsDecodingIsOn)
 {
-    const std::vector<int16_t> band = makeBand(8.0);
+    const std::vector<int16_t> band = makeBand(4.0);
     port = testsupport::takeFreePort([this](std::uint16_t p) { return lib.start_dgps_udp_listening(p) == 0; });
     ASSERT_NE(port, 0);
     const int64_t ignoredBefore = lib.get_udp_ignored_seconds();
-    const size_t half = band.size() / 4; // frames: half of the 8 s
-    play(port, band, 0, half, 4.0);
-    waitFor([&] { return lib.get_udp_ignored_seconds() - ignoredBefore >= 3; });
-    EXPECT_GE(lib.get_udp_ignored_seconds() - ignoredBefore, 3) << "the input read the stream";
+    play(port, band, 0, band.size() / 2, 4.0);
+    ASSERT_TRUE(waitFor([&] { return lib.get_udp_ignored_seconds() - ignoredBefore >= 3; }))
+        << "the input read the stream: " << lib.get_udp_ignored_seconds() - ignoredBefore
+        << " of 4 s sent counted as ignored; peak " << lib.readMaxVal();
     lib.stop_demod_tasks(); // anything fed would now be counted
     lib.setDemodObjects(0, kCentreHz, kRate);
     EXPECT_EQ(stations.getCount(0), 0);
@@ -181,18 +267,24 @@ TEST_F(LiveStream, TheStreamReachesTheDecoderOnlyWhileItsDecodingIsOn)
 
     lib.set_udp_decoding(1);
     const int64_t ignoredWhileOff = lib.get_udp_ignored_seconds();
-    play(port, band, 0, band.size() / 2, 2.0);
-    waitFor([&] { return stations.getCount(0) > 0 && stations.getCount(1) > 0; });
-    EXPECT_GT(stations.getCount(0), 0);
-    EXPECT_GT(stations.getCount(1), 0);
+    {
+        Stream stream(port, 7);
+        ASSERT_TRUE(waitFor([&] { return stations.getCount(0) > 0 && stations.getCount(1) > 0; }))
+            << "decoding on, both stations are counted: " << decodes(stream.secondsSent()) << "; "
+            << lib.get_udp_ignored_seconds() - ignoredWhileOff << " s ignored meanwhile";
+    }
     EXPECT_EQ(lib.get_udp_ignored_seconds(), ignoredWhileOff);
 
     // A new start begins with its decoding off again.
     ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
     const int64_t ignoredAfterRestart = lib.get_udp_ignored_seconds();
+    const int64_t droppedAfterRestart = lib.get_dropped_seconds();
+    const uint32_t countedAfterRestart = counted();
     play(port, band, 0, size_t(3 * kRate), 4.0);
-    waitFor([&] { return lib.get_udp_ignored_seconds() > ignoredAfterRestart; });
-    EXPECT_GT(lib.get_udp_ignored_seconds(), ignoredAfterRestart);
+    ASSERT_TRUE(waitFor([&] { return lib.get_udp_ignored_seconds() > ignoredAfterRestart; }))
+        << "restarted, the input ignores the stream again: none of 3 s sent counted as ignored; "
+        << counted() - countedAfterRestart << " more counted, " << lib.get_dropped_seconds() - droppedAfterRestart
+        << " s more dropped by the decoder queue";
 }
 
 TEST_F(LiveStream, SpectrumAndPeakStandStillWithoutDataAndMoveWithIt)
@@ -207,15 +299,19 @@ TEST_F(LiveStream, SpectrumAndPeakStandStillWithoutDataAndMoveWithIt)
     // listener's second), each shown once it is whole, then most of a third.
     ASSERT_TRUE(listenOnFreePort());
     const size_t secondFrames = 245 * kFramesPerDatagram;
-    const auto changed = [&](const std::vector<uint32_t> &from) {
-        std::vector<uint32_t> now = spectrum();
-        waitFor([&] { return (now = spectrum()) != from; });
-        return now;
+    // Bins that show anything: how much of a spectrum that stayed put was drawn.
+    const auto lit = [](const std::vector<uint32_t> &rows) {
+        return std::count_if(rows.begin(), rows.end(), [](uint32_t row) { return row != 0; });
     };
     play(port, band, 0, secondFrames, 1.0);
-    const std::vector<uint32_t> first = changed(idle);
+    std::vector<uint32_t> first = idle;
+    ASSERT_TRUE(waitFor([&] { return (first = spectrum()) != idle; }))
+        << "the first whole second is shown: " << lit(first) << " of 1024 bins lit, peak " << lib.readMaxVal();
     play(port, band, secondFrames, 2 * secondFrames, 1.0);
-    const std::vector<uint32_t> second = changed(first);
+    std::vector<uint32_t> second = first;
+    ASSERT_TRUE(waitFor([&] { return (second = spectrum()) != first; }))
+        << "the second whole second is shown: the view stayed as the first showed it (" << lit(second)
+        << " of 1024 bins lit), peak " << lib.readMaxVal();
     const size_t played = 2 * secondFrames + 200 * kFramesPerDatagram;
     play(port, band, 2 * secondFrames, played, 1.0);
     EXPECT_NE(first, idle);
@@ -251,14 +347,12 @@ TEST_F(LiveStream, SpectrumAndPeakStandStillWithoutDataAndMoveWithIt)
 
 TEST_F(LiveStream, AStrangersStreamIsNotDecodedOnlyTheReceiversIs)
 {
-    // Eight seconds for the receiver, so that its stream holds several frames
-    // of each station and one lost frame cannot make it look undecoded.
-    const std::vector<int16_t> band = makeBand(8.0);
+    const std::vector<int16_t> band = makeBand(4.0);
     EXPECT_EQ(lib.set_udp_sender_address("127.0.0.1"), 0);
     EXPECT_EQ(lib.set_udp_sender_address("127.0.0.1:50000"), 1) << "no address: refused";
     ASSERT_TRUE(listenOnFreePort());
 
-    play(port, band, 0, 4 * size_t(kRate), 2.0, "127.0.0.2");
+    play(port, band, 0, band.size() / 2, 2.0, "127.0.0.2");
     // Stop ends the listener's thread, and the decoders' end decodes what
     // was fed: whatever of the stranger's stream got through shows by then.
     // (That the listener drops each of a stranger's datagrams is proven
@@ -271,10 +365,9 @@ TEST_F(LiveStream, AStrangersStreamIsNotDecodedOnlyTheReceiversIs)
 
     ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
     lib.set_udp_decoding(1);
-    play(port, band, 0, band.size() / 2, 2.0, "127.0.0.1");
-    waitFor([&] { return stations.getCount(0) + stations.getCount(1) > 0; });
-    EXPECT_GT(stations.getCount(0) + stations.getCount(1), 0)
-        << "the receiver's own stream is decoded (seconds dropped: " << lib.get_dropped_seconds() << ")";
+    Stream stream(port, 7, "127.0.0.1");
+    ASSERT_TRUE(waitFor([&] { return counted() > 0; }))
+        << "the receiver's own stream is decoded: " << decodes(stream.secondsSent());
 }
 
 TEST_F(LiveStream, StopThenStartAgainReceivesAndABusyPortFails)
@@ -294,9 +387,11 @@ TEST_F(LiveStream, StopThenStartAgainReceivesAndABusyPortFails)
     ASSERT_EQ(lib.start_dgps_udp_listening(port), 0);
     lib.set_udp_decoding(1);
     const std::vector<int16_t> band = makeBand(1.2);
+    const int64_t ignored = lib.get_udp_ignored_seconds();
     play(port, band, 0, band.size() / 2, 4.0);
-    waitFor([&] { return lib.readMaxVal() > 0; });
-    EXPECT_GT(lib.readMaxVal(), 0) << "the restarted listener receives";
+    ASSERT_TRUE(waitFor([&] { return lib.readMaxVal() > 0; }))
+        << "the restarted listener receives: 1.2 s sent, no peak shown; " << lib.get_udp_ignored_seconds() - ignored
+        << " s ignored";
 }
 
 // Whether something holds the UDP port (a bind of our own fails).
@@ -314,12 +409,12 @@ bool portHeld(int port)
 
 TEST_F(LiveStream, ClosingTheSoundInputLeavesTheNetworkInputReceivingAndCounting)
 {
-    const std::vector<int16_t> band = makeBand(10.0);
     ASSERT_TRUE(listenOnFreePort());
-    const size_t half = 5 * size_t(kRate);
-    play(port, band, 0, half, 2.0);
-    waitFor([&] { return stations.getCount(0) + stations.getCount(1) > 0; });
-    ASSERT_GT(stations.getCount(0) + stations.getCount(1), 0);
+    {
+        Stream stream(port, 7);
+        ASSERT_TRUE(waitFor([&] { return counted() > 0; }))
+            << "the network input counts before the sound input opens: " << decodes(stream.secondsSent());
+    }
 
     // What the Audio Input Configuration window does at opening and closing.
     lib.CreateDgpsBackgroundThread();
@@ -329,11 +424,13 @@ TEST_F(LiveStream, ClosingTheSoundInputLeavesTheNetworkInputReceivingAndCounting
     EXPECT_TRUE(portHeld(port)) << "the network input still holds its port";
 
     lib.stop_demod_tasks(); // what was fed before is decoded and counted
-    const uint32_t before = stations.getCount(0) + stations.getCount(1);
+    const uint32_t before = counted();
     const std::vector<uint32_t> shown = spectrum();
-    play(port, band, half, band.size() / 2, 2.0);
-    waitFor([&] { return stations.getCount(0) + stations.getCount(1) > before; });
-    EXPECT_GT(stations.getCount(0) + stations.getCount(1), before) << "counts still rise";
+    // Another seed: the view of this stream's seconds cannot repeat the last
+    // one shown before.
+    Stream stream(port, 8);
+    ASSERT_TRUE(waitFor([&] { return counted() > before; }))
+        << "counts still rise from " << before << " after the sound input closed: " << decodes(stream.secondsSent());
     EXPECT_NE(spectrum(), shown) << "the spectrum still follows the stream";
 }
 

@@ -61,10 +61,13 @@ protected:
         return port != 0;
     }
 
-    bool waitFeeds(std::size_t n, std::chrono::milliseconds limit = std::chrono::minutes(1))
+    ::testing::AssertionResult waitFeeds(std::size_t n, std::chrono::milliseconds limit = std::chrono::minutes(1))
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return cv.wait_for(lock, limit, [&] { return feeds.size() >= n; });
+        if (cv.wait_for(lock, limit, [&] { return feeds.size() >= n; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << feeds.size() << " of " << n << " seconds handed on; "
+                                             << listener.datagramsHandled() << " datagrams handled";
     }
     std::size_t feedCount()
     {
@@ -74,12 +77,16 @@ protected:
     // Waits until the listener has finished with `n` datagrams in all, so
     // that whatever they were to do (fill slots, reach the sink, be dropped)
     // is done and can be checked, however slow the machine.
-    bool waitHandled(uint64_t n, std::chrono::milliseconds limit = std::chrono::minutes(1))
+    ::testing::AssertionResult waitHandled(uint64_t n, std::chrono::milliseconds limit = std::chrono::minutes(1))
     {
         const auto deadline = std::chrono::steady_clock::now() + limit;
         while (listener.datagramsHandled() < n && std::chrono::steady_clock::now() < deadline)
             std::this_thread::sleep_for(1ms);
-        return listener.datagramsHandled() >= n;
+        if (listener.datagramsHandled() >= n)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << listener.datagramsHandled() << " of " << n
+                                             << " datagrams handled; " << feedCount() << " seconds handed on, "
+                                             << (listener.listening() ? "listening" : "not listening");
     }
 };
 
@@ -314,8 +321,10 @@ TEST_F(Listener, StopReturnsWhileEightSendersFloodThePortAndNothingIsHandedOnAft
         feedsAtStop = feedCount();
         stopped = true;
     });
+    const uint64_t handledBeforeStop = listener.datagramsHandled();
     const bool returned = testsupport::waitFor([&] { return stopped.load(); });
-    EXPECT_TRUE(returned) << "stop() did not return during the flood";
+    EXPECT_TRUE(returned) << "stop() did not return during the flood: the listener went on from "
+                          << handledBeforeStop << " to " << listener.datagramsHandled() << " datagrams handled";
     if (!returned)
         flood.end(); // a stop held up by the flood itself may end with it
     stopper.join();

@@ -29,10 +29,13 @@ inline const QHostAddress kStranger(QStringLiteral("127.0.0.2"));
 
 using testsupport::waitFor;
 
-// Runs events for `ms` (for checks that something does not happen).
+// Runs events for `ms`: time passing is all a caller wants (an event of a
+// random sequence, a pause between bursts), no condition is waited for.
 inline void runFor(int ms)
 {
-    waitFor([] { return false; }, ms);
+    const QDeadlineTimer until(ms);
+    while (!until.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 struct FakeSdrDx {

@@ -7,6 +7,7 @@
 // settings kept at closing, every way a run ends, and a run that outlives
 // its window.
 #include "FakePeers.h"
+#include "RelayStateText.h"
 #include "WaitFor.h"
 #include "Press.h"
 #include "FreePort.h"
@@ -45,6 +46,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -61,6 +64,30 @@ using testsupport::listenOnFreePort;
 using testsupport::takeFreePort;
 
 bool isBold(const QLabel *l) { return l->font().bold(); }
+
+// What a relay and its window (when one is open) showed when a wait gave up:
+// the run's state, the window's lines and buttons, or the relay's own lines.
+std::string seen(const SdrDxRelay &relay, NetworkWindow *w = nullptr)
+{
+    using Line = SdrDxRelay::Line;
+    const auto text = [&](Line line, const FittedLabel *label) {
+        return "\"" + (w ? label->fullText() : relay.lineText(line)).toStdString() + "\"";
+    };
+    std::ostringstream out;
+    out << "relay " << relaytest::stateText(relay.runState()) << "; receiver "
+        << text(Line::Receiver, w ? w->receiverLabel : nullptr) << ", SdrDx " << text(Line::SdrDx, w ? w->sdrDxLabel : nullptr)
+        << ", UDP " << text(Line::UdpSocket, w ? w->udpSocketLabel : nullptr) << ", rate "
+        << text(Line::SampleRate, w ? w->sampleRateLabel : nullptr) << ", gathered "
+        << text(Line::Gathered, w ? w->gatheredLabel : nullptr);
+    if (w)
+        out << "; Start " << (w->startButton->isEnabled() ? "on" : "off") << ", Stop "
+            << (w->stopButton->isEnabled() ? "on" : "off");
+    return out.str();
+}
+std::string seen(NetworkWindow *w) { return seen(w->relay(), w); }
+
+// The bytes a fake peer got, NULs shown as spaces.
+std::string bytes(const QByteArray &got) { return "\"" + QByteArray(got).replace('\0', ' ').toStdString() + "\""; }
 
 QString systemWords(int code) { return QString::fromLocal8Bit(std::strerror(code)); }
 
@@ -93,7 +120,8 @@ protected:
     }
     static SdrDxRelay &programsRelay() { return appObject().liveRuns().relay(); }
 
-    // Opens the window over fake peers and runs the start sequence up to the relay.
+    // Opens the window over fake peers and runs the start sequence up to the
+    // relay; nullptr, and the step it stopped at in startFailure, when it fails.
     NetworkWindow *startRelay(const QByteArray &centreReply, const QByteArray &rateReply)
     {
         // The relay binds the receiver's port for UDP and listens for SdrDx on sdrDxPort.
@@ -105,8 +133,10 @@ protected:
             sdrDxUdp.close();
             return false;
         });
-        if (!ipcPort || !receiverPort || !sdrDxPort)
+        if (!ipcPort || !receiverPort || !sdrDxPort) {
+            startFailure = "the fake peers found no free ports";
             return nullptr;
+        }
 
         NetworkWindow *w = openWindow();
         w->receiverAddressField->setText(QStringLiteral("127.0.0.1"));
@@ -115,27 +145,36 @@ protected:
         w->sdrDxIpcPortField->setText(QString::number(ipcPort));
         probe->clearLog();
 
-        if (!testsupport::press(w->startButton) || !waitFor([&] { return ipcServer.hasPendingConnections(); }))
+        const auto failed = [&](const std::string &step) -> NetworkWindow * {
+            startFailure = step + ": " + seen(w) + "; SdrDx asked " + bytes(ipcRequests);
             return nullptr;
+        };
+        if (!testsupport::press(w->startButton))
+            return failed("Start never enabled");
+        if (!waitFor([&] { return ipcServer.hasPendingConnections(); }))
+            return failed("the relay never called SdrDx's IPC port");
         ipc.reset(ipcServer.nextPendingConnection());
         if (!waitFor([&] { return ipc->bytesAvailable() >= 9; }))
-            return nullptr;
+            return failed("no centre request of 9 bytes (" + std::to_string(ipc->bytesAvailable()) + " came)");
         ipcRequests += ipc->readAll();
         ipc->write(centreReply);
         if (!waitFor([&] { return ipc->bytesAvailable() >= 11; }))
-            return nullptr;
+            return failed("no rate request of 11 bytes after the centre (" + std::to_string(ipc->bytesAvailable())
+                          + " came)");
         ipcRequests += ipc->readAll();
         ipc->write(rateReply);
         if (!waitFor([&] { return receiverServer.hasPendingConnections(); }))
-            return nullptr;
+            return failed("the receiver was never connected to");
         receiver.reset(receiverServer.nextPendingConnection());
         sdrDxTcp.connectToHost(kLocal, sdrDxPort);
         if (!waitFor([&] { return w->relay().sdrDxConnection() != nullptr; }))
-            return nullptr;
+            return failed("SdrDx's control connection was never taken (its socket in state "
+                          + std::to_string(int(sdrDxTcp.state())) + ")");
         return w;
     }
 
-    // Sends datagrams from the fake receiver and waits until SdrDx has them all.
+    // Sends datagrams from the fake receiver and waits until SdrDx has them
+    // all: those that came, after a failure that says how many when some never did.
     QList<QByteArray> sendDatagrams(const QList<QByteArray> &datagrams)
     {
         QList<QByteArray> got;
@@ -143,11 +182,15 @@ protected:
             const int end = std::min<int>(k + 10, datagrams.size());
             for (int j = k; j < end; ++j)
                 receiverUdp.writeDatagram(datagrams[j], kLocal, receiverPort);
-            waitFor([&] {
-                while (sdrDxUdp.hasPendingDatagrams())
-                    got << sdrDxUdp.receiveDatagram().data();
-                return got.size() >= end;
-            });
+            if (!waitFor([&] {
+                    while (sdrDxUdp.hasPendingDatagrams())
+                        got << sdrDxUdp.receiveDatagram().data();
+                    return got.size() >= end;
+                })) {
+                ADD_FAILURE() << got.size() << " of the " << end << " datagrams sent so far reached SdrDx; "
+                              << seen(programsRelay(), NetworkWindow::existing());
+                break;
+            }
         }
         return got;
     }
@@ -161,6 +204,7 @@ protected:
     QTcpServer ipcServer, receiverServer;
     std::unique_ptr<QTcpSocket> ipc, receiver;
     QByteArray ipcRequests;
+    std::string startFailure; // the step startRelay() stopped at, and what the window showed
     QTcpSocket sdrDxTcp;
     QUdpSocket sdrDxUdp, receiverUdp;
 };
@@ -196,7 +240,7 @@ TEST_F(NetworkWindowTest, OpensWithTheStoredSettingsAndStoresTheFieldsAtClosing)
 TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
 {
     NetworkWindow *w = startRelay(QByteArray("CENTF:305000\0", 13), QByteArray("srate:62500.9\0", 14));
-    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w, nullptr) << startFailure;
     EXPECT_EQ(ipcRequests, QByteArray("center:0\0getsrate:0\0", 20));
     EXPECT_EQ(w->centreFreqLabel->fullText(), "Center Freq: 305000");
     EXPECT_EQ(w->sampleRateLabel->fullText(), "Sample Rate: 62500");
@@ -206,8 +250,7 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
     EXPECT_FALSE(w->startButton->isEnabled());
     EXPECT_TRUE(w->stopButton->isEnabled());
 
-    ASSERT_TRUE(waitFor([&] { return w->receiverLabel->fullText() == "Connected to SDR 127.0.0.1"; }))
-        << w->receiverLabel->fullText().toStdString();
+    ASSERT_TRUE(waitFor([&] { return w->receiverLabel->fullText() == "Connected to SDR 127.0.0.1"; })) << seen(w);
     EXPECT_TRUE(isBold(w->receiverLabel));
     EXPECT_EQ(w->sdrDxLabel->fullText(), "SdrDx Connected 127.0.0.1");
     EXPECT_TRUE(isBold(w->sdrDxLabel));
@@ -234,7 +277,7 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
     ASSERT_TRUE(waitFor([&] {
         atReceiver += receiver->readAll();
         return atReceiver.size() >= 9;
-    }));
+    })) << "SdrDx's 9 bytes at the receiver: " << bytes(atReceiver) << "; " << seen(w);
     EXPECT_EQ(atReceiver, toReceiver);
     EXPECT_GE(tcpFlashes, 1) << "SdrDx's bytes flashed the TCP traffic label";
     EXPECT_EQ(isBold(w->tcpTrafficLabel), w->relay().lineBold(SdrDxRelay::Line::TcpTraffic));
@@ -242,7 +285,7 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
     ASSERT_TRUE(waitFor([&] {
         atSdrDx += sdrDxTcp.readAll();
         return atSdrDx.size() >= 11;
-    }));
+    })) << "the receiver's 11 bytes at SdrDx: " << bytes(atSdrDx) << "; " << seen(w);
     EXPECT_EQ(atSdrDx, toSdrDx);
     EXPECT_GE(tcpFlashes, 2) << "the receiver's bytes flashed it again";
     EXPECT_EQ(w->tcpTrafficLabel->fullText(), "TCP Traffic");
@@ -305,7 +348,8 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
     EXPECT_EQ(w->sdrDxLabel->fullText(), "SdrDx Not Connected");
     EXPECT_TRUE(w->startButton->isEnabled());
     EXPECT_FALSE(w->stopButton->isEnabled());
-    EXPECT_TRUE(waitFor([&] { return receiver->state() != QAbstractSocket::ConnectedState; }));
+    EXPECT_TRUE(waitFor([&] { return receiver->state() != QAbstractSocket::ConnectedState; }))
+        << "the receiver's connection stays open after Stop; " << seen(w);
     settle();
     EXPECT_EQ(sdrDxTcp.state(), QAbstractSocket::ConnectedState);
     EXPECT_EQ(w->relay().gatherer().dataIndex(), 2048);
@@ -313,24 +357,26 @@ TEST_F(NetworkWindowTest, RelaysControlBytesAndTapsOneSecondOfDatagrams)
 
     // SdrDx leaving shows its socket's error in the system's code and words.
     sdrDxTcp.disconnectFromHost();
-    ASSERT_TRUE(waitFor([&] { return w->sdrDxLabel->fullText().startsWith("SdrDx TCP Error "); }));
+    ASSERT_TRUE(waitFor([&] { return w->sdrDxLabel->fullText().startsWith("SdrDx TCP Error "); })) << seen(w);
     EXPECT_EQ(w->sdrDxLabel->fullText(), "SdrDx TCP Error 104 (" + systemWords(ECONNRESET) + ")");
 }
 
 TEST_F(NetworkWindowTest, OnlyARateReplyStartsTheRelayAndALaterOneStartsItAgain)
 {
     NetworkWindow *w = startRelay(QByteArray("centf:285000\0", 13), QByteArray("srate:250000\0", 13));
-    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w, nullptr) << startFailure;
     EXPECT_EQ(probe->calls("setDemodObjects"), (std::vector<std::string>{"setDemodObjects(0,285000,250000)"}));
 
     ipc->write(QByteArray("centf:300000\0", 13));
-    ASSERT_TRUE(waitFor([&] { return ipc->bytesAvailable() >= 11; }));
+    ASSERT_TRUE(waitFor([&] { return ipc->bytesAvailable() >= 11; }))
+        << "a rate request of 11 bytes after the centre: " << ipc->bytesAvailable() << " came; " << seen(w);
     EXPECT_EQ(ipc->readAll(), QByteArray("getsrate:0\0", 11));
     EXPECT_EQ(probe->calls("setDemodObjects").size(), 1u);
 
     appObject().halfKHzChannels = 1;
     ipc->write(QByteArray("SRATE:62500\0", 12));
-    ASSERT_TRUE(waitFor([&] { return probe->calls("setDemodObjects").size() == 2u; }));
+    ASSERT_TRUE(waitFor([&] { return probe->calls("setDemodObjects").size() == 2u; }))
+        << probe->calls("setDemodObjects").size() << " plans set of 2; " << seen(w);
     EXPECT_EQ(probe->calls("setDemodObjects")[1], "setDemodObjects(1,300000,62500)");
     EXPECT_EQ(w->sampleRateLabel->fullText(), "Sample Rate: 62500");
     EXPECT_EQ(w->relay().gatherer().bufferBytes(), 62500 * 20);
@@ -345,18 +391,19 @@ TEST_F(NetworkWindowTest, ARateReplyWhileRelayingDropsSdrDxAndItsReconnectionRel
 {
     Session &session = appObject().session();
     NetworkWindow *w = startRelay(QByteArray("centf:305000\0", 13), QByteArray("srate:62500\0", 12));
-    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w, nullptr) << startFailure;
     SdrDxRelay &relay = w->relay();
-    ASSERT_TRUE(waitFor([&] { return w->sdrDxLabel->fullText() == "SdrDx Connected 127.0.0.1"; }));
+    ASSERT_TRUE(waitFor([&] { return w->sdrDxLabel->fullText() == "SdrDx Connected 127.0.0.1"; })) << seen(w);
 
     ipc->write(QByteArray("srate:62500\0", 12));
-    ASSERT_TRUE(waitFor([&] { return receiverServer.hasPendingConnections(); })) << "the receiver connected anew";
+    ASSERT_TRUE(waitFor([&] { return receiverServer.hasPendingConnections(); }))
+        << "the receiver connected anew; " << seen(w);
     EXPECT_EQ(probe->calls("setDemodObjects").size(), 2u);
     EXPECT_EQ(w->sdrDxLabel->fullText().toStdString(), "SdrDx Not Connected");
     EXPECT_FALSE(isBold(w->sdrDxLabel));
     EXPECT_EQ(relay.sdrDxConnection(), nullptr);
     EXPECT_TRUE(waitFor([&] { return sdrDxTcp.state() == QAbstractSocket::UnconnectedState; }))
-        << "SdrDx's connection was dropped";
+        << "SdrDx's connection was dropped: it stays in state " << int(sdrDxTcp.state()) << "; " << seen(w);
     EXPECT_EQ(relay.state(), SdrDxRelay::State::Relaying);
     EXPECT_FALSE(w->startButton->isEnabled());
     EXPECT_TRUE(w->stopButton->isEnabled());
@@ -365,26 +412,26 @@ TEST_F(NetworkWindowTest, ARateReplyWhileRelayingDropsSdrDxAndItsReconnectionRel
 
     sdrDxTcp.abort();
     sdrDxTcp.connectToHost(kLocal, sdrDxPort);
-    ASSERT_TRUE(waitFor([&] { return w->sdrDxLabel->fullText() == "SdrDx Connected 127.0.0.1"; }))
-        << w->sdrDxLabel->fullText().toStdString();
+    ASSERT_TRUE(waitFor([&] { return w->sdrDxLabel->fullText() == "SdrDx Connected 127.0.0.1"; })) << seen(w);
     EXPECT_TRUE(isBold(w->sdrDxLabel));
     sdrDxTcp.write("run");
     QByteArray atReceiver, atSdrDx;
     EXPECT_TRUE(waitFor([&] {
         atReceiver += receiver->readAll();
         return atReceiver == "run";
-    })) << atReceiver.toStdString();
+    })) << "the receiver got " << bytes(atReceiver) << "; " << seen(w);
     receiver->write("ack");
     EXPECT_TRUE(waitFor([&] {
         atSdrDx += sdrDxTcp.readAll();
         return atSdrDx == "ack";
-    })) << atSdrDx.toStdString();
+    })) << "SdrDx got " << bytes(atSdrDx) << "; " << seen(w);
     const QByteArray datagram(1024, 'd');
     EXPECT_EQ(sendDatagrams({datagram}), QList<QByteArray>{datagram});
     EXPECT_EQ(relay.gatherer().dataIndex(), 1024);
 
     ipc->close();
-    ASSERT_TRUE(waitFor([&] { return relay.ipcSocket()->state() == QAbstractSocket::UnconnectedState; }));
+    ASSERT_TRUE(waitFor([&] { return relay.ipcSocket()->state() == QAbstractSocket::UnconnectedState; }))
+        << "the relay's IPC socket stays in state " << int(relay.ipcSocket()->state()) << "; " << seen(w);
     settle();
     EXPECT_EQ(relay.state(), SdrDxRelay::State::Relaying);
     EXPECT_EQ(w->sdrDxLabel->fullText().toStdString(), "SdrDx Connected 127.0.0.1");
@@ -404,7 +451,7 @@ TEST_F(NetworkWindowTest, NoSdrDxAtItsIpcPortAndARefusingReceiverShowTheirErrors
     ASSERT_TRUE(testsupport::press(w->startButton));
     const QString refused =
         "SdrDx IPC TCP Error 111 (" + systemWords(ECONNREFUSED) + ") at 127.0.0.1:" + QString::number(nobody);
-    ASSERT_TRUE(waitFor([&] { return w->sdrDxLabel->fullText() == refused; })) << w->sdrDxLabel->fullText().toStdString();
+    ASSERT_TRUE(waitFor([&] { return w->sdrDxLabel->fullText() == refused; })) << seen(w);
     EXPECT_FALSE(isBold(w->sdrDxLabel));
     EXPECT_EQ(w->relay().state(), SdrDxRelay::State::Idle);
     EXPECT_TRUE(w->startButton->isEnabled());
@@ -422,12 +469,14 @@ TEST_F(NetworkWindowTest, NoSdrDxAtItsIpcPortAndARefusingReceiverShowTheirErrors
     w->receiverPortField->setText(QString::number(nobody));
     w->sdrDxControlPortField->setText(QString::number(freePortCandidate()));
     ASSERT_TRUE(testsupport::press(w->startButton));
-    ASSERT_TRUE(waitFor([&] { return ipcServer.hasPendingConnections(); }));
+    ASSERT_TRUE(waitFor([&] { return ipcServer.hasPendingConnections(); }))
+        << "the relay never called SdrDx's IPC port; " << seen(w);
     ipc.reset(ipcServer.nextPendingConnection());
     ipc->write(QByteArray("centf:300000\0", 13));
-    ASSERT_TRUE(waitFor([&] { return ipc->bytesAvailable() >= 20; }));
+    ASSERT_TRUE(waitFor([&] { return ipc->bytesAvailable() >= 20; }))
+        << "the centre and rate requests, 20 bytes: " << ipc->bytesAvailable() << " came; " << seen(w);
     ipc->write(QByteArray("srate:62500\0", 12));
-    ASSERT_TRUE(waitFor([&] { return w->receiverLabel->fullText().startsWith("SDR TCP Error "); }));
+    ASSERT_TRUE(waitFor([&] { return w->receiverLabel->fullText().startsWith("SDR TCP Error "); })) << seen(w);
     EXPECT_TRUE(w->receiverLabel->fullText().startsWith("SDR TCP Error 111 (" + systemWords(ECONNREFUSED) + "); run ended "));
 }
 
@@ -455,21 +504,22 @@ TEST_F(NetworkWindowTest, AFailedUdpBindStopsTheStartAndStaysShown)
     w->receiverPortField->setText(QString::number(receiverPort));
     w->sdrDxControlPortField->setText(QString::number(sdrDxPort));
     ASSERT_TRUE(testsupport::press(w->startButton));
-    ASSERT_TRUE(waitFor([&] { return ipcServer.hasPendingConnections(); }));
+    ASSERT_TRUE(waitFor([&] { return ipcServer.hasPendingConnections(); }))
+        << "the relay never called SdrDx's IPC port; " << seen(w);
     ipc.reset(ipcServer.nextPendingConnection());
     ipc->write(QByteArray("centf:300000\0", 13));
-    ASSERT_TRUE(waitFor([&] { return ipc->bytesAvailable() >= 20; }));
+    ASSERT_TRUE(waitFor([&] { return ipc->bytesAvailable() >= 20; }))
+        << "the centre and rate requests, 20 bytes: " << ipc->bytesAvailable() << " came; " << seen(w);
     ipc->write(QByteArray("srate:62500\0", 12));
     const QString error = "UDP Error 98 (" + systemWords(EADDRINUSE) + "); run ended ";
-    ASSERT_TRUE(waitFor([&] { return w->udpSocketLabel->fullText().startsWith(error); }))
-        << w->udpSocketLabel->fullText().toStdString();
+    ASSERT_TRUE(waitFor([&] { return w->udpSocketLabel->fullText().startsWith(error); })) << seen(w);
     const QString shown = w->udpSocketLabel->fullText();
 
     // The status ticks that follow leave it.
     int ticks = 0;
     QObject watching; // the relay outlives the window and this test
     QObject::connect(&w->relay(), &SdrDxRelay::ticked, &watching, [&ticks] { ++ticks; });
-    ASSERT_TRUE(waitFor([&] { return ticks >= 3; }));
+    ASSERT_TRUE(waitFor([&] { return ticks >= 3; })) << ticks << " status ticks of 3; " << seen(w);
     EXPECT_EQ(w->udpSocketLabel->fullText(), shown);
     EXPECT_EQ(w->relay().state(), SdrDxRelay::State::Idle);
     EXPECT_TRUE(w->startButton->isEnabled());
@@ -483,13 +533,16 @@ TEST_F(NetworkWindowTest, AFailedUdpBindStopsTheStartAndStaysShown)
     // Freed, the next Start runs.
     blocker.close();
     ASSERT_TRUE(testsupport::press(w->startButton));
-    ASSERT_TRUE(waitFor([&] { return ipcServer.hasPendingConnections(); }));
+    ASSERT_TRUE(waitFor([&] { return ipcServer.hasPendingConnections(); }))
+        << "the relay never called SdrDx's IPC port; " << seen(w);
     ipc.reset(ipcServer.nextPendingConnection());
     ipc->write(QByteArray("centf:300000\0srate:62500\0", 26));
-    ASSERT_TRUE(waitFor([&] { return w->relay().state() == SdrDxRelay::State::Relaying; }));
+    ASSERT_TRUE(waitFor([&] { return w->relay().state() == SdrDxRelay::State::Relaying; })) << seen(w);
     const QString bound = "UDP Bound to Port " + QString::number(receiverPort) + " on 0.0.0.0";
-    EXPECT_TRUE(waitFor([&] { return w->udpSocketLabel->fullText() == bound; })) << "the next run shows its socket";
-    EXPECT_TRUE(waitFor([&] { return receiverServer.hasPendingConnections(); }));
+    EXPECT_TRUE(waitFor([&] { return w->udpSocketLabel->fullText() == bound; }))
+        << "the next run shows its socket; " << seen(w);
+    EXPECT_TRUE(waitFor([&] { return receiverServer.hasPendingConnections(); }))
+        << "the receiver was never connected to; " << seen(w);
 }
 
 // Ports that cannot work are refused at Start with a message: nothing is
@@ -529,7 +582,7 @@ TEST_F(NetworkWindowTest, DroppedSecondsOfTheRunShow)
     probe->setScript({{"get_dropped_seconds", {40, 40, 43, 45}}});
     NetworkWindow *w = openWindow();
     w->relay().statusTimer()->stop();
-    ASSERT_EQ(startRelay(QByteArray("centf:305000\0", 13), QByteArray("srate:62500\0", 12)), w);
+    ASSERT_EQ(startRelay(QByteArray("centf:305000\0", 13), QByteArray("srate:62500\0", 12)), w) << startFailure;
     EXPECT_EQ(w->droppedLabel->fullText(), QString());
     w->relay().tick(); // 40: none since the start step
     EXPECT_EQ(w->droppedLabel->fullText(), QString());
@@ -539,7 +592,8 @@ TEST_F(NetworkWindowTest, DroppedSecondsOfTheRunShow)
     EXPECT_EQ(w->droppedLabel->fullText(), "Dropped: 5 s");
 
     ipc->write(QByteArray("srate:62500\0", 12));
-    ASSERT_TRUE(waitFor([&] { return probe->calls("setDemodObjects").size() == 2u; }));
+    ASSERT_TRUE(waitFor([&] { return probe->calls("setDemodObjects").size() == 2u; }))
+        << probe->calls("setDemodObjects").size() << " plans set of 2; " << seen(w);
     EXPECT_EQ(w->droppedLabel->fullText(), QString());
     w->relay().tick();
     EXPECT_EQ(w->droppedLabel->fullText(), QString());
@@ -611,16 +665,17 @@ TEST_F(NetworkWindowTest, HoweverARunEndsItsHoldsGoAndStartIsBack)
         w->relay().statusTimer()->stop(); // the test ticks it
         ASSERT_TRUE(testsupport::press(w->startButton));
         if (row.end) {
-            ASSERT_TRUE(waitFor([&] { return w->relay().state() == SdrDxRelay::State::Relaying; }));
-            ASSERT_TRUE(peers.receiver.accept());
+            ASSERT_TRUE(waitFor([&] { return w->relay().state() == SdrDxRelay::State::Relaying; }))
+                << seen(w) << "; SdrDx asked " << bytes(peers.sdrDx.requests);
+            ASSERT_TRUE(peers.receiver.accept()) << seen(w);
             ASSERT_TRUE(peers.sdrDx.connectControl());
-            ASSERT_TRUE(waitFor([&] { return w->relay().sdrDxConnection() != nullptr; }));
+            ASSERT_TRUE(waitFor([&] { return w->relay().sdrDxConnection() != nullptr; })) << seen(w);
             EXPECT_EQ(session.iqDecoder().holder(), IqDecoderHolder::Source::Relay);
             EXPECT_EQ(session.signalTimeSource(), Session::SignalTimeSource::NetworkRelay);
             EXPECT_EQ(ended, 0);
             row.end(peers, w);
         }
-        ASSERT_TRUE(waitFor([&] { return ended > 0; }));
+        ASSERT_TRUE(waitFor([&] { return ended > 0; })) << "no run ended; " << seen(w);
         w->relay().tick();
         FittedLabel *reason = w->*row.label;
         if (QLatin1String(row.name) == QLatin1String("Stop")) {
@@ -653,8 +708,8 @@ TEST_F(NetworkWindowTest, ARunOutlivesItsWindowAndTheNextWindowShowsAndStopsIt)
 {
     Session &session = appObject().session();
     NetworkWindow *w = startRelay(QByteArray("centf:305000\0", 13), QByteArray("srate:62500\0", 12));
-    ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(waitFor([&] { return w->receiverLabel->fullText() == "Connected to SDR 127.0.0.1"; }));
+    ASSERT_NE(w, nullptr) << startFailure;
+    ASSERT_TRUE(waitFor([&] { return w->receiverLabel->fullText() == "Connected to SDR 127.0.0.1"; })) << seen(w);
     QPointer<SdrDxRelay> relay = &w->relay();
     w->receiverAddressField->setText(QStringLiteral("10.9.9.9")); // typed after Start: not the run's
     w->close();
@@ -671,7 +726,8 @@ TEST_F(NetworkWindowTest, ARunOutlivesItsWindowAndTheNextWindowShowsAndStopsIt)
         datagrams << QByteArray(1024, char(k));
     ASSERT_EQ(sendDatagrams(datagrams), datagrams);
     const QString shownGathered = QString::number(gathered + 10 * 1024);
-    EXPECT_TRUE(waitFor([&] { return relay->lineText(SdrDxRelay::Line::Gathered) == shownGathered; }));
+    EXPECT_TRUE(waitFor([&] { return relay->lineText(SdrDxRelay::Line::Gathered) == shownGathered; }))
+        << "gathered " << shownGathered.toStdString() << " to show; " << seen(*relay);
     EXPECT_EQ(session.signalTimeSource(), Session::SignalTimeSource::NetworkRelay);
 
     NetworkWindow *again = openWindow();
@@ -697,7 +753,8 @@ TEST_F(NetworkWindowTest, ARunOutlivesItsWindowAndTheNextWindowShowsAndStopsIt)
     EXPECT_EQ(session.signalTimeSource(), Session::SignalTimeSource::None);
     EXPECT_TRUE(again->startButton->isEnabled());
     EXPECT_FALSE(again->stopButton->isEnabled());
-    EXPECT_TRUE(waitFor([&] { return receiver->state() != QAbstractSocket::ConnectedState; }));
+    EXPECT_TRUE(waitFor([&] { return receiver->state() != QAbstractSocket::ConnectedState; }))
+        << "the receiver's connection stays open after Stop; " << seen(again);
 }
 
 // No window shows the relay when its receiver goes away: the run ends as it
@@ -708,7 +765,7 @@ TEST_F(NetworkWindowTest, AClosedWindowsRunWhoseReceiverGoesAwayEndsAndTheNextWi
 {
     Session &session = appObject().session();
     NetworkWindow *w = startRelay(QByteArray("centf:305000\0", 13), QByteArray("srate:62500\0", 12));
-    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w, nullptr) << startFailure;
     SdrDxRelay &relay = w->relay();
     w->close();
     settle();
@@ -716,7 +773,7 @@ TEST_F(NetworkWindowTest, AClosedWindowsRunWhoseReceiverGoesAwayEndsAndTheNextWi
 
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     receiver->close();
-    ASSERT_TRUE(waitFor([&] { return relay.state() == SdrDxRelay::State::Idle; }));
+    ASSERT_TRUE(waitFor([&] { return relay.state() == SdrDxRelay::State::Idle; })) << seen(relay);
     EXPECT_TRUE(session.iqDecoder().isFree());
     EXPECT_GE(relay.endedAt(), before);
     Session::SignalTimeHold recording = session.takeSignalTime(Session::SignalTimeSource::Recordings);
@@ -781,7 +838,8 @@ TEST_F(NetworkWindowTest, StopEndsAStartThatWaitsForSdrDxAndALateReplyStartsNoth
     w->sdrDxControlPortField->setText(QString::number(sdrDx.sdrPort));
     w->sdrDxIpcPortField->setText(QString::number(sdrDx.ipcPort));
     ASSERT_TRUE(testsupport::press(w->startButton));
-    ASSERT_TRUE(waitFor([&] { return sdrDx.requests.contains("getsrate:0"); }));
+    ASSERT_TRUE(waitFor([&] { return sdrDx.requests.contains("getsrate:0"); }))
+        << "SdrDx asked " << bytes(sdrDx.requests) << "; " << seen(w);
     EXPECT_EQ(w->relay().state(), SdrDxRelay::State::Asking);
     ASSERT_TRUE(w->stopButton->isEnabled()) << "a start that waits can be ended";
     EXPECT_TRUE(w->startButton->isEnabled());
@@ -793,7 +851,7 @@ TEST_F(NetworkWindowTest, StopEndsAStartThatWaitsForSdrDxAndALateReplyStartsNoth
 
     sdrDx.reply("srate:62500");
     ASSERT_TRUE(waitFor([&] { return w->sampleRateLabel->fullText() == "Sample Rate: 62500"; }))
-        << "the late reply arrived";
+        << "the late reply arrived; " << seen(w);
     EXPECT_EQ(w->relay().state(), SdrDxRelay::State::Idle);
     EXPECT_TRUE(session.iqDecoder().isFree());
     EXPECT_EQ(session.signalTimeSource(), Session::SignalTimeSource::None);
@@ -818,13 +876,13 @@ TEST_F(NetworkWindowTest, AnIdleRelayShowsNoSdrDxAndPassesNothingOn)
             ++socketWarnings;
     });
     NetworkWindow *w = startRelay(QByteArray("centf:305000\0", 13), QByteArray("srate:62500\0", 12));
-    ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(waitFor([&] { return w->sdrDxLabel->fullText() == "SdrDx Connected 127.0.0.1"; }));
+    ASSERT_NE(w, nullptr) << startFailure;
+    ASSERT_TRUE(waitFor([&] { return w->sdrDxLabel->fullText() == "SdrDx Connected 127.0.0.1"; })) << seen(w);
     QTcpSocket *sdrDxSide = w->relay().sdrDxConnection();
     ASSERT_NE(sdrDxSide, nullptr);
 
     receiver->close();
-    ASSERT_TRUE(waitFor([&] { return w->relay().state() == SdrDxRelay::State::Idle; }));
+    ASSERT_TRUE(waitFor([&] { return w->relay().state() == SdrDxRelay::State::Idle; })) << seen(w);
     EXPECT_EQ(w->sdrDxLabel->fullText(), "SdrDx Not Connected");
     EXPECT_FALSE(isBold(w->sdrDxLabel));
     ASSERT_EQ(w->relay().sdrDxConnection(), sdrDxSide) << "SdrDx's connection stays open";
@@ -833,7 +891,8 @@ TEST_F(NetworkWindowTest, AnIdleRelayShowsNoSdrDxAndPassesNothingOn)
     QObject watching; // the relay's socket outlives this test
     QObject::connect(sdrDxSide, &QTcpSocket::readyRead, &watching, [&arrived] { ++arrived; });
     sdrDxTcp.write("commands for a receiver that is gone");
-    ASSERT_TRUE(waitFor([&] { return arrived > 0 && sdrDxSide->bytesAvailable() == 0; })) << "read by the relay";
+    ASSERT_TRUE(waitFor([&] { return arrived > 0 && sdrDxSide->bytesAvailable() == 0; }))
+        << "read by the relay: " << arrived << " readyRead, " << sdrDxSide->bytesAvailable() << " bytes left unread";
     settle();
     EXPECT_EQ(socketWarnings, 0);
     QTcpSocket second;

@@ -9,6 +9,7 @@
 #include "FakePeers.h"
 #include "ProxyInTheWay.h"
 #include "ProbeLog.h"
+#include "RelayStateText.h"
 
 #include "engine/BeaconCore.h"
 #include "model/IqDecoderHolder.h"
@@ -37,6 +38,8 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -78,6 +81,20 @@ protected:
         return it == lines.end() ? QString() : it->second;
     }
 
+    // What the relay was doing and had done when a wait gave up: its run's
+    // state, its lines, what SdrDx was asked and what reached it.
+    std::string seen() { return seenOf(*relay, sdrDx); }
+    static std::string seenOf(const SdrDxRelay &r, FakeSdrDx &d)
+    {
+        std::ostringstream out;
+        out << "relay " << relaytest::stateText(r.runState()) << "; lines: SdrDx \"" << r.lineText(Line::SdrDx).toStdString()
+            << "\", receiver \"" << r.lineText(Line::Receiver).toStdString() << "\", UDP \""
+            << r.lineText(Line::UdpSocket).toStdString() << "\", rate \"" << r.lineText(Line::SampleRate).toStdString()
+            << "\"; SdrDx asked \"" << QByteArray(d.requests).replace('\0', ' ').toStdString() << "\", "
+            << d.takeDatagrams() << " datagrams reached SdrDx, " << r.gatherer().dataIndex() << " bytes gathered";
+        return out.str();
+    }
+
     NetworkRelayTexts::Fields fields() const { return fieldsFor(sdrDx, receiver); }
     static NetworkRelayTexts::Fields fieldsFor(const FakeSdrDx &sdrDx, const FakeReceiver &receiver)
     {
@@ -90,16 +107,26 @@ protected:
     }
 
     // Peers up, Start, SdrDx's answers, the receiver and SdrDx connected.
-    bool startRelaying()
+    ::testing::AssertionResult startRelaying()
     {
-        return sdrDx.start() && receiver.start() && relay->start(fields())
-               && waitFor([&] { return relay->state() == State::Relaying; }) && receiver.accept()
-               && sdrDx.connectControl() && waitFor([&] { return relay->sdrDxConnection() != nullptr; });
+        if (!sdrDx.start() || !receiver.start())
+            return ::testing::AssertionFailure() << "the fake peers found no free ports";
+        if (!relay->start(fields()))
+            return ::testing::AssertionFailure() << "Start refused: " << refusals.join(" / ").toStdString();
+        if (!waitFor([&] { return relay->state() == State::Relaying; }))
+            return ::testing::AssertionFailure() << "no relaying after SdrDx's replies: " << seen();
+        if (!receiver.accept())
+            return ::testing::AssertionFailure() << "the receiver was never connected to: " << seen();
+        if (!sdrDx.connectControl())
+            return ::testing::AssertionFailure() << "SdrDx's control socket could not bind";
+        if (!waitFor([&] { return relay->sdrDxConnection() != nullptr; }))
+            return ::testing::AssertionFailure() << "SdrDx's control connection was never taken: " << seen();
+        return ::testing::AssertionSuccess();
     }
 
     // Sends from the receiver in small batches, each seen at SdrDx before the
     // next, so that no socket buffer overflows.
-    bool sendPaced(int count, int firstSeed = 0)
+    ::testing::AssertionResult sendPaced(int count, int firstSeed = 0)
     {
         for (int k = 0; k < count; k += 32) {
             const int end = std::min(count, k + 32);
@@ -107,9 +134,10 @@ protected:
                 receiver.send(iqDatagram(firstSeed + j));
             const int want = int(sdrDx.received.size()) + end - k;
             if (!waitFor([&] { return sdrDx.takeDatagrams() >= want; }))
-                return false;
+                return ::testing::AssertionFailure() << "datagrams " << k << " to " << end - 1 << " of " << count
+                                                     << " sent: " << want << " wanted at SdrDx; " << seen();
         }
-        return true;
+        return ::testing::AssertionSuccess();
     }
 
     QTemporaryDir dir;
@@ -127,29 +155,30 @@ TEST_F(SdrDxRelayTest, StrangersAreNeitherRelayedNorDecoded)
     ASSERT_TRUE(sdrDx.start());
     ASSERT_TRUE(receiver.start());
     ASSERT_TRUE(relay->start(fields()));
-    ASSERT_TRUE(waitFor([&] { return relay->state() == State::Relaying; }));
-    ASSERT_TRUE(receiver.accept());
+    ASSERT_TRUE(waitFor([&] { return relay->state() == State::Relaying; })) << seen();
+    ASSERT_TRUE(receiver.accept()) << seen();
 
     // A stranger takes the place of SdrDx: turned away, its bytes go nowhere.
     QTcpSocket stranger;
     ASSERT_TRUE(stranger.bind(kStranger, 0));
     stranger.connectToHost(kLoopback, sdrDx.sdrPort);
     stranger.write("take over");
-    ASSERT_TRUE(waitFor([&] { return stranger.state() == QAbstractSocket::UnconnectedState; }));
+    ASSERT_TRUE(waitFor([&] { return stranger.state() == QAbstractSocket::UnconnectedState; }))
+        << "the stranger's connection stays in state " << int(stranger.state()) << "; " << seen();
     EXPECT_EQ(relay->sdrDxConnection(), nullptr);
     EXPECT_EQ(line(Line::SdrDx), QString());
     EXPECT_EQ(receiver.control->readAll(), QByteArray());
 
     // SdrDx itself is still let in.
     ASSERT_TRUE(sdrDx.connectControl());
-    ASSERT_TRUE(waitFor([&] { return relay->sdrDxConnection() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return relay->sdrDxConnection() != nullptr; })) << seen();
     EXPECT_EQ(line(Line::SdrDx), "SdrDx Connected 127.0.0.1");
     sdrDx.control.write("sdrdx");
     QByteArray atReceiver;
     ASSERT_TRUE(waitFor([&] {
         atReceiver += receiver.control->readAll();
         return atReceiver.size() >= 5;
-    }));
+    })) << "SdrDx's 5 bytes at the receiver: \"" << atReceiver.toStdString() << "\"; " << seen();
     EXPECT_EQ(atReceiver, "sdrdx") << "the stranger's bytes, sent first, never came";
 
     // A stranger's datagrams, then two of the receiver's: only those are
@@ -166,7 +195,7 @@ TEST_F(SdrDxRelayTest, StrangersAreNeitherRelayedNorDecoded)
     const QByteArray fromReceiver = iqDatagram(1000), last = iqDatagram(1001);
     receiver.send(fromReceiver);
     receiver.send(last);
-    ASSERT_TRUE(waitFor([&] { return sdrDx.takeDatagrams() >= 2; }));
+    ASSERT_TRUE(waitFor([&] { return sdrDx.takeDatagrams() >= 2; })) << "the receiver's 2 datagrams: " << seen();
     EXPECT_EQ(sdrDx.received, (QList<QByteArray>{fromReceiver, last}));
     EXPECT_EQ(relay->gatherer().dataIndex(), 2048);
 }
@@ -180,7 +209,7 @@ TEST_F(SdrDxRelayTest, ATakenSdrDxPortIsShownAndNothingRuns)
     relay->statusTimer()->stop();
 
     ASSERT_TRUE(relay->start(fields()));
-    ASSERT_TRUE(waitFor([&] { return line(Line::SdrDx).startsWith("SdrDx TCP Error "); }));
+    ASSERT_TRUE(waitFor([&] { return line(Line::SdrDx).startsWith("SdrDx TCP Error "); })) << seen();
     EXPECT_TRUE(line(Line::SdrDx).startsWith("SdrDx TCP Error 98 (" + QString::fromLocal8Bit(std::strerror(EADDRINUSE))
                                              + "); run ended "));
     EXPECT_EQ(relay->state(), State::Idle);
@@ -191,16 +220,17 @@ TEST_F(SdrDxRelayTest, ATakenSdrDxPortIsShownAndNothingRuns)
     // order made, so one from the refused start would come first.
     squatter.close();
     ASSERT_TRUE(relay->start(fields()));
-    ASSERT_TRUE(waitFor([&] { return relay->state() == State::Relaying; }));
-    ASSERT_TRUE(receiver.accept());
+    ASSERT_TRUE(waitFor([&] { return relay->state() == State::Relaying; })) << seen();
+    ASSERT_TRUE(receiver.accept()) << seen();
     ASSERT_TRUE(sdrDx.connectControl());
-    ASSERT_TRUE(waitFor([&] { return relay->sdrDxConnection() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return relay->sdrDxConnection() != nullptr; })) << seen();
     sdrDx.control.write("sdrdx");
     QByteArray atReceiver;
     EXPECT_TRUE(waitFor([&] {
         atReceiver += receiver.control->readAll();
         return atReceiver == "sdrdx";
-    })) << "the first connection the receiver got is the relaying one: the refused start connected nothing";
+    })) << "the first connection the receiver got is the relaying one: the refused start connected nothing; it got \""
+        << atReceiver.toStdString() << "\"; " << seen();
 }
 
 TEST_F(SdrDxRelayTest, RatesOutsideTheRangeStartAndAllocateNothing)
@@ -223,7 +253,8 @@ TEST_F(SdrDxRelayTest, RatesOutsideTheRangeStartAndAllocateNothing)
     for (const Case &c : refused) {
         if (c.reply != sdrDx.rateReply)
             sdrDx.reply(c.reply);
-        ASSERT_TRUE(waitFor([&] { return line(Line::SampleRate) == c.shown; })) << c.reply.toStdString();
+        ASSERT_TRUE(waitFor([&] { return line(Line::SampleRate) == c.shown; }))
+            << c.reply.toStdString() << " to show \"" << c.shown.toStdString() << "\"; " << seen();
         EXPECT_EQ(relay->state(), State::Asking);
         EXPECT_EQ(relay->gatherer().bufferBytes(), 0);
         EXPECT_TRUE(probe->calls("setDemodObjects").empty());
@@ -233,7 +264,8 @@ TEST_F(SdrDxRelayTest, RatesOutsideTheRangeStartAndAllocateNothing)
     // The edges of the range start the relay.
     for (int64_t rate : {int64_t(64), int64_t(10000000)}) {
         sdrDx.reply("srate:" + QByteArray::number(qint64(rate)));
-        ASSERT_TRUE(waitFor([&] { return relay->gatherer().sampleRate() == rate; }));
+        ASSERT_TRUE(waitFor([&] { return relay->gatherer().sampleRate() == rate; }))
+            << "the gatherer's rate is " << relay->gatherer().sampleRate() << ", not " << rate << "; " << seen();
         EXPECT_EQ(relay->state(), State::Relaying);
         EXPECT_EQ(relay->gatherer().bufferBytes(), rate * 20);
     }
@@ -249,7 +281,7 @@ TEST_F(SdrDxRelayTest, ASplitReplyIsGatheredUntilItsNul)
     ASSERT_TRUE(sdrDx.start());
     ASSERT_TRUE(receiver.start());
     ASSERT_TRUE(relay->start(fields()));
-    ASSERT_TRUE(waitFor([&] { return sdrDx.requests.contains("center:0"); }));
+    ASSERT_TRUE(waitFor([&] { return sdrDx.requests.contains("center:0"); })) << seen();
     QStringList centres; // every centre line shown
     QObject::connect(relay.get(), &SdrDxRelay::statusChanged, [&](Line l, const QString &text, SdrDxRelay::Weight) {
         if (l == Line::CentreFreq)
@@ -261,16 +293,18 @@ TEST_F(SdrDxRelayTest, ASplitReplyIsGatheredUntilItsNul)
     // read from it, before the rest is sent.
     const int sent = int(sdrDx.ipc->socketDescriptor());
     const int got = int(relay->ipcSocket()->socketDescriptor());
+    int unacknowledged = -1, unread = -1;
     ASSERT_TRUE(waitFor([&] {
-        int unacknowledged = -1, unread = -1;
         return sdrDx.ipc->bytesToWrite() == 0 && ::ioctl(sent, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0
                && ::ioctl(got, FIONREAD, &unread) == 0 && unread == 0 && relay->ipcSocket()->bytesAvailable() == 0;
-    }));
+    })) << "the first piece is still on its way: " << sdrDx.ipc->bytesToWrite() << " bytes to write, " << unacknowledged
+        << " unacknowledged, " << unread << " unread in the relay's socket, " << relay->ipcSocket()->bytesAvailable()
+        << " buffered by it";
     EXPECT_EQ(line(Line::CentreFreq), "Center Freq:");
     EXPECT_FALSE(sdrDx.requests.contains("getsrate:0"));
 
     sdrDx.ipc->write(QByteArray("5000\0", 5));
-    ASSERT_TRUE(waitFor([&] { return relay->state() == State::Relaying; }));
+    ASSERT_TRUE(waitFor([&] { return relay->state() == State::Relaying; })) << seen();
     EXPECT_EQ(line(Line::CentreFreq), "Center Freq: 305000");
     EXPECT_FALSE(centres.contains("Center Freq: 30")) << centres.join(" / ").toStdString();
     EXPECT_EQ(sdrDx.requests.count("getsrate:0"), 1);
@@ -355,7 +389,8 @@ TEST_F(SdrDxRelayTest, AFloodOfDatagramsNeverHoldsTheEventLoop)
 
     std::cout << "flood: " << kFlood << " datagrams, " << fed() << " seconds fed, " << count
               << " turns of the event loop, at most " << most << " datagrams relayed between two\n";
-    EXPECT_TRUE(drained);
+    EXPECT_TRUE(drained) << fed() << " seconds fed of the " << kFlood / 977 << " the flood makes; "
+                         << relayed() << " datagrams relayed of " << kFlood;
     EXPECT_LE(most, 2 * DatagramDrain::kPassDatagrams) << "datagrams between two turns of the event loop";
 }
 
@@ -393,16 +428,16 @@ TEST_F(SdrDxRelayTest, TheAutoSaveIsAskedEveryPeriodWhileARunRelaysAndNeverWitho
     relay->setPeriods({20});
     QObject::connect(relay.get(), &SdrDxRelay::ticked, [&ticks] { ++ticks; });
     // Status ticks come every 100 ms: three of them are many periods.
-    ASSERT_TRUE(waitFor([&] { return ticks >= 3; }));
+    ASSERT_TRUE(waitFor([&] { return ticks >= 3; })) << ticks << " status ticks of 3";
     EXPECT_EQ(saves, 0) << "asked before any run";
 
     ASSERT_TRUE(startRelaying());
-    EXPECT_TRUE(waitFor([&] { return saves >= 3; })) << "asked " << saves << " times while relaying";
+    EXPECT_TRUE(waitFor([&] { return saves >= 3; })) << "asked " << saves << " times while relaying; " << seen();
 
     relay->stop();
     const int atEnd = saves; // the end's own ask included
     ticks = 0;
-    ASSERT_TRUE(waitFor([&] { return ticks >= 3; }));
+    ASSERT_TRUE(waitFor([&] { return ticks >= 3; })) << ticks << " status ticks of 3 after the run; " << seen();
     EXPECT_EQ(saves, atEnd) << "asked after the run ended";
 }
 
@@ -455,15 +490,15 @@ TEST_F(SdrDxRelayTest, EveryEndOfARunDecodesWhatItFedThenAsksTheAutoSaveOnce)
 
         ASSERT_TRUE(relay->start(fieldsFor(peers.sdrDx, peers.receiver)));
         if (row.end) {
-            ASSERT_TRUE(waitFor([&] { return relay->state() == State::Relaying; }));
-            ASSERT_TRUE(peers.receiver.accept());
+            ASSERT_TRUE(waitFor([&] { return relay->state() == State::Relaying; })) << seenOf(*relay, peers.sdrDx);
+            ASSERT_TRUE(peers.receiver.accept()) << seenOf(*relay, peers.sdrDx);
             ASSERT_TRUE(peers.sdrDx.connectControl());
-            ASSERT_TRUE(waitFor([&] { return relay->sdrDxConnection() != nullptr; }));
+            ASSERT_TRUE(waitFor([&] { return relay->sdrDxConnection() != nullptr; })) << seenOf(*relay, peers.sdrDx);
             EXPECT_TRUE(saves.empty()) << "asked before the end";
             row.end(peers, *relay);
         }
-        ASSERT_TRUE(waitFor([&] { return !saves.empty(); })) << "never asked; the relay is in phase "
-                                                             << int(relay->state());
+        ASSERT_TRUE(waitFor([&] { return !saves.empty(); })) << "the auto-save was never asked: "
+                                                             << seenOf(*relay, peers.sdrDx);
         EXPECT_EQ(saves.size(), 1u);
         EXPECT_EQ(saves[0].finishedBefore, 1u) << "the library finished decoding first, once";
         EXPECT_EQ(saves[0].holder, IqDecoderHolder::Source::Relay) << "while the run still held the decoder";
@@ -488,7 +523,8 @@ TEST_F(SdrDxRelayTest, ARunTakesTheSignalTimeOnceARecordingLetsGoOfIt)
     EXPECT_EQ(session.signalTime(), 1000.0);
 
     recording.reset();
-    ASSERT_TRUE(waitFor([&] { return session.signalTimeSource() == Session::SignalTimeSource::NetworkRelay; }));
+    ASSERT_TRUE(waitFor([&] { return session.signalTimeSource() == Session::SignalTimeSource::NetworkRelay; }))
+        << "the signal time's holder is still " << int(session.signalTimeSource()) << "; " << seen();
     EXPECT_GT(session.signalTime(), 2082844800.0);
     relay->stop();
     EXPECT_EQ(session.signalTimeSource(), Session::SignalTimeSource::None);
@@ -521,16 +557,16 @@ TEST_F(SdrDxRelayTest, TheReceiversLinkNeverGoesThroughAProxy)
     NetworkRelayTexts::Fields f = fields();
     f.ip = lan.toString();
     ASSERT_TRUE(relay->start(f));
-    ASSERT_TRUE(waitFor([&] { return relay->state() == State::Relaying; }));
-    ASSERT_TRUE(receiver.accept()) << line(Line::Receiver).toStdString();
+    ASSERT_TRUE(waitFor([&] { return relay->state() == State::Relaying; })) << seen();
+    ASSERT_TRUE(receiver.accept()) << seen();
     ASSERT_TRUE(sdrDx.connectControl());
-    ASSERT_TRUE(waitFor([&] { return relay->sdrDxConnection() != nullptr; }));
+    ASSERT_TRUE(waitFor([&] { return relay->sdrDxConnection() != nullptr; })) << seen();
     receiver.send(iqDatagram(1));
-    ASSERT_TRUE(waitFor([&] { return sdrDx.takeDatagrams() >= 1; }));
+    ASSERT_TRUE(waitFor([&] { return sdrDx.takeDatagrams() >= 1; })) << "the receiver's datagram: " << seen();
     sdrDx.control.write("to the receiver");
     QByteArray got;
     ASSERT_TRUE(waitFor([&] {
         got += receiver.control->readAll();
         return got == "to the receiver";
-    }));
+    })) << "the receiver got \"" << got.toStdString() << "\"; " << seen();
 }

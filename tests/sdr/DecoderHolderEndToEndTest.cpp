@@ -20,8 +20,10 @@
 #include "LiveWindows.h"
 
 #include "../relay/FakePeers.h"
+#include "../relay/RelayStateText.h"
 #include "FakeAscpReceiver.h"
 #include "LiveBand.h"
+#include "SdrStateText.h"
 #include "app/AppObject.h"
 #include "engine/BeaconCore.h"
 #include "decodes/DecodeFile.h"
@@ -57,6 +59,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -64,13 +68,6 @@ namespace {
 using livetest::kListing;
 using livetest::summaryCount;
 using testsupport::waitFor;
-
-// Waits until the station in `city` has counted `more` times beyond what it shows now.
-bool keepsCounting(const char *city, int more = 2)
-{
-    const int before = summaryCount(city);
-    return waitFor([&] { return summaryCount(city) >= before + more; }, 60000);
-}
 
 class DecoderHolderEndToEnd : public ::testing::Test {
 protected:
@@ -101,6 +98,58 @@ protected:
         return w;
     }
 
+    // What the program showed when a wait gave up: both live inputs' runs, the
+    // decoder's holder, the recording queue and its status line, every
+    // station's count and the seconds the decoder dropped.
+    std::string seen() const
+    {
+        if (!app)
+            return "the program has ended";
+        SdrController &sdr = testsupport::programsSdr();
+        std::ostringstream out;
+        out << "SDR run " << sdrtest::stateText(sdr.state()) << ", status \"" << sdr.statusText().toStdString()
+            << "\", watchdog \"" << sdr.watchdogText().toStdString() << "\"; relay "
+            << relaytest::stateText(testsupport::programsRelay().runState()) << "; the decoder held by "
+            << appObject().session().iqDecoder().holderName().toStdString();
+        if (MainWindow *m = MainWindow::existing())
+            out << "; " << m->queue().queuedCount() << " recordings queued, "
+                << (m->queue().iqFeed()->isRunning() ? "one" : "none") << " decoding, status line \""
+                << m->queueWaitLabel->text().toStdString() << "\"";
+        out << "; counted:";
+        const StationTable &table = *appObject().session().stations();
+        for (int64_t i = 0; i < table.numStations(); ++i)
+            out << (i ? ", " : " ") << table.getCity(i).toStdString() << " " << table.getCount(i);
+        out << "; the decoder dropped " << appObject().context().core.get_dropped_seconds() << " s";
+        return out.str();
+    }
+
+    // What the network fake was sent, keep-alives left out, with its links'
+    // coming and going ("set 0018" an item set, "req 0001" a request, "connected").
+    std::string receiverLog() const
+    {
+        std::string out;
+        for (const FakeAscpReceiver::LogEntry &e : fake.log()) {
+            if (e.kind == FakeAscpReceiver::LogEntry::Connected)
+                out += " connected";
+            else if (e.kind == FakeAscpReceiver::LogEntry::Disconnected)
+                out += " closed";
+            else if (e.kind == FakeAscpReceiver::LogEntry::Message && e.type != 0x60)
+                out += (e.type == 0x00 ? " set " : e.type == 0x20 ? " req " : " data ")
+                       + QString::number(e.item, 16).rightJustified(4, QLatin1Char('0')).toStdString();
+        }
+        return out.empty() ? "nothing" : "\"" + out.substr(1) + "\"";
+    }
+
+    // Waits until the station in `city` has counted `more` times beyond what it shows now.
+    ::testing::AssertionResult keepsCounting(const char *city, int more = 2) const
+    {
+        const int before = summaryCount(city);
+        if (waitFor([&] { return summaryCount(city) >= before + more; }, 60000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << city << " stays at " << summaryCount(city) << ", " << more
+                                             << " more than " << before << " wanted; " << seen();
+    }
+
     // The count of the station with this ID in the program's table (-1: not listed).
     static int64_t countOf(int id)
     {
@@ -118,7 +167,7 @@ protected:
             ASSERT_TRUE(testsupport::press(w->connectSdrPlayPushButton));
         } else {
             ASSERT_TRUE(testsupport::press(w->connectPushButton));
-            ASSERT_TRUE(waitFor([&] { return w->sampleRateComboBox->count() > 0; }));
+            ASSERT_TRUE(waitFor([&] { return w->sampleRateComboBox->count() > 0; })) << "no rate rows; " << seen();
         }
         ASSERT_TRUE(testsupport::press(w->runPushButton));
         ASSERT_TRUE(keepsCounting("Blavandshulk", 1));
@@ -168,10 +217,12 @@ protected:
     }
 
     // Waits until the queue has decoded everything queued.
-    bool queueDone()
+    ::testing::AssertionResult queueDone() const
     {
-        return waitFor([&] { return main->queue().queuedFiles().isEmpty() && !main->queue().iqFeed()->isRunning(); },
-                       120000);
+        if (waitFor([&] { return main->queue().queuedFiles().isEmpty() && !main->queue().iqFeed()->isRunning(); },
+                    120000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the queue still decodes: " << seen();
     }
 
     testsupport::TempAppFolders tmp;
@@ -218,8 +269,7 @@ TEST_F(DecoderHolderEndToEnd, RecordingsQueuedDuringALiveRunWaitAndDecodeAfterSt
         ASSERT_TRUE(QFile::rename(copy, tmp.filePath(QStringLiteral("watched/") + name)));
 
         const QString waiting = QStringLiteral("2 recordings wait for the I/Q decoder: ") + k.holder;
-        ASSERT_TRUE(waitFor([&] { return main->queueWaitLabel->text().startsWith(waiting); }))
-            << main->queueWaitLabel->text().toStdString();
+        ASSERT_TRUE(waitFor([&] { return main->queueWaitLabel->text().startsWith(waiting); })) << seen();
         if (const QByteArray shot = qgetenv("MDGPS_HOLDER_SCREENSHOT"); !shot.isEmpty())
             main->grab().save(QString::fromLocal8Bit(shot).arg(round));
         EXPECT_TRUE(keepsCounting(k.sdrPlay ? "Testbeacon Three" : "Partridge Island"))
@@ -229,10 +279,9 @@ TEST_F(DecoderHolderEndToEnd, RecordingsQueuedDuringALiveRunWaitAndDecodeAfterSt
         EXPECT_EQ(summaryCount("Testbeacon Ten"), recordedBefore);
 
         ASSERT_TRUE(testsupport::press(w->stopPushButton));
-        ASSERT_TRUE(waitFor(
-            [&] { return main->queue().queuedFiles().isEmpty() && !main->queue().iqFeed()->isRunning(); }, 120000));
+        ASSERT_TRUE(queueDone());
         EXPECT_GT(summaryCount("Testbeacon Ten"), recordedBefore) << "the recordings were decoded";
-        EXPECT_TRUE(waitFor([&] { return main->queueWaitLabel->text().isEmpty(); }));
+        EXPECT_TRUE(waitFor([&] { return main->queueWaitLabel->text().isEmpty(); })) << seen();
         if (!k.sdrPlay) {
             ASSERT_TRUE(testsupport::press(w->disconnectPushButton));
         }
@@ -268,12 +317,15 @@ TEST_F(DecoderHolderEndToEnd, ASecondLiveSourceIsRefusedWhileTheFirstGoesOnCount
     // The other way round: the relay decodes, Run in the SDR Interface is refused.
     ASSERT_TRUE(testsupport::press(w->stopPushButton));
     ASSERT_TRUE(testsupport::press(net->startButton));
-    ASSERT_TRUE(waitFor([&] { return net->relay().state() == SdrDxRelay::State::Relaying; }));
+    ASSERT_TRUE(waitFor([&] { return net->relay().state() == SdrDxRelay::State::Relaying; }))
+        << "SdrDx asked \"" << QByteArray(sdrDx.requests).replace('\0', ' ').toStdString() << "\"; " << seen();
     ASSERT_TRUE(sdrDx.connectControl());
-    ASSERT_TRUE(waitFor([&] { return relayed.hasClient(); }));
+    ASSERT_TRUE(waitFor([&] { return relayed.hasClient(); })) << "the relay never connected its receiver; " << seen();
     sdrDx.control.write(ascp::startRunMode());
-    ASSERT_TRUE(waitFor([&] { return relayed.isRunning(); }));
-    ASSERT_TRUE(waitFor([] { return summaryCount("Relay Beacon") > 0; }, 60000));
+    ASSERT_TRUE(waitFor([&] { return relayed.isRunning(); }))
+        << "the relayed receiver never ran: " << relayed.messages().size() << " messages reached it; " << seen();
+    ASSERT_TRUE(waitFor([] { return summaryCount("Relay Beacon") > 0; }, 60000))
+        << relayed.datagramsSent() << " datagrams relayed; " << seen();
 
     fake.clearLog();
     ASSERT_TRUE(testsupport::press(w->runPushButton));
@@ -341,7 +393,7 @@ TEST_F(DecoderHolderEndToEnd, HoweverALiveRunEndsARecordingWaitingForItDecodesEx
         ASSERT_NO_FATAL_FAILURE(runLive(w, false));
         const int recordedBefore = summaryCount("Testbeacon Ten");
         ASSERT_NO_FATAL_FAILURE(openFromMenu(recording));
-        ASSERT_TRUE(waitFor([&] { return main->queueWaitLabel->text().contains(holder); }));
+        ASSERT_TRUE(waitFor([&] { return main->queueWaitLabel->text().contains(holder); })) << seen();
         EXPECT_EQ(decoder.holder(), IqDecoderHolder::Source::SdrNetwork);
 
         switch (k.end) {
@@ -350,7 +402,8 @@ TEST_F(DecoderHolderEndToEnd, HoweverALiveRunEndsARecordingWaitingForItDecodesEx
         case End::ReceiverLost: fake.close(); break;
         case End::ReceiverLostWatchdogRestartFails: {
             fake.close();
-            ASSERT_TRUE(waitFor([&] { return w->statusLabel->fullText().startsWith(QStringLiteral("Error: ")); }));
+            ASSERT_TRUE(waitFor([&] { return w->statusLabel->fullText().startsWith(QStringLiteral("Error: ")); }))
+                << seen();
             EXPECT_EQ(decoder.holder(), IqDecoderHolder::Source::SdrNetwork) << "kept for the watchdog's restart";
             // The stream stands still: two checks of the watchdog see one spectrum and trip it.
             SdrController &c = w->controller();
@@ -367,7 +420,8 @@ TEST_F(DecoderHolderEndToEnd, HoweverALiveRunEndsARecordingWaitingForItDecodesEx
         }
         case End::ReceiverLostWatchdogUnticked:
             fake.close();
-            ASSERT_TRUE(waitFor([&] { return w->statusLabel->fullText().startsWith(QStringLiteral("Error: ")); }));
+            ASSERT_TRUE(waitFor([&] { return w->statusLabel->fullText().startsWith(QStringLiteral("Error: ")); }))
+                << seen();
             EXPECT_EQ(decoder.holder(), IqDecoderHolder::Source::SdrNetwork) << "kept for the watchdog's restart";
             EXPECT_TRUE(w->stopPushButton->isEnabled()) << "a kept run can be ended";
             w->watchdogCheckBox->click(); // nobody will restart it now
@@ -378,7 +432,7 @@ TEST_F(DecoderHolderEndToEnd, HoweverALiveRunEndsARecordingWaitingForItDecodesEx
             testsupport::settle();
             fake.close();
             ASSERT_TRUE(waitFor([&] { return decoder.holder() != IqDecoderHolder::Source::SdrNetwork; }))
-                << "the run ends with no window as with one";
+                << "the run ends with no window as with one; " << seen();
             w = openSdr();
             EXPECT_TRUE(w->statusLabel->fullText().startsWith(QStringLiteral("Error: ")))
                 << w->statusLabel->fullText().toStdString();
@@ -399,7 +453,7 @@ TEST_F(DecoderHolderEndToEnd, HoweverALiveRunEndsARecordingWaitingForItDecodesEx
         }
         }
         ASSERT_TRUE(waitFor([&] { return decoder.holder() != IqDecoderHolder::Source::SdrNetwork; }))
-            << "the run's end gave the decoder back";
+            << "the run's end gave the decoder back; " << seen();
         if (*k.why) {
             EXPECT_TRUE(w->watchdogLabel->fullText().startsWith(QString::fromLatin1(k.why) + " ("))
                 << w->watchdogLabel->fullText().toStdString();
@@ -460,7 +514,7 @@ TEST_F(DecoderHolderEndToEnd, ALiveRunOutlivesItsWindowAndTheReopenedWindowShows
         // Unseen, it decodes and auto-saves.
         QFile::remove(decodes);
         EXPECT_TRUE(keepsCounting(k.city));
-        EXPECT_TRUE(waitFor([&] { return QFile::exists(decodes); })) << "auto-save ran with no window";
+        EXPECT_TRUE(waitFor([&] { return QFile::exists(decodes); })) << "auto-save ran with no window; " << seen();
 
         // Another window opened and closed frees nothing; neither does a Network Interface
         // that never ran.
@@ -475,7 +529,7 @@ TEST_F(DecoderHolderEndToEnd, ALiveRunOutlivesItsWindowAndTheReopenedWindowShows
         EXPECT_FALSE(w->runPushButton->isEnabled());
         EXPECT_GT(w->sampleRateComboBox->count(), 0);
         EXPECT_TRUE(waitFor([&] { return w->maxValueLabel->fullText() != QStringLiteral("Maximum I/Q Value: 0"); }))
-            << "its readouts";
+            << "its readouts; " << seen();
         EXPECT_EQ(decoder.holder(), k.source);
         if (const QByteArray shot = qgetenv("MDGPS_RUN_END_SCREENSHOT"); !shot.isEmpty())
             w->grab().save(QString::fromLocal8Bit(shot).arg(QStringLiteral("reopened-") + QLatin1String(k.name)));
@@ -501,12 +555,12 @@ TEST_F(DecoderHolderEndToEnd, AConnectedWindowThatDoesNotRunFeedsNothingIntoARec
 {
     SdrWindow *w = openSdr();
     ASSERT_TRUE(testsupport::press(w->connectPushButton));
-    ASSERT_TRUE(waitFor([&] { return w->sampleRateComboBox->count() > 0; }));
+    ASSERT_TRUE(waitFor([&] { return w->sampleRateComboBox->count() > 0; })) << "no rate rows; " << seen();
     // A first recording leaves its band plan in the decoder, as any earlier decode does: the
     // network input can cut seconds at its rate from now on.
     int complete = 0;
     ASSERT_NO_FATAL_FAILURE(openFromMenu(writeRecording(QStringLiteral("staging"), 1720000000, &complete)));
-    ASSERT_TRUE(waitFor([&] { return main->queue().iqFeed()->isRunning(); }));
+    ASSERT_TRUE(waitFor([&] { return main->queue().iqFeed()->isRunning(); })) << "the recording never began; " << seen();
     ASSERT_TRUE(queueDone());
     ASSERT_EQ(summaryCount("Testbeacon Ten"), complete);
     // A second receiver streams the live band to the window's port without being asked by it.
@@ -517,18 +571,21 @@ TEST_F(DecoderHolderEndToEnd, AConnectedWindowThatDoesNotRunFeedsNothingIntoARec
     control.connectToHost(QHostAddress::LocalHost, stray.port());
     ASSERT_TRUE(control.waitForConnected(60000));
     control.write(ascp::startRunMode());
-    ASSERT_TRUE(waitFor([&] { return stray.isRunning(); }));
+    ASSERT_TRUE(waitFor([&] { return stray.isRunning(); }))
+        << "the stray receiver never ran: " << stray.messages().size() << " messages reached it";
     BeaconCore &core = appObject().context().core;
     const int64_t ignored = core.get_udp_ignored_seconds();
     ASSERT_TRUE(waitFor([&] { return core.get_udp_ignored_seconds() >= ignored + 3; }))
-        << "the stream arrives, whole seconds of it";
+        << "the stream arrives, whole seconds of it: " << core.get_udp_ignored_seconds() - ignored
+        << " of 3 ignored, " << stray.datagramsSent() << " datagrams sent; " << seen();
 
     int second = 0;
     ASSERT_NO_FATAL_FAILURE(openFromMenu(writeRecording(QStringLiteral("staging"), 1720003600, &second)));
-    ASSERT_TRUE(waitFor([&] { return main->queue().iqFeed()->isRunning(); }));
+    ASSERT_TRUE(waitFor([&] { return main->queue().iqFeed()->isRunning(); })) << "the recording never began; " << seen();
     ASSERT_TRUE(queueDone());
     const int64_t after = core.get_udp_ignored_seconds();
-    ASSERT_TRUE(waitFor([&] { return core.get_udp_ignored_seconds() > after; })) << "and goes on arriving";
+    ASSERT_TRUE(waitFor([&] { return core.get_udp_ignored_seconds() > after; }))
+        << "and goes on arriving: still " << after << " s ignored, " << stray.datagramsSent() << " datagrams sent";
     EXPECT_EQ(summaryCount("Testbeacon Ten"), complete + second) << "each recording's frames, once";
     EXPECT_EQ(summaryCount("Blavandshulk"), 0);
     EXPECT_EQ(summaryCount("Partridge Island"), 0);
@@ -546,7 +603,7 @@ TEST_F(DecoderHolderEndToEnd, QuitWithRecordingsWaitingAsksAndCancelKeepsThem)
     ASSERT_NO_FATAL_FAILURE(runLive(w, false));
     ASSERT_NO_FATAL_FAILURE(openFromMenu(writeRecording(QStringLiteral("staging"), 1730000000)));
     ASSERT_NO_FATAL_FAILURE(openFromMenu(writeRecording(QStringLiteral("staging"), 1730003600)));
-    ASSERT_TRUE(waitFor([&] { return main->queue().waitingForDecoder(); }));
+    ASSERT_TRUE(waitFor([&] { return main->queue().waitingForDecoder(); })) << seen();
 
     prompts.answers.push_back(Prompts::Cancel);
     bool quitSignalled = false;
@@ -609,14 +666,18 @@ TEST_F(DecoderHolderEndToEnd, HoweverARelayRunEndsARecordingWaitingForItDecodesE
             main->queueTimer->stop(); // started again once the recording is queued
         ASSERT_TRUE(testsupport::press(net->startButton));
         if (k.end != End::ReceiverRefused) {
-            ASSERT_TRUE(waitFor([&] { return net->relay().state() == SdrDxRelay::State::Relaying; }));
+            ASSERT_TRUE(waitFor([&] { return net->relay().state() == SdrDxRelay::State::Relaying; }))
+                << "SdrDx asked \"" << QByteArray(sdrDx.requests).replace('\0', ' ').toStdString() << "\"; " << seen();
             ASSERT_TRUE(sdrDx.connectControl());
-            ASSERT_TRUE(waitFor([&] { return relayed.hasClient(); }));
+            ASSERT_TRUE(waitFor([&] { return relayed.hasClient(); }))
+                << "the relay never connected its receiver; " << seen();
             sdrDx.control.write(ascp::startRunMode());
-            ASSERT_TRUE(waitFor([&] { return relayed.isRunning(); }));
+            ASSERT_TRUE(waitFor([&] { return relayed.isRunning(); }))
+                << "the relayed receiver never ran: " << relayed.messages().size() << " messages reached it; "
+                << seen();
             ASSERT_TRUE(keepsCounting("Relay Beacon", 1));
             ASSERT_NO_FATAL_FAILURE(openFromMenu(recording));
-            ASSERT_TRUE(waitFor([&] { return main->queueWaitLabel->text().contains(holder); }));
+            ASSERT_TRUE(waitFor([&] { return main->queueWaitLabel->text().contains(holder); })) << seen();
             EXPECT_EQ(decoder.holder(), IqDecoderHolder::Source::Relay);
             if (k.end == End::ReceiverLost)
                 relayed.close();
@@ -626,17 +687,18 @@ TEST_F(DecoderHolderEndToEnd, HoweverARelayRunEndsARecordingWaitingForItDecodesE
             // The relay takes the decoder when SdrDx answers and gives it back when the receiver
             // refuses, within one turn of events or two: the recording is queued meanwhile and
             // the queue's next tick comes only once that run has ended, whatever the machine's load.
-            ASSERT_TRUE(waitFor([&] { return net->relay().runState().hold || net->relay().endedAt().isValid(); }));
+            ASSERT_TRUE(waitFor([&] { return net->relay().runState().hold || net->relay().endedAt().isValid(); }))
+                << "the relay neither took the decoder nor ended; " << seen();
             ASSERT_NO_FATAL_FAILURE(openFromMenu(recording));
             main->queueTimer->start();
         }
-        ASSERT_TRUE(waitFor([&] { return net->relay().state() == SdrDxRelay::State::Idle; }));
+        ASSERT_TRUE(waitFor([&] { return net->relay().state() == SdrDxRelay::State::Idle; })) << seen();
         EXPECT_NE(decoder.holder(), IqDecoderHolder::Source::Relay);
         EXPECT_TRUE(net->startButton->isEnabled());
         EXPECT_FALSE(net->stopButton->isEnabled());
         const QLabel *why = k.end == End::SdrDxGone ? net->sdrDxLabel : net->receiverLabel;
         EXPECT_TRUE(waitFor([&] { return why->text().startsWith(QLatin1String(k.line)); }))
-            << why->text().toStdString();
+            << "the line of why shows \"" << why->text().toStdString() << "\"; " << seen();
         if (const QByteArray shot = qgetenv("MDGPS_RUN_END_SCREENSHOT"); !shot.isEmpty())
             net->grab().save(QString::fromLocal8Bit(shot).arg(QStringLiteral("relay%1").arg(round)));
         ASSERT_TRUE(queueDone());
@@ -685,7 +747,7 @@ TEST_F(DecoderHolderEndToEnd, TheWatchdogHealsARunWhetherItsWindowIsOpenClosedOr
 
         fake.close();
         ASSERT_TRUE(waitFor([&] { return input.state().lastEnd == SdrRun::Ending::RestartFailed; }))
-            << "a restart found no receiver";
+            << "a restart found no receiver; " << seen();
         EXPECT_TRUE(decoder.isFree()) << "between restarts the decoder is free";
         EXPECT_TRUE(input.watchdogRunning()) << "and the watchdog goes on";
         if (window == Window::GlancedAt) {
@@ -704,7 +766,7 @@ TEST_F(DecoderHolderEndToEnd, TheWatchdogHealsARunWhetherItsWindowIsOpenClosedOr
         ASSERT_TRUE(fake.listen(receiverPort)) << "the receiver back";
         ASSERT_TRUE(waitFor([&] {
             return decoder.holder() == IqDecoderHolder::Source::SdrNetwork && input.state().phase == SdrRun::Phase::Running;
-        })) << "the watchdog ran it again";
+        })) << "the watchdog ran it again; " << seen();
         EXPECT_TRUE(keepsCounting("Partridge Island")) << "and it decodes";
         EXPECT_EQ(input.state().lastEnd, SdrRun::Ending::None);
 
@@ -737,7 +799,7 @@ TEST_F(DecoderHolderEndToEnd, AStopWithTheWatchdogTickedSaysTheNextCheckStartsTh
     ASSERT_NO_FATAL_FAILURE(runWatched(periods, receiverPort, w));
     fake.close();
     ASSERT_TRUE(waitFor([&] { return input.state().phase == SdrRun::Phase::Waiting; }))
-        << "a restart found no receiver; phase " << int(input.state().phase);
+        << "a restart found no receiver; " << seen();
     ASSERT_TRUE(w->watchdogLabel->fullText().startsWith(QLatin1String("Restart failed (")))
         << w->watchdogLabel->fullText().toStdString();
 
@@ -760,7 +822,7 @@ TEST_F(DecoderHolderEndToEnd, AStopWithTheWatchdogTickedSaysTheNextCheckStartsTh
     ASSERT_TRUE(fake.listen(receiverPort)) << "the receiver back";
     ASSERT_TRUE(waitFor([&] {
         return input.state().phase == SdrRun::Phase::Running && decoder.holder() == IqDecoderHolder::Source::SdrNetwork;
-    })) << "the watchdog started the run; phase " << int(input.state().phase);
+    })) << "the watchdog started the run; " << seen();
     EXPECT_NE(w->watchdogLabel->fullText(), QLatin1String(kNextCheckWords)) << "a run exists now";
     EXPECT_TRUE(keepsCounting("Partridge Island")) << "and it decodes";
 
@@ -790,7 +852,7 @@ TEST_F(DecoderHolderEndToEnd, ARestartTakenOverBySdrPlayHoldsForSdrPlay)
     EXPECT_TRUE(keepsCounting("Testbeacon Three", 1));
     ASSERT_NO_FATAL_FAILURE(openFromMenu(writeRecording(QStringLiteral("staging"), 1750000000)));
     EXPECT_TRUE(waitFor([&] { return main->queueWaitLabel->text().contains("the SDR Interface (SDRplay)"); }))
-        << main->queueWaitLabel->text().toStdString();
+        << seen();
     ASSERT_TRUE(testsupport::press(w->stopPushButton));
     ASSERT_TRUE(queueDone());
     w->close();
@@ -834,7 +896,7 @@ TEST_F(DecoderHolderEndToEnd, QuitDuringANetworkRunStopsTheReceiverAndSavesItsLa
             return stop != log.end() && std::any_of(stop, log.end(), [](const FakeAscpReceiver::LogEntry &e) {
                        return e.kind == FakeAscpReceiver::LogEntry::Disconnected;
                    });
-        }));
+        })) << "no stop item followed by the link's close: " << receiverLog() << "; " << seen();
         EXPECT_TRUE(appObject().session().iqDecoder().isFree());
 
         const int64_t counted = countOf(939);
@@ -892,9 +954,12 @@ TEST_F(DecoderHolderEndToEnd, QuitInEveryStateEndsEverythingFirst)
             case Run::Relay: {
                 NetworkWindow *net = openRelay(relayed.port(), sdrDx);
                 ASSERT_TRUE(testsupport::press(net->startButton));
-                ASSERT_TRUE(waitFor([&] { return net->relay().state() == SdrDxRelay::State::Relaying; }));
+                ASSERT_TRUE(waitFor([&] { return net->relay().state() == SdrDxRelay::State::Relaying; }))
+                    << "SdrDx asked \"" << QByteArray(sdrDx.requests).replace('\0', ' ').toStdString() << "\"; "
+                    << seen();
                 ASSERT_TRUE(sdrDx.connectControl());
-                ASSERT_TRUE(waitFor([&] { return relayed.hasClient(); }));
+                ASSERT_TRUE(waitFor([&] { return relayed.hasClient(); }))
+                    << "the relay never connected its receiver; " << seen();
                 window = net;
                 break;
             }
@@ -922,7 +987,7 @@ TEST_F(DecoderHolderEndToEnd, QuitInEveryStateEndsEverythingFirst)
                     return std::any_of(log.begin(), log.end(), [](const FakeAscpReceiver::LogEntry &e) {
                         return e.bytes == ascp::stopRunMode();
                     });
-                })) << "the receiver was told to stop";
+                })) << "the receiver was told to stop: it got " << receiverLog();
             }
             testsupport::stopApp(app);
             testsupport::settle();
@@ -996,7 +1061,8 @@ TEST_F(DecoderHolderEndToEnd, EveryDecodeOfALiveRunReachesTheDecodeFile)
         case Row::SdrPlayStopThenQuit: {
             SdrWindow *w = openSdr(periods);
             ASSERT_NO_FATAL_FAILURE(runLive(w, k.row == Row::SdrPlayStopThenQuit));
-            ASSERT_TRUE(waitFor([&] { return countOf(k.stationId) >= 3; }));
+            ASSERT_TRUE(waitFor([&] { return countOf(k.stationId) >= 3; })) << "station " << k.stationId << " counted "
+                                                                            << countOf(k.stationId) << " of 3; " << seen();
             ASSERT_TRUE(testsupport::press(w->stopPushButton));
             break;
         }
@@ -1005,11 +1071,12 @@ TEST_F(DecoderHolderEndToEnd, EveryDecodeOfALiveRunReachesTheDecodeFile)
             if (w->watchdogCheckBox->isChecked())
                 w->watchdogCheckBox->click();
             ASSERT_NO_FATAL_FAILURE(runLive(w, false));
-            ASSERT_TRUE(waitFor([&] { return countOf(k.stationId) >= 3; }));
+            ASSERT_TRUE(waitFor([&] { return countOf(k.stationId) >= 3; })) << "station " << k.stationId << " counted "
+                                                                            << countOf(k.stationId) << " of 3; " << seen();
             w->close();
             testsupport::settle();
             fake.close();
-            ASSERT_TRUE(waitFor([&] { return !sdr.hasRun(); })) << "the run ended with its receiver";
+            ASSERT_TRUE(waitFor([&] { return !sdr.hasRun(); })) << "the run ended with its receiver; " << seen();
             const std::string missing = livetest::decodesMissingFromFile(decodes);
             EXPECT_TRUE(missing.empty()) << "the end's own save, before any quit: " << missing;
             break;
@@ -1021,30 +1088,36 @@ TEST_F(DecoderHolderEndToEnd, EveryDecodeOfALiveRunReachesTheDecodeFile)
             relay.setPeriods(quiet);
             NetworkWindow *net = openRelay(relayed.port(), sdrDx);
             ASSERT_TRUE(testsupport::press(net->startButton));
-            ASSERT_TRUE(waitFor([&] { return relay.state() == SdrDxRelay::State::Relaying; }));
+            ASSERT_TRUE(waitFor([&] { return relay.state() == SdrDxRelay::State::Relaying; }))
+                << "SdrDx asked \"" << QByteArray(sdrDx.requests).replace('\0', ' ').toStdString() << "\"; " << seen();
             ASSERT_TRUE(sdrDx.connectControl());
-            ASSERT_TRUE(waitFor([&] { return relayed.hasClient(); }));
+            ASSERT_TRUE(waitFor([&] { return relayed.hasClient(); }))
+                << "the relay never connected its receiver; " << seen();
             sdrDx.control.write(ascp::startRunMode());
-            ASSERT_TRUE(waitFor([&] { return relayed.isRunning(); }));
-            ASSERT_TRUE(waitFor([&] { return countOf(k.stationId) >= 3; }));
+            ASSERT_TRUE(waitFor([&] { return relayed.isRunning(); }))
+                << "the relayed receiver never ran: " << relayed.messages().size() << " messages reached it; "
+                << seen();
+            ASSERT_TRUE(waitFor([&] { return countOf(k.stationId) >= 3; }))
+                << "station " << k.stationId << " counted " << countOf(k.stationId) << " of 3, "
+                << relayed.datagramsSent() << " datagrams relayed; " << seen();
             // While it relays, its periodic save writes what it has decoded.
             const int64_t counted = countOf(k.stationId);
             RelayTimerPeriods often;
             often.autoSaveMs = 200;
             relay.setPeriods(often);
             ASSERT_TRUE(waitFor([&] { return savedDecodesOf(decodes, k.stationId) >= counted; }))
-                << counted << " counted, " << savedDecodesOf(decodes, k.stationId) << " in the file, relay state "
-                << int(relay.state());
+                << counted << " counted, " << savedDecodesOf(decodes, k.stationId) << " in the file; " << seen();
             EXPECT_EQ(relay.state(), SdrDxRelay::State::Relaying) << "saved while the relay relays";
             relay.setPeriods(quiet);
             // A decode that only the end's own save (or Quit's) can write.
             const int64_t saved = savedDecodesOf(decodes, k.stationId);
-            ASSERT_TRUE(waitFor([&] { return countOf(k.stationId) > saved; })) << saved << " saved, none more counted";
+            ASSERT_TRUE(waitFor([&] { return countOf(k.stationId) > saved; }))
+                << saved << " saved, none more counted; " << seen();
             if (k.row == Row::RelayReceiverLost)
                 relayed.close();
             else
                 sdrDx.control.abort();
-            ASSERT_TRUE(waitFor([&] { return relay.state() == SdrDxRelay::State::Idle; }));
+            ASSERT_TRUE(waitFor([&] { return relay.state() == SdrDxRelay::State::Idle; })) << seen();
             const std::string missing = livetest::decodesMissingFromFile(decodes);
             EXPECT_TRUE(missing.empty()) << "the end's own save, before any quit: " << missing;
             break;
@@ -1098,7 +1171,8 @@ TEST_F(DecoderHolderEndToEnd, AQuitThatAWindowRefusesEndsNoRun)
     EXPECT_EQ(appObject().session().iqDecoder().holder(), IqDecoderHolder::Source::SdrNetwork);
     // Counted from the station table: the main window agreed to close and may be gone.
     const int64_t before = countOf(939);
-    EXPECT_TRUE(waitFor([&] { return countOf(939) >= before + 2; })) << "and it goes on decoding";
+    EXPECT_TRUE(waitFor([&] { return countOf(939) >= before + 2; }))
+        << "and it goes on decoding: 2 more than " << before << " wanted; " << seen();
 
     refusing.refuse = false;
     MainMenuBar::instance().quitApplication();

@@ -353,7 +353,10 @@ TEST_P(LiveRunsRandom, EverythingHoldsAfterEveryStepAndEveryRecordingDecodesExac
     EXPECT_FALSE(testsupport::programsSdr().hasRun());
     EXPECT_FALSE(testsupport::programsRelay().hasRun());
     ASSERT_TRUE(waitFor([&] { return main->queue().queuedFiles().isEmpty() && !main->queue().iqFeed()->isRunning(); }))
-        << "every queued recording decoded";
+        << "every queued recording decoded: " << main->queue().queuedCount() << " still queued, the feed "
+        << (main->queue().iqFeed()->isRunning() ? "runs" : "stopped") << ", status line \""
+        << main->queueWaitLabel->text().toStdString() << "\", the decoder held by "
+        << appObject().session().iqDecoder().holderName().toStdString();
     EXPECT_TRUE(appObject().session().iqDecoder().isFree());
     EXPECT_EQ(summaryCount("Testbeacon Ten"), expectedFrames) << "each recording's frames, once";
 

@@ -10,6 +10,7 @@
 #include "CommaLocale.h"
 #include "FreePort.h"
 #include "ProbeLog.h"
+#include "SdrStateText.h"
 
 #include "engine/BeaconCore.h"
 #include "model/IqDecoderHolder.h"
@@ -31,6 +32,7 @@
 
 #include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,13 +79,30 @@ protected:
             core, prefs, [this] { ++autoSaves; }, nullptr, periods);
     }
 
+    // What the controller showed when a wait gave up: its run's state, its
+    // status, interface and rate rows, and (given the peer) what the peer got.
+    std::string seen(const AscpPeer *peer = nullptr) const
+    {
+        std::ostringstream out;
+        out << "run " << sdrtest::stateText(c->state()) << "; status \"" << c->statusText().toStdString() << "\", \""
+            << c->interfaceText().toStdString() << "\", " << c->rateRows().size() << " rate rows, watchdog label \""
+            << c->watchdogText().toStdString() << "\"";
+        if (peer) {
+            out << "; the peer had " << peer->connections.size() << " connections (" << peer->closedConnections
+                << " closed)";
+            if (!peer->connections.isEmpty())
+                out << ", " << peer->connections.last().size() << " messages on the last";
+        }
+        return out.str();
+    }
+
     // Runs `connect` (a press that connects) and waits until `peer` has a new
     // connection and its name has come back and built the rate list.  Rows
     // alone prove nothing when the list was filled before (by an SDRplay
     // device, or by this receiver before a reconnect): the peer's accept comes
     // before its name reaches the controller, so the wait is for a list built
     // after the press.
-    bool connectAndAwaitName(AscpPeer &peer, const std::function<void()> &connect)
+    ::testing::AssertionResult connectAndAwaitName(AscpPeer &peer, const std::function<void()> &connect)
     {
         const int before = int(peer.connections.size());
         int listsBuilt = 0;
@@ -93,7 +112,11 @@ protected:
         const bool named =
             waitFor([&] { return peer.connections.size() > before && listsBuilt > 0 && !c->rateRows().isEmpty(); });
         QObject::disconnect(counting);
-        return named;
+        if (named)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no new connection named and listed: " << before
+                                             << " connections before the press, " << listsBuilt
+                                             << " rate lists built since; " << seen(&peer);
     }
 
     // Connects to `peer` and waits until its name has built the rate list.
@@ -101,13 +124,14 @@ protected:
     {
         c->setAddressText(QStringLiteral("127.0.0.1"));
         c->setPortText(QString::number(peer.port()));
-        ASSERT_TRUE(connectAndAwaitName(peer, [this] { c->connectPressed(); })) << c->statusText().toStdString();
+        ASSERT_TRUE(connectAndAwaitName(peer, [this] { c->connectPressed(); }));
     }
 
     // Waits until the peer holds `n` messages on its last connection.
     void waitMessages(AscpPeer &peer, int n)
     {
-        ASSERT_TRUE(waitFor([&] { return !peer.connections.isEmpty() && peer.connections.last().size() >= n; }));
+        ASSERT_TRUE(waitFor([&] { return !peer.connections.isEmpty() && peer.connections.last().size() >= n; }))
+            << n << " messages wanted on the last connection; " << seen(&peer);
         QApplication::processEvents();
     }
 
@@ -125,7 +149,7 @@ TEST_F(SdrControllerTest, NetSdrConnectsRunsAndStops)
     prefs.sdrSampleRateIndex = 2;
     c->setRfGainText(QStringLiteral("-10"));
     c->setIfGainText(QStringLiteral("24"));
-    connectTo(peer);
+    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
 
     // The listener takes datagrams from the receiver's address only.
     EXPECT_EQ(probe->lines(),
@@ -142,21 +166,21 @@ TEST_F(SdrControllerTest, NetSdrConnectsRunsAndStops)
 
     probe->clearLog();
     c->runPressed();
-    waitMessages(peer, 6);
+    ASSERT_NO_FATAL_FAILURE(waitMessages(peer, 6));
     EXPECT_EQ(peer.connections.last(), QList<QByteArray>{ascp::requestInterfaceName()} + runItems(-10, 250000));
     EXPECT_EQ(probe->calls("setDemodObjects"), std::vector<std::string>{"setDemodObjects(0,305000,250000)"});
     EXPECT_FALSE(c->buttonEnabled(SdrButton::Run));
     EXPECT_TRUE(c->buttonEnabled(SdrButton::Stop));
 
     c->stopPressed();
-    waitMessages(peer, 7);
+    ASSERT_NO_FATAL_FAILURE(waitMessages(peer, 7));
     EXPECT_EQ(peer.connections.last().last(), ascp::stopRunMode());
     EXPECT_EQ(probe->names().back(), "stop_demod_tasks");
     EXPECT_TRUE(c->buttonEnabled(SdrButton::Run));
     EXPECT_FALSE(c->buttonEnabled(SdrButton::Stop));
 
     c->disconnectPressed();
-    EXPECT_TRUE(waitFor([&] { return peer.closedConnections == 1; }));
+    EXPECT_TRUE(waitFor([&] { return peer.closedConnections == 1; })) << "the link stays open; " << seen(&peer);
     EXPECT_EQ(c->statusText(), "Not Connected");
     EXPECT_EQ(probe->names().back(), "stop_dgps_udp_listening");
     EXPECT_TRUE(c->buttonEnabled(SdrButton::Connect));
@@ -217,11 +241,11 @@ TEST_F(SdrControllerTest, RunSendsTheItemsOfEachModel)
         c->setRfGainText(QStringLiteral("7.9"));
         c->setIfGainText(QStringLiteral("-6.5"));
         AscpPeer peer(QString::fromLatin1(k.name));
-        connectTo(peer);
+        ASSERT_NO_FATAL_FAILURE(connectTo(peer));
         EXPECT_EQ(c->interfaceText(), k.interfaceText);
         EXPECT_EQ(c->rateRows().size(), k.rows);
         c->runPressed();
-        waitMessages(peer, 1 + int(k.items.size()));
+        ASSERT_NO_FATAL_FAILURE(waitMessages(peer, 1 + int(k.items.size())));
         EXPECT_EQ(peer.connections.last(), QList<QByteArray>{ascp::requestInterfaceName()} + k.items);
         EXPECT_EQ(probe->calls("setDemodObjects"), std::vector<std::string>{k.demod});
     }
@@ -231,7 +255,7 @@ TEST_F(SdrControllerTest, AfeDriRatesFollowTheReportedClock)
 {
     AscpPeer peer(QStringLiteral("AFEDRI-SDR"));
     peer.setClock(76800000);
-    connectTo(peer);
+    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
     EXPECT_EQ(c->interfaceText(), "Interface: AFEDRI-SDR 76.8 MHz");
     QStringList expected;
     for (std::int64_t requested : {80000, 108500, 125000, 250000, 500000})
@@ -247,7 +271,7 @@ TEST_F(SdrControllerTest, ALongBurstBeforeTheNameKeepsTheFraming)
     const QByteArray big = AscpPeer::reply(0x0002, QByteArray(6000, '\x5a'));
     peer.setPrefix(big + big);
     ASSERT_GT(big.size() * 2, 10000);
-    connectTo(peer);
+    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
     EXPECT_EQ(c->interfaceText(), "Interface: NetSDR");
 }
 
@@ -259,7 +283,7 @@ TEST_F(SdrControllerTest, AReceiverNamedByHostGetsItsPeerAddressAsTheSender)
     c->setAddressText(QStringLiteral(" localhost "));
     c->setPortText(QString::number(peer.port()));
     c->connectPressed();
-    ASSERT_TRUE(waitFor([&] { return c->statusText() == "Connected"; }));
+    ASSERT_TRUE(waitFor([&] { return c->statusText() == "Connected"; })) << seen(&peer);
     EXPECT_EQ(
         probe->calls("set_udp_sender_address"),
         (std::vector<std::string>{"set_udp_sender_address(\"localhost\")", "set_udp_sender_address(\"127.0.0.1\")"}));
@@ -308,7 +332,7 @@ TEST_F(SdrControllerTest, ARefusingReceiverShowsTheErrorAndConnectTriesAgain)
     c->setAddressText(QStringLiteral("127.0.0.1"));
     c->setPortText(QString::number(closedPort));
     c->connectPressed();
-    ASSERT_TRUE(waitFor([&] { return c->statusText().startsWith("Error: "); }));
+    ASSERT_TRUE(waitFor([&] { return c->statusText().startsWith("Error: "); })) << seen();
     // The system's code and words, never Qt's enum (where "refused" is 0).
     EXPECT_EQ(c->statusText(), QStringLiteral("Error: %1 (%2)").arg(ECONNREFUSED).arg(QString::fromLocal8Bit(std::strerror(ECONNREFUSED))));
     EXPECT_NE(ECONNREFUSED, 0);
@@ -324,26 +348,26 @@ TEST_F(SdrControllerTest, KeepAliveOnlyWhileConnectedAndNotSending)
 {
     c->keepAliveTick(); // not connected: nothing to send, nothing breaks
     AscpPeer peer;
-    connectTo(peer);
+    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
     c->keepAliveTick();
-    waitMessages(peer, 2);
+    ASSERT_NO_FATAL_FAILURE(waitMessages(peer, 2));
     EXPECT_EQ(peer.connections.last().last(), ascp::ack());
 
     // SDRplay becomes the source: the link closes, and its stream needs no keep-alive
     // until Stop.
     c->connectSdrPlayPressed();
-    ASSERT_TRUE(waitFor([&] { return peer.closedConnections == 1; }));
+    ASSERT_TRUE(waitFor([&] { return peer.closedConnections == 1; })) << "the link stays open; " << seen(&peer);
     c->runPressed();
     EXPECT_TRUE(c->keepAliveSuppressed());
     c->stopPressed();
     EXPECT_FALSE(c->keepAliveSuppressed());
 
     // Connected again: the keep-alive goes out on the new link.
-    connectTo(peer);
+    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
     ASSERT_EQ(peer.connections.size(), 2);
     const int sent = int(peer.connections.last().size());
     c->keepAliveTick();
-    waitMessages(peer, sent + 1);
+    ASSERT_NO_FATAL_FAILURE(waitMessages(peer, sent + 1));
     EXPECT_EQ(peer.connections.last().last(), ascp::ack());
 }
 
@@ -450,13 +474,13 @@ TEST_F(SdrControllerTest, ANetworkReceiverAfterSdrPlayStartsItsOwnRunMode)
         EXPECT_TRUE(c->rateRows().isEmpty()) << "SDRplay's rates are still offered";
         c->runPressed(); // a press that slipped through starts nothing
         EXPECT_FALSE(c->hasRun());
-    })) << c->statusText().toStdString();
+    }));
     EXPECT_FALSE(c->isSdrPlay());
     EXPECT_EQ(c->interfaceText(), "Interface: NetSDR");
     EXPECT_TRUE(probe->calls("start_sdrplay_receive").empty());
     probe->clearLog();
     c->runPressed();
-    waitMessages(peer, 6);
+    ASSERT_NO_FATAL_FAILURE(waitMessages(peer, 6));
     EXPECT_EQ(peer.connections.last().last(), ascp::startRunMode());
     EXPECT_TRUE(probe->calls("start_sdrplay_receive").empty());
     EXPECT_FALSE(c->keepAliveSuppressed());
@@ -472,7 +496,7 @@ TEST_F(SdrControllerTest, TheRunningSourceStopsBeforeAnotherOneStarts)
     ASSERT_EQ(c->running(), SdrController::Source::SdrPlay);
     AscpPeer peer;
     probe->clearLog();
-    connectTo(peer);
+    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
     ASSERT_FALSE(probe->lines().empty());
     EXPECT_EQ(probe->names().front(), "stop_demod_tasks") << "before the network receiver is listened for";
     EXPECT_EQ(c->running(), SdrController::Source::None);
@@ -482,10 +506,10 @@ TEST_F(SdrControllerTest, TheRunningSourceStopsBeforeAnotherOneStarts)
     EXPECT_EQ(c->running(), SdrController::Source::Network);
 
     // SDRplay asked for again while the receiver runs: the receiver is told to stop first.
-    waitMessages(peer, 6);
+    ASSERT_NO_FATAL_FAILURE(waitMessages(peer, 6));
     probe->clearLog();
     c->connectSdrPlayPressed();
-    waitMessages(peer, 7);
+    ASSERT_NO_FATAL_FAILURE(waitMessages(peer, 7));
     EXPECT_EQ(peer.connections.last().last(), ascp::stopRunMode());
     ASSERT_GE(probe->names().size(), 2u);
     // The receiver's stream leaves the decoder, and the decoder finishes, before SDRplay is asked.
@@ -496,7 +520,7 @@ TEST_F(SdrControllerTest, TheRunningSourceStopsBeforeAnotherOneStarts)
     EXPECT_EQ(c->statusText(), "Not Connected");
     EXPECT_TRUE(c->buttonEnabled(SdrButton::Connect));
     EXPECT_FALSE(c->buttonEnabled(SdrButton::Disconnect));
-    EXPECT_TRUE(waitFor([&] { return peer.closedConnections == 1; }));
+    EXPECT_TRUE(waitFor([&] { return peer.closedConnections == 1; })) << "the link stays open; " << seen(&peer);
     const qsizetype sent = peer.connections.last().size();
 
     // SDRplay runs without a link; Run is disabled while it runs, and a press then (from code)
@@ -522,8 +546,8 @@ TEST_F(SdrControllerTest, RunWaitsForARateRowAndABadHeaderIsSkippedAndSaid)
     c->setAddressText(QStringLiteral("127.0.0.1"));
     c->setPortText(QString::number(peer.port()));
     c->connectPressed();
-    ASSERT_TRUE(waitFor([&] { return c->statusText() == "Connected" && !peer.connections.isEmpty(); }));
-    waitMessages(peer, 1);
+    ASSERT_TRUE(waitFor([&] { return c->statusText() == "Connected" && !peer.connections.isEmpty(); })) << seen(&peer);
+    ASSERT_NO_FATAL_FAILURE(waitMessages(peer, 1));
     EXPECT_FALSE(c->buttonEnabled(SdrButton::Run));
     probe->clearLog();
     c->runPressed();
@@ -533,7 +557,7 @@ TEST_F(SdrControllerTest, RunWaitsForARateRowAndABadHeaderIsSkippedAndSaid)
     EXPECT_EQ(c->running(), SdrController::Source::None);
 
     peer.send(hexBytes("00 00") + AscpPeer::reply(0x0001, QByteArray("NetSDR") + '\0'));
-    ASSERT_TRUE(waitFor([&] { return c->rateRows().size() == 6; }));
+    ASSERT_TRUE(waitFor([&] { return c->rateRows().size() == 6; })) << "6 rate rows wanted; " << seen(&peer);
     EXPECT_EQ(c->statusText(), "Connected: bad message skipped");
     EXPECT_EQ(c->interfaceText(), "Interface: NetSDR");
     EXPECT_TRUE(c->buttonEnabled(SdrButton::Run));
@@ -547,7 +571,7 @@ TEST_F(SdrControllerTest, AnAfeDriClockThatCannotBeReadOffersNoRateZero)
         make(quietPeriods());
         AscpPeer peer(QStringLiteral("AFEDRI-SDR"));
         peer.setClockReply(hexBytes(reply));
-        connectTo(peer);
+        ASSERT_NO_FATAL_FAILURE(connectTo(peer));
         EXPECT_EQ(c->interfaceText(), "Interface: AFEDRI-SDR, sample clock could not be read");
         EXPECT_EQ(c->rateRows(), QStringList{"55555.556"});
     }
@@ -597,7 +621,7 @@ TEST_F(SdrControllerTest, ReadoutsShowOnlyWhatTheWindowsOwnRunDelivers)
         shows("Maximum I/Q Value: 0", 0);
     }
     AscpPeer peer;
-    connectTo(peer);
+    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
     {
         SCOPED_TRACE("connected, not running");
         shows("Maximum I/Q Value: 0", 0);
@@ -624,8 +648,7 @@ TEST_F(SdrControllerTest, ReadoutsShowOnlyWhatTheWindowsOwnRunDelivers)
         shows("Maximum I/Q Value: 14253", 300);
     }
     peer.dropClient();
-    ASSERT_TRUE(waitFor([&] { return c->state().phase == SdrRun::Phase::LinkLost; }))
-        << "phase " << int(c->state().phase) << ", status " << c->statusText().toStdString();
+    ASSERT_TRUE(waitFor([&] { return c->state().phase == SdrRun::Phase::LinkLost; })) << seen(&peer);
     {
         SCOPED_TRACE("the link lost");
         shows("Maximum I/Q Value: 0", 0);
@@ -645,9 +668,9 @@ TEST_F(SdrControllerTest, RestartSequenceStopsReconnectsAndRunsRowZero)
 {
     prefs.sdrSampleRateIndex = 3;
     AscpPeer peer;
-    connectTo(peer);
+    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
     c->runPressed();
-    waitMessages(peer, 6);
+    ASSERT_NO_FATAL_FAILURE(waitMessages(peer, 6));
     probe->clearLog();
 
     // The steps one at a time, as the step timer takes them.  Within the
@@ -662,13 +685,15 @@ TEST_F(SdrControllerTest, RestartSequenceStopsReconnectsAndRunsRowZero)
             labels << c->watchdogText();
     });
     c->restartTick();
-    ASSERT_TRUE(waitFor([&] { return peer.connections.last().size() == 7; }));
+    ASSERT_TRUE(waitFor([&] { return peer.connections.last().size() == 7; })) << "the Stop step's item; " << seen(&peer);
     c->restartTick();
     ASSERT_TRUE(connectAndAwaitName(peer, [this] { c->restartTick(); }));
     c->restartTick();
     c->restartTick();
     ASSERT_TRUE(waitFor(
-        [&] { return c->restartState() == 0 && peer.connections.size() == 2 && peer.connections.last().size() == 6; }));
+        [&] { return c->restartState() == 0 && peer.connections.size() == 2 && peer.connections.last().size() == 6; }))
+        << "the sequence's end: restart state " << c->restartState() << ", 2 connections and 6 messages on the last "
+        << "wanted; " << seen(&peer);
     EXPECT_EQ(labels, QStringList({"Stop SDR", "Disconnect SDR", "Connect SDR", "Set Sample Rate", "Run SDR"}));
     EXPECT_EQ(peer.connections[0].last(), ascp::stopRunMode());
     EXPECT_EQ(peer.closedConnections, 1);
@@ -690,16 +715,16 @@ TEST_F(SdrControllerTest, ARestartWhoseConnectFailsShowsNothingRunning)
 {
     prefs.sdrSampleRateIndex = 0;
     auto peer = std::make_unique<AscpPeer>();
-    connectTo(*peer);
+    ASSERT_NO_FATAL_FAILURE(connectTo(*peer));
     c->runPressed();
-    waitMessages(*peer, 6);
+    ASSERT_NO_FATAL_FAILURE(waitMessages(*peer, 6));
     peer.reset(); // the receiver goes away; its port refuses from now on
 
     c->restartPressed();
     c->restartTick(); // stop
     c->restartTick(); // disconnect
     c->restartTick(); // connect
-    ASSERT_TRUE(waitFor([&] { return c->statusText().startsWith("Error: "); }));
+    ASSERT_TRUE(waitFor([&] { return c->statusText().startsWith("Error: "); })) << seen();
     probe->clearLog();
     c->restartTick(); // row 0
     c->restartTick(); // run
@@ -757,7 +782,7 @@ TEST_F(SdrControllerTest, AutoSaveRunsOnItsTimerWhateverTheLink)
     periods.autoSaveMs = 20;
     make(periods);
     c->windowOpened();
-    EXPECT_TRUE(waitFor([&] { return autoSaves >= 3; }));
+    EXPECT_TRUE(waitFor([&] { return autoSaves >= 3; })) << autoSaves << " auto-saves of 3 on a 20 ms timer";
 }
 
 // However a run ends (or begins to wait for the watchdog), the auto-save is asked for once,
@@ -794,7 +819,7 @@ TEST_F(SdrControllerTest, EveryEndOfARunAsksForTheAutoSaveOnceTheDecoderHasFinis
         if (k.end == End::SdrPlayStop) {
             c->connectSdrPlayPressed();
         } else {
-            connectTo(*peer);
+            ASSERT_NO_FATAL_FAILURE(connectTo(*peer));
         }
         c->setWatchdogEnabled(k.end == End::RestartWaits);
         c->runPressed();
@@ -807,18 +832,17 @@ TEST_F(SdrControllerTest, EveryEndOfARunAsksForTheAutoSaveOnceTheDecoderHasFinis
         case End::Disconnect: c->disconnectPressed(); break;
         case End::LinkLost:
             peer.reset();
-            ASSERT_TRUE(waitFor([&] { return !c->hasRun(); })) << c->statusText().toStdString();
+            ASSERT_TRUE(waitFor([&] { return !c->hasRun(); })) << seen();
             break;
         case End::RestartWaits:
             peer.reset();
-            ASSERT_TRUE(waitFor([&] { return c->state().phase == SdrRun::Phase::LinkLost; }))
-                << c->statusText().toStdString();
+            ASSERT_TRUE(waitFor([&] { return c->state().phase == SdrRun::Phase::LinkLost; })) << seen();
             EXPECT_EQ(autoSaves, 0) << "a lost run kept for the watchdog still holds its decoder";
             c->restartPressed();
             for (int step = 0; step < 3; ++step)
                 c->restartTick();
             EXPECT_EQ(autoSaves, 0) << "a restart keeps its run";
-            ASSERT_TRUE(waitFor([&] { return c->statusText().startsWith("Error: "); }));
+            ASSERT_TRUE(waitFor([&] { return c->statusText().startsWith("Error: "); })) << seen();
             c->restartTick();
             c->restartTick();
             ASSERT_EQ(c->state().phase, SdrRun::Phase::Waiting);
@@ -845,13 +869,12 @@ TEST_F(SdrControllerTest, AStopWithTheWatchdogTickedEndsTheRunAndSaysTheNextChec
         SCOPED_TRACE(duringRestart ? "Stop during the restart of the waiting run" : "Stop while the run waits");
         make(quietPeriods());
         auto peer = std::make_unique<AscpPeer>();
-        connectTo(*peer);
+        ASSERT_NO_FATAL_FAILURE(connectTo(*peer));
         c->setWatchdogEnabled(true);
         c->runPressed();
         ASSERT_TRUE(c->hasRun());
         peer.reset(); // the receiver goes away; its port refuses from now on
-        ASSERT_TRUE(waitFor([&] { return c->state().phase == SdrRun::Phase::LinkLost; }))
-            << c->statusText().toStdString();
+        ASSERT_TRUE(waitFor([&] { return c->state().phase == SdrRun::Phase::LinkLost; })) << seen();
         // A check of the watchdog trips (nothing changes in the spectrum), and its restart
         // finds no receiver at its Connect step.
         const auto restartWithoutReceiver = [&] {
@@ -859,7 +882,7 @@ TEST_F(SdrControllerTest, AStopWithTheWatchdogTickedEndsTheRunAndSaysTheNextChec
             ASSERT_EQ(c->restartState(), 1) << "tripped";
             for (int step = 0; step < 3; ++step)
                 c->restartTick();
-            ASSERT_TRUE(waitFor([&] { return c->state().link == SdrRun::Link::Down; })) << c->statusText().toStdString();
+            ASSERT_TRUE(waitFor([&] { return c->state().link == SdrRun::Link::Down; })) << seen();
             c->restartTick();
             c->restartTick();
             ASSERT_EQ(c->restartState(), 0);
@@ -892,7 +915,7 @@ TEST_F(SdrControllerTest, AStopWithTheWatchdogTickedEndsTheRunAndSaysTheNextChec
         c->restartPressed();
         for (int step = 0; step < 3; ++step)
             c->restartTick();
-        ASSERT_TRUE(waitFor([&] { return c->state().link == SdrRun::Link::Down; }));
+        ASSERT_TRUE(waitFor([&] { return c->state().link == SdrRun::Link::Down; })) << seen();
         c->restartTick();
         c->restartTick();
         EXPECT_EQ(c->watchdogText().toStdString(), "");
@@ -1010,7 +1033,7 @@ TEST_F(SdrControllerTest, TheReceiversLinkNeverGoesThroughAProxy)
     AscpPeer peer(QStringLiteral("NetSDR"), lan);
     c->setAddressText(lan.toString());
     c->setPortText(QString::number(peer.port()));
-    ASSERT_TRUE(connectAndAwaitName(peer, [this] { c->connectPressed(); })) << c->statusText().toStdString();
+    ASSERT_TRUE(connectAndAwaitName(peer, [this] { c->connectPressed(); }));
     EXPECT_EQ(c->statusText(), "Connected");
     EXPECT_EQ(c->interfaceText(), "Interface: NetSDR");
 }
@@ -1035,11 +1058,11 @@ TEST_F(SdrControllerTest, AReceiverLostDuringARunEndsItWithoutWritingToTheDeadLi
     } counting;
     prefs.sdrSampleRateIndex = 0;
     auto peer = std::make_unique<AscpPeer>();
-    connectTo(*peer);
+    ASSERT_NO_FATAL_FAILURE(connectTo(*peer));
     c->runPressed();
-    waitMessages(*peer, 6);
+    ASSERT_NO_FATAL_FAILURE(waitMessages(*peer, 6));
     peer.reset(); // the receiver goes away
-    ASSERT_TRUE(waitFor([&] { return !c->hasRun(); }));
+    ASSERT_TRUE(waitFor([&] { return !c->hasRun(); })) << seen();
     EXPECT_TRUE(c->watchdogText().startsWith("Run ended: link lost (")) << c->watchdogText().toStdString();
     EXPECT_EQ(c->running(), SdrController::Source::None);
     QApplication::processEvents();

@@ -19,6 +19,7 @@
 #include "TempAppFolders.h"
 
 #include "FakeAscpReceiver.h"
+#include "SdrStateText.h"
 #include "app/AppObject.h"
 #include "decodes/DecodesController.h"
 #include "engine/BeaconCore.h"
@@ -53,6 +54,8 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -158,13 +161,47 @@ protected:
         return w;
     }
 
-    bool connectAndName(SdrWindow *w, int rows)
+    ::testing::AssertionResult connectAndName(SdrWindow *w, int rows)
     {
+        if (!testsupport::press(w->connectPushButton))
+            return ::testing::AssertionFailure() << "Connect never enabled; " << seen(w);
         // Named, with its rows, and Run offered.
-        return testsupport::press(w->connectPushButton) && waitFor([&] {
-                   return w->statusLabel->fullText() == "Connected" && w->sampleRateComboBox->count() == rows
-                          && w->runPushButton->isEnabled();
-               });
+        if (!waitFor([&] {
+                return w->statusLabel->fullText() == "Connected" && w->sampleRateComboBox->count() == rows
+                       && w->runPushButton->isEnabled();
+            }))
+            return ::testing::AssertionFailure() << "not named with " << rows << " rate rows and Run offered: Run "
+                                                 << (w->runPushButton->isEnabled() ? "on" : "off") << "; " << seen(w);
+        return ::testing::AssertionSuccess();
+    }
+
+    // What the window, the fake receiver and the summary showed when a wait gave
+    // up: the run's state and the window's lines, whether the fake streams and
+    // how much, every station's count, and the seconds the decoder dropped.
+    std::string seen(SdrWindow *w) const
+    {
+        std::ostringstream out;
+        out << "run " << sdrtest::stateText(w->controller().state()) << "; status \""
+            << w->statusLabel->fullText().toStdString() << "\", \"" << w->interfaceLabel->fullText().toStdString()
+            << "\", " << w->sampleRateComboBox->count() << " rate rows, watchdog \""
+            << w->watchdogLabel->fullText().toStdString() << "\", \"" << w->maxValueLabel->fullText().toStdString()
+            << "\"; the fake " << (fake.isRunning() ? "runs" : "does not run") << ", " << fake.connectionsAccepted()
+            << " connections accepted, " << fake.datagramsSent() << " datagrams sent; " << counts()
+            << "; the decoder dropped " << BeaconCore::instance().get_dropped_seconds() << " s";
+        return out.str();
+    }
+
+    // Every summary row's count, by city.
+    static std::string counts()
+    {
+        MainWindow *main = MainWindow::existing();
+        main->updateStationSummary();
+        const QAbstractItemModel *m = main->summaryList->model();
+        std::string out = "counted:";
+        for (int r = 0; r < m->rowCount(); ++r)
+            out += " " + m->index(r, 6).data().toString().toStdString() + " " + m->index(r, 0).data().toString().toStdString()
+                   + (r + 1 < m->rowCount() ? "," : "");
+        return m->rowCount() ? out : "no summary rows";
     }
 
     // The summary's count of the station in `city`, -1 while it has no row.
@@ -214,7 +251,7 @@ TEST_F(SdrEndToEnd, NetSdrRunsDecodesKeepsAliveAutoSavesAndStops)
     settle();
     ASSERT_EQ(SdrWindow::existing(), nullptr);
     SdrWindow *w = open(shortPeriods());
-    ASSERT_TRUE(connectAndName(w, 6)) << w->statusLabel->fullText().toStdString();
+    ASSERT_TRUE(connectAndName(w, 6));
     EXPECT_EQ(w->interfaceLabel->fullText(), "Interface: NetSDR");
     EXPECT_EQ(w->sampleRateComboBox->itemText(0), "62500");
     EXPECT_EQ(w->sampleRateComboBox->itemText(5), "55555.556");
@@ -222,7 +259,8 @@ TEST_F(SdrEndToEnd, NetSdrRunsDecodesKeepsAliveAutoSavesAndStops)
     appObject().halfKHzChannels = 1; // the half-kHz channel of 283.5 kHz
     fake.clearLog();
     ASSERT_TRUE(testsupport::press(w->runPushButton));
-    ASSERT_TRUE(waitFor([&] { return fake.isRunning(); }));
+    ASSERT_TRUE(waitFor([&] { return fake.isRunning(); }))
+        << "sent " << itemsSent(fake.log()).join(' ').toStdString() << "; " << seen(w);
     EXPECT_EQ(itemsSent(fake.log()), QStringList({"set 0044", "set 0038", "set 0020", "set 00b8", "set 0018"}));
     EXPECT_EQ(fake.centreFrequencyHz(), 305000);
     EXPECT_EQ(fake.sampleRateHz(), 62500.0);
@@ -230,13 +268,17 @@ TEST_F(SdrEndToEnd, NetSdrRunsDecodesKeepsAliveAutoSavesAndStops)
     // Decodes reach the main window's summary.
     QElapsedTimer sinceRun;
     sinceRun.start();
-    EXPECT_TRUE(waitFor([] { return summaryCount(QStringLiteral("Blavandshulk")) > 0; }));
+    EXPECT_TRUE(waitFor([] { return summaryCount(QStringLiteral("Blavandshulk")) > 0; })) << seen(w);
     const qint64 firstCountMs = sinceRun.elapsed();
-    EXPECT_TRUE(waitFor([] { return summaryCount(QStringLiteral("Dziwnow")) > 0; }));
+    EXPECT_TRUE(waitFor([] { return summaryCount(QStringLiteral("Dziwnow")) > 0; })) << seen(w);
     EXPECT_GT(maxValueShown(w), 0);
 
     if (const QByteArray shot = qgetenv("MDGPS_SDR_SCREENSHOT"); !shot.isEmpty()) {
-        waitFor([] { return false; }); // a few more spectra
+        for (int more = 0; more < 3; ++more) { // a few more spectra
+            const SdrWatchdog::Spectrum shown = w->controller().spectrum();
+            ASSERT_TRUE(waitFor([&] { return w->controller().spectrum() != shown; }))
+                << "spectrum " << more << " of 3 for the picture; " << seen(w);
+        }
         w->grab().save(QString::fromLocal8Bit(shot));
     }
 
@@ -244,15 +286,18 @@ TEST_F(SdrEndToEnd, NetSdrRunsDecodesKeepsAliveAutoSavesAndStops)
     // (removed as soon as it appears, it comes back).
     fake.clearLog();
     for (int write = 0; write < 3; ++write) {
-        ASSERT_TRUE(waitFor([&] { return QFile::exists(decodes); })) << "auto-save " << write;
+        ASSERT_TRUE(waitFor([&] { return QFile::exists(decodes); }))
+            << "auto-save " << write << " of 3 wrote no decode file; " << seen(w);
         QFile::remove(decodes);
     }
-    EXPECT_TRUE(waitFor([&] { return keepAlives(fake.log()) >= 3; })) << keepAlives(fake.log());
+    EXPECT_TRUE(waitFor([&] { return keepAlives(fake.log()) >= 3; }))
+        << keepAlives(fake.log()) << " keep-alives of 3; " << seen(w);
     std::printf("first count %lld ms after Run\n", qint64(firstCountMs));
 
     fake.clearLog();
     ASSERT_TRUE(testsupport::press(w->stopPushButton));
-    ASSERT_TRUE(waitFor([&] { return !fake.isRunning(); }));
+    ASSERT_TRUE(waitFor([&] { return !fake.isRunning(); }))
+        << "sent " << itemsSent(fake.log()).join(' ').toStdString() << "; " << seen(w);
     EXPECT_EQ(itemsSent(fake.log()), QStringList{"set 0018"});
     EXPECT_TRUE(w->runPushButton->isEnabled());
     EXPECT_FALSE(w->stopPushButton->isEnabled());
@@ -283,7 +328,8 @@ TEST_F(SdrEndToEnd, EachModelGetsItsOwnRunItems)
         ASSERT_TRUE(connectAndName(w, k.rows));
         EXPECT_EQ(w->interfaceLabel->fullText(), k.interfaceText);
         ASSERT_TRUE(testsupport::press(w->runPushButton));
-        ASSERT_TRUE(waitFor([&] { return fake.isRunning(); }));
+        ASSERT_TRUE(waitFor([&] { return fake.isRunning(); }))
+            << "sent " << itemsSent(fake.log()).join(' ').toStdString() << "; " << seen(w);
         QStringList sent = itemsSent(fake.log());
         ASSERT_FALSE(sent.isEmpty());
         EXPECT_EQ(sent.takeFirst(), "req 0001");
@@ -313,14 +359,15 @@ TEST_F(SdrEndToEnd, WatchdogRestartsAFrozenStreamButNotAHiddenHealthyOne)
     EXPECT_TRUE(c.watchdogRunning());
     ASSERT_TRUE(connectAndName(w, 6));
     ASSERT_TRUE(testsupport::press(w->runPushButton));
-    ASSERT_TRUE(waitFor([&] { return fake.isRunning() && maxValueShown(w) > 0; }));
+    ASSERT_TRUE(waitFor([&] { return fake.isRunning() && maxValueShown(w) > 0; })) << seen(w);
 
     // Hidden, healthy: three checks, each after the spectrum has moved on, pass without a
     // trip (a hidden window still reads the spectrum).
     w->hide();
     for (int check = 0; check < 3; ++check) {
         const SdrWatchdog::Spectrum seen = c.spectrum();
-        ASSERT_TRUE(waitFor([&] { return c.spectrum() != seen; })) << "check " << check;
+        ASSERT_TRUE(waitFor([&] { return c.spectrum() != seen; }))
+            << "the spectrum stood still before check " << check << "; " << this->seen(w);
         c.watchdogTick();
         EXPECT_NE(w->watchdogLabel->fullText(), "Watchdog tripped") << "check " << check;
         EXPECT_EQ(c.restartState(), 0);
@@ -342,14 +389,15 @@ TEST_F(SdrEndToEnd, WatchdogRestartsAFrozenStreamButNotAHiddenHealthyOne)
     ASSERT_EQ(w->watchdogLabel->fullText(), "Watchdog tripped");
     std::printf("watchdog tripped at check %d after the stream froze\n", checks);
     fake.setFrozen(false);
-    ASSERT_TRUE(waitFor([&] { return w->watchdogLabel->fullText() == "Run SDR" && fake.isRunning(); }));
+    ASSERT_TRUE(waitFor([&] { return w->watchdogLabel->fullText() == "Run SDR" && fake.isRunning(); }))
+        << "the restart sent " << itemsSent(fake.log(), true).join(' ').toStdString() << "; " << seen(w);
     EXPECT_EQ(fake.connectionsAccepted(), 2);
     EXPECT_EQ(itemsSent(fake.log(), true), QStringList({"set 0018", "disconnected", "connected", "req 0001", "set 0044",
                                                         "set 0038", "set 0020", "set 00b8", "set 0018"}));
     EXPECT_EQ(w->sampleRateComboBox->currentIndex(), 0);
     const int before = summaryCount(QStringLiteral("Blavandshulk"));
     EXPECT_TRUE(waitFor([&] { return summaryCount(QStringLiteral("Blavandshulk")) > before; }))
-        << "decoding resumes";
+        << "decoding resumes: Blavandshulk had " << before << "; " << seen(w);
 }
 
 TEST_F(SdrEndToEnd, FailuresTheUserMeets)
@@ -367,19 +415,19 @@ TEST_F(SdrEndToEnd, FailuresTheUserMeets)
     fake.setRefuseConnections(true);
     w->portTextField->setText(QString::number(fake.port()));
     ASSERT_TRUE(testsupport::press(w->connectPushButton));
-    ASSERT_TRUE(waitFor([&] { return w->statusLabel->fullText().startsWith("Error: "); }));
+    ASSERT_TRUE(waitFor([&] { return w->statusLabel->fullText().startsWith("Error: "); })) << seen(w);
     EXPECT_TRUE(w->connectPushButton->isEnabled());
     fake.setRefuseConnections(false);
     ASSERT_TRUE(testsupport::press(w->connectPushButton));
     EXPECT_NE(w->statusLabel->fullText(), "bind failed");
-    ASSERT_TRUE(waitFor([&] { return w->statusLabel->fullText() == "Connected"; }));
+    ASSERT_TRUE(waitFor([&] { return w->statusLabel->fullText() == "Connected"; })) << seen(w);
 
     // I/Q from another host on the port is not decoded: only the receiver's address counts.
     // The intruder sends while the receiver's stream is held; then the stream goes on, and
     // once two more of its seconds have shown, the intruder's datagrams, sent before them,
     // were all dealt with.  No maximum shown meanwhile is the intruder's.
     ASSERT_TRUE(testsupport::press(w->runPushButton));
-    ASSERT_TRUE(waitFor([&] { return fake.isRunning() && maxValueShown(w) > 0; }));
+    ASSERT_TRUE(waitFor([&] { return fake.isRunning() && maxValueShown(w) > 0; })) << seen(w);
     fake.setFrozen(true);
     QList<qint64> shown;
     // The input outlives the window and this test: the watching ends with the test's scope.
@@ -401,7 +449,8 @@ TEST_F(SdrEndToEnd, FailuresTheUserMeets)
     fake.setFrozen(false);
     for (int second = 0; second < 2; ++second) {
         const SdrWatchdog::Spectrum seen = w->controller().spectrum();
-        ASSERT_TRUE(waitFor([&] { return w->controller().spectrum() != seen; })) << "second " << second;
+        ASSERT_TRUE(waitFor([&] { return w->controller().spectrum() != seen; }))
+            << "the spectrum stood still before second " << second << " after the intruder; " << this->seen(w);
     }
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_LT(*std::max_element(shown.begin(), shown.end()), 30000) << "the intruder's samples are all 30000";
@@ -426,15 +475,16 @@ TEST_F(SdrEndToEnd, ANetworkReceiverRunAfterSdrPlayReplacesTheSdrPlayStream)
     SdrWindow *w = open();
     ASSERT_TRUE(testsupport::press(w->connectSdrPlayPushButton));
     ASSERT_TRUE(testsupport::press(w->runPushButton));
-    ASSERT_TRUE(waitFor([] { return summaryCount(QStringLiteral("Blavandshulk")) > 0; }));
+    ASSERT_TRUE(waitFor([] { return summaryCount(QStringLiteral("Blavandshulk")) > 0; })) << seen(w);
 
     ASSERT_TRUE(connectAndName(w, 6));
     ASSERT_TRUE(testsupport::press(w->runPushButton));
-    ASSERT_TRUE(waitFor([&] { return fake.isRunning(); }));
+    ASSERT_TRUE(waitFor([&] { return fake.isRunning(); }))
+        << "sent " << itemsSent(fake.log()).join(' ').toStdString() << "; " << seen(w);
     EXPECT_FALSE(w->runPushButton->isEnabled());
     EXPECT_TRUE(w->stopPushButton->isEnabled());
     const QString own = QStringLiteral("Testbeacon Ten");
-    ASSERT_TRUE(waitFor([&] { return summaryCount(own) > 0; })) << "the receiver's station is decoded";
+    ASSERT_TRUE(waitFor([&] { return summaryCount(own) > 0; })) << "the receiver's station is decoded; " << seen(w);
     const auto simulated = [] {
         int n = 0;
         for (const char *city : {"Blavandshulk", "Partridge Island", "Testbeacon Three"})
@@ -444,7 +494,7 @@ TEST_F(SdrEndToEnd, ANetworkReceiverRunAfterSdrPlayReplacesTheSdrPlayStream)
     const int simulatedBefore = simulated();
     const int ownBefore = summaryCount(own);
     ASSERT_TRUE(waitFor([&] { return summaryCount(own) >= ownBefore + 3; }))
-        << "the receiver's station counts at its own rate";
+        << "the receiver's station counts at its own rate: 3 more than " << ownBefore << " wanted; " << seen(w);
     EXPECT_EQ(simulated(), simulatedBefore) << "the SDRplay stream stopped";
     std::printf("after the switch: own station %d -> %d, simulated stations stayed at %d\n", ownBefore,
                 summaryCount(own), simulatedBefore);
@@ -473,16 +523,18 @@ TEST_F(SdrEndToEnd, SdrPlayDecodesThenANetworkReceiverRunsItsOwnMode)
         [&] {
             const QStringList events = itemsSent(fake.log(), true);
             return events.lastIndexOf("disconnected") > events.lastIndexOf("connected");
-        }));
+        }))
+        << "the fake never saw the link close: " << itemsSent(fake.log(), true).join(' ').toStdString() << "; " << seen(w);
     fake.clearLog();
     ASSERT_TRUE(testsupport::press(w->runPushButton));
     EXPECT_TRUE(waitFor([&] { return w->sdrPlayStatusLabel->fullText().startsWith("SDRPlay gRdB: 45   lnaGRdB: "); }))
-        << w->sdrPlayStatusLabel->fullText().toStdString();
+        << "the readout shows \"" << w->sdrPlayStatusLabel->fullText().toStdString() << "\"; " << seen(w);
     EXPECT_TRUE(waitFor(
         [] {
             return summaryCount(QStringLiteral("Blavandshulk")) > 0
                    || summaryCount(QStringLiteral("Partridge Island")) > 0;
-        }));
+        }))
+        << seen(w);
     // Keep-alive ticks during the SDRplay run (the timer's own, every 0.3 s through the
     // decoding above, and a few driven here) send nothing: the receiver hears nothing at
     // all until it is connected again below.  Nothing can reach it without a connection,
@@ -503,7 +555,8 @@ TEST_F(SdrEndToEnd, SdrPlayDecodesThenANetworkReceiverRunsItsOwnMode)
     }
     fake.clearLog();
     ASSERT_TRUE(testsupport::press(w->runPushButton));
-    EXPECT_TRUE(waitFor([&] { return fake.isRunning(); })) << "the receiver's own run mode";
+    EXPECT_TRUE(waitFor([&] { return fake.isRunning(); }))
+        << "the receiver's own run mode: sent " << itemsSent(fake.log()).join(' ').toStdString() << "; " << seen(w);
     EXPECT_EQ(itemsSent(fake.log()).last(), "set 0018");
 }
 

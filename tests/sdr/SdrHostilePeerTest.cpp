@@ -83,7 +83,9 @@ protected:
         c->setAddressText(QStringLiteral("127.0.0.1"));
         c->setPortText(QString::number(port));
         c->connectPressed();
-        ASSERT_TRUE(waitFor([&] { return c->socket().state() == QAbstractSocket::ConnectedState; }));
+        ASSERT_TRUE(waitFor([&] { return c->socket().state() == QAbstractSocket::ConnectedState; }))
+            << "the link stays in state " << int(c->socket().state()) << ", status \"" << c->statusText().toStdString()
+            << "\"";
         // The system may let a socket's receive buffer grow to many megabytes (tcp_rmem), all of
         // it a flood's backlog to be read after the flood; a fixed one, still larger than a
         // read pass, keeps that backlog to what a slow machine reads in moments.
@@ -168,7 +170,7 @@ protected:
 TEST_F(SdrHostilePeerTest, ANameFloodNeitherStallsTheEventLoopNorRebuildsTheList)
 {
     HostilePeer peer(nameReply("NetSDR"));
-    connectTo(peer.port());
+    ASSERT_NO_FATAL_FAILURE(connectTo(peer.port()));
     const FloodTurns turns = floodToTheEnd(peer, 11);
     peer.stop();
     std::printf("name flood: %llu names read, %d timer ticks, %d lists built\n",
@@ -185,7 +187,7 @@ TEST_F(SdrHostilePeerTest, ANameFloodNeitherStallsTheEventLoopNorRebuildsTheList
 TEST_F(SdrHostilePeerTest, AlternatingNamesAreShownOncePerTurnAndTheLastOneStays)
 {
     HostilePeer peer(nameReply("NetSDR") + nameReply("SDR-IP")); // 11 bytes each
-    connectTo(peer.port());
+    ASSERT_NO_FATAL_FAILURE(connectTo(peer.port()));
     const FloodTurns turns = floodToTheEnd(peer, 11);
     peer.stop();
     std::printf("alternating names: %llu names sent, %d turns, at most %d lists built in one turn, %d in all\n",
@@ -205,7 +207,7 @@ TEST_F(SdrHostilePeerTest, AnAfeDriNameFloodFromAPeerThatDoesNotReadAsksForTheCl
     HostilePeer peer(nameReply("AFEDRI-SDR") + clockReply(80000000)); // 15 + 9 bytes
     qint64 handedToTheSystem = 0;
     QObject::connect(&c->socket(), &QIODevice::bytesWritten, [&](qint64 n) { handedToTheSystem += n; });
-    connectTo(peer.port());
+    ASSERT_NO_FATAL_FAILURE(connectTo(peer.port()));
     const FloodTurns turns = floodToTheEnd(peer, 15 + 9);
     peer.stop();
     const qint64 asked = handedToTheSystem + c->socket().bytesToWrite();
@@ -224,7 +226,7 @@ TEST_F(SdrHostilePeerTest, APeerThatNeverReadsIsDroppedWithAMessage)
 {
     HostilePeer peer(nameReply("AFEDRI-SDR") + clockReply(80000000) + nameReply("AFE822x-SDR")
                      + clockReply(76800000));
-    connectTo(peer.port());
+    ASSERT_NO_FATAL_FAILURE(connectTo(peer.port()));
     // Small kernel buffers, so that the queue in the program fills soon.
     c->socket().setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, 4096);
     qint64 mostQueued = 0;
@@ -233,8 +235,10 @@ TEST_F(SdrHostilePeerTest, APeerThatNeverReadsIsDroppedWithAMessage)
                      [&] { mostQueued = std::max(mostQueued, c->socket().bytesToWrite()); });
     watch.start(5);
     EXPECT_TRUE(waitFor([&] { return c->statusText() == "Disconnected: receiver not reading"; }))
-        << c->statusText().toStdString();
-    EXPECT_TRUE(waitFor([&] { return peer.clientGone(); }));
+        << "status \"" << c->statusText().toStdString() << "\", at most " << mostQueued << " bytes queued of "
+        << SdrSocket::kMaxUnsentBytes << " allowed, " << c->socket().bytesToWrite() << " queued now";
+    EXPECT_TRUE(waitFor([&] { return peer.clientGone(); }))
+        << "the peer's connection stays; the link in state " << int(c->socket().state());
     peer.stop();
     std::printf("peer that never reads: dropped with at most %lld bytes queued\n", static_cast<long long>(mostQueued));
     EXPECT_LE(mostQueued, SdrSocket::kMaxUnsentBytes);

@@ -88,7 +88,8 @@ TEST_F(SdrWindowTest, FirstStartShowsTheDefaults)
     EXPECT_EQ(w->spectrumCanvas->size(), QSize(1024, 292));
 
     // The 100 ms readout overwrites the first texts.
-    EXPECT_TRUE(waitFor([&] { return w->maxValueLabel->fullText() == "Maximum I/Q Value: 0"; }));
+    EXPECT_TRUE(waitFor([&] { return w->maxValueLabel->fullText() == "Maximum I/Q Value: 0"; }))
+        << "the readout shows \"" << w->maxValueLabel->fullText().toStdString() << "\"";
     EXPECT_EQ(w->sdrPlayStatusLabel->fullText(), "");
     EXPECT_EQ(openFromMenu(), w) << "one window at a time";
 }
@@ -165,7 +166,9 @@ TEST_F(SdrWindowTest, ConnectSdrPlayShowsTheDeviceAndItsRow)
     ASSERT_EQ(w->sampleRateComboBox->count(), 1);
     EXPECT_EQ(w->sampleRateComboBox->currentText(), "62500");
     EXPECT_TRUE(w->runPushButton->isEnabled());
-    EXPECT_TRUE(waitFor([&] { return w->sdrPlayStatusLabel->fullText() == "SDRPlay gRdB: 40   lnaGRdB: 24"; }));
+    EXPECT_TRUE(waitFor([&] { return w->sdrPlayStatusLabel->fullText() == "SDRPlay gRdB: 40   lnaGRdB: 24"; }))
+        << "the readout shows \"" << w->sdrPlayStatusLabel->fullText().toStdString() << "\" after "
+        << probe->calls("SdrPlay_get_gRdB").size() << " gain reads";
     ASSERT_TRUE(testsupport::press(w->sdrPlaySetAgcPushButton));
     EXPECT_EQ(probe->calls("SdrPlaySetAgc"), std::vector<std::string>{"SdrPlaySetAgc(1,-30,0)"});
     EXPECT_EQ(w->sdrPlayAgcErrorLabel->fullText(), "Done");

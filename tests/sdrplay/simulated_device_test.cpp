@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -80,6 +82,18 @@ protected:
         std::vector<uint32_t> rows(1024);
         lib.get_dgps_spectrum(rows.data());
         return rows;
+    }
+
+    // What the stream had done when a wait gave up: each station's count (by
+    // kHz), the peak level and the seconds the decoder dropped.
+    std::string seen()
+    {
+        std::ostringstream out;
+        out << "counted:";
+        for (int i = 0; i < kRowCount; ++i)
+            out << " " << kRows[i].kHz << " kHz " << stations.getCount(i) << (i + 1 < kRowCount ? "," : "");
+        out << "; peak " << lib.readMaxVal() << "; the decoder dropped " << lib.get_dropped_seconds() << " s";
+        return out.str();
     }
     // The window's Run for an SDRplay receiver.
     void run()
@@ -151,7 +165,7 @@ TEST_F(SimulatedSdrPlay, ARunDecodesTheFirstStationsOfTheTableLiveUntilStopped)
                 return false;
         return true;
     };
-    EXPECT_TRUE(waitFor(onAirCounted)) << "every station on the air is counted";
+    EXPECT_TRUE(waitFor(onAirCounted)) << "every station on the air is counted; " << seen();
     const int64_t wallEnd = nowUnix();
     for (int i = 0; i < kRowCount; ++i) {
         SCOPED_TRACE(kRows[i].kHz);
@@ -196,7 +210,7 @@ TEST_F(SimulatedSdrPlay, TheLevelFollowsTheGainAndReleasingTheDeviceEndsTheStrea
     ASSERT_EQ(lib.SdrPlayReInit(0, 0, 55), 0);
     ASSERT_EQ(lib.start_dgps_sdrplay_listening(1), 0);
     run();
-    ASSERT_TRUE(waitFor([&] { return lib.readMaxVal() > 0; }));
+    ASSERT_TRUE(waitFor([&] { return lib.readMaxVal() > 0; })) << "no level at 55 dB; " << seen();
     const int64_t at55 = lib.readMaxVal();
     ASSERT_EQ(lib.SdrPlayReInit(0, 0, 40), 0);
     int64_t at40 = 0;
@@ -207,7 +221,7 @@ TEST_F(SimulatedSdrPlay, TheLevelFollowsTheGainAndReleasingTheDeviceEndsTheStrea
     lib.setDemodObjects(0, 305000.0, 125000.0);
     ASSERT_EQ(lib.start_sdrplay_receive(0), 0);
     const std::vector<uint32_t> before = spectrum();
-    EXPECT_TRUE(waitFor([&] { return spectrum() != before; })) << "the restarted stream shows";
+    EXPECT_TRUE(waitFor([&] { return spectrum() != before; })) << "the restarted stream shows; " << seen();
 
     // Releasing the device ends its stream: selected again, it streams again.
     lib.start_dgps_sdrplay_listening(0);
@@ -227,7 +241,7 @@ TEST_F(SimulatedSdrPlay, ClosingTheSoundInputLeavesTheStreamRunningAndCounting)
             sum += stations.getCount(i);
         return sum;
     };
-    ASSERT_TRUE(waitFor([&] { return counted() > 0; }));
+    ASSERT_TRUE(waitFor([&] { return counted() > 0; })) << seen();
 
     // What the Audio Input Configuration window does at opening and closing.
     lib.CreateDgpsBackgroundThread();
@@ -237,8 +251,8 @@ TEST_F(SimulatedSdrPlay, ClosingTheSoundInputLeavesTheStreamRunningAndCounting)
 
     const uint32_t before = counted();
     const std::vector<uint32_t> shown = spectrum();
-    EXPECT_TRUE(waitFor([&] { return spectrum() != shown; })) << "the stream goes on";
-    EXPECT_TRUE(waitFor([&] { return counted() > before; })) << "and is still decoded";
+    EXPECT_TRUE(waitFor([&] { return spectrum() != shown; })) << "the stream goes on; " << seen();
+    EXPECT_TRUE(waitFor([&] { return counted() > before; })) << "and is still decoded beyond " << before << "; " << seen();
     EXPECT_EQ(lib.start_sdrplay_receive(0), 0) << "the device is still selected";
     lib.start_dgps_sdrplay_listening(0);
 }

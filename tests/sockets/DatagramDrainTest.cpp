@@ -79,7 +79,9 @@ TEST_F(DatagramDrainTest, WhatAPassLeavesComesBackFromTheEventLoop)
         seen += DatagramDrain::pass(socket, [](const QNetworkDatagram &) {});
     });
     send(1000);
-    EXPECT_TRUE(testsupport::waitFor([&] { return seen >= 1000; }));
+    EXPECT_TRUE(testsupport::waitFor([&] { return seen >= 1000; }))
+        << seen << " of 1000 datagrams taken in " << passes << " passes; "
+        << (socket.hasPendingDatagrams() ? "more" : "none") << " pending";
     EXPECT_EQ(seen, 1000);
     EXPECT_GE(passes, 1000 / DatagramDrain::kPassDatagrams);
     EXPECT_FALSE(socket.hasPendingDatagrams());

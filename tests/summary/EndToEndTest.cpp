@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -150,7 +151,11 @@ TEST(EndToEnd, RecordingThroughTheQueueLeavesTheGroundTruthCounts)
         prompts.openAnswers.push_back({path});
         ASSERT_TRUE(MainMenuBar::instance().choose(QStringLiteral("FileOpenIQFile")));
         // A long recording: three minutes' patience rather than the usual one.
-        ASSERT_TRUE(testsupport::waitFor([&] { return ended > 0; }, 180000)) << "the recording was not fed to its end";
+        ASSERT_TRUE(testsupport::waitFor([&] { return ended > 0; }, 180000))
+            << "the recording was not fed to its end: " << w->queue().secondsIntoFile() << " s of "
+            << w->queue().fileLengthSeconds() << " fed, the feed " << (w->queue().feedRunning() ? "runs" : "stopped")
+            << ", " << w->queue().queuedCount() << " recordings queued, "
+            << (w->queue().waitingForDecoder() ? w->queue().waitingText().toStdString() : std::string("none waiting"));
         ASSERT_EQ(ended, 1) << "one auto-save at the recording's end";
         EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('|')).toStdString();
 

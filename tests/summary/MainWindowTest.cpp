@@ -279,7 +279,9 @@ TEST_F(MainWindowTest, TheSummaryRefreshesItselfWithoutTheQueue)
     w->stations()->setCount(1, 4);
 
     w->summaryRefreshTimer->start(0);
-    EXPECT_TRUE(testsupport::waitFor([w] { return w->summaryList->model()->rowCount() > 0; }));
+    EXPECT_TRUE(testsupport::waitFor([w] { return w->summaryList->model()->rowCount() > 0; }))
+        << "no row after the refresh: station 1 counts " << w->stations()->getCount(1) << ", the refresh timer "
+        << (w->summaryRefreshTimer->isActive() ? "runs" : "stopped");
     w->summaryRefreshTimer->stop();
     EXPECT_EQ(w->summaryList->model()->rowCount(), 1);
     EXPECT_EQ(w->summaryList->summary().stationOfRow(0), 1);

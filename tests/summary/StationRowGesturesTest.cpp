@@ -161,7 +161,8 @@ TEST_F(StationRowGestures, ClickOnARowShowsItsStationsFirstAndLastTimesForFiveSe
     // The tooltip timer ends the tip and stays off.
     main->rowTooltipTimer->stop();
     main->hideRowTooltip();
-    EXPECT_TRUE(testsupport::waitFor([] { return !QToolTip::isVisible(); }));
+    EXPECT_TRUE(testsupport::waitFor([] { return !QToolTip::isVisible(); }))
+        << "the tip stays: \"" << QToolTip::text().toStdString() << "\"";
     EXPECT_FALSE(main->rowTooltipTimer->isActive());
 }
 
@@ -205,7 +206,8 @@ TEST_F(StationRowGestures, RowTipStaysFiveSecondsAfterAnOrdinaryClick)
     // The five seconds are up: the timer's expiry ends the tip.
     timer->stop();
     ASSERT_TRUE(QMetaObject::invokeMethod(timer, "timeout", Qt::DirectConnection));
-    EXPECT_TRUE(testsupport::waitFor([] { return !QToolTip::isVisible(); }));
+    EXPECT_TRUE(testsupport::waitFor([] { return !QToolTip::isVisible(); }))
+        << "the tip stays after the timer's expiry: \"" << QToolTip::text().toStdString() << "\"";
     EXPECT_FALSE(timer->isActive());
 }
 

@@ -22,6 +22,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -54,6 +55,15 @@ Field plainTextEdit(QWidget *parent)
 
 bool enabled(const char *item) { return MainMenuBar::instance().item(QString::fromLatin1(item))->isEnabled(); }
 
+// Where the keys were when a wait gave up: the active window, the focus and
+// the open menu, each by its class.
+std::string keysAt()
+{
+    const auto name = [](const QWidget *w) { return w ? std::string(w->metaObject()->className()) : std::string("none"); };
+    return "active window " + name(QApplication::activeWindow()) + ", focus " + name(QApplication::focusWidget())
+           + ", open menu " + name(QApplication::activePopupWidget());
+}
+
 TEST(MenuBarEdit, AFieldKeepsItsSelectionWhenEscapeClosesAMenu)
 {
     MainMenuBar &bar = MainMenuBar::instance();
@@ -78,7 +88,7 @@ TEST(MenuBarEdit, AFieldKeepsItsSelectionWhenEscapeClosesAMenu)
         window->setCentralWidget(field.widget);
         window->show();
         window->activateWindow();
-        ASSERT_TRUE(waitFor([&] { return window->isActiveWindow(); }));
+        ASSERT_TRUE(waitFor([&] { return window->isActiveWindow(); })) << keysAt();
         field.widget->setFocus();
         field.selectFirstWord();
         ASSERT_EQ(field.selected(), QStringLiteral("Cape"));
@@ -87,10 +97,10 @@ TEST(MenuBarEdit, AFieldKeepsItsSelectionWhenEscapeClosesAMenu)
             QTest::keyClick(field.widget, Qt::Key_E, Qt::AltModifier);
         else
             window->menuBar()->setActiveAction(editMenu->menuAction());
-        ASSERT_TRUE(waitFor([&] { return editMenu->isVisible(); }));
+        ASSERT_TRUE(waitFor([&] { return editMenu->isVisible(); })) << keysAt();
         EXPECT_EQ(QApplication::activePopupWidget(), editMenu);
         QTest::keyClick(editMenu, Qt::Key_Escape);
-        ASSERT_TRUE(waitFor([&] { return !editMenu->isVisible(); }));
+        ASSERT_TRUE(waitFor([&] { return !editMenu->isVisible(); })) << keysAt();
         // The bar holds the keys now, as after a user's Escape.
         ASSERT_EQ(QApplication::focusWidget(), window->menuBar());
 
@@ -101,7 +111,7 @@ TEST(MenuBarEdit, AFieldKeepsItsSelectionWhenEscapeClosesAMenu)
 
         // A second Escape leaves the bar: the field has the keys and its selection.
         QTest::keyClick(window->menuBar(), Qt::Key_Escape);
-        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == field.widget; }));
+        ASSERT_TRUE(waitFor([&] { return QApplication::focusWidget() == field.widget; })) << keysAt();
         EXPECT_EQ(field.selected(), QStringLiteral("Cape"));
 
         // Back in the menus by Escape once more, the items act on the kept selection.
@@ -109,9 +119,9 @@ TEST(MenuBarEdit, AFieldKeepsItsSelectionWhenEscapeClosesAMenu)
             QTest::keyClick(field.widget, Qt::Key_E, Qt::AltModifier);
         else
             window->menuBar()->setActiveAction(editMenu->menuAction());
-        ASSERT_TRUE(waitFor([&] { return editMenu->isVisible(); }));
+        ASSERT_TRUE(waitFor([&] { return editMenu->isVisible(); })) << keysAt();
         QTest::keyClick(editMenu, Qt::Key_Escape);
-        ASSERT_TRUE(waitFor([&] { return !editMenu->isVisible(); }));
+        ASSERT_TRUE(waitFor([&] { return !editMenu->isVisible(); })) << keysAt();
         QApplication::clipboard()->clear();
         EXPECT_TRUE(bar.choose(QStringLiteral("EditCopy")));
         EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("Cape"));
@@ -123,9 +133,9 @@ TEST(MenuBarEdit, AFieldKeepsItsSelectionWhenEscapeClosesAMenu)
         field.widget->setFocus();
         field.selectFirstWord(); // " Hen"
         window->menuBar()->setActiveAction(editMenu->menuAction());
-        ASSERT_TRUE(waitFor([&] { return editMenu->isVisible(); }));
+        ASSERT_TRUE(waitFor([&] { return editMenu->isVisible(); })) << keysAt();
         QTest::keyClick(editMenu, Qt::Key_Escape);
-        ASSERT_TRUE(waitFor([&] { return !editMenu->isVisible(); }));
+        ASSERT_TRUE(waitFor([&] { return !editMenu->isVisible(); })) << keysAt();
         EXPECT_TRUE(bar.choose(QStringLiteral("EditCut")));
         EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral(" Hen"));
         EXPECT_EQ(field.text(), QStringLiteral("lopen"));

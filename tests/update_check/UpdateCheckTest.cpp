@@ -73,7 +73,7 @@ struct Fixture : ::testing::Test {
     }
 
     // Runs one check of version 1.4.0 on OS 10.15 against `server` (or `address`).
-    bool runCheck(const QString &address)
+    ::testing::AssertionResult runCheck(const QString &address)
     {
         auto *check = new VersionCheck(1, 4, 0, {[this] { return skipped; }, [this](int64_t v) { skipped = v; }});
         check->setServer(address);
@@ -82,7 +82,11 @@ struct Fixture : ::testing::Test {
         QObject waiting; // drops the connection if the wait gives up
         QObject::connect(check, &VersionCheck::finished, &waiting, [&ended] { ended = true; });
         check->checkForLatestVersion(27, QStringLiteral("https://www.example.com/dl/"));
-        return testsupport::waitFor([&] { return ended; });
+        if (testsupport::waitFor([&] { return ended; }))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the check against \"" << address.toStdString()
+                                             << "\" never finished; " << prompts.questions.size() << " questions and "
+                                             << prompts.messages.size() << " messages shown";
     }
 
     ScriptedPrompts prompts;
@@ -309,7 +313,9 @@ TEST_F(AppCheck, TheApplicationsCheckReadsAndStoresTheSkippedVersion)
     bool ended = false;
     QObject waiting; // drops the connection if the wait gives up
     QObject::connect(check, &VersionCheck::finished, &waiting, [&ended] { ended = true; });
-    ASSERT_TRUE(testsupport::waitFor([&] { return ended; }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return ended; }))
+        << "the check never finished; requests seen: " << server.paths.join(QLatin1Char(' ')).toStdString() << "; "
+        << prompts.questions.size() << " questions shown";
     ASSERT_EQ(server.paths.size(), 1);
     EXPECT_TRUE(server.paths[0].startsWith(QStringLiteral("/version/versionb.html?p=0027141M")))
         << server.paths[0].toStdString();

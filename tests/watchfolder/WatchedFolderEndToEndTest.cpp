@@ -160,7 +160,11 @@ TEST(WatchedFolderEndToEnd, DroppedRecordingIsDecodedIntoTheChosenDecodesFile)
     const bool decodeFilesWired = QFile::exists(decodes); // saved at once when the decode files are bound
 
     ASSERT_TRUE(QFile::rename(staged, root.filePath(QStringLiteral("watched/") + name)));
-    ASSERT_TRUE(waitFor([&] { return recordingsEnded > 0; }, 180000)) << "the dropped recording was not decoded";
+    ASSERT_TRUE(waitFor([&] { return recordingsEnded > 0; }, 180000))
+        << "the dropped recording was not decoded: " << w->queue().queuedCount() << " recordings queued, the feed "
+        << (w->queue().feedRunning() ? "runs" : "stopped") << " at " << w->queue().secondsIntoFile() << " s, new file \""
+        << w->watchFolder().watcher().currentNewFile.toStdString() << "\", label \""
+        << w->checkingForNewFilesLabel->text().toStdString() << "\"";
     // The label is back once the recording's progress is hidden, and a scan
     // has passed over the whole folder without finding anything new: the
     // recording that was there before would have been found by now.
@@ -168,7 +172,9 @@ TEST(WatchedFolderEndToEnd, DroppedRecordingIsDecodedIntoTheChosenDecodesFile)
         const QLabel *label = w->checkingForNewFilesLabel;
         return label->isVisible() && label->text().startsWith(QStringLiteral("Checking"))
                && w->watchFolder().watcher().currentNewFile.isEmpty();
-    })) << w->checkingForNewFilesLabel->text().toStdString();
+    })) << "label \"" << w->checkingForNewFilesLabel->text().toStdString() << "\", "
+         << (w->checkingForNewFilesLabel->isVisible() ? "shown" : "hidden") << ", new file \""
+         << w->watchFolder().watcher().currentNewFile.toStdString() << "\"";
     EXPECT_EQ(recordingsEnded, 1);
     EXPECT_TRUE(w->queue().queuedFiles().isEmpty());
     EXPECT_TRUE(prompts.messages.isEmpty()) << prompts.messages.join(QLatin1Char('|')).toStdString();
