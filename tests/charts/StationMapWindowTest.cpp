@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include <memory>
 #include <optional>
@@ -313,7 +314,9 @@ TEST_F(StationMapWindowTest, ChangedMapSettingsRepaintWithoutAZoomOrDrag)
         main->stations()->setCount(i, 3);
     appObject().session().summary().stationDisplayArray = {2, 0};
     // The first paint of the shown window comes before the ticks are counted.
-    ASSERT_TRUE(testsupport::waitFor([&] { return counter.paints > 0; }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return counter.paints > 0; }))
+        << "the shown map never painted; visible " << w->isVisible() << ", exposed "
+        << (w->windowHandle() && w->windowHandle()->isExposed());
     testsupport::settle();
     counter.paints = 0;
 
